@@ -1,5 +1,6 @@
 #include "VantorLib/core/String.h"
 
+#include "AllocationCounter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -269,4 +270,19 @@ TEST (VantorLibString, BufferEqualityIsIdentityButEqualsComparesBytes)
     EXPECT_TRUE (*a.getBuffer() == *c.getBuffer());
     EXPECT_FALSE (a.getBuffer()->equals (*String ("sam").getBuffer()));
     EXPECT_FALSE (a.getBuffer()->equals (*String ("samex").getBuffer()));
+}
+
+TEST (VantorLibString, SharingAllocatesNothing)
+{
+    const String a ("Preset BPM");
+    tessivar::test::AllocationScope scope;
+    {
+        const String copy (a);
+        String assigned;
+        assigned = copy;
+        const String joined = a.concat (String::empty);
+        const String plus = a + String::empty;
+        EXPECT_TRUE (joined == plus);
+    }
+    EXPECT_EQ (scope.count(), 0u);
 }

@@ -57,10 +57,10 @@ public:
         assert (n >= 0);
         this->ensureCapacity (n);
 
-        if (n > this->count)
-            this->zeroSlots (this->count, n - this->count);
-        else
-            this->zeroSlots (n, this->count - n);
+        // Slots coming into use hold null; slots dropped by a smaller count keep no stale pointers.
+        const int low = n < this->count ? n : this->count;
+        const int high = n < this->count ? this->count : n;
+        this->zeroSlots (low, high - low);
 
         this->count = n;
     }
