@@ -2,6 +2,7 @@
 
 #include "vantor_core/containers/Array.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace Vantor
@@ -27,6 +28,7 @@ public:
         stretch shifts as in move (from, to). */
     virtual void move (int from, int to, bool useEmptySlot)
     {
+        assert (from >= 0 && from < this->getSize() && to >= 0 && to < this->getSize());
         if (from == to)
             return;
         if (!useEmptySlot)
@@ -72,6 +74,7 @@ public:
         pointers beyond n; the storage never shrinks. */
     virtual void resize (int newCount)
     {
+        assert (newCount >= 0);
         const int count = this->getSize();
         this->ensureCapacity (newCount);
         if (newCount < count)
