@@ -16,7 +16,8 @@ namespace Vantor
 
     prepare() builds the table under a one-time guard. The application calls it at start-up, before
     the audio device opens; the first FFT object built in the process calls it as well, so a
-    process that forgets to prepare still works, only with the planning on that first thread. */
+    process that forgets to prepare still works, only with the planning on that first thread.
+    Nothing else in the process may use the FFTW planner while prepare() runs. */
 class FFTPlans
 {
 public:

@@ -3,6 +3,7 @@
 #include "vantor_core/containers/Array.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Vantor
 {
@@ -92,7 +93,7 @@ struct VicanekFilter
         y1 = y;
 
         const float dryAmount = 1.0f - wet;
-        if constexpr (sizeof (Sample) == sizeof (float))
+        if constexpr (std::is_same_v<Sample, float>)
         {
             const float dry = dryAmount * input; // in single precision, added in double
             return static_cast<Sample> (static_cast<double> (wet) * y + static_cast<double> (dry));
