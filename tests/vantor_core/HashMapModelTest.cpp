@@ -75,7 +75,7 @@ std::string tokenOf (const void* key)
 std::vector<String> stringKeys (Random& random)
 {
     // Multi-byte characters give bytes that count as negative, and so negative hashes.
-    const char* const pieces[] = {
+    const char* const fragments[] = {
         "a", "b", "c", "x", "Y", "Z", "0", "7", " ", "Cab ", "\xC3\xA9", "\xC3\x9F", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"
     };
     std::vector<String> keys;
@@ -86,7 +86,7 @@ std::vector<String> stringKeys (Random& random)
     {
         std::string text;
         for (int n = 1 + random.below (5); n > 0; --n)
-            text += pieces[random.below (static_cast<int> (std::size (pieces)))];
+            text += fragments[random.below (static_cast<int> (std::size (fragments)))];
         if (seen.insert (text).second)
             keys.push_back (String (text));
     }
