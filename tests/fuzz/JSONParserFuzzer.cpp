@@ -51,7 +51,7 @@ bool hasUnwritableName (const Variant& v)
                 return true;
         return false;
     }
-    if (! v.isObject())
+    if (!v.isObject())
         return false;
 
     const NamedVariantSet& set = v.objectValue();
@@ -74,62 +74,62 @@ void expectReadBack (const Variant& original, const Variant& back)
 {
     switch (original.getType())
     {
-        case Variant::Type::Null:
-            if (! back.isNull())
-                fail ("null changed");
-            return;
-        case Variant::Type::Boolean:
-            if (! back.isBoolean() || back.boolValue() != original.boolValue())
-                fail ("bool changed");
-            return;
-        case Variant::Type::Integer:
-            if (! back.isInteger() || back.intValue() != original.intValue())
-                fail ("int changed");
-            return;
-        case Variant::Type::Double:
+    case Variant::Type::Null:
+        if (!back.isNull())
+            fail ("null changed");
+        return;
+    case Variant::Type::Boolean:
+        if (!back.isBoolean() || back.boolValue() != original.boolValue())
+            fail ("bool changed");
+        return;
+    case Variant::Type::Integer:
+        if (!back.isInteger() || back.intValue() != original.intValue())
+            fail ("int changed");
+        return;
+    case Variant::Type::Double:
+    {
+        const double value = original.doubleValue();
+        if (!std::isfinite (value))
+            fail ("the reader made a non-finite number");
+        if (value == 0.0)
         {
-            const double value = original.doubleValue();
-            if (! std::isfinite (value))
-                fail ("the reader made a non-finite number");
-            if (value == 0.0)
-            {
-                if (! back.isInteger() || back.intValue() != 0)
-                    fail ("a double zero did not read back as the int 0");
-                return;
-            }
-            if (back.getType() != Variant::Type::Double)
-                fail ("double changed type");
-            if (std::fabs (back.doubleValue() - value) > 5.0e-7 + std::fabs (value) * 1.0e-15)
-                fail ("double changed by more than its rounding to six decimals");
+            if (!back.isInteger() || back.intValue() != 0)
+                fail ("a double zero did not read back as the int 0");
             return;
         }
-        case Variant::Type::String:
-            if (! back.isString() || ! sameBytes (back.stringValue(), normalised (original.stringValue())))
-                fail ("string changed");
-            return;
-        case Variant::Type::Object:
+        if (back.getType() != Variant::Type::Double)
+            fail ("double changed type");
+        if (std::fabs (back.doubleValue() - value) > 5.0e-7 + std::fabs (value) * 1.0e-15)
+            fail ("double changed by more than its rounding to six decimals");
+        return;
+    }
+    case Variant::Type::String:
+        if (!back.isString() || !sameBytes (back.stringValue(), normalised (original.stringValue())))
+            fail ("string changed");
+        return;
+    case Variant::Type::Object:
+    {
+        const NamedVariantSet& a = original.objectValue();
+        if (!back.isObject() || back.objectValue().size() != a.size())
+            fail ("object changed");
+        const NamedVariantSet& b = back.objectValue();
+        for (int i = 0; i < a.size(); ++i)
         {
-            const NamedVariantSet& a = original.objectValue();
-            if (! back.isObject() || back.objectValue().size() != a.size())
-                fail ("object changed");
-            const NamedVariantSet& b = back.objectValue();
-            for (int i = 0; i < a.size(); ++i)
-            {
-                if (! sameBytes (b.getNameAt (i), normalised (a.getNameAt (i))))
-                    fail ("member name changed");
-                expectReadBack (a.getVariantAt (i), b.getVariantAt (i));
-            }
-            return;
+            if (!sameBytes (b.getNameAt (i), normalised (a.getNameAt (i))))
+                fail ("member name changed");
+            expectReadBack (a.getVariantAt (i), b.getVariantAt (i));
         }
-        case Variant::Type::Array:
-        {
-            const auto& a = original.arrayValue();
-            if (! back.isArray() || back.arrayValue().getSize() != a.getSize())
-                fail ("array changed");
-            for (int i = 0; i < a.getSize(); ++i)
-                expectReadBack (a[i], back.arrayValue()[i]);
-            return;
-        }
+        return;
+    }
+    case Variant::Type::Array:
+    {
+        const auto& a = original.arrayValue();
+        if (!back.isArray() || back.arrayValue().getSize() != a.getSize())
+            fail ("array changed");
+        for (int i = 0; i < a.getSize(); ++i)
+            expectReadBack (a[i], back.arrayValue()[i]);
+        return;
+    }
     }
 }
 
@@ -142,11 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // The unescaping on its own also takes \u sequences, which parsed strings never hold.
     if (size <= 4096)
-        (void) JSONUtils::unescape (text);
+        (void)JSONUtils::unescape (text);
 
     Variant tree;
     const Result result = JSONParser::parse (text, tree);
-    if (! result.isOk())
+    if (!result.isOk())
     {
         if (result.getMessage().isNullOrEmpty() || result.getCode() != 0)
             fail ("a failure without a message");
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const String written = JSONSerializer::serialize (tree);
     Variant back;
-    if (! JSONParser::parse (written, back).isOk())
+    if (!JSONParser::parse (written, back).isOk())
         fail ("the writer's text does not read back");
     expectReadBack (tree, back);
     return 0;

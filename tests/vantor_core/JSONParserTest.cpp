@@ -1,12 +1,16 @@
 #include "vantor_core/json/JSONParser.h"
+#include "vantor_core/json/JSONSerializer.h"
 #include "vantor_core/json/JSONUtils.h"
 
 #include "JSONTestTrees.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 using tessivar::test::describe;
 using Vantor::JSONParser;
@@ -77,8 +81,8 @@ TEST (JSONParser, AcceptedDocuments)
         { "{\"a\":1,}", "{a:1}" },
         { "[1,]", "[1]" },
         { "{\"a\":1,\"b\":2,\"a\":3}", "{a:3,b:2}" },
-        { "{\"a\" x :1}", "{a:1}" },              // bytes between a name and its colon are skipped
-        { "{\"a\\\":1}", "{a\\:1}" },              // names are raw: a backslash is a byte
+        { "{\"a\" x :1}", "{a:1}" },  // bytes between a name and its colon are skipped
+        { "{\"a\\\":1}", "{a\\:1}" }, // names are raw: a backslash is a byte
         { "{\"\xC3\xA9\":\"\xE4\xB8\xAD\"}", "{\xC3\xA9:\"\xE4\xB8\xAD\"}" },
         { "[1, 1.0, 1e2, 1E2, -0, -0.0, +5, 007, 1.]", "[1,1d,100d,100d,0,-0d,5,7,1d]" },
         { "[3000000000, -3000000000, 2147483647]", "[2147483647,-2147483648,2147483647]" },
@@ -197,7 +201,8 @@ TEST (JSONParser, NestingIsLimited)
     const int limit = JSONParser::maximumDepth;
     ASSERT_EQ (limit, 512);
 
-    const auto arrays = [] (int depth) { return std::string (size_t (depth), '[') + std::string (size_t (depth), ']'); };
+    const auto arrays = [] (int depth)
+    { return std::string (size_t (depth), '[') + std::string (size_t (depth), ']'); };
     const auto objects = [] (int depth)
     {
         std::string text;
@@ -295,4 +300,35 @@ TEST (JSONUtils, Unescape)
     EXPECT_STREQ (JSONUtils::parseCodepoint (0x110000).getCharPointer(), "?");
     EXPECT_STREQ (JSONUtils::parseCodepoint (0x7F).getCharPointer(), "\x7F");
     EXPECT_STREQ (JSONUtils::parseCodepoint (0x7FF).getCharPointer(), "\xDF\xBF");
+}
+
+TEST (JSONThreads, ReadAndWriteOnManyThreads)
+{
+    // The reader and the writer keep no state: each thread reads and writes its own documents.
+    const String text = raw (sampleDocument);
+    Variant reference;
+    ASSERT_TRUE (JSONParser::parse (text, reference).isOk());
+    const std::string expected = Vantor::JSONSerializer::serialize (reference).toStdString();
+
+    std::atomic<int> failures{ 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back (
+            [&]
+            {
+                for (int round = 0; round < 100; ++round)
+                {
+                    Variant tree;
+                    if (!JSONParser::parse (text, tree).isOk() ||
+                        Vantor::JSONSerializer::serialize (tree).toStdString() != expected)
+                        ++failures;
+                    Variant escaped; // the unescaping runs on every thread too
+                    if (!JSONParser::parse ("[\"x\\\\u0041\"]", escaped).isOk() ||
+                        describe (escaped) != "[\"x\\u0041\"]")
+                        ++failures;
+                }
+            });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ (failures.load(), 0);
 }

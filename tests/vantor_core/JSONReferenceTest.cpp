@@ -75,27 +75,27 @@ private:
     {
         switch (pick (0, depth < 5 ? 10 : 7))
         {
-            case 0:
-                return Variant();
-            case 1:
-                return Variant (pick (0, 1) == 1);
-            case 2:
-            {
-                const int extremes[] = { 0, -1, 1, std::numeric_limits<int>::max(), std::numeric_limits<int>::min() };
-                return pick (0, 3) == 0 ? Variant (extremes[pick (0, 4)])
-                                        : Variant (std::uniform_int_distribution<int> (std::numeric_limits<int>::min(),
-                                                                                       std::numeric_limits<int>::max()) (random));
-            }
-            case 3:
-                return Variant (number());
-            case 4:
-                return pick (0, 5) == 0 ? Variant (String()) : Variant (text (false));
-            case 5:
-            case 6:
-            case 7:
-                return Variant (text (false));
-            default:
-                return container (depth);
+        case 0:
+            return Variant();
+        case 1:
+            return Variant (pick (0, 1) == 1);
+        case 2:
+        {
+            const int extremes[] = { 0, -1, 1, std::numeric_limits<int>::max(), std::numeric_limits<int>::min() };
+            return pick (0, 3) == 0 ? Variant (extremes[pick (0, 4)])
+                                    : Variant (std::uniform_int_distribution<int> (
+                                          std::numeric_limits<int>::min(), std::numeric_limits<int>::max()) (random));
+        }
+        case 3:
+            return Variant (number());
+        case 4:
+            return pick (0, 5) == 0 ? Variant (String()) : Variant (text (false));
+        case 5:
+        case 6:
+        case 7:
+            return Variant (text (false));
+        default:
+            return container (depth);
         }
     }
 
@@ -103,29 +103,37 @@ private:
     {
         switch (pick (0, 6))
         {
-            case 0:
-            {
-                const double specials[] = { 0.0, -0.0, 0.5, 1e-7, 4e-7, 1e300, -1e300, 1e16, 0.1234565,
-                                            std::numeric_limits<double>::quiet_NaN(),
-                                            std::numeric_limits<double>::infinity() };
-                return specials[pick (0, 10)];
-            }
-            case 1:
-                return std::uniform_real_distribution<double> (-1e6, 1e6) (random);
-            case 2:
-                return std::pow (10.0, std::uniform_real_distribution<double> (-10.0, 300.0) (random))
-                       * (pick (0, 1) == 0 ? -1.0 : 1.0);
-            default:
-                return std::uniform_real_distribution<double> (-1.0, 1.0) (random);
+        case 0:
+        {
+            const double specials[] = { 0.0,
+                                        -0.0,
+                                        0.5,
+                                        1e-7,
+                                        4e-7,
+                                        1e300,
+                                        -1e300,
+                                        1e16,
+                                        0.1234565,
+                                        std::numeric_limits<double>::quiet_NaN(),
+                                        std::numeric_limits<double>::infinity() };
+            return specials[pick (0, 10)];
+        }
+        case 1:
+            return std::uniform_real_distribution<double> (-1e6, 1e6) (random);
+        case 2:
+            return std::pow (10.0, std::uniform_real_distribution<double> (-10.0, 300.0) (random)) *
+                   (pick (0, 1) == 0 ? -1.0 : 1.0);
+        default:
+            return std::uniform_real_distribution<double> (-1.0, 1.0) (random);
         }
     }
 
     /** Names: not empty, no backslash or double quote. Strings may hold anything but NUL. */
     String text (bool isName)
     {
-        static const char* const wide[] = { "\xC3\xA9", "\xD0\x96", "\xE4\xB8\xAD", "\xE2\x82\xAC", "\xED\x9F\xBF",
-                                            "\xEE\x80\x80", "\xEF\xBF\xBF", "\xF0\x9F\x8E\xB8", "\xF4\x8F\xBF\xBF",
-                                            "\xE2\x80\xA8", "\xC2\xA0" };
+        static const char* const wide[] = { "\xC3\xA9",         "\xD0\x96",     "\xE4\xB8\xAD", "\xE2\x82\xAC",
+                                            "\xED\x9F\xBF",     "\xEE\x80\x80", "\xEF\xBF\xBF", "\xF0\x9F\x8E\xB8",
+                                            "\xF4\x8F\xBF\xBF", "\xE2\x80\xA8", "\xC2\xA0" };
         std::string bytes;
         const int length = pick (isName ? 1 : 0, 10);
         for (int i = 0; i < length; ++i)
@@ -136,10 +144,10 @@ private:
                 bytes += wide[pick (0, 10)];
                 continue;
             }
-            char c = static_cast<char> (kind == 3 && ! isName ? pick (1, 0x1F) : pick (0x20, 0x7F));
+            char c = static_cast<char> (kind == 3 && !isName ? pick (1, 0x1F) : pick (0x20, 0x7F));
             if (isName && (c == '\\' || c == '"'))
                 c = '_';
-            if (! isName && kind == 4)
+            if (!isName && kind == 4)
                 c = "\"\\/{}[],:"[pick (0, 8)];
             bytes += c;
         }
@@ -173,7 +181,8 @@ TEST (JSONReference, PythonReadsWhatWeWrite)
         paths += " '" + path + "'";
     }
 
-    const auto python = tessivar::test::runCommand (tessivar::test::pythonExecutable() + " '" + script + "' dump" + paths);
+    const auto python =
+        tessivar::test::runCommand (tessivar::test::pythonExecutable() + " '" + script + "' dump" + paths);
     ASSERT_EQ (python.exitCode, 0);
     const auto actual = lines (python.output);
     ASSERT_EQ (actual.size(), expected.size());
@@ -185,8 +194,9 @@ TEST (JSONReference, WeReadWhatPythonWrites)
 {
     tessivar::test::TemporaryFolder folder;
     const int count = 300;
-    const auto python = tessivar::test::runCommand (tessivar::test::pythonExecutable() + " '" + script + "' generate '"
-                                                    + folder.path() + "' " + std::to_string (count) + " 7");
+    const auto python =
+        tessivar::test::runCommand (tessivar::test::pythonExecutable() + " '" + script + "' generate '" +
+                                    folder.path() + "' " + std::to_string (count) + " 7");
     ASSERT_EQ (python.exitCode, 0);
     const auto expected = lines (python.output);
     ASSERT_EQ (expected.size(), size_t (count));

@@ -1,5 +1,5 @@
-#include "vantor_core/json/JSONParser.h"
 #include "vantor_core/json/JSONSerializer.h"
+#include "vantor_core/json/JSONParser.h"
 #include "vantor_core/json/JSONUtils.h"
 
 #include "JSONTestTrees.h"
@@ -93,8 +93,9 @@ TEST (JSONSerializer, Layout)
     nested.set ("z", Variant (Variant::Type::Object));
     nested.set ("a", arrayOf ({ Variant (Variant::Type::Array), Variant(), Variant ("s") }));
     nested.set ("m", members);
-    EXPECT_EQ (written (Variant (nested)),
-               "{ \"z\" : {  }, \"a\" : [ [  ], null, \"s\" ], \"m\" : { \"Volume\" : 0.500000, \"Tags\" : [ 1, 2 ] } }");
+    EXPECT_EQ (
+        written (Variant (nested)),
+        "{ \"z\" : {  }, \"a\" : [ [  ], null, \"s\" ], \"m\" : { \"Volume\" : 0.500000, \"Tags\" : [ 1, 2 ] } }");
     EXPECT_EQ (JSONSerializer::serializeJSONObject (Variant (members)).toStdString(), written (Variant (members)));
     EXPECT_EQ (JSONSerializer::serializeJSONArray (arrayOf ({ Variant (true) })).toStdString(), "[ true ]");
 
@@ -152,13 +153,13 @@ TEST (JSONSerializer, MalformedTextCannotBreakTheDocument)
     // hold an overlong zero or quote. Each is normalised on its own before it is written, so the
     // closing quote and the rest of the document survive.
     const std::string malformed[] = {
-        "ab\xE2",         // cut off before the closing quote
-        "ab\xF0\x9F",     // the same with four bytes
-        "a\xC0\x80z",     // an overlong zero would end the whole text
-        "q\xC0\xA2q",     // an overlong double quote
-        "s\xC1\x9C",      // an overlong backslash
-        "\xFF\xFE\xFD",   // bytes that start no character
-        "\x80 stray",     // a stray continuation byte
+        "ab\xE2",       // cut off before the closing quote
+        "ab\xF0\x9F",   // the same with four bytes
+        "a\xC0\x80z",   // an overlong zero would end the whole text
+        "q\xC0\xA2q",   // an overlong double quote
+        "s\xC1\x9C",    // an overlong backslash
+        "\xFF\xFE\xFD", // bytes that start no character
+        "\x80 stray",   // a stray continuation byte
     };
     for (const std::string& bytes : malformed)
     {

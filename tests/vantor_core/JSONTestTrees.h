@@ -17,42 +17,42 @@ inline std::string describe (const Vantor::Variant& v)
     using Type = Vantor::Variant::Type;
     switch (v.getType())
     {
-        case Type::Null:
-            return "null";
-        case Type::Boolean:
-            return v.boolValue() ? "true" : "false";
-        case Type::Integer:
-            return std::to_string (v.intValue());
-        case Type::Double:
+    case Type::Null:
+        return "null";
+    case Type::Boolean:
+        return v.boolValue() ? "true" : "false";
+    case Type::Integer:
+        return std::to_string (v.intValue());
+    case Type::Double:
+    {
+        char buffer[64];
+        std::snprintf (buffer, sizeof (buffer), "%.17gd", v.doubleValue());
+        return buffer;
+    }
+    case Type::String:
+        return v.stringValue().isNull() ? "<null string>"
+                                        : "\"" + std::string (v.stringValue().getCharPointer()) + "\"";
+    case Type::Object:
+    {
+        std::string out = "{";
+        const auto& set = v.objectValue();
+        for (int i = 0; i < set.size(); ++i)
         {
-            char buffer[64];
-            std::snprintf (buffer, sizeof (buffer), "%.17gd", v.doubleValue());
-            return buffer;
+            if (i > 0)
+                out += ",";
+            out += set.getNameAt (i).isNull() ? "<null name>" : set.getNameAt (i).getCharPointer();
+            out += ":" + describe (set.getVariantAt (i));
         }
-        case Type::String:
-            return v.stringValue().isNull() ? "<null string>"
-                                            : "\"" + std::string (v.stringValue().getCharPointer()) + "\"";
-        case Type::Object:
-        {
-            std::string out = "{";
-            const auto& set = v.objectValue();
-            for (int i = 0; i < set.size(); ++i)
-            {
-                if (i > 0)
-                    out += ",";
-                out += set.getNameAt (i).isNull() ? "<null name>" : set.getNameAt (i).getCharPointer();
-                out += ":" + describe (set.getVariantAt (i));
-            }
-            return out + "}";
-        }
-        case Type::Array:
-        {
-            std::string out = "[";
-            const auto& array = v.arrayValue();
-            for (int i = 0; i < array.getSize(); ++i)
-                out += (i > 0 ? "," : "") + describe (array[i]);
-            return out + "]";
-        }
+        return out + "}";
+    }
+    case Type::Array:
+    {
+        std::string out = "[";
+        const auto& array = v.arrayValue();
+        for (int i = 0; i < array.getSize(); ++i)
+            out += (i > 0 ? "," : "") + describe (array[i]);
+        return out + "]";
+    }
     }
     return "?";
 }
@@ -78,40 +78,40 @@ inline std::string canonical (const Vantor::Variant& v)
     using Type = Vantor::Variant::Type;
     switch (v.getType())
     {
-        case Type::Null:
-            return "N";
-        case Type::Boolean:
-            return v.boolValue() ? "B1" : "B0";
-        case Type::Integer:
-            return "I" + std::to_string (v.intValue());
-        case Type::Double:
-        {
-            const double value = v.doubleValue();
-            std::uint64_t bits = 0;
-            std::memcpy (&bits, &value, sizeof (bits));
-            char buffer[32];
-            std::snprintf (buffer, sizeof (buffer), "D%016llx", static_cast<unsigned long long> (bits));
-            return buffer;
-        }
-        case Type::String:
-            return v.stringValue().isNull() ? "N" : "S" + hexBytes (v.stringValue().getCharPointer());
-        case Type::Object:
-        {
-            const auto& set = v.objectValue();
-            std::string out = "O" + std::to_string (set.size());
-            for (int i = 0; i < set.size(); ++i)
-                out += " K" + hexBytes (set.getNameAt (i).isNull() ? "" : set.getNameAt (i).getCharPointer()) + " "
-                       + canonical (set.getVariantAt (i));
-            return out;
-        }
-        case Type::Array:
-        {
-            const auto& array = v.arrayValue();
-            std::string out = "A" + std::to_string (array.getSize());
-            for (int i = 0; i < array.getSize(); ++i)
-                out += " " + canonical (array[i]);
-            return out;
-        }
+    case Type::Null:
+        return "N";
+    case Type::Boolean:
+        return v.boolValue() ? "B1" : "B0";
+    case Type::Integer:
+        return "I" + std::to_string (v.intValue());
+    case Type::Double:
+    {
+        const double value = v.doubleValue();
+        std::uint64_t bits = 0;
+        std::memcpy (&bits, &value, sizeof (bits));
+        char buffer[32];
+        std::snprintf (buffer, sizeof (buffer), "D%016llx", static_cast<unsigned long long> (bits));
+        return buffer;
+    }
+    case Type::String:
+        return v.stringValue().isNull() ? "N" : "S" + hexBytes (v.stringValue().getCharPointer());
+    case Type::Object:
+    {
+        const auto& set = v.objectValue();
+        std::string out = "O" + std::to_string (set.size());
+        for (int i = 0; i < set.size(); ++i)
+            out += " K" + hexBytes (set.getNameAt (i).isNull() ? "" : set.getNameAt (i).getCharPointer()) + " " +
+                   canonical (set.getVariantAt (i));
+        return out;
+    }
+    case Type::Array:
+    {
+        const auto& array = v.arrayValue();
+        std::string out = "A" + std::to_string (array.getSize());
+        for (int i = 0; i < array.getSize(); ++i)
+            out += " " + canonical (array[i]);
+        return out;
+    }
     }
     return "?";
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 using Vantor::Array;
 using Vantor::NamedVariant;
@@ -22,7 +25,7 @@ NamedVariantSet pair (bool aFirst)
     if (aFirst)
         set.set ("a", 1);
     set.set ("b", 2);
-    if (! aFirst)
+    if (!aFirst)
         set.set ("a", 1);
     return set;
 }
@@ -94,7 +97,7 @@ TEST (Variant, EmptyValueOfEachType)
 TEST (Variant, EqualityTable)
 {
     const Variant nan (std::numeric_limits<double>::quiet_NaN());
-    const Variant nullString (String {});
+    const Variant nullString (String{});
     Variant withNullElement (Variant::Type::Array);
     withNullElement.arrayValue().add (Variant());
     const Variant object (pair (true));
@@ -129,7 +132,7 @@ TEST (Variant, EqualityTable)
     for (const Case& c : cases)
     {
         EXPECT_EQ (c.left == c.right, c.equal) << c.what;
-        EXPECT_EQ (c.left != c.right, ! c.equal) << c.what;
+        EXPECT_EQ (c.left != c.right, !c.equal) << c.what;
     }
 
     // The same objects: a string holding the null String is unequal to itself; an object with a
@@ -334,4 +337,38 @@ TEST (NamedVariant, EqualityNeedsNamesAndValues)
     assigned = original;
     EXPECT_EQ (assigned.getName().getCharPointer(), original.getName().getCharPointer());
     EXPECT_NE (&assigned.getVariant().stringValue(), &original.getVariant().stringValue());
+}
+
+TEST (VariantThreads, CopiesOfOneTreeLiveOnManyThreads)
+{
+    // Copies share only String buffers, whose counts are atomic: copies made from one tree may be
+    // changed and destroyed on other threads at the same time.
+    NamedVariantSet members;
+    members.set ("name", "shared text");
+    Variant list (Variant::Type::Array);
+    for (int i = 0; i < 50; ++i)
+        list.arrayValue().add (Variant (String ("element ") + i));
+    members.set ("list", list);
+    const Variant source (members);
+
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{ 0 };
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back (
+            [&source, &mismatches, t]
+            {
+                for (int round = 0; round < 200; ++round)
+                {
+                    Variant copy (source);
+                    if (!(copy == source))
+                        ++mismatches;
+                    copy.objectValue().set ("name", t);
+                    Variant handedOver;
+                    handedOver = copy.objectValue().get ("list");
+                }
+            });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ (mismatches.load(), 0);
+    EXPECT_EQ (text (source.objectValue().get ("name").stringValue()), "shared text");
 }

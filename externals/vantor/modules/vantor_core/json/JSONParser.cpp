@@ -24,18 +24,18 @@ public:
     /** The byte at the position; 0 at the end. */
     unsigned char current() const noexcept { return atEnd() ? 0 : static_cast<unsigned char> (*position); }
 
-    bool is (char c) const noexcept { return ! atEnd() && *position == c; }
+    bool is (char c) const noexcept { return !atEnd() && *position == c; }
 
     /** Steps to the next lead byte (nothing at the end). */
     void advance() noexcept
     {
-        if (! atEnd())
+        if (!atEnd())
             position = UTF8Encoding::nextCharacter (position); // stops at the terminator, which is end
     }
 
     void skipWhiteSpace() noexcept
     {
-        while (! atEnd() && isWhiteSpace (current()))
+        while (!atEnd() && isWhiteSpace (current()))
             advance();
     }
 
@@ -141,12 +141,12 @@ Result JSONParser::parseObject (Cursor& cursor, Variant& output)
             cursor.advance();
             return Result::success();
         }
-        if (! cursor.is ('"'))
+        if (!cursor.is ('"'))
             return fail (output, "Expected object member declaration.");
 
         cursor.advance();
         const char* nameStart = cursor.getPosition();
-        while (! cursor.atEnd() && ! cursor.is ('"'))
+        while (!cursor.atEnd() && !cursor.is ('"'))
             cursor.advance();
         if (cursor.atEnd())
             return fail (output, "Expected terminating \" char.");
@@ -157,7 +157,7 @@ Result JSONParser::parseObject (Cursor& cursor, Variant& output)
             return fail (output, "Expected object member declaration.");
 
         cursor.skipWhiteSpace();
-        while (! cursor.atEnd() && ! cursor.is (':'))
+        while (!cursor.atEnd() && !cursor.is (':'))
             cursor.advance();
         if (cursor.atEnd())
             return fail (output, "Expected ':' char.");
@@ -165,7 +165,7 @@ Result JSONParser::parseObject (Cursor& cursor, Variant& output)
 
         Variant value;
         const Result result = parseValue (cursor, value);
-        if (! result.isOk())
+        if (!result.isOk())
             return result;
         object.set (rawText (nameStart, nameEnd), std::move (value));
 
@@ -201,7 +201,7 @@ Result JSONParser::parseArray (Cursor& cursor, Variant& output)
 
         Variant value;
         const Result result = parseValue (cursor, value);
-        if (! result.isOk())
+        if (!result.isOk())
             return result;
         array.add (Variant());
         array[array.getSize() - 1] = std::move (value);
@@ -224,44 +224,44 @@ Result JSONParser::parseValue (Cursor& cursor, Variant& output)
 
     switch (cursor.current())
     {
-        case '"':
-            cursor.advance();
-            return parseString (cursor, output);
-        case '+':
-        case '-':
-        case '0':
-        case '1':
-        case '2':
-        case '3':
-        case '4':
-        case '5':
-        case '6':
-        case '7':
-        case '8':
-        case '9':
-            return parseNumber (cursor, output);
-        case '{':
-            cursor.advance();
-            return parseObject (cursor, output);
-        case '[':
-            cursor.advance();
-            return parseArray (cursor, output);
-        // A literal is taken from its first letter; the cursor moves past it only when it is
-        // complete, otherwise the enclosing container fails on the letter.
-        case 't':
-            output = true;
-            cursor.skipWord ("true");
-            return Result::success();
-        case 'f':
-            output = false;
-            cursor.skipWord ("false");
-            return Result::success();
-        case 'n':
-            output = Variant();
-            cursor.skipWord ("null");
-            return Result::success();
-        default:
-            return fail (output, "Unexpected value.");
+    case '"':
+        cursor.advance();
+        return parseString (cursor, output);
+    case '+':
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+        return parseNumber (cursor, output);
+    case '{':
+        cursor.advance();
+        return parseObject (cursor, output);
+    case '[':
+        cursor.advance();
+        return parseArray (cursor, output);
+    // A literal is taken from its first letter; the cursor moves past it only when it is
+    // complete, otherwise the enclosing container fails on the letter.
+    case 't':
+        output = true;
+        cursor.skipWord ("true");
+        return Result::success();
+    case 'f':
+        output = false;
+        cursor.skipWord ("false");
+        return Result::success();
+    case 'n':
+        output = Variant();
+        cursor.skipWord ("null");
+        return Result::success();
+    default:
+        return fail (output, "Unexpected value.");
     }
 }
 
@@ -306,7 +306,7 @@ Result JSONParser::parseString (Cursor& cursor, Variant& output)
 Result JSONParser::parseNumber (Cursor& cursor, Variant& output)
 {
     const char* start = cursor.getPosition();
-    while (! cursor.atEnd())
+    while (!cursor.atEnd())
     {
         const unsigned char c = cursor.current();
         if (Cursor::isWhiteSpace (c) || c == ',' || c == '}' || c == ']')
@@ -315,7 +315,7 @@ Result JSONParser::parseNumber (Cursor& cursor, Variant& output)
     }
 
     const String text = rawText (start, cursor.getPosition());
-    if (! Characters::Conversion::isNumber (text.getCharPointer()))
+    if (!Characters::Conversion::isNumber (text.getCharPointer()))
     {
         output = Variant();
         return Result::failure (String ("Number format not valid: ") + text);

@@ -24,30 +24,30 @@ String JSONSerializer::serialize (const Variant& value)
 {
     switch (value.getType())
     {
-        case Variant::Type::Boolean:
-            return String (value.boolValue() ? "true" : "false");
-        case Variant::Type::Integer:
-            return String (value.intValue(), "%i");
-        case Variant::Type::Double:
-            if (! std::isfinite (value.doubleValue()))
-                return String ("null");
-            return String (value.doubleValue(), "%f");
-        case Variant::Type::String:
-        {
-            const String& text = value.stringValue();
-            if (text.isNull())
-                return String ("null");
-            StringBuilder builder;
-            builder.append ("\"").append (JSONUtils::escape (normalised (text))).append ("\"");
-            return builder.toString();
-        }
-        case Variant::Type::Object:
-            return serializeJSONObject (value);
-        case Variant::Type::Array:
-            return serializeJSONArray (value);
-        case Variant::Type::Null:
-        default:
+    case Variant::Type::Boolean:
+        return String (value.boolValue() ? "true" : "false");
+    case Variant::Type::Integer:
+        return String (value.intValue(), "%i");
+    case Variant::Type::Double:
+        if (!std::isfinite (value.doubleValue()))
             return String ("null");
+        return String (value.doubleValue(), "%f");
+    case Variant::Type::String:
+    {
+        const String& text = value.stringValue();
+        if (text.isNull())
+            return String ("null");
+        StringBuilder builder;
+        builder.append ("\"").append (JSONUtils::escape (normalised (text))).append ("\"");
+        return builder.toString();
+    }
+    case Variant::Type::Object:
+        return serializeJSONObject (value);
+    case Variant::Type::Array:
+        return serializeJSONArray (value);
+    case Variant::Type::Null:
+    default:
+        return String ("null");
     }
 }
 

@@ -66,7 +66,7 @@ String JSONUtils::unescapeInternal (const String& token)
             allHex = digit >= 0;
             codePoint = (codePoint << 4) | static_cast<unsigned int> (digit);
         }
-        if (! allHex)
+        if (!allHex)
             break;
 
         result = result.replaceAll (result.substring (index, index + 6), parseCodepoint (codePoint));

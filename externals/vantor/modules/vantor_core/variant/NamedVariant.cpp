@@ -3,7 +3,8 @@
 namespace Vantor
 {
 
-NamedVariant::NamedVariant (const String& memberName, const Variant& memberValue) : name (memberName), value (memberValue)
+NamedVariant::NamedVariant (const String& memberName, const Variant& memberValue)
+    : name (memberName), value (memberValue)
 {
 }
 

@@ -61,22 +61,22 @@ Variant::Variant (Type emptyType)
 {
     switch (emptyType)
     {
-        case Type::Boolean:
-        case Type::Integer:
-        case Type::Double:
-            break;
-        case Type::String:
-            payload.text = new String();
-            break;
-        case Type::Object:
-            payload.object = new NamedVariantSet();
-            break;
-        case Type::Array:
-            payload.array = new Array<Variant> (16);
-            break;
-        case Type::Null:
-        default:
-            return;
+    case Type::Boolean:
+    case Type::Integer:
+    case Type::Double:
+        break;
+    case Type::String:
+        payload.text = new String();
+        break;
+    case Type::Object:
+        payload.object = new NamedVariantSet();
+        break;
+    case Type::Array:
+        payload.array = new Array<Variant> (16);
+        break;
+    case Type::Null:
+    default:
+        return;
     }
     type = emptyType;
 }
@@ -85,23 +85,23 @@ Variant::Variant (const Variant& other)
 {
     switch (other.type)
     {
-        case Type::Boolean:
-        case Type::Integer:
-        case Type::Double:
-            payload.bits = other.payload.bits;
-            break;
-        case Type::String:
-            payload.text = new String (*other.payload.text);
-            break;
-        case Type::Object:
-            payload.object = new NamedVariantSet (*other.payload.object);
-            break;
-        case Type::Array:
-            payload.array = new Array<Variant> (*other.payload.array);
-            break;
-        case Type::Null:
-        default:
-            return;
+    case Type::Boolean:
+    case Type::Integer:
+    case Type::Double:
+        payload.bits = other.payload.bits;
+        break;
+    case Type::String:
+        payload.text = new String (*other.payload.text);
+        break;
+    case Type::Object:
+        payload.object = new NamedVariantSet (*other.payload.object);
+        break;
+    case Type::Array:
+        payload.array = new Array<Variant> (*other.payload.array);
+        break;
+    case Type::Null:
+    default:
+        return;
     }
     type = other.type;
 }
@@ -284,25 +284,25 @@ bool Variant::operator== (const Variant& other) const
 
     switch (type)
     {
-        case Type::Boolean:
-            return boolValue() == other.boolValue();
-        case Type::Integer:
-            return payload.integer == other.payload.integer;
-        case Type::Double:
-            return payload.real == other.payload.real;
-        case Type::String:
-            return payload.text->equals (*other.payload.text);
-        case Type::Object:
-        {
-            if (payload.object == other.payload.object)
-                return true;
-            return payload.object->getProperties().equals (other.payload.object->getProperties());
-        }
-        case Type::Array:
-            return payload.array->equals (*other.payload.array);
-        case Type::Null:
-        default:
-            return false;
+    case Type::Boolean:
+        return boolValue() == other.boolValue();
+    case Type::Integer:
+        return payload.integer == other.payload.integer;
+    case Type::Double:
+        return payload.real == other.payload.real;
+    case Type::String:
+        return payload.text->equals (*other.payload.text);
+    case Type::Object:
+    {
+        if (payload.object == other.payload.object)
+            return true;
+        return payload.object->getProperties().equals (other.payload.object->getProperties());
+    }
+    case Type::Array:
+        return payload.array->equals (*other.payload.array);
+    case Type::Null:
+    default:
+        return false;
     }
 }
 
@@ -311,21 +311,21 @@ void Variant::deleteData() noexcept
 {
     switch (type)
     {
-        case Type::String:
-            delete payload.text;
-            break;
-        case Type::Object:
-            delete payload.object;
-            break;
-        case Type::Array:
-            delete payload.array;
-            break;
-        case Type::Null:
-        case Type::Boolean:
-        case Type::Integer:
-        case Type::Double:
-        default:
-            break;
+    case Type::String:
+        delete payload.text;
+        break;
+    case Type::Object:
+        delete payload.object;
+        break;
+    case Type::Array:
+        delete payload.array;
+        break;
+    case Type::Null:
+    case Type::Boolean:
+    case Type::Integer:
+    case Type::Double:
+    default:
+        break;
     }
 }
 

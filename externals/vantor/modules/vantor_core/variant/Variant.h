@@ -147,7 +147,7 @@ public:
         unequal to itself); objects compare member by member in order (the same set object is
         equal to itself); arrays element by element. */
     bool operator== (const Variant& other) const;
-    bool operator!= (const Variant& other) const { return ! operator== (other); }
+    bool operator!= (const Variant& other) const { return !operator== (other); }
 
 private:
     union Payload
