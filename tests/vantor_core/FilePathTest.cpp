@@ -179,7 +179,9 @@ TEST (FilePath, SymbolsAndSeparators)
     for (int value = 0; value < 16; ++value)
     {
         if (symbols[value] != nullptr)
+        {
             EXPECT_EQ (File::SpecialLocation::fromSymbol (String (symbols[value])), value) << symbols[value];
+        }
     }
 
     for (const char* other : { "${Documents}", "documents", "${documents}/", "${}", "" })

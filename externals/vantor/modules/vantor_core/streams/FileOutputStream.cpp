@@ -165,12 +165,10 @@ bool FileOutputStream::setPosition (int64_t newPosition)
         return true;
 
     writeOutBuffer();
-    if (descriptor >= 0 && newPosition >= 0
-        && ::lseek (static_cast<int> (descriptor), static_cast<off_t> (newPosition), SEEK_SET) == newPosition)
-        position = newPosition;
-    else
-        position = -1;
-    return position == newPosition;
+    const bool moved = descriptor >= 0 && newPosition >= 0
+                       && ::lseek (static_cast<int> (descriptor), static_cast<off_t> (newPosition), SEEK_SET) == newPosition;
+    position = moved ? newPosition : -1;
+    return moved;
 }
 
 Result FileOutputStream::truncateEntireFileContent()
