@@ -7,7 +7,7 @@ namespace VantorLib
 
 namespace
 {
-const Range<float> placeholderRange;
+constexpr Range<float> placeholderRange;
 } // namespace
 
 ProgrammableComponent::ProgrammableComponent (const String& componentName, int numParameters)
