@@ -19,6 +19,13 @@ public:
     /** Takes ownership of bytes allocated with the C allocator (null allowed). */
     explicit CharPointer (char* ownedBytes) noexcept : data (ownedBytes) {}
 
+    /** A buffer of static storage over bytes that are never freed: it starts with one reference of its own, so
+        the count never returns to 0 (see PermanentObject). Constant-initialisable. */
+    constexpr CharPointer (char* permanentBytes, int32_t ownReferences) noexcept
+        : ReferenceCountedObject (ownReferences), data (permanentBytes)
+    {
+    }
+
     ~CharPointer() override;
 
     /** Frees the bytes. */

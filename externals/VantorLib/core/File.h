@@ -15,10 +15,10 @@ public:
 
     const String& getFullPathName() const noexcept { return path; }
 
-    /** "/" */
-    static const String separatorString;
+    /** "/"; constant-initialised and never destroyed, like the other static values. */
+    static const String& separatorString;
     /** No path. */
-    static const File null;
+    static const File& null;
 
 private:
     String path;

@@ -36,7 +36,11 @@ public:
     int32_t getReferenceCount() const noexcept { return referenceCount.load (std::memory_order_relaxed); }
 
 protected:
-    ReferenceCountedObject() noexcept = default;
+    constexpr ReferenceCountedObject() noexcept = default;
+
+    /** Starts at the given count: a buffer of static storage holds one reference of its own, so no release
+        ever takes it to 0. */
+    constexpr explicit ReferenceCountedObject (int32_t initialCount) noexcept : referenceCount (initialCount) {}
 
 private:
     std::atomic<int32_t> referenceCount{ 0 };

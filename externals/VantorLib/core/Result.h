@@ -2,6 +2,9 @@
 
 #include "VantorLib/core/String.h"
 
+#include <cstdint>
+#include <utility>
+
 namespace VantorLib
 {
 
@@ -15,13 +18,18 @@ public:
     {
     }
 
+    constexpr Result (bool wasSuccessful, int resultCode, String&& resultMessage) noexcept
+        : success (wasSuccessful), code (resultCode), message (std::move (resultMessage))
+    {
+    }
+
     bool isOk() const noexcept { return success; }
     int getCode() const noexcept { return code; }
     const String& getMessage() const noexcept { return message; }
 
-    /** (success, 0, "OK") and (failure, 0, "KO"). */
-    static const Result OK;
-    static const Result KO;
+    /** (success, 0, "OK") and (failure, 0, "KO"); constant-initialised and never destroyed. */
+    static const Result& OK;
+    static const Result& KO;
 
 private:
     bool success;

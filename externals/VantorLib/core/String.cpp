@@ -106,12 +106,6 @@ String::String (const String& other) noexcept : buffer (other.buffer), numChars 
         buffer->incReferenceCount();
 }
 
-String::String (String&& other) noexcept : buffer (other.buffer), numChars (other.numChars)
-{
-    other.buffer = nullptr;
-    other.numChars = 0;
-}
-
 String& String::operator= (const String& other) noexcept
 {
     if (other.buffer != nullptr)
@@ -140,12 +134,6 @@ String& String::operator= (String&& other) noexcept
             previous->decReferenceCount();
     }
     return *this;
-}
-
-String::~String()
-{
-    if (buffer != nullptr)
-        buffer->decReferenceCount();
 }
 
 //==============================================================================

@@ -27,10 +27,28 @@ public:
     String (const char* utf8);
 
     String (const String& other) noexcept;
-    String (String&& other) noexcept;
+
+    constexpr String (String&& other) noexcept : buffer (other.buffer), numChars (other.numChars)
+    {
+        other.buffer = nullptr;
+        other.numChars = 0;
+    }
+
     String& operator= (const String& other) noexcept;
     String& operator= (String&& other) noexcept;
-    ~String();
+
+    constexpr ~String()
+    {
+        if (buffer != nullptr)
+            buffer->decReferenceCount();
+    }
+
+    /** A String over a buffer of static storage that holds a reference of its own (see PermanentObject); no
+        reference is taken. Constant-initialisable: the library's static texts are made this way. */
+    static constexpr String withPermanentBuffer (Buffer& permanentBuffer, long long numCharacters) noexcept
+    {
+        return String (&permanentBuffer, numCharacters);
+    }
 
     //==============================================================================
     /** This text followed by the other's; when the other's length is below 1 (empty or null) the result shares
@@ -73,12 +91,18 @@ public:
     wchar_t charAt (long long index) const noexcept;
 
     //==============================================================================
-    static const String null;  ///< no buffer
-    static const String empty; ///< a buffer holding the empty text
+    /** Constant-initialised and never destroyed: usable before main and from any unit's static initialisers. */
+    static const String& null;  ///< no buffer
+    static const String& empty; ///< a buffer holding the empty text
 
 private:
     /** Takes the first reference to a new buffer over the given bytes and counts its characters. */
     explicit String (char* ownedBytes);
+
+    constexpr String (Buffer* permanentBuffer, long long numCharacters) noexcept
+        : buffer (permanentBuffer), numChars (numCharacters)
+    {
+    }
 
     Buffer* buffer = nullptr;
     long long numChars = 0;

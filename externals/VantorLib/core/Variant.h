@@ -31,7 +31,7 @@ public:
         typeArray = 6
     };
 
-    Variant() noexcept { payload.pointer = nullptr; }
+    constexpr Variant() noexcept { payload.pointer = nullptr; }
     Variant (bool value) noexcept;
     Variant (int value) noexcept;
     Variant (double value) noexcept;
@@ -65,8 +65,8 @@ public:
     Array<NamedVariant>* getObject() const noexcept { return type == typeObject ? payload.object : nullptr; }
     Array<Variant>* getArray() const noexcept { return type == typeArray ? payload.array : nullptr; }
 
-    /** The null Variant (type 0). */
-    static const Variant null;
+    /** The null Variant (type 0); constant-initialised and never destroyed. */
+    static const Variant& null;
 
 private:
     /** Releases the payload of a string, object or array. The type and payload are left as they were, so every
