@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Options.h"
+
+#include <string>
+#include <vector>
+
+namespace probe
+{
+
+/** One subcommand: "probe <name> options...". It prints its result (JSON) on standard output and returns the exit
+    status; failures throw ProbeError. */
+struct Command
+{
+    const char* name;
+    const char* usage;
+    int (*run) (const std::vector<std::string>& arguments);
+};
+
+/** Every subcommand, in the order the help lists them. Add new ones to the table in Commands.cpp. */
+const std::vector<Command>& commands();
+
+// Filters: FilterCommands.cpp
+int runBilinearCommand (const std::vector<std::string>& arguments);
+int runFilterCommand (const std::vector<std::string>& arguments);
+int runImpulseCommand (const std::vector<std::string>& arguments);
+
+} // namespace probe
