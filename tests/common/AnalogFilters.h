@@ -46,11 +46,11 @@ struct AnalogFunction
         {
             const double w = 2.0 * std::numbers::pi * std::exp (logHz (generator));
             if (sectionOrder == 1)
-                return std::vector<double> { stable ? w : w * unit (generator), 1.0 };
-            return std::vector<double> { w * w, stable ? w / q (generator) : w * unit (generator) / q (generator), 1.0 };
+                return std::vector<double>{ stable ? w : w * unit (generator), 1.0 };
+            return std::vector<double>{ w * w, stable ? w / q (generator) : w * unit (generator) / q (generator), 1.0 };
         };
 
-        AnalogFunction f { { 1.0 }, { 1.0 } };
+        AnalogFunction f{ { 1.0 }, { 1.0 } };
         for (int remaining = order; remaining > 0;)
         {
             const int sectionOrder = remaining >= 2 ? 2 : 1;

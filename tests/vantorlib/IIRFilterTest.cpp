@@ -33,8 +33,8 @@ struct Halving
 };
 Halving halving (double g, int order)
 {
-    Halving h { std::vector<double> (static_cast<size_t> (order) + 1, 0.0),
-                std::vector<double> (static_cast<size_t> (order) + 1, 0.0) };
+    Halving h{ std::vector<double> (static_cast<size_t> (order) + 1, 0.0),
+               std::vector<double> (static_cast<size_t> (order) + 1, 0.0) };
     h.den[0] = 1.0;
     h.den[1] = 3.0 / 65536.0;
     h.num[0] = 2.0 * g;
@@ -90,13 +90,13 @@ struct RecordingListener : VantorLib::BaseIIRFilter<double>::CoefficentsChangeLi
 //==============================================================================
 // Behaviour shared by both realisations.
 template <typename F>
-class IIRFilterForms : public ::testing::Test
+class VantorLibIIRFilterForms : public ::testing::Test
 {
 };
 using Forms = ::testing::Types<Filter<2, TDFII>, Filter<2, DFI>, Filter<4, TDFII>>;
-TYPED_TEST_SUITE (IIRFilterForms, Forms);
+TYPED_TEST_SUITE (VantorLibIIRFilterForms, Forms);
 
-TYPED_TEST (IIRFilterForms, NewFilterOutputsZerosUntilItsCoefficientsAreSet)
+TYPED_TEST (VantorLibIIRFilterForms, NewFilterOutputsZerosUntilItsCoefficientsAreSet)
 {
     TypeParam filter (48000.0f);
     EXPECT_EQ (run (filter, { 1.0, 0.5, -1.0 }), std::vector<double> (3, 0.0));
@@ -108,20 +108,20 @@ TYPED_TEST (IIRFilterForms, NewFilterOutputsZerosUntilItsCoefficientsAreSet)
     EXPECT_EQ (fresh.process (1.0), fresh.getDigitalNumerator()[0]);
 }
 
-TYPED_TEST (IIRFilterForms, HalvingRecursionAndReset)
+TYPED_TEST (VantorLibIIRFilterForms, HalvingRecursionAndReset)
 {
     TypeParam filter (halvingRate);
     const auto h = halving (1.0, TypeParam::order);
     ASSERT_TRUE (filter.setAnalogCoefficients (h.den.data(), h.num.data()));
     EXPECT_EQ (filter.getDigitalDenominator()[1], -0.5);
-    EXPECT_EQ (run (filter, impulse (5)), (std::vector<double> { 1.0, 0.5, 0.25, 0.125, 0.0625 }));
+    EXPECT_EQ (run (filter, impulse (5)), (std::vector<double>{ 1.0, 0.5, 0.25, 0.125, 0.0625 }));
 
     filter.resetMemory();
     EXPECT_EQ (filter.process (3.0), 3.0); // b0 x from the zero state
 }
 
 // A coefficient change keeps the state: the recursion goes on from it with the new coefficients.
-TYPED_TEST (IIRFilterForms, CoefficientChangeKeepsTheState)
+TYPED_TEST (VantorLibIIRFilterForms, CoefficientChangeKeepsTheState)
 {
     TypeParam filter (halvingRate);
     const auto unit = halving (1.0, TypeParam::order);
@@ -131,11 +131,11 @@ TYPED_TEST (IIRFilterForms, CoefficientChangeKeepsTheState)
 
     ASSERT_TRUE (filter.setAnalogCoefficients (doubled.den.data(), doubled.num.data()));
     EXPECT_EQ (filter.getDigitalNumerator()[0], 2.0);
-    EXPECT_EQ (run (filter, { 0.0, 0.0, 1.0 }), (std::vector<double> { 0.5, 0.25, 2.125 }));
+    EXPECT_EQ (run (filter, { 0.0, 0.0, 1.0 }), (std::vector<double>{ 0.5, 0.25, 2.125 }));
 }
 
 // NaN input poisons the state until a memory reset.
-TYPED_TEST (IIRFilterForms, NaNSamplesPropagateUntilReset)
+TYPED_TEST (VantorLibIIRFilterForms, NaNSamplesPropagateUntilReset)
 {
     TypeParam filter (48000.0f);
     setRandomCoefficients (filter, 2);
@@ -148,7 +148,7 @@ TYPED_TEST (IIRFilterForms, NaNSamplesPropagateUntilReset)
         EXPECT_TRUE (std::isfinite (y));
 }
 
-TYPED_TEST (IIRFilterForms, BlockProcessingInPlaceEqualsSeparateBuffers)
+TYPED_TEST (VantorLibIIRFilterForms, BlockProcessingInPlaceEqualsSeparateBuffers)
 {
     TypeParam perSample (48000.0f), separate (48000.0f), inPlace (48000.0f);
     setRandomCoefficients (perSample, 3);
@@ -176,7 +176,7 @@ TYPED_TEST (IIRFilterForms, BlockProcessingInPlaceEqualsSeparateBuffers)
     EXPECT_EQ (output, expected);
 }
 
-TYPED_TEST (IIRFilterForms, ImpulseResponseLeavesTheFilterAsItWas)
+TYPED_TEST (VantorLibIIRFilterForms, ImpulseResponseLeavesTheFilterAsItWas)
 {
     TypeParam filter (44100.0f), twin (44100.0f), fresh (44100.0f), moved (96000.0f);
     for (TypeParam* f : { &filter, &twin, &fresh, &moved })
@@ -199,7 +199,7 @@ TYPED_TEST (IIRFilterForms, ImpulseResponseLeavesTheFilterAsItWas)
     EXPECT_EQ (run (filter, impulse (32)), run (twin, impulse (32))); // state untouched
 }
 
-TYPED_TEST (IIRFilterForms, ProcessingAllocatesNothing)
+TYPED_TEST (VantorLibIIRFilterForms, ProcessingAllocatesNothing)
 {
     TypeParam filter (48000.0f);
     setRandomCoefficients (filter, 5);
@@ -216,7 +216,7 @@ TYPED_TEST (IIRFilterForms, ProcessingAllocatesNothing)
 }
 
 //==============================================================================
-TEST (IIRFilter, SampleRateChangeRetransformsAndNotifiesEachListenerOnce)
+TEST (VantorLibIIRFilter, SampleRateChangeRetransformsAndNotifiesEachListenerOnce)
 {
     Filter<4> filter (44100.0f);
     std::vector<RecordingListener::Call> log;
@@ -268,7 +268,7 @@ TEST (IIRFilter, SampleRateChangeRetransformsAndNotifiesEachListenerOnce)
 }
 
 // Coefficients whose image is not finite are refused: the filter keeps working with what it had.
-TEST (IIRFilter, RefusedTransformKeepsTheCoefficientsAndNotifiesNobody)
+TEST (VantorLibIIRFilter, RefusedTransformKeepsTheCoefficientsAndNotifiesNobody)
 {
     Filter<2> filter (48000.0f);
     std::vector<RecordingListener::Call> log;
@@ -281,7 +281,7 @@ TEST (IIRFilter, RefusedTransformKeepsTheCoefficientsAndNotifiesNobody)
     log.clear();
 
     const double K = 96000.0;
-    const std::vector<std::vector<double>> badDenominators { { K, -1.0, 0.0 }, { 0.0, 0.0, 0.0 }, { 1.0, nan, 0.0 } };
+    const std::vector<std::vector<double>> badDenominators{ { K, -1.0, 0.0 }, { 0.0, 0.0, 0.0 }, { 1.0, nan, 0.0 } };
     for (const auto& den : badDenominators)
     {
         EXPECT_FALSE (filter.setAnalogCoefficients (den.data(), analog.numerator.data()));
@@ -322,7 +322,7 @@ struct TestStage : Parametric<2, 2>
     std::vector<Hook> hookCalls;
 };
 
-TEST (ParametricIIRFilter, KnobsStartAtOneHalf)
+TEST (VantorLibParametricIIRFilter, KnobsStartAtOneHalf)
 {
     Parametric<10, 6> filter (48000.0f);
     EXPECT_EQ (filter.getNumParameters(), 6);
@@ -332,7 +332,7 @@ TEST (ParametricIIRFilter, KnobsStartAtOneHalf)
     EXPECT_EQ (filter.getDigitalNumerator()[0], 0.0);
 }
 
-TEST (ParametricIIRFilter, SetParameterCallsTheHookBeforeStoring)
+TEST (VantorLibParametricIIRFilter, SetParameterCallsTheHookBeforeStoring)
 {
     TestStage stage (48000.0f);
     ASSERT_EQ (stage.coefficientCalls, 1);
@@ -356,7 +356,7 @@ TEST (ParametricIIRFilter, SetParameterCallsTheHookBeforeStoring)
 }
 
 // A rate change re-transforms the analog coefficients held; it does not run the stage's coefficient function.
-TEST (ParametricIIRFilter, SampleRateChangeDoesNotRecomputeTheAnalogCoefficients)
+TEST (VantorLibParametricIIRFilter, SampleRateChangeDoesNotRecomputeTheAnalogCoefficients)
 {
     TestStage stage (48000.0f);
     const double b0 = stage.getDigitalNumerator()[0];
@@ -401,7 +401,7 @@ void expectInstance (int order, int knobs)
     }
 }
 
-TEST (IIRFilter, InstanceTable)
+TEST (VantorLibIIRFilter, InstanceTable)
 {
     expectInstance<Filter<2>> (2, 0);
     expectInstance<Filter<3>> (3, 0);

@@ -57,7 +57,7 @@ void expectMatchesAnalog (const AnalogFunction& analog, const Digital& digital, 
     EXPECT_LT (worst / peak, 1e-7) << "order " << order;
 }
 
-TEST (ZTransform, OrderZeroGivesTheDCGain)
+TEST (VantorLibZTransform, OrderZeroGivesTheDCGain)
 {
     const double A[17] = { 2.0 };
     const double B[17] = { 3.0 };
@@ -80,7 +80,7 @@ TEST (ZTransform, OrderZeroGivesTheDCGain)
     EXPECT_EQ (e.denominator[3], sentinel);
 }
 
-TEST (ZTransform, FirstOrderLowPassHasTheClosedForm)
+TEST (VantorLibZTransform, FirstOrderLowPassHasTheClosedForm)
 {
     const double tau = 1.0 / (2.0 * std::numbers::pi * 1000.0);
     const double K = 96000.0;
@@ -90,17 +90,15 @@ TEST (ZTransform, FirstOrderLowPassHasTheClosedForm)
 
     Digital first, viaCapacity2, viaCapacity16;
     ASSERT_TRUE (Z::transform<double> (48000.0f, A, B, first.denominator.data(), first.numerator.data(), 1));
-    ASSERT_TRUE (bilinear<2> (48000.0f, A, B, viaCapacity2.denominator.data(),
-                                                  viaCapacity2.numerator.data(), 2));
-    ASSERT_TRUE (bilinear<16> (48000.0f, A, B, viaCapacity16.denominator.data(),
-                                                   viaCapacity16.numerator.data(), 1));
+    ASSERT_TRUE (bilinear<2> (48000.0f, A, B, viaCapacity2.denominator.data(), viaCapacity2.numerator.data(), 2));
+    ASSERT_TRUE (bilinear<16> (48000.0f, A, B, viaCapacity16.denominator.data(), viaCapacity16.numerator.data(), 1));
 
     EXPECT_NEAR (first.numerator[0], g, 1e-16);
     EXPECT_NEAR (first.numerator[1], g, 1e-16);
     EXPECT_NEAR (first.denominator[0], 1.0, 2e-16);
     EXPECT_NEAR (first.denominator[1], (1.0 - K * tau) * g, 1e-15);
     EXPECT_NEAR ((first.numerator[0] + first.numerator[1]) / (1.0 + first.denominator[1]), 1.0, 1e-14); // z = 1
-    EXPECT_NEAR (first.numerator[0] - first.numerator[1], 0.0, 1e-17);                                   // z = -1
+    EXPECT_NEAR (first.numerator[0] - first.numerator[1], 0.0, 1e-17);                                  // z = -1
     EXPECT_EQ (first.denominator[2], sentinel);
 
     // A2 = B2 = 0 makes the order-2 transform a first-order one (third entry zero), bit for bit.
@@ -115,24 +113,24 @@ TEST (ZTransform, FirstOrderLowPassHasTheClosedForm)
     EXPECT_EQ (viaCapacity16.denominator[2], sentinel);
 }
 
-TEST (ZTransform, NumeratorOfHigherDegreeKeepsOrderTwo)
+TEST (VantorLibZTransform, NumeratorOfHigherDegreeKeepsOrderTwo)
 {
     const double tau = 1.0 / (2.0 * std::numbers::pi * 500.0);
-    const AnalogFunction analog { { 1.0, tau, 0.0 }, { 0.0, 0.0, tau * tau } };
+    const AnalogFunction analog{ { 1.0, tau, 0.0 }, { 0.0, 0.0, tau * tau } };
     Digital d;
-    ASSERT_TRUE (bilinear<2> (44100.0f, analog.denominator.data(), analog.numerator.data(),
-                                                  d.denominator.data(), d.numerator.data(), 2));
+    ASSERT_TRUE (bilinear<2> (44100.0f, analog.denominator.data(), analog.numerator.data(), d.denominator.data(),
+                              d.numerator.data(), 2));
     EXPECT_NE (d.denominator[2], 0.0);
     EXPECT_NE (d.numerator[2], 0.0);
     expectMatchesAnalog (analog, d, 2, 44100.0f);
 }
 
-TEST (ZTransform, CapacitySixteenWritesOnlyTheOrderGiven)
+TEST (VantorLibZTransform, CapacitySixteenWritesOnlyTheOrderGiven)
 {
     const auto analog = AnalogFunction::random (7, 7, 300.0, 6000.0);
     Digital d;
-    ASSERT_TRUE (bilinear<16> (48000.0f, analog.denominator.data(), analog.numerator.data(),
-                                                   d.denominator.data(), d.numerator.data(), 7));
+    ASSERT_TRUE (bilinear<16> (48000.0f, analog.denominator.data(), analog.numerator.data(), d.denominator.data(),
+                               d.numerator.data(), 7));
     for (int i = 0; i <= 7; ++i)
         EXPECT_NE (d.denominator[i], sentinel);
     for (int i = 8; i < 17; ++i)
@@ -150,13 +148,12 @@ void expectOrderArgumentIgnored()
     A.resize (17, 0.0);
     B.resize (17, 0.0);
     Digital reference;
-    ASSERT_TRUE (bilinear<M> (44100.0f, A.data(), B.data(), reference.denominator.data(),
-                                                  reference.numerator.data(), M));
+    ASSERT_TRUE (
+        bilinear<M> (44100.0f, A.data(), B.data(), reference.denominator.data(), reference.numerator.data(), M));
     for (const int order : { 0, 1, -3, 99 })
     {
         Digital d;
-        ASSERT_TRUE (
-            bilinear<M> (44100.0f, A.data(), B.data(), d.denominator.data(), d.numerator.data(), order));
+        ASSERT_TRUE (bilinear<M> (44100.0f, A.data(), B.data(), d.denominator.data(), d.numerator.data(), order));
         EXPECT_EQ (d.denominator, reference.denominator) << "capacity " << M << ", order " << order;
         EXPECT_EQ (d.numerator, reference.numerator) << "capacity " << M << ", order " << order;
     }
@@ -164,7 +161,7 @@ void expectOrderArgumentIgnored()
     expectMatchesAnalog (analog, reference, M, 44100.0f);
 }
 
-TEST (ZTransform, CapacitiesTwoToSixTransformTheirOwnOrder)
+TEST (VantorLibZTransform, CapacitiesTwoToSixTransformTheirOwnOrder)
 {
     expectOrderArgumentIgnored<2>();
     expectOrderArgumentIgnored<3>();
@@ -173,7 +170,7 @@ TEST (ZTransform, CapacitiesTwoToSixTransformTheirOwnOrder)
     expectOrderArgumentIgnored<6>();
 }
 
-TEST (ZTransform, LowOrdersMatchTheAnalogResponseAtTheWarpedFrequency)
+TEST (VantorLibZTransform, LowOrdersMatchTheAnalogResponseAtTheWarpedFrequency)
 {
     for (const float fs : { 44100.0f, 96000.0f })
         for (int order = 1; order <= 6; ++order)
@@ -188,7 +185,7 @@ TEST (ZTransform, LowOrdersMatchTheAnalogResponseAtTheWarpedFrequency)
         }
 }
 
-TEST (ZTransform, AllocatesNothing)
+TEST (VantorLibZTransform, AllocatesNothing)
 {
     const auto analog = AnalogFunction::random (10, 3);
     Digital d;
@@ -200,7 +197,7 @@ TEST (ZTransform, AllocatesNothing)
 }
 
 // Inputs whose image is not finite leave the outputs as they were and report false.
-TEST (ZTransform, RefusesResultsThatAreNotFinite)
+TEST (VantorLibZTransform, RefusesResultsThatAreNotFinite)
 {
     const double K = 96000.0;
     struct Case
@@ -208,7 +205,7 @@ TEST (ZTransform, RefusesResultsThatAreNotFinite)
         const char* what;
         std::vector<double> A, B;
     };
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
         { "denominator vanishing at s = 2 fs", { K, -1.0, 0.0 }, { 1.0, 0.0, 0.0 } },
         { "zero denominator", { 0.0, 0.0, 0.0 }, { 1.0, 1.0, 0.0 } },
         { "all zero", { 0.0, 0.0, 0.0 }, { 0.0, 0.0, 0.0 } },
@@ -222,8 +219,7 @@ TEST (ZTransform, RefusesResultsThatAreNotFinite)
         // Exactly sized heap arrays: a read below index 0 or past the order would show under the sanitizers.
         const std::vector<double> A (c.A), B (c.B);
         std::vector<double> outA (3, sentinel), outB (3, sentinel);
-        EXPECT_FALSE (bilinear<2> (48000.0f, A.data(), B.data(), outA.data(), outB.data(), 2))
-            << c.what;
+        EXPECT_FALSE (bilinear<2> (48000.0f, A.data(), B.data(), outA.data(), outB.data(), 2)) << c.what;
         EXPECT_FALSE (Z::transform<double> (48000.0f, A.data(), B.data(), outA.data(), outB.data(), 2)) << c.what;
         EXPECT_EQ (outA, std::vector<double> (3, sentinel)) << c.what;
         EXPECT_EQ (outB, std::vector<double> (3, sentinel)) << c.what;
@@ -232,26 +228,25 @@ TEST (ZTransform, RefusesResultsThatAreNotFinite)
     // All zero at the largest order: the effective-order search stops at index 0.
     const std::vector<double> zeros (17, 0.0);
     Digital d;
-    EXPECT_FALSE (bilinear<16> (48000.0f, zeros.data(), zeros.data(), d.denominator.data(),
-                                                    d.numerator.data(), 16));
+    EXPECT_FALSE (bilinear<16> (48000.0f, zeros.data(), zeros.data(), d.denominator.data(), d.numerator.data(), 16));
     EXPECT_EQ (d.denominator, std::vector<double> (17, sentinel));
 }
 
-TEST (ZTransform, RefusesOrdersOutsideTheCapacity)
+TEST (VantorLibZTransform, RefusesOrdersOutsideTheCapacity)
 {
     const std::vector<double> A (17, 1.0), B (17, 1.0);
     for (const int order : { -1, 17, 1000 })
     {
         Digital d;
-        EXPECT_FALSE (Z::transform<double> (48000.0f, A.data(), B.data(), d.denominator.data(), d.numerator.data(), order));
-        EXPECT_FALSE (bilinear<16> (48000.0f, A.data(), B.data(), d.denominator.data(),
-                                                        d.numerator.data(), order));
+        EXPECT_FALSE (
+            Z::transform<double> (48000.0f, A.data(), B.data(), d.denominator.data(), d.numerator.data(), order));
+        EXPECT_FALSE (bilinear<16> (48000.0f, A.data(), B.data(), d.denominator.data(), d.numerator.data(), order));
         EXPECT_EQ (d.denominator, std::vector<double> (17, sentinel));
     }
 }
 
 // The transform keeps no state between calls: concurrent calls give the results of single calls.
-TEST (ZTransformThreads, ConcurrentCallsAreIndependent)
+TEST (VantorLibZTransformThreads, ConcurrentCallsAreIndependent)
 {
     constexpr int numThreads = 4;
     std::array<AnalogFunction, numThreads> analog;
@@ -263,7 +258,7 @@ TEST (ZTransformThreads, ConcurrentCallsAreIndependent)
                               expected[t].denominator.data(), expected[t].numerator.data(), 8 + t);
     }
 
-    std::array<bool, numThreads> allEqual {};
+    std::array<bool, numThreads> allEqual{};
     std::vector<std::thread> threads;
     for (int t = 0; t < numThreads; ++t)
         threads.emplace_back (

@@ -5,7 +5,7 @@ namespace probe
 
 const std::vector<Command>& commands()
 {
-    static const std::vector<Command> table {
+    static const std::vector<Command> table{
         { "bilinear",
           "--rate HZ --den A0,A1,... --num B0,B1,... [--order N] [--capacity M] [--lib vantorlib|vantor] "
           "[--freqs F1,F2,...]\n"

@@ -58,8 +58,7 @@ std::unique_ptr<AnyFilter> make (float sampleRate)
 }
 } // namespace
 
-std::unique_ptr<AnyFilter> makeFilter (const std::string& library, const std::string& form, int order,
-                                       float sampleRate)
+std::unique_ptr<AnyFilter> makeFilter (const std::string& library, const std::string& form, int order, float sampleRate)
 {
     using VantorLib::DFI;
     using VantorLib::TDFII;
@@ -68,15 +67,24 @@ std::unique_ptr<AnyFilter> makeFilter (const std::string& library, const std::st
     {
         switch (order)
         {
-        case 2: return make<LibFilter<2, TDFII>> (sampleRate);
-        case 3: return make<LibFilter<3, TDFII>> (sampleRate);
-        case 4: return make<LibFilter<4, TDFII>> (sampleRate);
-        case 5: return make<LibFilter<5, TDFII>> (sampleRate);
-        case 6: return make<LibFilter<6, TDFII>> (sampleRate);
-        case 7: return make<LibFilter<7, TDFII>> (sampleRate);
-        case 8: return make<LibFilter<8, TDFII>> (sampleRate);
-        case 10: return make<LibFilter<10, TDFII>> (sampleRate);
-        default: break;
+        case 2:
+            return make<LibFilter<2, TDFII>> (sampleRate);
+        case 3:
+            return make<LibFilter<3, TDFII>> (sampleRate);
+        case 4:
+            return make<LibFilter<4, TDFII>> (sampleRate);
+        case 5:
+            return make<LibFilter<5, TDFII>> (sampleRate);
+        case 6:
+            return make<LibFilter<6, TDFII>> (sampleRate);
+        case 7:
+            return make<LibFilter<7, TDFII>> (sampleRate);
+        case 8:
+            return make<LibFilter<8, TDFII>> (sampleRate);
+        case 10:
+            return make<LibFilter<10, TDFII>> (sampleRate);
+        default:
+            break;
         }
     }
     else if (library == "vantorlib" && form == "dfi")

@@ -69,7 +69,7 @@ float rateOption (const Options& options, const std::string& name)
     return static_cast<float> (rate);
 }
 
-const std::vector<std::string> filterOptionNames { "lib", "form", "order", "rate", "den", "num" };
+const std::vector<std::string> filterOptionNames{ "lib", "form", "order", "rate", "den", "num" };
 
 std::unique_ptr<AnyFilter> filterFromOptions (const Options& options, float sampleRate, bool& coefficientsOk)
 {
@@ -81,7 +81,10 @@ std::unique_ptr<AnyFilter> filterFromOptions (const Options& options, float samp
     return filter;
 }
 
-void print (const JsonObject& object) { std::printf ("%s\n", object.text().c_str()); }
+void print (const JsonObject& object)
+{
+    std::printf ("%s\n", object.text().c_str());
+}
 } // namespace
 
 //==============================================================================
@@ -110,14 +113,36 @@ int runBilinearCommand (const std::vector<std::string>& arguments)
         double* DB = outNum.data();
         switch (capacity)
         {
-        case 0: ok = Z::transform<double> (rate, A, B, DA, DB, order); written = order + 1; break;
-        case 2: ok = Z::bilinearTransform<double, 2> (rate, A, B, DA, DB, order); written = 3; break;
-        case 3: ok = Z::bilinearTransform<double, 3> (rate, A, B, DA, DB, order); written = 4; break;
-        case 4: ok = Z::bilinearTransform<double, 4> (rate, A, B, DA, DB, order); written = 5; break;
-        case 5: ok = Z::bilinearTransform<double, 5> (rate, A, B, DA, DB, order); written = 6; break;
-        case 6: ok = Z::bilinearTransform<double, 6> (rate, A, B, DA, DB, order); written = 7; break;
-        case 16: ok = Z::bilinearTransform<double, 16> (rate, A, B, DA, DB, order); written = order + 1; break;
-        default: throw ProbeError ("the circuit library has capacities 2 to 6 and 16");
+        case 0:
+            ok = Z::transform<double> (rate, A, B, DA, DB, order);
+            written = order + 1;
+            break;
+        case 2:
+            ok = Z::bilinearTransform<double, 2> (rate, A, B, DA, DB, order);
+            written = 3;
+            break;
+        case 3:
+            ok = Z::bilinearTransform<double, 3> (rate, A, B, DA, DB, order);
+            written = 4;
+            break;
+        case 4:
+            ok = Z::bilinearTransform<double, 4> (rate, A, B, DA, DB, order);
+            written = 5;
+            break;
+        case 5:
+            ok = Z::bilinearTransform<double, 5> (rate, A, B, DA, DB, order);
+            written = 6;
+            break;
+        case 6:
+            ok = Z::bilinearTransform<double, 6> (rate, A, B, DA, DB, order);
+            written = 7;
+            break;
+        case 16:
+            ok = Z::bilinearTransform<double, 16> (rate, A, B, DA, DB, order);
+            written = order + 1;
+            break;
+        default:
+            throw ProbeError ("the circuit library has capacities 2 to 6 and 16");
         }
     }
     else if (library == "vantor")
@@ -171,10 +196,10 @@ int runFilterCommand (const std::vector<std::string>& arguments)
     }
 
     const float rate = options.has ("rate") || !options.has ("wav-in") ? rateOption (options, "rate")
-                                                                        : static_cast<float> (audio.sampleRate);
+                                                                       : static_cast<float> (audio.sampleRate);
     audio.sampleRate = static_cast<int> (rate);
 
-    std::vector<int> blocks = options.has ("blocks") ? options.integers ("blocks") : std::vector<int> { 64 };
+    std::vector<int> blocks = options.has ("blocks") ? options.integers ("blocks") : std::vector<int>{ 64 };
     if (blocks.empty() || std::any_of (blocks.begin(), blocks.end(), [] (int b) { return b < 1; }))
         throw ProbeError ("--blocks needs sizes of at least 1");
 

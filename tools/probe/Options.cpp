@@ -44,16 +44,25 @@ std::string Options::text (const std::string& name, const std::string& fallback)
     return has (name) ? text (name) : fallback;
 }
 
-double Options::number (const std::string& name) const { return parseNumber (text (name), "--" + name); }
+double Options::number (const std::string& name) const
+{
+    return parseNumber (text (name), "--" + name);
+}
 
 double Options::number (const std::string& name, double fallback) const
 {
     return has (name) ? number (name) : fallback;
 }
 
-int Options::integer (const std::string& name) const { return parseInteger (text (name), "--" + name); }
+int Options::integer (const std::string& name) const
+{
+    return parseInteger (text (name), "--" + name);
+}
 
-int Options::integer (const std::string& name, int fallback) const { return has (name) ? integer (name) : fallback; }
+int Options::integer (const std::string& name, int fallback) const
+{
+    return has (name) ? integer (name) : fallback;
+}
 
 static std::vector<std::string> splitList (const std::string& list)
 {

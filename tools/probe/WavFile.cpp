@@ -13,7 +13,10 @@ namespace
 {
 constexpr std::uint64_t maximumFileBytes = 1ull << 30;
 
-std::uint32_t read16 (const unsigned char* p) { return static_cast<std::uint32_t> (p[0] | (p[1] << 8)); }
+std::uint32_t read16 (const unsigned char* p)
+{
+    return static_cast<std::uint32_t> (p[0] | (p[1] << 8));
+}
 
 std::uint32_t read32 (const unsigned char* p)
 {
@@ -33,7 +36,10 @@ void put32 (std::vector<unsigned char>& out, std::uint32_t v)
     put16 (out, v >> 16);
 }
 
-void putTag (std::vector<unsigned char>& out, const char* tag) { out.insert (out.end(), tag, tag + 4); }
+void putTag (std::vector<unsigned char>& out, const char* tag)
+{
+    out.insert (out.end(), tag, tag + 4);
+}
 
 double decodeSample (const unsigned char* p, bool isFloat, int bytes)
 {
@@ -114,8 +120,8 @@ bool readWav (const std::string& path, Audio& audio, std::string& error)
         const std::uint64_t chunkSize = read32 (chunk + 4);
         if (chunkSize > size - position - 8)
         {
-            error = "chunk '" + std::string (reinterpret_cast<const char*> (chunk), 4) + "' of '" + path +
-                    "' is truncated";
+            error =
+                "chunk '" + std::string (reinterpret_cast<const char*> (chunk), 4) + "' of '" + path + "' is truncated";
             return false;
         }
         const unsigned char* body = chunk + 8;
@@ -147,7 +153,8 @@ bool readWav (const std::string& path, Audio& audio, std::string& error)
                 return false;
             }
             isFloat = tag == 3;
-            const bool bitsOk = isFloat ? (bits == 32 || bits == 64) : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+            const bool bitsOk =
+                isFloat ? (bits == 32 || bits == 64) : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
             if (!bitsOk || channels < 1 || channels > 64 || rate == 0 ||
                 blockAlign != static_cast<std::uint32_t> (channels) * (bits / 8))
             {
@@ -183,8 +190,8 @@ bool readWav (const std::string& path, Audio& audio, std::string& error)
     audio.samples.assign (static_cast<size_t> (channels), std::vector<double> (frames));
     for (size_t f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
-            audio.samples[static_cast<size_t> (c)][f] =
-                decodeSample (data + f * frameBytes + static_cast<size_t> (c * bytesPerSample), isFloat, bytesPerSample);
+            audio.samples[static_cast<size_t> (c)][f] = decodeSample (
+                data + f * frameBytes + static_cast<size_t> (c * bytesPerSample), isFloat, bytesPerSample);
     return true;
 }
 
@@ -238,7 +245,8 @@ bool writeWav (const std::string& path, const Audio& audio, std::string& error)
     const std::string temporary = path + ".probe-partial";
     {
         std::ofstream stream (temporary, std::ios::binary | std::ios::trunc);
-        if (!stream || !stream.write (reinterpret_cast<const char*> (out.data()), static_cast<std::streamsize> (out.size())) ||
+        if (!stream ||
+            !stream.write (reinterpret_cast<const char*> (out.data()), static_cast<std::streamsize> (out.size())) ||
             !stream.flush())
         {
             stream.close();

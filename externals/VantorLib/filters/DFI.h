@@ -12,9 +12,7 @@ template <typename T>
 class DFI
 {
 public:
-    explicit DFI (int order) : order (order), inputHistory (new T[order + 1]()), outputHistory (new T[order + 1]())
-    {
-    }
+    explicit DFI (int order) : order (order), inputHistory (new T[order + 1]()), outputHistory (new T[order + 1]()) {}
 
     DFI (const DFI&) = delete;
     DFI& operator= (const DFI&) = delete;

@@ -51,7 +51,10 @@ public:
 
     void resetMemory() override { realisation.reset(); }
 
-    T process (T input) override { return realisation.template process<N> (input, digitalNumerator, digitalDenominator); }
+    T process (T input) override
+    {
+        return realisation.template process<N> (input, digitalNumerator, digitalDenominator);
+    }
 
     void process (T* input, T* output, int numSamples) override
     {

@@ -61,8 +61,8 @@ public:
     /** Called before a knob changes, with its index and new value; does nothing here. */
     virtual void onParameterValueChange (int index, float value)
     {
-        (void) index;
-        (void) value;
+        (void)index;
+        (void)value;
     }
 
 protected:
