@@ -23,6 +23,22 @@ const std::vector<Command>& commands()
           "--order N --rate HZ --den ... --num ... --ir-rate HZ --length LEN [--form tdfii|dfi] [--lib ...]\n"
           "      the filter's impulse response at another rate, and its coefficients and response afterwards",
           runImpulseCommand },
+        { "convolve",
+          "[--block N] [--blocks B1,B2,...] [--threshold T] [--in-place] kernel.wav in.wav out.wav\n"
+          "      every channel of in.wav through the partitioned FFT convolver with the first channel of kernel.wav\n"
+          "      as its kernel (same rate), partition for block size N (default 128), in calls of the given sizes",
+          runConvolveCommand },
+        { "minphase",
+          "[--floor DB] [--target target.wav] [--length N] in.wav out.wav\n"
+          "      the minimum-phase response with the magnitudes of in.wav's first channel (floor DB, default 192,\n"
+          "      below the peak for the phase; DC removed), or with --target the minimum-phase filter that turns\n"
+          "      in.wav into target.wav in magnitude; N taps (default: the next power of two of the length)",
+          runMinimumPhaseCommand },
+        { "resample",
+          "--rate R [--length L] [--ir-gain] in.wav out.wav\n"
+          "      every channel converted to R Hz by the one-shot resampler, L frames (default\n"
+          "      int (frames * R / rate) + 1); --ir-gain scales by rate / R so an impulse response keeps its gain",
+          runResampleCommand },
     };
     return table;
 }

@@ -25,4 +25,9 @@ int runBilinearCommand (const std::vector<std::string>& arguments);
 int runFilterCommand (const std::vector<std::string>& arguments);
 int runImpulseCommand (const std::vector<std::string>& arguments);
 
+// Convolution and impulse-response functions: ConvolveCommand.cpp, MinimumPhaseCommand.cpp, ResampleCommand.cpp
+int runConvolveCommand (const std::vector<std::string>& arguments);
+int runMinimumPhaseCommand (const std::vector<std::string>& arguments);
+int runResampleCommand (const std::vector<std::string>& arguments);
+
 } // namespace probe
