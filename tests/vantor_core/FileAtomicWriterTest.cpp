@@ -13,9 +13,6 @@
 #include <sys/stat.h>
 #include <vector>
 
-using Vantor::AtomicFileWriter;
-using Vantor::File;
-using Vantor::String;
 using tessivar::test::readFileBytes;
 using tessivar::test::runCommand;
 using tessivar::test::runWithFileSizeLimit;
@@ -23,6 +20,9 @@ using tessivar::test::shellQuote;
 using tessivar::test::TemporaryFolder;
 using tessivar::test::TemporaryHome;
 using tessivar::test::writeFileBytes;
+using Vantor::AtomicFileWriter;
+using Vantor::File;
+using Vantor::String;
 namespace fs = std::filesystem;
 
 namespace
@@ -43,7 +43,9 @@ std::vector<std::string> namesIn (const std::string& folder)
 
 struct stat statOf (const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     EXPECT_EQ (::lstat (path.c_str(), &info), 0) << path;
     return info;
 }
@@ -61,8 +63,8 @@ TEST_F (FileAtomicWriter, WritesTextAsUnix2dosWouldAndLeavesNothingElse)
     ASSERT_TRUE (tessivar::test::hasProgram ("unix2dos"));
     const std::string text = "{\n  \"Name\": \"Caf\xc3\xa9 \xe2\x82\xac\",\r\n  \"Lone\": \"\r\"\n}\n";
     writeFileBytes (folder.file ("unix.txt"), text);
-    ASSERT_EQ (runCommand ("unix2dos -f -n " + shellQuote (folder.file ("unix.txt")) + " "
-                           + shellQuote (folder.file ("dos.txt")) + " 2>/dev/null")
+    ASSERT_EQ (runCommand ("unix2dos -f -n " + shellQuote (folder.file ("unix.txt")) + " " +
+                           shellQuote (folder.file ("dos.txt")) + " 2>/dev/null")
                    .exitCode,
                0);
 
@@ -70,7 +72,7 @@ TEST_F (FileAtomicWriter, WritesTextAsUnix2dosWouldAndLeavesNothingElse)
     EXPECT_TRUE (saved.isOk());
     EXPECT_EQ (saved.getMessage().toStdString(), "OK");
     EXPECT_EQ (readFileBytes (folder.file ("new.bank")), readFileBytes (folder.file ("dos.txt")));
-    EXPECT_EQ (namesIn (folder.path()), (std::vector<std::string> { "dos.txt", "new.bank", "unix.txt" }));
+    EXPECT_EQ (namesIn (folder.path()), (std::vector<std::string>{ "dos.txt", "new.bank", "unix.txt" }));
 
     const mode_t mask = ::umask (022);
     ::umask (mask);
@@ -91,7 +93,7 @@ TEST_F (FileAtomicWriter, ReplacesByRenameAndKeepsTheMode)
 
     EXPECT_TRUE (AtomicFileWriter::replaceWithData (fileAt (path), nullptr, 0).isOk());
     EXPECT_EQ (fs::file_size (path), 0u);
-    EXPECT_EQ (namesIn (folder.path()), (std::vector<std::string> { "user.bank" }));
+    EXPECT_EQ (namesIn (folder.path()), (std::vector<std::string>{ "user.bank" }));
 
     // A file name as long as the system allows still gets a temporary companion.
     const std::string longName = folder.file (std::string (250, 'n') + ".bank");
@@ -108,7 +110,7 @@ TEST_F (FileAtomicWriter, FollowsSymbolicLinks)
     EXPECT_TRUE (AtomicFileWriter::replaceWithData (fileAt (folder.file ("link.bank")), "new", 3).isOk());
     EXPECT_TRUE (fs::is_symlink (folder.file ("link.bank")));
     EXPECT_EQ (readFileBytes (folder.file ("real/target.bank")), "new");
-    EXPECT_EQ (namesIn (folder.file ("real")), (std::vector<std::string> { "target.bank" }));
+    EXPECT_EQ (namesIn (folder.file ("real")), (std::vector<std::string>{ "target.bank" }));
 }
 
 TEST_F (FileAtomicWriter, RefusesWhatIsNotAFile)
@@ -134,7 +136,7 @@ TEST_F (FileAtomicWriter, RefusesWhatIsNotAFile)
         EXPECT_EQ (result.getMessage().toStdString(), c.reason);
     }
     EXPECT_TRUE (fs::is_fifo (folder.file ("pipe.bank")));
-    EXPECT_EQ (namesIn (folder.path()), (std::vector<std::string> { "folder.bank", "pipe.bank" }));
+    EXPECT_EQ (namesIn (folder.path()), (std::vector<std::string>{ "folder.bank", "pipe.bank" }));
 }
 
 TEST_F (FileAtomicWriter, AFailedSaveKeepsTheOldFile)
@@ -144,12 +146,15 @@ TEST_F (FileAtomicWriter, AFailedSaveKeepsTheOldFile)
     writeFileBytes (path, old);
 
     // The disk "fills up" after 4096 bytes of the new file.
-    const std::string answer = runWithFileSizeLimit (4096, [&] {
-        const std::string large (100000, 'x');
-        const auto result = AtomicFileWriter::replaceWithData (fileAt (path), large.data(), 100000);
-        return std::string (result.isOk() ? "saved" : "failed") + "|" + result.getMessage().toStdString();
-    });
+    const std::string answer = runWithFileSizeLimit (
+        4096,
+        [&]
+        {
+            const std::string large (100000, 'x');
+            const auto result = AtomicFileWriter::replaceWithData (fileAt (path), large.data(), 100000);
+            return std::string (result.isOk() ? "saved" : "failed") + "|" + result.getMessage().toStdString();
+        });
     EXPECT_EQ (answer, std::string ("failed|") + std::strerror (EFBIG));
     EXPECT_EQ (readFileBytes (path), old);
-    EXPECT_EQ (namesIn (folder.path()), (std::vector<std::string> { "precious.bank" }));
+    EXPECT_EQ (namesIn (folder.path()), (std::vector<std::string>{ "precious.bank" }));
 }

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-using Vantor::File;
-using Vantor::String;
 using tessivar::test::TemporaryFolder;
 using tessivar::test::TemporaryHome;
 using tessivar::test::WorkingDirectory;
+using Vantor::File;
+using Vantor::String;
 
 namespace
 {
@@ -42,10 +42,10 @@ TEST (FilePath, PlaceholdersTildesAndAbsolutePaths)
     const std::vector<Case> cases = {
         { "${documents}/Zarn", h + "/Documents/Zarn" },
         { "${home}", h },
-        { "${home}x", h + "x" }, // no separator is inserted
-        { "${documents/Zarn", w + "/${documents/Zarn" },   // no closing brace: ordinary text
+        { "${home}x", h + "x" },                             // no separator is inserted
+        { "${documents/Zarn", w + "/${documents/Zarn" },     // no closing brace: ordinary text
         { "x${documents}/Zarn", w + "/x${documents}/Zarn" }, // not at the start: ordinary text
-        { "${unknown}/a", w + "/${unknown}/a" },           // an unknown symbol: ordinary text
+        { "${unknown}/a", w + "/${unknown}/a" },             // an unknown symbol: ordinary text
         { "~", h },
         { "~/", h },
         { "~/x/", h + "/x" },
@@ -98,21 +98,11 @@ TEST (FilePath, ChildrenAndParents)
     TemporaryHome home;
     const File base (String ("/x/y"));
     const std::vector<std::pair<const char*, std::string>> children = {
-        { "../z", "/x/z" },
-        { "./z", "/x/y/z" },
-        { "..", "/x" },
-        { "/abs", "/abs" },
-        { ".cache", "/x/y/.cache" },
-        { "a/../b", "/x/y/a/../b" },
-        { "", "/x/y" },
-        { "..foo", "/x/y/..foo" },
-        { "./../z", "/x/z" },
-        { "../../../..", "/" },
-        { "../../../../q", "/q" },
-        { "z/", "/x/y/z" },
-        { "~", home.path() },
-        { "~/b", home.path() + "/b" },
-        { "${home}", "/x/y/${home}" },
+        { "../z", "/x/z" },     { "./z", "/x/y/z" },           { "..", "/x" },
+        { "/abs", "/abs" },     { ".cache", "/x/y/.cache" },   { "a/../b", "/x/y/a/../b" },
+        { "", "/x/y" },         { "..foo", "/x/y/..foo" },     { "./../z", "/x/z" },
+        { "../../../..", "/" }, { "../../../../q", "/q" },     { "z/", "/x/y/z" },
+        { "~", home.path() },   { "~/b", home.path() + "/b" }, { "${home}", "/x/y/${home}" },
     };
     for (const auto& [relative, expected] : children)
         EXPECT_EQ (pathOf (base.getChildFile (String (relative))), expected) << relative;
@@ -121,7 +111,8 @@ TEST (FilePath, ChildrenAndParents)
     EXPECT_EQ (pathOf (base.getChildFile (String())), "/x/y");
 
     const std::vector<std::pair<const char*, const char*>> parents = {
-        { "/a", "/" }, { "/", "/" }, { "/a/b/c", "/a/b" }, { "/a/b.c/d.e", "/a/b.c" } };
+        { "/a", "/" }, { "/", "/" }, { "/a/b/c", "/a/b" }, { "/a/b.c/d.e", "/a/b.c" }
+    };
     for (const auto& [path, expected] : parents)
         EXPECT_EQ (pathOf (File (String (path)).getParentDirectory()), expected) << path;
 }

@@ -11,12 +11,12 @@
 #include <unistd.h>
 #include <vector>
 
-using Vantor::File;
-using Vantor::String;
 using tessivar::test::TemporaryFolder;
 using tessivar::test::TemporaryHome;
 using tessivar::test::WorkingDirectory;
 using tessivar::test::writeFileBytes;
+using Vantor::File;
+using Vantor::String;
 using Location = File::SpecialLocation;
 
 namespace
@@ -50,32 +50,43 @@ TEST (FileSpecialLocation, UserFoldersFollowUserDirsLikeJuce)
     };
     const std::vector<Case> cases = {
         { nullptr, {}, { "/Documents", "/Desktop", "/Music", "/Videos", "/Pictures", "/.config" } },
-        { "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", { "Docs" },
+        { "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n",
+          { "Docs" },
           { "/Docs", "/Desktop", "/Music", "/Videos", "/Pictures", "/.config" } },
-        { "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", {}, // a folder that does not exist is passed over
+        { "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n",
+          {}, // a folder that does not exist is passed over
           { "/Documents", "/Desktop", "/Music", "/Videos", "/Pictures", "/.config" } },
-        { "  XDG_MUSIC_DIR='$HOME/My Music'\r\nXDG_VIDEOS_DIR=$HOME/Vids\r", { "My Music", "Vids" },
+        { "  XDG_MUSIC_DIR='$HOME/My Music'\r\nXDG_VIDEOS_DIR=$HOME/Vids\r",
+          { "My Music", "Vids" },
           { "/Documents", "/Desktop", "/My Music", "/Vids", "/Pictures", "/.config" } },
-        { "XDG_PICTURES_DIR=\"$HOME/Gone\"\nXDG_PICTURES_DIR=\"$HOME/Pics/\"\n", { "Pics" },
+        { "XDG_PICTURES_DIR=\"$HOME/Gone\"\nXDG_PICTURES_DIR=\"$HOME/Pics/\"\n",
+          { "Pics" },
           { "/Documents", "/Desktop", "/Music", "/Videos", "/Pics", "/.config" } },
-        { "XDG_DESKTOP_DIR=\"$HOME/a/../b//c/./\"\n", { "a", "b/c" },
+        { "XDG_DESKTOP_DIR=\"$HOME/a/../b//c/./\"\n",
+          { "a", "b/c" },
           { "/Documents", "/b/c", "/Music", "/Videos", "/Pictures", "/.config" } },
-        { "# XDG_DESKTOP_DIR=\"$HOME/a\"\nXDG_DESKTOP_DIR\nXDG_DESKTOP_DIR=\"$HOME/Desk\n", { "a", "Desk" },
+        { "# XDG_DESKTOP_DIR=\"$HOME/a\"\nXDG_DESKTOP_DIR\nXDG_DESKTOP_DIR=\"$HOME/Desk\n",
+          { "a", "Desk" },
           { "/Documents", "/Desk", "/Music", "/Videos", "/Pictures", "/.config" } },
-        { "XDG_DOCUMENTS_DIR_OLD=\"$HOME/Old\"\nXDG_CONFIG_HOME=\"$HOME/conf\"\n", { "Old", "conf" },
+        { "XDG_DOCUMENTS_DIR_OLD=\"$HOME/Old\"\nXDG_CONFIG_HOME=\"$HOME/conf\"\n",
+          { "Old", "conf" },
           { "/Old", "/Desktop", "/Music", "/Videos", "/Pictures", "/conf" } },
-        { "\xef\xbb\xbfXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", { "Docs" },
+        { "\xef\xbb\xbfXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n",
+          { "Docs" },
           { "/Docs", "/Desktop", "/Music", "/Videos", "/Pictures", "/.config" } },
-        { "XDG_DOCUMENTS_DIR = \"$HOME/Docs\" \n", { "Docs" },
+        { "XDG_DOCUMENTS_DIR = \"$HOME/Docs\" \n",
+          { "Docs" },
           { "/Docs", "/Desktop", "/Music", "/Videos", "/Pictures", "/.config" } },
-        { "XDG_DOCUMENTS_DIR=\"~/Docs\"\n", { "Docs" },
+        { "XDG_DOCUMENTS_DIR=\"~/Docs\"\n",
+          { "Docs" },
           { "/Docs", "/Desktop", "/Music", "/Videos", "/Pictures", "/.config" } },
-        { "XDG_MUSIC_DIR=\"$HOME\"\nXDG_VIDEOS_DIR=\"$HOME/../elsewhere\"\n", {},
+        { "XDG_MUSIC_DIR=\"$HOME\"\nXDG_VIDEOS_DIR=\"$HOME/../elsewhere\"\n",
+          {},
           { "/Documents", "/Desktop", "", "/Videos", "/Pictures", "/.config" } },
     };
 
-    const Location::Value locations[] = { Location::documents, Location::desktop, Location::music,
-                                          Location::videos, Location::pictures, Location::userApplicationData };
+    const Location::Value locations[] = { Location::documents, Location::desktop,  Location::music,
+                                          Location::videos,    Location::pictures, Location::userApplicationData };
     for (size_t i = 0; i < cases.size(); ++i)
     {
         TemporaryHome home;
@@ -86,7 +97,8 @@ TEST (FileSpecialLocation, UserFoldersFollowUserDirsLikeJuce)
             std::filesystem::create_directories (home.file (folder));
 
         for (size_t k = 0; k < 6; ++k)
-            EXPECT_EQ (locationPath (locations[k]), home.path() + cases[i].expected[k]) << "case " << i << ", location " << k;
+            EXPECT_EQ (locationPath (locations[k]), home.path() + cases[i].expected[k])
+                << "case " << i << ", location " << k;
     }
 }
 

@@ -15,13 +15,13 @@
 #include <sys/stat.h>
 #include <vector>
 
-using Vantor::File;
-using Vantor::FileIterator;
-using Vantor::String;
 using tessivar::test::readFileBytes;
 using tessivar::test::TemporaryFolder;
 using tessivar::test::TemporaryHome;
 using tessivar::test::writeFileBytes;
+using Vantor::File;
+using Vantor::FileIterator;
+using Vantor::String;
 namespace fs = std::filesystem;
 
 namespace
@@ -166,8 +166,12 @@ TEST_F (FileSystem, IteratorListsEverythingOnce)
     writeFileBytes (folder.file ("\xff\xfe.bank"), ""); // not UTF-8: the bytes survive
     fs::create_directory (folder.file ("Sub"));
 
-    const std::set<std::string> expected = { folder.file ("."), folder.file (".."), folder.file ("b.bank"),
-                                              folder.file (".hidden"), folder.file ("\xff\xfe.bank"), folder.file ("Sub") };
+    const std::set<std::string> expected = { folder.file ("."),
+                                             folder.file (".."),
+                                             folder.file ("b.bank"),
+                                             folder.file (".hidden"),
+                                             folder.file ("\xff\xfe.bank"),
+                                             folder.file ("Sub") };
 
     for (const std::string& start : { folder.path(), folder.path() + "/", folder.file ("b.bank") })
     {
@@ -209,7 +213,7 @@ TEST_F (FileSystem, ComparatorSortsFoldersFirstThenNamesIgnoringCase)
     std::vector<std::string> names;
     for (const File& f : entries)
         names.push_back (f.getFileName (true).toStdString());
-    EXPECT_EQ (names, (std::vector<std::string> { "A", "z", "a.bank", "b.bank", "C.bank" }));
+    EXPECT_EQ (names, (std::vector<std::string>{ "A", "z", "a.bank", "b.bank", "C.bank" }));
 
     const File fileA = fileAt (folder.file ("a.bank"));
     const File folderA = fileAt (folder.file ("A"));

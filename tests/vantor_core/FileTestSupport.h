@@ -2,11 +2,11 @@
 
 #include "TestSupport.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <csignal>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -108,11 +108,11 @@ std::string runWithFileSizeLimit (rlim_t maxFileSize, Function function)
     {
         ::close (pipeEnds[0]);
         std::signal (SIGXFSZ, SIG_IGN);
-        const rlimit limit { maxFileSize, maxFileSize };
+        const rlimit limit{ maxFileSize, maxFileSize };
         ::setrlimit (RLIMIT_FSIZE, &limit);
         const std::string answer = function();
         const ssize_t ignored = ::write (pipeEnds[1], answer.data(), answer.size());
-        (void) ignored;
+        (void)ignored;
         ::_exit (0);
     }
 

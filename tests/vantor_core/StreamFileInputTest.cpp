@@ -12,12 +12,12 @@
 #include <sys/stat.h>
 #include <vector>
 
-using Vantor::File;
-using Vantor::FileInputStream;
-using Vantor::String;
 using tessivar::test::TemporaryFolder;
 using tessivar::test::TemporaryHome;
 using tessivar::test::writeFileBytes;
+using Vantor::File;
+using Vantor::FileInputStream;
+using Vantor::String;
 
 namespace
 {
@@ -30,7 +30,8 @@ File fileAt (const std::string& path)
 
 std::string bytesOf (const String& text)
 {
-    return text.isNull() ? "<null>" : std::string (text.getCharPointer(), static_cast<size_t> (text.getSizeInBytes (false)));
+    return text.isNull() ? "<null>"
+                         : std::string (text.getCharPointer(), static_cast<size_t> (text.getSizeInBytes (false)));
 }
 
 class StreamFileInput : public ::testing::Test

@@ -13,9 +13,6 @@
 #include <sys/stat.h>
 #include <vector>
 
-using Vantor::File;
-using Vantor::FileOutputStream;
-using Vantor::String;
 using tessivar::test::readFileBytes;
 using tessivar::test::runCommand;
 using tessivar::test::runWithFileSizeLimit;
@@ -23,6 +20,9 @@ using tessivar::test::shellQuote;
 using tessivar::test::TemporaryFolder;
 using tessivar::test::TemporaryHome;
 using tessivar::test::writeFileBytes;
+using Vantor::File;
+using Vantor::FileOutputStream;
+using Vantor::String;
 namespace fs = std::filesystem;
 
 namespace
@@ -46,8 +46,8 @@ std::string sampleText()
 std::string unix2dos (const TemporaryFolder& folder, const std::string& bytes)
 {
     writeFileBytes (folder.file ("unix.txt"), bytes);
-    const auto result = runCommand ("unix2dos -f -n " + shellQuote (folder.file ("unix.txt")) + " "
-                                    + shellQuote (folder.file ("dos.txt")) + " 2>/dev/null");
+    const auto result = runCommand ("unix2dos -f -n " + shellQuote (folder.file ("unix.txt")) + " " +
+                                    shellQuote (folder.file ("dos.txt")) + " 2>/dev/null");
     EXPECT_EQ (result.exitCode, 0);
     return readFileBytes (folder.file ("dos.txt"));
 }
@@ -81,9 +81,9 @@ TEST_F (StreamFileOutput, TextIsWrittenAsUnix2dosWritesIt)
         }
         const std::string written = readFileBytes (path);
         const auto difference = std::mismatch (written.begin(), written.end(), expected.begin(), expected.end());
-        EXPECT_TRUE (written == expected) << "buffer " << bufferSize << ": sizes " << written.size() << " and "
-                                          << expected.size() << ", first difference at "
-                                          << (difference.first - written.begin());
+        EXPECT_TRUE (written == expected)
+            << "buffer " << bufferSize << ": sizes " << written.size() << " and " << expected.size()
+            << ", first difference at " << (difference.first - written.begin());
     }
 
     // The C-string form follows the same rule; a lone CR before a CRLF stays as it is.
@@ -136,7 +136,7 @@ TEST_F (StreamFileOutput, MissingFilesAndFolders)
     EXPECT_FALSE (truncated.isOk());
     EXPECT_EQ (truncated.getMessage().toStdString(), std::strerror (ENOENT));
     EXPECT_TRUE (orphan.write ("kept in the buffer")); // accepted, but it can never arrive...
-    EXPECT_FALSE (orphan.close());                      // ...which close reports
+    EXPECT_FALSE (orphan.close());                     // ...which close reports
     EXPECT_FALSE (orphan.write (std::string (20000, 'x').data(), 20000));
 
     FileOutputStream onFolder (fileAt (folder.path()), 16384);
@@ -198,7 +198,8 @@ TEST_F (StreamFileOutput, NumbersAndTextForms)
         EXPECT_TRUE (stream.write (static_cast<wchar_t> (0x1F600)));
         EXPECT_TRUE (stream.close());
     }
-    const std::string expectedText = "1.500000|true|65|-7|0|\xc3\xa9|18446744073709551615|-9000000000|65535|2.250000|s\r\n";
+    const std::string expectedText =
+        "1.500000|true|65|-7|0|\xc3\xa9|18446744073709551615|-9000000000|65535|2.250000|s\r\n";
     const std::string bytes = readFileBytes (path);
     ASSERT_EQ (bytes.size(), expectedText.size() + 2 + 4 + 8 + 4);
     EXPECT_EQ (bytes.substr (0, expectedText.size()), expectedText);
@@ -213,31 +214,39 @@ TEST_F (StreamFileOutput, Utf16Form)
         FileOutputStream stream (fileAt (path), 16384);
         EXPECT_TRUE (stream.write (String ("a\nb\r\n\xc3\xa9\xf0\x9f\x98\x80"), true, true));
     }
-    EXPECT_EQ (readFileBytes (path), std::string ("\xff\xfe" "a\0\r\0\n\0b\0\r\0\n\0\xe9\0\x3d\xd8\x00\xde", 20));
+    EXPECT_EQ (readFileBytes (path), std::string ("\xff\xfe"
+                                                  "a\0\r\0\n\0b\0\r\0\n\0\xe9\0\x3d\xd8\x00\xde",
+                                                  20));
 }
 
 TEST_F (StreamFileOutput, FailedWritesAreReportedAndShortWritesRetried)
 {
     // The files may grow to 10000 bytes: like a disk that fills up in the middle of a write.
     const std::string direct = folder.file ("direct.bin");
-    const std::string answer = runWithFileSizeLimit (10000, [&] {
-        FileOutputStream stream (fileAt (direct), 16384);
-        const std::string big (20000, 'b');
-        const bool written = stream.write (big.data(), 20000);
-        return std::string (written ? "written" : "refused") + "|" + std::to_string (stream.getPosition()) + "|"
-               + stream.getStatus().getMessage().toStdString();
-    });
+    const std::string answer = runWithFileSizeLimit (10000,
+                                                     [&]
+                                                     {
+                                                         FileOutputStream stream (fileAt (direct), 16384);
+                                                         const std::string big (20000, 'b');
+                                                         const bool written = stream.write (big.data(), 20000);
+                                                         return std::string (written ? "written" : "refused") + "|" +
+                                                                std::to_string (stream.getPosition()) + "|" +
+                                                                stream.getStatus().getMessage().toStdString();
+                                                     });
     EXPECT_EQ (answer, std::string ("refused|10000|") + std::strerror (EFBIG));
     EXPECT_EQ (fs::file_size (direct), 10000u); // the partial write was followed up, not dropped
 
     const std::string buffered = folder.file ("buffered.bin");
-    const std::string closing = runWithFileSizeLimit (10000, [&] {
-        FileOutputStream stream (fileAt (buffered), 16384);
-        const std::string chunk (6000, 'c');
-        stream.write (chunk.data(), 6000);
-        stream.write (chunk.data(), 6000); // both wait in the buffer
-        const bool closed = stream.close();
-        return std::string (closed ? "closed" : "failed") + "|" + stream.getStatus().getMessage().toStdString();
-    });
+    const std::string closing = runWithFileSizeLimit (10000,
+                                                      [&]
+                                                      {
+                                                          FileOutputStream stream (fileAt (buffered), 16384);
+                                                          const std::string chunk (6000, 'c');
+                                                          stream.write (chunk.data(), 6000);
+                                                          stream.write (chunk.data(), 6000); // both wait in the buffer
+                                                          const bool closed = stream.close();
+                                                          return std::string (closed ? "closed" : "failed") + "|" +
+                                                                 stream.getStatus().getMessage().toStdString();
+                                                      });
     EXPECT_EQ (closing, std::string ("failed|") + std::strerror (EFBIG));
 }

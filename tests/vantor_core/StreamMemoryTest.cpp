@@ -63,7 +63,7 @@ TEST (StreamMemory, CStreamCallbacksStayInsideTheBlock)
 {
     unsigned char data[10];
     std::memcpy (data, "0123456789", 10);
-    MemoryFileState state { 0, 10, data };
+    MemoryFileState state{ 0, 10, data };
 
     struct Seek
     {
@@ -72,10 +72,10 @@ TEST (StreamMemory, CStreamCallbacksStayInsideTheBlock)
         int64_t expected; // -1: refused
     };
     const Seek seeks[] = {
-        { 0, 10, SEEK_SET, 10 }, { 0, 11, SEEK_SET, -1 }, { 3, -5, SEEK_SET, 0 },   { 4, -20, SEEK_CUR, 0 },
-        { 4, 6, SEEK_CUR, 10 },  { 4, 7, SEEK_CUR, -1 },  { 4, 0, SEEK_END, 10 },   { 4, -3, SEEK_END, 7 },
-        { 4, -20, SEEK_END, 0 }, { 4, 1, SEEK_END, -1 },  { 4, 0, 42, -1 },
-        { 4, INT64_MAX, SEEK_CUR, -1 }, { 4, INT64_MIN, SEEK_END, 0 },
+        { 0, 10, SEEK_SET, 10 },       { 0, 11, SEEK_SET, -1 }, { 3, -5, SEEK_SET, 0 }, { 4, -20, SEEK_CUR, 0 },
+        { 4, 6, SEEK_CUR, 10 },        { 4, 7, SEEK_CUR, -1 },  { 4, 0, SEEK_END, 10 }, { 4, -3, SEEK_END, 7 },
+        { 4, -20, SEEK_END, 0 },       { 4, 1, SEEK_END, -1 },  { 4, 0, 42, -1 },       { 4, INT64_MAX, SEEK_CUR, -1 },
+        { 4, INT64_MIN, SEEK_END, 0 },
     };
     for (const auto& s : seeks)
     {

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-using Vantor::HeapBlock;
-using Vantor::MemoryOutputStream;
-using Vantor::String;
-using Vantor::ZipFile;
 using tessivar::test::readFileBytes;
 using tessivar::test::runCommand;
 using tessivar::test::shellQuote;
 using tessivar::test::TemporaryFolder;
 using tessivar::test::TemporaryHome;
 using tessivar::test::writeFileBytes;
+using Vantor::HeapBlock;
+using Vantor::MemoryOutputStream;
+using Vantor::String;
+using Vantor::ZipFile;
 namespace fs = std::filesystem;
 
 namespace
@@ -71,15 +71,18 @@ std::vector<Listed> zipinfo (const std::string& archive)
             wantName = false;
         }
         else if (line.find ("compression method:") != std::string::npos)
-            entry.method = valueAfterColon (line) == "none (stored)" ? 0 : (valueAfterColon (line) == "deflated" ? 8 : 99);
+            entry.method =
+                valueAfterColon (line) == "none (stored)" ? 0 : (valueAfterColon (line) == "deflated" ? 8 : 99);
         else if (line.find ("32-bit CRC value (hex):") != std::string::npos)
             entry.crc = static_cast<uint32_t> (std::stoul (valueAfterColon (line), nullptr, 16));
-        else if (line.find ("  compressed size:") != std::string::npos && line.find ("uncompressed") == std::string::npos)
+        else if (line.find ("  compressed size:") != std::string::npos &&
+                 line.find ("uncompressed") == std::string::npos)
             entry.compressedSize = std::stoull (valueAfterColon (line));
         else if (line.find ("uncompressed size:") != std::string::npos)
             entry.uncompressedSize = std::stoull (valueAfterColon (line));
         else if (line.find ("(DOS date/time):") != std::string::npos)
-            entry.modified = line.substr (line.find ("):") + 2 + line.substr (line.find ("):") + 2).find_first_not_of (' '));
+            entry.modified =
+                line.substr (line.find ("):") + 2 + line.substr (line.find ("):") + 2).find_first_not_of (' '));
     }
     return entries;
 }
@@ -88,7 +91,7 @@ std::vector<Listed> zipinfo (const std::string& archive)
 std::string asZipinfoTime (int64_t seconds)
 {
     const time_t value = static_cast<time_t> (seconds);
-    std::tm parts {};
+    std::tm parts{};
     localtime_r (&value, &parts);
     char year[16], rest[16];
     std::strftime (year, sizeof (year), "%Y %b", &parts);
@@ -148,7 +151,8 @@ protected:
         {
             char name[64];
             std::snprintf (name, sizeof (name), "/irs/IR_%03d.wav", i);
-            writeFileBytes (root + name, makeContent (static_cast<uint32_t> (i), static_cast<size_t> (i * 37 % 3000), i % 3 == 0));
+            writeFileBytes (root + name,
+                            makeContent (static_cast<uint32_t> (i), static_cast<size_t> (i * 37 % 3000), i % 3 == 0));
         }
     }
 
@@ -156,8 +160,8 @@ protected:
     std::string makeArchive (const std::string& options)
     {
         const std::string archive = folder.file ("pack" + options + ".zip");
-        const auto result = runCommand ("cd " + shellQuote (folder.file ("pack")) + " && zip -q -r " + options + " "
-                                        + shellQuote (archive) + " . 2>&1");
+        const auto result = runCommand ("cd " + shellQuote (folder.file ("pack")) + " && zip -q -r " + options + " " +
+                                        shellQuote (archive) + " . 2>&1");
         EXPECT_EQ (result.exitCode, 0) << result.output;
         return archive;
     }
@@ -308,8 +312,10 @@ Layout layoutOf (const std::vector<unsigned char>& zip)
 {
     const size_t eocd = zip.size() - 22;
     EXPECT_EQ (zip[eocd], 'P');
-    const size_t central = zip[eocd + 16] | (zip[eocd + 17] << 8) | (zip[eocd + 18] << 16) | (size_t (zip[eocd + 19]) << 24);
-    const size_t local = zip[central + 42] | (zip[central + 43] << 8) | (zip[central + 44] << 16) | (size_t (zip[central + 45]) << 24);
+    const size_t central =
+        zip[eocd + 16] | (zip[eocd + 17] << 8) | (zip[eocd + 18] << 16) | (size_t (zip[eocd + 19]) << 24);
+    const size_t local =
+        zip[central + 42] | (zip[central + 43] << 8) | (zip[central + 44] << 16) | (size_t (zip[central + 45]) << 24);
     return { central, local };
 }
 
@@ -327,8 +333,8 @@ TEST_F (ZipFileTest, SizesAndChecksumsThatLieAreRefused)
     for (const std::string options : { "-9", "-0" })
     {
         const std::string archive = folder.file ("one" + options + ".zip");
-        ASSERT_EQ (runCommand ("cd " + shellQuote (folder.path()) + " && zip -q -X " + options + " " + shellQuote (archive)
-                               + " one.txt")
+        ASSERT_EQ (runCommand ("cd " + shellQuote (folder.path()) + " && zip -q -X " + options + " " +
+                               shellQuote (archive) + " one.txt")
                        .exitCode,
                    0);
         const std::vector<unsigned char> original = bytesOf (readFileBytes (archive));
@@ -364,7 +370,7 @@ TEST_F (ZipFileTest, SizesAndChecksumsThatLieAreRefused)
             const ZipFile zip (damaged.data(), damaged.size());
             ASSERT_EQ (zip.getNumEntries(), 1) << patch.what;
             Vantor::Result result (true, "", 0);
-            EXPECT_EQ (extract (zip, 0, &result), "") << options << " " << patch.what;
+            EXPECT_TRUE (extract (zip, 0, &result).empty()) << options << " " << patch.what;
             EXPECT_EQ (result.getMessage().toStdString(), "KO") << options << " " << patch.what;
         }
 
@@ -374,7 +380,7 @@ TEST_F (ZipFileTest, SizesAndChecksumsThatLieAreRefused)
         damaged[layout.local + 27] = 0xFF;
         const ZipFile zip (damaged.data(), damaged.size());
         Vantor::Result result (true, "", 0);
-        EXPECT_EQ (extract (zip, 0, &result), "");
+        EXPECT_TRUE (extract (zip, 0, &result).empty());
         EXPECT_EQ (result.getMessage().toStdString(), "KO");
 
         // And the untouched archive still extracts.
@@ -388,15 +394,17 @@ TEST_F (ZipFileTest, TruncatedAndBitFlippedArchivesNeverReadOutside)
     writeFileBytes (folder.file ("a.txt"), makeContent (1, 300, false));
     writeFileBytes (folder.file ("b.bin"), makeContent (2, 200, true));
     const std::string archive = folder.file ("small.zip");
-    ASSERT_EQ (runCommand ("cd " + shellQuote (folder.path()) + " && zip -q -X -9 " + shellQuote (archive) + " a.txt b.bin")
-                   .exitCode,
-               0);
+    ASSERT_EQ (
+        runCommand ("cd " + shellQuote (folder.path()) + " && zip -q -X -9 " + shellQuote (archive) + " a.txt b.bin")
+            .exitCode,
+        0);
     const std::string original = readFileBytes (archive);
     const std::map<std::string, std::string> contents = { { "a.txt", makeContent (1, 300, false) },
                                                           { "b.bin", makeContent (2, 200, true) } };
 
     // Whatever the damage: no entries, or entries whose extraction fails or gives the true bytes.
-    const auto check = [&] (const std::vector<unsigned char>& block, const std::string& what) {
+    const auto check = [&] (const std::vector<unsigned char>& block, const std::string& what)
+    {
         const ZipFile zip (block.data(), block.size());
         ASSERT_LE (zip.getNumEntries(), 2) << what;
         for (int i = 0; i < zip.getNumEntries(); ++i)

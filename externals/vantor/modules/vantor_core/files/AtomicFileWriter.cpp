@@ -44,8 +44,8 @@ std::string resolveTarget (const std::string& path)
 /** A fresh name for the temporary file beside the target. */
 std::string temporaryName (const std::string& folder, std::string_view name)
 {
-    static std::atomic<unsigned> counter { 0 };
-    timespec now {};
+    static std::atomic<unsigned> counter{ 0 };
+    timespec now{};
     ::clock_gettime (CLOCK_REALTIME, &now);
     char suffix[64];
     std::snprintf (suffix, sizeof (suffix), ".tmp-%ld-%u-%lx", static_cast<long> (::getpid()), counter++,
@@ -59,7 +59,8 @@ bool writeAll (int fd, const unsigned char* bytes, int64_t count)
     int64_t done = 0;
     while (done < count)
     {
-        const ssize_t sent = ::write (fd, bytes + done, static_cast<size_t> (std::min<int64_t> (count - done, 0x7FFFF000)));
+        const ssize_t sent =
+            ::write (fd, bytes + done, static_cast<size_t> (std::min<int64_t> (count - done, 0x7FFFF000)));
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent <= 0)
@@ -94,8 +95,8 @@ Result AtomicFileWriter::replaceWithData (const File& target, const void* data, 
     const std::string path = resolveTarget (std::string (PathText::bytesOf (target.getFullPath())));
     const size_t slash = path.rfind ('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr (0, slash));
-    const std::string_view name = slash == std::string::npos ? std::string_view (path)
-                                                             : std::string_view (path).substr (slash + 1);
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view (path) : std::string_view (path).substr (slash + 1);
 
     bool keepMode = false;
     mode_t mode = 0;
@@ -129,7 +130,8 @@ Result AtomicFileWriter::replaceWithData (const File& target, const void* data, 
         return errorResult (EEXIST);
 
     // Until the rename the target is untouched; any failure removes the temporary file.
-    const auto abandon = [&] (int errorNumber) {
+    const auto abandon = [&] (int errorNumber)
+    {
         if (fd >= 0)
             ::close (fd);
         ::unlink (temporary.c_str());

@@ -48,10 +48,10 @@ constexpr int numLocations = static_cast<int> (sizeof (symbols) / sizeof (symbol
 std::string homeOfUser (const std::string& name)
 {
     std::vector<char> scratch (16384);
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
-    if (::getpwnam_r (name.c_str(), &entry, scratch.data(), scratch.size(), &found) != 0 || found == nullptr
-        || found->pw_dir == nullptr)
+    if (::getpwnam_r (name.c_str(), &entry, scratch.data(), scratch.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr)
         return {};
     return found->pw_dir;
 }
@@ -81,20 +81,20 @@ File userFolder (File::SpecialLocation::Value location)
 {
     switch (location)
     {
-        case File::SpecialLocation::documents:
-            return LinuxFileHelper::resolveUserFolder ("XDG_DOCUMENTS_DIR", "~/Documents");
-        case File::SpecialLocation::desktop:
-            return LinuxFileHelper::resolveUserFolder ("XDG_DESKTOP_DIR", "~/Desktop");
-        case File::SpecialLocation::music:
-            return LinuxFileHelper::resolveUserFolder ("XDG_MUSIC_DIR", "~/Music");
-        case File::SpecialLocation::videos:
-            return LinuxFileHelper::resolveUserFolder ("XDG_VIDEOS_DIR", "~/Videos");
-        case File::SpecialLocation::pictures:
-            return LinuxFileHelper::resolveUserFolder ("XDG_PICTURES_DIR", "~/Pictures");
-        case File::SpecialLocation::userApplicationData:
-            return LinuxFileHelper::resolveUserFolder ("XDG_CONFIG_HOME", "~/.config");
-        default:
-            return File::null;
+    case File::SpecialLocation::documents:
+        return LinuxFileHelper::resolveUserFolder ("XDG_DOCUMENTS_DIR", "~/Documents");
+    case File::SpecialLocation::desktop:
+        return LinuxFileHelper::resolveUserFolder ("XDG_DESKTOP_DIR", "~/Desktop");
+    case File::SpecialLocation::music:
+        return LinuxFileHelper::resolveUserFolder ("XDG_MUSIC_DIR", "~/Music");
+    case File::SpecialLocation::videos:
+        return LinuxFileHelper::resolveUserFolder ("XDG_VIDEOS_DIR", "~/Videos");
+    case File::SpecialLocation::pictures:
+        return LinuxFileHelper::resolveUserFolder ("XDG_PICTURES_DIR", "~/Pictures");
+    case File::SpecialLocation::userApplicationData:
+        return LinuxFileHelper::resolveUserFolder ("XDG_CONFIG_HOME", "~/.config");
+    default:
+        return File::null;
     }
 }
 
@@ -110,7 +110,7 @@ File locationFromText (const String& text)
 } // namespace
 
 //==============================================================================
-constinit const File File::null {};
+constinit const File File::null{};
 const String File::separatorString ("/");
 
 File::SpecialLocation::Value File::SpecialLocation::fromSymbol (const String& symbol)
@@ -167,7 +167,8 @@ File File::getAbsolutePath (const String& text)
         else
         {
             const size_t slash = bytes.find ('/');
-            const std::string name (bytes.substr (1, slash == std::string_view::npos ? std::string_view::npos : slash - 1));
+            const std::string name (
+                bytes.substr (1, slash == std::string_view::npos ? std::string_view::npos : slash - 1));
             const std::string home = homeOfUser (name);
             if (home.empty())
             {
@@ -224,60 +225,60 @@ File File::getSpecialLocation (SpecialLocation::Value location)
 {
     switch (location)
     {
-        case SpecialLocation::home:
-        {
-            // The home text is absolute, so only the trailing separators change.
-            const String home = LinuxFileHelper::getHomeFolderText();
-            return home.isEmpty() ? null : getAbsolutePath (home);
-        }
+    case SpecialLocation::home:
+    {
+        // The home text is absolute, so only the trailing separators change.
+        const String home = LinuxFileHelper::getHomeFolderText();
+        return home.isEmpty() ? null : getAbsolutePath (home);
+    }
 
-        case SpecialLocation::documents:
-        case SpecialLocation::desktop:
-        case SpecialLocation::music:
-        case SpecialLocation::videos:
-        case SpecialLocation::pictures:
-        case SpecialLocation::userApplicationData:
-            return userFolder (location);
+    case SpecialLocation::documents:
+    case SpecialLocation::desktop:
+    case SpecialLocation::music:
+    case SpecialLocation::videos:
+    case SpecialLocation::pictures:
+    case SpecialLocation::userApplicationData:
+        return userFolder (location);
 
-        case SpecialLocation::commonApplicationData:
-            return locationFromText (LinuxFileHelper::getCommonApplicationDataText());
+    case SpecialLocation::commonApplicationData:
+        return locationFromText (LinuxFileHelper::getCommonApplicationDataText());
 
-        case SpecialLocation::sharedUsers:
-            return null; // no shared users folder on this system yet
+    case SpecialLocation::sharedUsers:
+        return null; // no shared users folder on this system yet
 
-        case SpecialLocation::programs:
-            return locationFromText ("/usr");
+    case SpecialLocation::programs:
+        return locationFromText ("/usr");
 
-        case SpecialLocation::temp:
-        {
-            const File executable = LinuxFileHelper::getExecutableFile();
-            const String name = executable.isNull() ? String::empty : executable.getFileName (false);
-            const File folder = locationFromText (String ("~/.cache/").concat (name));
-            folder.createDirectory();
-            return folder;
-        }
+    case SpecialLocation::temp:
+    {
+        const File executable = LinuxFileHelper::getExecutableFile();
+        const String name = executable.isNull() ? String::empty : executable.getFileName (false);
+        const File folder = locationFromText (String ("~/.cache/").concat (name));
+        folder.createDirectory();
+        return folder;
+    }
 
-        case SpecialLocation::currentExecutableFile:
-        case SpecialLocation::invokedExecutableFile:
-            return LinuxFileHelper::getExecutableFile();
+    case SpecialLocation::currentExecutableFile:
+    case SpecialLocation::invokedExecutableFile:
+        return LinuxFileHelper::getExecutableFile();
 
-        case SpecialLocation::currentApplicationFile:
-        {
-            const File executable = LinuxFileHelper::getExecutableFile();
-            const File folder = executable.getParentDirectory();
-            if (!executable.isNull() && bytesOf (folder.path).ends_with ("Contents/MacOS"))
-                return folder.getParentDirectory().getParentDirectory();
-            return executable;
-        }
+    case SpecialLocation::currentApplicationFile:
+    {
+        const File executable = LinuxFileHelper::getExecutableFile();
+        const File folder = executable.getParentDirectory();
+        if (!executable.isNull() && bytesOf (folder.path).ends_with ("Contents/MacOS"))
+            return folder.getParentDirectory().getParentDirectory();
+        return executable;
+    }
 
-        case SpecialLocation::currentWorkingDirectory:
-            return getCurrentWorkingDirectory();
+    case SpecialLocation::currentWorkingDirectory:
+        return getCurrentWorkingDirectory();
 
-        case SpecialLocation::hostApplicationPath:
-            return locationFromText (LinuxFileHelper::readExecutableLink());
+    case SpecialLocation::hostApplicationPath:
+        return locationFromText (LinuxFileHelper::readExecutableLink());
 
-        default:
-            return null;
+    default:
+        return null;
     }
 }
 
@@ -358,7 +359,7 @@ File File::getParentDirectory() const
     if (slash == std::string_view::npos)
         return getAbsolutePath (path);
     if (slash == 0)
-        return getAbsolutePath (separatorString);
+        return getAbsolutePath (fromBytes ("/"));
     return getAbsolutePath (fromBytes (bytes.substr (0, slash)));
 }
 

@@ -31,22 +31,22 @@ public:
     {
         enum Value : int32_t
         {
-            home = 0,                    // "${home}"
-            documents = 1,               // "${documents}"
-            desktop = 2,                 // "${desktop}"
-            music = 3,                   // "${music}"
-            videos = 4,                  // "${videos}"
-            pictures = 5,                // "${pictures}"
-            userApplicationData = 6,     // "${user_application_data}"
-            commonApplicationData = 7,   // "${common_application_data}"
-            sharedUsers = 8,             // no placeholder
-            programs = 9,                // "${programs}"
-            temp = 10,                   // "${temp}"
-            currentExecutableFile = 11,  // "${current_executable_file}"
-            currentApplicationFile = 12, // "${current_application_file}"
+            home = 0,                     // "${home}"
+            documents = 1,                // "${documents}"
+            desktop = 2,                  // "${desktop}"
+            music = 3,                    // "${music}"
+            videos = 4,                   // "${videos}"
+            pictures = 5,                 // "${pictures}"
+            userApplicationData = 6,      // "${user_application_data}"
+            commonApplicationData = 7,    // "${common_application_data}"
+            sharedUsers = 8,              // no placeholder
+            programs = 9,                 // "${programs}"
+            temp = 10,                    // "${temp}"
+            currentExecutableFile = 11,   // "${current_executable_file}"
+            currentApplicationFile = 12,  // "${current_application_file}"
             currentWorkingDirectory = 13, // "${current_working_directory}"
-            invokedExecutableFile = 14,  // "${invoked_executable_file}"
-            hostApplicationPath = 15     // "${host_application_path}"
+            invokedExecutableFile = 14,   // "${invoked_executable_file}"
+            hostApplicationPath = 15      // "${host_application_path}"
         };
 
         /** The location whose placeholder equals the whole text exactly (braces included), or -1. */

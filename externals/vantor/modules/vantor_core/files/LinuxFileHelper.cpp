@@ -64,10 +64,10 @@ std::string replaceAll (std::string_view text, std::string_view target, std::str
 std::string homeFromUserDatabase()
 {
     std::vector<char> scratch (16384);
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
-    if (::getpwuid_r (::getuid(), &entry, scratch.data(), scratch.size(), &found) != 0 || found == nullptr
-        || found->pw_dir == nullptr)
+    if (::getpwuid_r (::getuid(), &entry, scratch.data(), scratch.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr)
         return {};
     return found->pw_dir;
 }
@@ -199,7 +199,8 @@ File LinuxFileHelper::resolveUserFolder (const char* key, const char* fallback)
             if (end == std::string_view::npos)
                 text = {};
             else
-                text.remove_prefix (end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1));
+                text.remove_prefix (end +
+                                    (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1));
 
             const std::string_view line = trimStart (rawLine);
             if (line.substr (0, wanted.size()) != wanted)
@@ -208,12 +209,14 @@ File LinuxFileHelper::resolveUserFolder (const char* key, const char* fallback)
             // e.g. XDG_MUSIC_DIR="$HOME/Music" -> /home/user/Music
             const std::string expanded = replaceAll (line, "$HOME", bytesOf (home));
             const size_t equals = expanded.find ('=');
-            std::string_view value = equals == std::string::npos ? std::string_view()
-                                                                 : trim (std::string_view (expanded).substr (equals + 1));
+            std::string_view value = equals == std::string::npos
+                                         ? std::string_view()
+                                         : trim (std::string_view (expanded).substr (equals + 1));
             if (!value.empty() && isQuote (value.front()))
             {
                 const bool closingQuote = isQuote (value.back());
-                value = value.size() == 1 ? std::string_view() : value.substr (1, value.size() - (closingQuote ? 2 : 1));
+                value =
+                    value.size() == 1 ? std::string_view() : value.substr (1, value.size() - (closingQuote ? 2 : 1));
             }
             if (value.empty())
                 continue;

@@ -16,8 +16,8 @@ FILE* CFileUtils::openFileInMemory (void* data, uint64_t size)
     state->size = data != nullptr ? size : 0;
     state->data = static_cast<unsigned char*> (data);
 
-    const cookie_io_functions_t callbacks { LegacyPortings::readfn, LegacyPortings::writefn, LegacyPortings::seekfn,
-                                            LegacyPortings::closefn };
+    const cookie_io_functions_t callbacks{ LegacyPortings::readfn, LegacyPortings::writefn, LegacyPortings::seekfn,
+                                           LegacyPortings::closefn };
     FILE* stream = ::fopencookie (state, "r+", callbacks);
     if (stream == nullptr)
         std::free (state);

@@ -165,8 +165,9 @@ bool FileOutputStream::setPosition (int64_t newPosition)
         return true;
 
     writeOutBuffer();
-    const bool moved = descriptor >= 0 && newPosition >= 0
-                       && ::lseek (static_cast<int> (descriptor), static_cast<off_t> (newPosition), SEEK_SET) == newPosition;
+    const bool moved =
+        descriptor >= 0 && newPosition >= 0 &&
+        ::lseek (static_cast<int> (descriptor), static_cast<off_t> (newPosition), SEEK_SET) == newPosition;
     position = moved ? newPosition : -1;
     return moved;
 }

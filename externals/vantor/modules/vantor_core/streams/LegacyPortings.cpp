@@ -37,10 +37,17 @@ int64_t LegacyPortings::resolveSeek (const MemoryFileState& state, int64_t offse
     __int128 target = 0;
     switch (whence)
     {
-        case SEEK_SET: target = offset; break;
-        case SEEK_CUR: target = static_cast<__int128> (state.position) + offset; break;
-        case SEEK_END: target = static_cast<__int128> (state.size) + offset; break;
-        default: return -1;
+    case SEEK_SET:
+        target = offset;
+        break;
+    case SEEK_CUR:
+        target = static_cast<__int128> (state.position) + offset;
+        break;
+    case SEEK_END:
+        target = static_cast<__int128> (state.size) + offset;
+        break;
+    default:
+        return -1;
     }
     if (target < 0)
         target = 0;

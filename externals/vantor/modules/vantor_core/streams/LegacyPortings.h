@@ -10,8 +10,8 @@ namespace Vantor
 /** The state of a C stream over a memory block (see CFileUtils::openFileInMemory). */
 struct MemoryFileState
 {
-    uint64_t position; // current offset
-    uint64_t size;     // size of the block
+    uint64_t position;   // current offset
+    uint64_t size;       // size of the block
     unsigned char* data; // first byte of the block (not owned)
 };
 

@@ -84,7 +84,8 @@ bool OutputStream::writeUTF16 (const String& text, bool withByteOrderMark)
         {
             // One 16-bit unit cannot hold it: a surrogate pair.
             const uint32_t offset = codePoint - 0x10000;
-            if (!write (static_cast<short> (0xD800 + (offset >> 10))) || !write (static_cast<short> (0xDC00 + (offset & 0x3FF))))
+            if (!write (static_cast<short> (0xD800 + (offset >> 10))) ||
+                !write (static_cast<short> (0xDC00 + (offset & 0x3FF))))
                 return false;
         }
         else if (!write (static_cast<short> (codePoint & 0xFFFF)))
@@ -100,18 +101,54 @@ bool OutputStream::write (const String& text)
     return write (text, false, false);
 }
 
-bool OutputStream::write (bool value) { return writeValue (value); }
-bool OutputStream::write (short value) { return writeValue (value); }
-bool OutputStream::write (unsigned short value) { return writeValue (value); }
-bool OutputStream::write (int value) { return writeValue (value); }
-bool OutputStream::write (unsigned int value) { return writeValue (value); }
-bool OutputStream::write (long long value) { return writeValue (value); }
-bool OutputStream::write (unsigned long long value) { return writeValue (value); }
-bool OutputStream::write (float value) { return writeValue (value); }
-bool OutputStream::write (double value) { return writeValue (value); }
-bool OutputStream::write (char value) { return writeValue (value); }
-bool OutputStream::write (unsigned char value) { return writeValue (value); }
-bool OutputStream::write (wchar_t value) { return writeValue (value); }
+bool OutputStream::write (bool value)
+{
+    return writeValue (value);
+}
+bool OutputStream::write (short value)
+{
+    return writeValue (value);
+}
+bool OutputStream::write (unsigned short value)
+{
+    return writeValue (value);
+}
+bool OutputStream::write (int value)
+{
+    return writeValue (value);
+}
+bool OutputStream::write (unsigned int value)
+{
+    return writeValue (value);
+}
+bool OutputStream::write (long long value)
+{
+    return writeValue (value);
+}
+bool OutputStream::write (unsigned long long value)
+{
+    return writeValue (value);
+}
+bool OutputStream::write (float value)
+{
+    return writeValue (value);
+}
+bool OutputStream::write (double value)
+{
+    return writeValue (value);
+}
+bool OutputStream::write (char value)
+{
+    return writeValue (value);
+}
+bool OutputStream::write (unsigned char value)
+{
+    return writeValue (value);
+}
+bool OutputStream::write (wchar_t value)
+{
+    return writeValue (value);
+}
 
 bool OutputStream::write (const char* text)
 {
@@ -127,15 +164,42 @@ OutputStream& OutputStream::operator<< (bool value)
     return *this;
 }
 
-OutputStream& OutputStream::operator<< (short value) { return *this << formatInteger ("%i", static_cast<int> (value)); }
-OutputStream& OutputStream::operator<< (unsigned short value) { return *this << formatInteger ("%u", static_cast<unsigned int> (value)); }
-OutputStream& OutputStream::operator<< (int value) { return *this << formatInteger ("%i", value); }
-OutputStream& OutputStream::operator<< (unsigned int value) { return *this << formatInteger ("%u", value); }
-OutputStream& OutputStream::operator<< (long long value) { return *this << formatInteger ("%lld", value); }
-OutputStream& OutputStream::operator<< (unsigned long long value) { return *this << formatInteger ("%llu", value); }
-OutputStream& OutputStream::operator<< (float value) { return *this << String (static_cast<double> (value), "%f"); }
-OutputStream& OutputStream::operator<< (double value) { return *this << String (value, "%f"); }
-OutputStream& OutputStream::operator<< (wchar_t value) { return *this << formatInteger ("%i", static_cast<int> (value)); }
+OutputStream& OutputStream::operator<< (short value)
+{
+    return *this << formatInteger ("%i", static_cast<int> (value));
+}
+OutputStream& OutputStream::operator<< (unsigned short value)
+{
+    return *this << formatInteger ("%u", static_cast<unsigned int> (value));
+}
+OutputStream& OutputStream::operator<< (int value)
+{
+    return *this << formatInteger ("%i", value);
+}
+OutputStream& OutputStream::operator<< (unsigned int value)
+{
+    return *this << formatInteger ("%u", value);
+}
+OutputStream& OutputStream::operator<< (long long value)
+{
+    return *this << formatInteger ("%lld", value);
+}
+OutputStream& OutputStream::operator<< (unsigned long long value)
+{
+    return *this << formatInteger ("%llu", value);
+}
+OutputStream& OutputStream::operator<< (float value)
+{
+    return *this << String (static_cast<double> (value), "%f");
+}
+OutputStream& OutputStream::operator<< (double value)
+{
+    return *this << String (value, "%f");
+}
+OutputStream& OutputStream::operator<< (wchar_t value)
+{
+    return *this << formatInteger ("%i", static_cast<int> (value));
+}
 
 OutputStream& OutputStream::operator<< (char value)
 {

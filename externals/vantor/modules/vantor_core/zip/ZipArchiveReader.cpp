@@ -29,8 +29,8 @@ uint16_t read16 (const unsigned char* p) noexcept
 
 uint32_t read32 (const unsigned char* p) noexcept
 {
-    return static_cast<uint32_t> (p[0]) | (static_cast<uint32_t> (p[1]) << 8) | (static_cast<uint32_t> (p[2]) << 16)
-           | (static_cast<uint32_t> (p[3]) << 24);
+    return static_cast<uint32_t> (p[0]) | (static_cast<uint32_t> (p[1]) << 8) | (static_cast<uint32_t> (p[2]) << 16) |
+           (static_cast<uint32_t> (p[3]) << 24);
 }
 
 /** Inflates a raw deflate stream into exactly output.size bytes; false unless the stream ends
@@ -38,7 +38,7 @@ uint32_t read32 (const unsigned char* p) noexcept
 bool inflateRaw (const unsigned char* input, uint64_t inputSize, unsigned char* output, uint64_t outputSize)
 {
     unsigned char scratch = 0; // a stream must still be checked when nothing is expected
-    z_stream stream {};
+    z_stream stream{};
     if (inflateInit2 (&stream, -MAX_WBITS) != Z_OK)
         return false;
 
@@ -62,7 +62,7 @@ bool ZipArchiveReader::Record::isReadable() const noexcept
 
 int64_t ZipArchiveReader::Record::getTime() const
 {
-    std::tm parts {};
+    std::tm parts{};
     parts.tm_year = ((dosDate >> 9) & 127) + 1980 - 1900;
     parts.tm_mon = ((dosDate >> 5) & 15) - 1;
     parts.tm_mday = dosDate & 31;
@@ -95,8 +95,8 @@ bool ZipArchiveReader::readCentralDirectory()
     const size_t lowest = end > maxCommentSize ? end - maxCommentSize : 0;
     for (;; --end)
     {
-        if (read32 (data + end) == endOfDirectorySignature
-            && end + endOfDirectorySize + read16 (data + end + 20) <= size)
+        if (read32 (data + end) == endOfDirectorySignature &&
+            end + endOfDirectorySize + read16 (data + end + 20) <= size)
             break;
         if (end == lowest)
             return false;
