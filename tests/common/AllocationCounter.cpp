@@ -39,9 +39,23 @@ inline void noteAllocation() noexcept
         ++allocations;
 }
 
+// Operator new calls left until the one that fails (0: none fails).
+thread_local std::size_t failCountdown = 0;
+thread_local bool failureInjected = false;
+
+inline void failIfChosen()
+{
+    if (failCountdown != 0 && --failCountdown == 0)
+    {
+        failureInjected = true;
+        throw std::bad_alloc();
+    }
+}
+
 void* allocateOrThrow (std::size_t size)
 {
     noteAllocation();
+    failIfChosen();
     if (size == 0)
         size = 1;
     for (;;)
@@ -58,6 +72,7 @@ void* allocateOrThrow (std::size_t size)
 void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
 {
     noteAllocation();
+    failIfChosen();
     if (size == 0)
         size = 1;
     const auto align = static_cast<std::size_t> (alignment);
@@ -89,6 +104,23 @@ AllocationScope::~AllocationScope()
 std::size_t AllocationScope::count() const noexcept
 {
     return allocations - start;
+}
+
+AllocationFailureScope::AllocationFailureScope (std::size_t failingAllocation) noexcept
+    : savedCountdown (failCountdown)
+{
+    failCountdown = failingAllocation;
+    failureInjected = false;
+}
+
+AllocationFailureScope::~AllocationFailureScope()
+{
+    failCountdown = savedCountdown;
+}
+
+bool AllocationFailureScope::hasFailed() const noexcept
+{
+    return failureInjected;
 }
 
 bool countsMalloc() noexcept

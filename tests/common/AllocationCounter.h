@@ -34,6 +34,32 @@ private:
     bool wasCounting;
 };
 
+/** Makes one operator new on the calling thread fail while the scope is open: the n-th one
+    (counting from 1) throws std::bad_alloc, or returns null in its nothrow form. Only the
+    operator new family can be made to fail, in every build; for tests of the paths that handle
+    an allocation failure.
+
+    @code
+    tessivar::test::AllocationFailureScope failSecond (2);
+    EXPECT_EQ (reader.load (data), outOfMemory);
+    EXPECT_TRUE (failSecond.hasFailed());
+    @endcode */
+class AllocationFailureScope
+{
+public:
+    explicit AllocationFailureScope (std::size_t failingAllocation) noexcept;
+    ~AllocationFailureScope();
+
+    AllocationFailureScope (const AllocationFailureScope&) = delete;
+    AllocationFailureScope& operator= (const AllocationFailureScope&) = delete;
+
+    /** Whether the chosen allocation has been made to fail. */
+    bool hasFailed() const noexcept;
+
+private:
+    std::size_t savedCountdown;
+};
+
 /** True when malloc and friends are counted as well as operator new. */
 bool countsMalloc() noexcept;
 
