@@ -1,5 +1,6 @@
 #include "vantor_core/containers/Array.h"
 #include "vantor_core/text/String.h"
+#include "vantor_core/variant/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -433,4 +434,27 @@ TEST_F (ArrayTest, HoldsStringsWithTheirNullRules)
     ASSERT_EQ (array.getSize(), 2);
     EXPECT_EQ (array[0].toStdString(), "alpha");
     EXPECT_TRUE (array.equals (Array<String> (array)));
+}
+
+TEST (ArrayAliasing, AssignmentFromInsideAnOwnElement)
+{
+    using Vantor::String;
+    using Vantor::Variant;
+
+    // A nested array assigned over the array that owns it: the source is destroyed by the
+    // assignment, so its elements must be copied first.
+    Variant child (Variant::Type::Array);
+    child.arrayValue().add (Variant ("first"));
+    child.arrayValue().add (Variant (2));
+
+    Variant tree (Variant::Type::Array);
+    tree.arrayValue().add (child);
+    tree.arrayValue().add (Variant (3.5));
+
+    Array<Variant>& outer = tree.arrayValue();
+    outer = outer[0].arrayValue();
+
+    ASSERT_EQ (outer.getSize(), 2);
+    EXPECT_EQ (outer[0].stringValue(), String ("first"));
+    EXPECT_EQ (outer[1].intValue(), 2);
 }

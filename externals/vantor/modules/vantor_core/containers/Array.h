@@ -52,11 +52,17 @@ public:
         if (&other == this)
             return *this;
 
+        // The source may live inside one of our own elements (a variant array assigned from one
+        // of its children): copy it before destroying anything, then relocate the copies in.
+        Array copies (other);
         destroyAndZero (0, size);
         size = 0;
-        ensureCapacity (other.size);
-        copyConstruct (0, other.getData(), other.size);
-        size = other.size;
+        ensureCapacity (copies.size);
+        if (copies.size > 0)
+            std::memcpy (static_cast<void*> (getData()), static_cast<const void*> (copies.getData()),
+                         sizeof (T) * static_cast<size_t> (copies.size));
+        size = copies.size;
+        copies.size = 0;
         return *this;
     }
 
