@@ -321,7 +321,9 @@ TEST (VantorLibVicanekFilter, VeryLowCornersStayFinite)
                     ASSERT_TRUE (isFinite (filter)) << "kind " << kind << " fs " << fs << " f " << hz << " Q " << q;
                     if (kind == 0)
                     {
+                        // Still a low-pass, not the pass-through that stands in for a failed design.
                         EXPECT_NEAR (magnitudeAt (filter, 0.0), 1.0, 1e-3) << "fs " << fs << " f " << hz << " Q " << q;
+                        EXPECT_LT (magnitudeAt (filter, 100.0 * hz), 2e-2) << "fs " << fs << " f " << hz << " Q " << q;
                     }
                 }
 }
