@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -23,6 +24,19 @@ TEST (AllocationCounter, CountsMallocWhereItCan)
     void* volatile p = std::malloc (64);
     std::free (p);
     EXPECT_EQ (scope.count(), tessivar::test::countsMalloc() ? 1u : 0u);
+}
+
+TEST (AllocationCounter, CountsTheAlignedCAllocators)
+{
+    AllocationScope scope;
+    void* volatile a = std::aligned_alloc (64, 128);
+    void* b = nullptr;
+    EXPECT_EQ (posix_memalign (&b, 32, 96), 0);
+    void* volatile c = memalign (16, 48);
+    std::free (a);
+    std::free (b);
+    std::free (c);
+    EXPECT_EQ (scope.count(), tessivar::test::countsMalloc() ? 3u : 0u);
 }
 
 TEST (AllocationCounter, IgnoresOtherThreadsAndNothingIsNothing)
