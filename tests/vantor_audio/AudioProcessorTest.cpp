@@ -168,7 +168,7 @@ TEST (AudioProcessor, RoutingNotificationWaitsWhileBypassedOrMuted)
     EXPECT_TRUE (p.events.empty());
 
     p.setProcessingMode (Mode::Normal);
-    EXPECT_EQ (p.events, (std::vector<std::string> { "about 10 from 11", "routing 3", "mode 10" }));
+    EXPECT_EQ (p.events, (std::vector<std::string>{ "about 10 from 11", "routing 3", "mode 10" }));
 
     // No equality test: every call outside bypass and mute notifies.
     p.clearRecords();
@@ -252,8 +252,8 @@ TEST (AudioProcessor, MasterModeOverridesTheOwnMode)
     p.setMasterProcessingMode (Mode::Normal, true);
     b.process (p, Routing::Mono);
     EXPECT_FLOAT_EQ (b.outL[6], 2.0f * b.inL[6]);
-    EXPECT_EQ (p.events, (std::vector<std::string> { "master about 11 now", "master 11", "master about 10 now",
-                                                     "routing 0", "master 10" }));
+    EXPECT_EQ (p.events, (std::vector<std::string>{ "master about 11 now", "master 11", "master about 10 now",
+                                                    "routing 0", "master 10" }));
 }
 
 TEST (AudioProcessor, NonImmediateMasterChangeWaitsForTheRunningTail)
@@ -292,7 +292,7 @@ TEST (AudioProcessor, TemporaryTailEndsAfterItsLength)
     p.processMono (in.data(), out.data(), 256);
     EXPECT_EQ (p.getTemporarySampleCounter(), 512);
     EXPECT_EQ (p.getProcessingMode(), Mode::Bypass);
-    EXPECT_EQ (p.events, (std::vector<std::string> { "about 11 from 14", "mode 11" }));
+    EXPECT_EQ (p.events, (std::vector<std::string>{ "about 11 from 14", "mode 11" }));
 }
 
 TEST (AudioProcessor, TailFeedsSilenceInChunksOf32AndAddsTheResponse)
@@ -302,7 +302,7 @@ TEST (AudioProcessor, TailFeedsSilenceInChunksOf32AndAddsTheResponse)
         int numSamples;
         std::vector<int> chunks;
     };
-    for (const Case& c : { Case { 100, { 32, 32, 32, 4 } }, Case { 20, { 20 } }, Case { 64, { 32, 32 } } })
+    for (const Case& c : { Case{ 100, { 32, 32, 32, 4 } }, Case{ 20, { 20 } }, Case{ 64, { 32, 32 } } })
     {
         NativeProcessor p (2, 2, 48000.0f);
         p.offset = 0.125;
@@ -444,7 +444,7 @@ TEST (AudioProcessor, SampleRateAndBlockSizeChanges)
 
     p.setSampleRate (48000.0f);
     p.setBlockSize (256);
-    EXPECT_EQ (p.events, (std::vector<std::string> { "rate 48000", "rate 44100>48000", "block 256", "block 0>256" }));
+    EXPECT_EQ (p.events, (std::vector<std::string>{ "rate 48000", "rate 44100>48000", "block 256", "block 0>256" }));
     EXPECT_EQ (p.getTemporaryLength(), 12000);
 
     // A refused change keeps the old value and calls nothing; the length follows the request.
@@ -501,10 +501,8 @@ TEST (AudioProcessor, SupportedRoutingsFollowTheChannelCounts)
         int inputs, outputs;
         bool expected[5];
     } cases[] = {
-        { 1, 2, { true, true, true, false, false } },
-        { 2, 2, { true, true, true, true, true } },
-        { 1, 1, { true, false, false, false, false } },
-        { 2, 0, { false, false, false, false, false } },
+        { 1, 2, { true, true, true, false, false } },    { 2, 2, { true, true, true, true, true } },
+        { 1, 1, { true, false, false, false, false } },  { 2, 0, { false, false, false, false, false } },
         { 0, 2, { false, false, false, false, false } },
     };
     for (const auto& c : cases)

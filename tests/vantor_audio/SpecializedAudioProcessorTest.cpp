@@ -135,11 +135,11 @@ TEST (SpecializedAudioProcessor, FloatProcessorFedDoublesRoundsToTheNearestFloat
 
     const double oneUlp = std::ldexp (1.0, -23);
     std::vector<double> in = {
-        0.1,                              // not a float: nearest is 0.100000001490116...
-        1.0 + oneUlp * 0.25,              // rounds down to 1
-        1.0 + oneUlp * 0.75,              // rounds up to 1 + ulp
-        -1.0 - oneUlp * 0.75,             // the same below zero
-        1.0e39,                           // beyond the float range: infinity
+        0.1,                                       // not a float: nearest is 0.100000001490116...
+        1.0 + oneUlp * 0.25,                       // rounds down to 1
+        1.0 + oneUlp * 0.75,                       // rounds up to 1 + ulp
+        -1.0 - oneUlp * 0.75,                      // the same below zero
+        1.0e39,                                    // beyond the float range: infinity
         std::numeric_limits<double>::denorm_min(), // underflows to zero
         0.5,
     };
@@ -161,7 +161,7 @@ TEST (SpecializedAudioProcessor, MonoToStereoUsesInputSlotZeroAndOutputSlotsZero
     p.setBlockSize (8);
     std::vector<float> in = { 1, 2, 3, 4, 5, 6, 7, 8 }, outL (8), outR (8);
     p.processMonoToStereo (in.data(), outL.data(), outR.data(), 8);
-    EXPECT_EQ (outL, (std::vector<float> { 2, 4, 6, 8, 10, 12, 14, 16 }));
+    EXPECT_EQ (outL, (std::vector<float>{ 2, 4, 6, 8, 10, 12, 14, 16 }));
     EXPECT_EQ (outR, outL);
     EXPECT_EQ (p.getCastedInputBuffer (0)[7], 8.0);
     EXPECT_EQ (p.getCastedOutputBuffer (0)[7], 16.0);

@@ -56,37 +56,56 @@ public:
     float refusedRate = -1.0f;
     int refusedBlockSize = -1;
 
-    void onSampleRateChange (float rate) override { note ("rate " + number (rate)); }
+    void onSampleRateChange (float rate) override
+    {
+        if (recording)
+            note ("rate " + number (rate));
+    }
     void onSampleRateChange (float oldRate, float rate) override
     {
-        note ("rate " + number (oldRate) + ">" + number (rate));
+        if (recording)
+            note ("rate " + number (oldRate) + ">" + number (rate));
     }
-    void onBlockSizeChange (int size) override { note ("block " + std::to_string (size)); }
+    void onBlockSizeChange (int size) override
+    {
+        if (recording)
+            note ("block " + std::to_string (size));
+    }
     void onBlockSizeChange (int oldSize, int size) override
     {
-        note ("block " + std::to_string (oldSize) + ">" + std::to_string (size));
+        if (recording)
+            note ("block " + std::to_string (oldSize) + ">" + std::to_string (size));
     }
-    void onBpmChange (float) override { note ("bpm"); }
+    void onBpmChange (float) override
+    {
+        if (recording)
+            note ("bpm");
+    }
     void onMasterProcessingModeAboutToChange (Vantor::AudioProcessor::ProcessingMode::Value mode,
                                               bool immediate) override
     {
-        note ("master about " + std::to_string (mode) + (immediate ? " now" : " later"));
+        if (recording)
+            note ("master about " + std::to_string (mode) + (immediate ? " now" : " later"));
     }
     void onMasterProcessingModeChange (Vantor::AudioProcessor::ProcessingMode::Value mode) override
     {
-        note ("master " + std::to_string (mode));
+        if (recording)
+            note ("master " + std::to_string (mode));
     }
     void onProcessingModeAboutToChange (Vantor::AudioProcessor::ProcessingMode::Value mode) override
     {
-        note ("about " + std::to_string (mode) + " from " + std::to_string (this->getProcessingMode()));
+        if (recording)
+            note ("about " + std::to_string (mode) + " from " + std::to_string (this->getProcessingMode()));
     }
     void onProcessingModeChange (Vantor::AudioProcessor::ProcessingMode::Value mode) override
     {
-        note ("mode " + std::to_string (mode));
+        if (recording)
+            note ("mode " + std::to_string (mode));
     }
     void onRoutingModeChange (Vantor::AudioProcessor::RoutingMode::Value routing) override
     {
-        note ("routing " + std::to_string (routing));
+        if (recording)
+            note ("routing " + std::to_string (routing));
     }
     float onLatencyRequested() const override { return 7.0f; }
     float onLatencyRequestedWhenBypassed() const override { return 1.5f; }
@@ -123,14 +142,11 @@ private:
     void runUnrecorded (T* in, T* out, int n)
     {
         for (int i = 0; i < n; ++i)
-            out[i] = static_cast<T> (static_cast<Native> (gain) * static_cast<Native> (in[i]) + static_cast<Native> (offset));
+            out[i] = static_cast<T> (static_cast<Native> (gain) * static_cast<Native> (in[i]) +
+                                     static_cast<Native> (offset));
     }
 
-    void note (const std::string& event)
-    {
-        if (recording)
-            events.push_back (event);
-    }
+    void note (const std::string& event) { events.push_back (event); }
 
     static std::string number (float value) { return std::to_string (static_cast<int> (value)); }
 };

@@ -33,13 +33,25 @@ void AudioComponent::setBlockSize (int size)
     onBlockSizeChange (oldSize, size);
 }
 
-void AudioComponent::resetMemory() { onMemoryReset(); }
+void AudioComponent::resetMemory()
+{
+    onMemoryReset();
+}
 
-void AudioComponent::copyMemory (const AudioComponent& other) { onMemoryCopy (other); }
+void AudioComponent::copyMemory (const AudioComponent& other)
+{
+    onMemoryCopy (other);
+}
 
-Result AudioComponent::onSampleRateChangeRequested (float) { return Result::success(); }
+Result AudioComponent::onSampleRateChangeRequested (float)
+{
+    return Result::success();
+}
 
-Result AudioComponent::onBlockSizeChangeRequested (int) { return Result::success(); }
+Result AudioComponent::onBlockSizeChangeRequested (int)
+{
+    return Result::success();
+}
 
 void AudioComponent::onSampleRateChange (float) {}
 

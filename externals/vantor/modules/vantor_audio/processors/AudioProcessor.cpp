@@ -70,18 +70,19 @@ struct AudioProcessor::Modes
 
     static Modes unpack (std::uint64_t word) noexcept
     {
-        return { static_cast<std::int16_t> (word & 0xffffu), static_cast<std::int16_t> ((word >> 16) & 0xffffu),
+        return { static_cast<std::int16_t> (word & 0xffffu),
+                 static_cast<std::int16_t> ((word >> 16) & 0xffffu),
                  static_cast<std::int16_t> ((word >> 32) & 0xffffu),
                  { static_cast<std::uint8_t> ((word >> 48) & 0xffu), static_cast<std::uint8_t> (word >> 56) } };
     }
 
     std::uint64_t pack() const noexcept
     {
-        return static_cast<std::uint64_t> (static_cast<std::uint16_t> (narrow (master)))
-               | static_cast<std::uint64_t> (static_cast<std::uint16_t> (narrow (own))) << 16
-               | static_cast<std::uint64_t> (static_cast<std::uint16_t> (narrow (routing))) << 32
-               | static_cast<std::uint64_t> (handlers.group) << 48
-               | static_cast<std::uint64_t> (handlers.multichannel) << 56;
+        return static_cast<std::uint64_t> (static_cast<std::uint16_t> (narrow (master))) |
+               static_cast<std::uint64_t> (static_cast<std::uint16_t> (narrow (own))) << 16 |
+               static_cast<std::uint64_t> (static_cast<std::uint16_t> (narrow (routing))) << 32 |
+               static_cast<std::uint64_t> (handlers.group) << 48 |
+               static_cast<std::uint64_t> (handlers.multichannel) << 56;
     }
 };
 
@@ -92,8 +93,9 @@ AudioProcessor::AudioProcessor (int numInputs, int numOutputs, float initialSamp
       temporaryLengthSampleRate (initialSampleRate), temporaryBaseLength (temporaryLength.load()),
       temporaryBaseSampleRate (initialSampleRate)
 {
-    const Modes initial { ProcessingMode::Normal, ProcessingMode::Normal, RoutingMode::Mono,
-                          { normalGroup, RoutingMode::Mono } };
+    const Modes initial{
+        ProcessingMode::Normal, ProcessingMode::Normal, RoutingMode::Mono, { normalGroup, RoutingMode::Mono }
+    };
     modeWord.store (initial.pack());
     refreshProcessingMode();
 }
@@ -260,8 +262,8 @@ void AudioProcessor::completeTemporaryTransition (int numSamples)
     int advanced;
     do
     {
-        advanced = count > std::numeric_limits<int>::max() - numSamples ? std::numeric_limits<int>::max()
-                                                                          : count + numSamples;
+        advanced =
+            count > std::numeric_limits<int>::max() - numSamples ? std::numeric_limits<int>::max() : count + numSamples;
     } while (!temporarySampleCounter.compare_exchange_weak (count, advanced, std::memory_order_relaxed));
 
     if (advanced < temporaryLength.load (std::memory_order_relaxed))
@@ -301,14 +303,20 @@ AudioProcessor::HandlerSelection AudioProcessor::getHandlerSelection() const noe
     return Modes::unpack (modeWord.load (std::memory_order_acquire)).handlers;
 }
 
-int AudioProcessor::getTemporarySampleCounter() const noexcept { return temporarySampleCounter.load(); }
+int AudioProcessor::getTemporarySampleCounter() const noexcept
+{
+    return temporarySampleCounter.load();
+}
 
 AudioProcessor::ProcessingMode::Value AudioProcessor::getTemporaryNextMode() const noexcept
 {
     return static_cast<ProcessingMode::Value> (temporaryNextMode.load());
 }
 
-int AudioProcessor::getTemporaryLength() const noexcept { return temporaryLength.load(); }
+int AudioProcessor::getTemporaryLength() const noexcept
+{
+    return temporaryLength.load();
+}
 
 //==============================================================================
 bool AudioProcessor::isRoutingModeSupported (RoutingMode::Value routing) const
@@ -338,8 +346,14 @@ float AudioProcessor::getLatency() const
     return onLatencyRequested();
 }
 
-float AudioProcessor::onLatencyRequested() const { return 0.0f; }
-float AudioProcessor::onLatencyRequestedWhenBypassed() const { return 0.0f; }
+float AudioProcessor::onLatencyRequested() const
+{
+    return 0.0f;
+}
+float AudioProcessor::onLatencyRequestedWhenBypassed() const
+{
+    return 0.0f;
+}
 void AudioProcessor::onBpmChange (float) {}
 void AudioProcessor::onMasterProcessingModeAboutToChange (ProcessingMode::Value, bool) {}
 void AudioProcessor::onMasterProcessingModeChange (ProcessingMode::Value) {}

@@ -62,18 +62,16 @@ public:
     // Entry points. An entry with fewer than one sample does nothing.
 
     /** One pointer per channel; the routing's multichannel handler feeds the per-routing entry. */
-    virtual void processMultichannel (float** inputs, float** outputs, int numInputs, int numOutputs,
-                                      int numSamples);
+    virtual void processMultichannel (float** inputs, float** outputs, int numInputs, int numOutputs, int numSamples);
     virtual void processMono (float* input, float* output, int numSamples);
     virtual void processMonoToDualMono (float* input, float* outputLeft, float* outputRight, int numSamples);
     virtual void processMonoToStereo (float* input, float* outputLeft, float* outputRight, int numSamples);
     virtual void processStereo (float* inputLeft, float* inputRight, float* outputLeft, float* outputRight,
                                 int numSamples);
-    virtual void processStereoToDualMono (float* inputLeft, float* inputRight, float* outputLeft,
-                                          float* outputRight, int numSamples);
+    virtual void processStereoToDualMono (float* inputLeft, float* inputRight, float* outputLeft, float* outputRight,
+                                          int numSamples);
 
-    virtual void processMultichannel (double** inputs, double** outputs, int numInputs, int numOutputs,
-                                      int numSamples);
+    virtual void processMultichannel (double** inputs, double** outputs, int numInputs, int numOutputs, int numSamples);
     virtual void processMono (double* input, double* output, int numSamples);
     virtual void processMonoToDualMono (double* input, double* outputLeft, double* outputRight, int numSamples);
     virtual void processMonoToStereo (double* input, double* outputLeft, double* outputRight, int numSamples);
@@ -147,8 +145,8 @@ protected:
     virtual void onProcessMonoToDualMono (float* input, float* outputLeft, float* outputRight, int numSamples);
     virtual void onProcessStereo (float* inputLeft, float* inputRight, float* outputLeft, float* outputRight,
                                   int numSamples);
-    virtual void onProcessStereoToDualMono (float* inputLeft, float* inputRight, float* outputLeft,
-                                            float* outputRight, int numSamples);
+    virtual void onProcessStereoToDualMono (float* inputLeft, float* inputRight, float* outputLeft, float* outputRight,
+                                            int numSamples);
 
     virtual void onProcessMono (double* input, double* output, int numSamples);
     virtual void onProcessMonoToDualMono (double* input, double* outputLeft, double* outputRight, int numSamples);
@@ -289,8 +287,8 @@ private:
     std::atomic<std::uint64_t> modeWord;
 
     float bpm = 120.0f;
-    std::atomic<int> temporarySampleCounter { 0 };
-    std::atomic<int> temporaryNextMode { ProcessingMode::Normal };
+    std::atomic<int> temporarySampleCounter{ 0 };
+    std::atomic<int> temporaryNextMode{ ProcessingMode::Normal };
     std::atomic<int> temporaryLength;
     float temporaryLengthSampleRate;
 

@@ -173,8 +173,7 @@ void AudioProcessor::dispatchMono (HandlerSelection selection, double* in, doubl
     (this->*handlers[selection.group]) (in, out, n);
 }
 
-void AudioProcessor::dispatchMonoToDualMono (HandlerSelection selection, double* in, double* outL, double* outR,
-                                             int n)
+void AudioProcessor::dispatchMonoToDualMono (HandlerSelection selection, double* in, double* outL, double* outR, int n)
 {
     static constexpr void (AudioProcessor::*handlers[]) (double*, double*, double*, int) = {
         &AudioProcessor::onProcessMonoToDualMono, &AudioProcessor::onProcessMonoToDualMonoBypass,
@@ -194,8 +193,8 @@ void AudioProcessor::dispatchMonoToStereo (HandlerSelection selection, double* i
     (this->*handlers[selection.group]) (in, outL, outR, n);
 }
 
-void AudioProcessor::dispatchStereo (HandlerSelection selection, double* inL, double* inR, double* outL,
-                                     double* outR, int n)
+void AudioProcessor::dispatchStereo (HandlerSelection selection, double* inL, double* inR, double* outL, double* outR,
+                                     int n)
 {
     static constexpr void (AudioProcessor::*handlers[]) (double*, double*, double*, double*, int) = {
         &AudioProcessor::onProcessStereo, &AudioProcessor::onProcessStereoBypass, &AudioProcessor::onProcessStereoMute,
@@ -219,12 +218,14 @@ template <typename T>
 void AudioProcessor::dispatchMultichannel (T** inputs, T** outputs, int numInputs, int numOutputs, int n)
 {
     // Indexed by the multichannel handler: the five routings, bypass, mute.
-    static constexpr void (AudioProcessor::*handlers[]) (T**, T**, int, int, int) = {
-        &AudioProcessor::onProcessMultichannelMono,         &AudioProcessor::onProcessMultichannelMonoToDualMono,
-        &AudioProcessor::onProcessMultichannelMonoToStereo, &AudioProcessor::onProcessMultichannelStereo,
-        &AudioProcessor::onProcessMultichannelStereoToDualMono, &AudioProcessor::onProcessMultichannelBypass,
-        &AudioProcessor::onProcessMultichannelMute
-    };
+    static constexpr void (AudioProcessor::*handlers[]) (
+        T**, T**, int, int, int) = { &AudioProcessor::onProcessMultichannelMono,
+                                     &AudioProcessor::onProcessMultichannelMonoToDualMono,
+                                     &AudioProcessor::onProcessMultichannelMonoToStereo,
+                                     &AudioProcessor::onProcessMultichannelStereo,
+                                     &AudioProcessor::onProcessMultichannelStereoToDualMono,
+                                     &AudioProcessor::onProcessMultichannelBypass,
+                                     &AudioProcessor::onProcessMultichannelMute };
     (this->*handlers[getHandlerSelection().multichannel]) (inputs, outputs, numInputs, numOutputs, n);
 }
 
@@ -265,7 +266,10 @@ void AudioProcessor::onProcessMonoToStereo (double* in, double* outL, double* ou
 //==============================================================================
 // Mute and bypass.
 
-void AudioProcessor::onProcessMonoMute (float*, float* out, int n) { clearSamples (out, n); }
+void AudioProcessor::onProcessMonoMute (float*, float* out, int n)
+{
+    clearSamples (out, n);
+}
 void AudioProcessor::onProcessMonoToDualMonoMute (float*, float* outL, float* outR, int n)
 {
     clearSamples (outL, n);
@@ -287,7 +291,10 @@ void AudioProcessor::onProcessStereoToDualMonoMute (float*, float*, float* outL,
     clearSamples (outR, n);
 }
 
-void AudioProcessor::onProcessMonoMute (double*, double* out, int n) { clearSamples (out, n); }
+void AudioProcessor::onProcessMonoMute (double*, double* out, int n)
+{
+    clearSamples (out, n);
+}
 void AudioProcessor::onProcessMonoToDualMonoMute (double*, double* outL, double* outR, int n)
 {
     clearSamples (outL, n);
@@ -309,7 +316,10 @@ void AudioProcessor::onProcessStereoToDualMonoMute (double*, double*, double* ou
     clearSamples (outR, n);
 }
 
-void AudioProcessor::onProcessMonoBypass (float* in, float* out, int n) { copySamples (in, out, n); }
+void AudioProcessor::onProcessMonoBypass (float* in, float* out, int n)
+{
+    copySamples (in, out, n);
+}
 void AudioProcessor::onProcessMonoToDualMonoBypass (float* in, float* outL, float* outR, int n)
 {
     copySamples (in, outL, n);
@@ -331,7 +341,10 @@ void AudioProcessor::onProcessStereoToDualMonoBypass (float* inL, float* inR, fl
     copySamples (inR, outR, n);
 }
 
-void AudioProcessor::onProcessMonoBypass (double* in, double* out, int n) { copySamples (in, out, n); }
+void AudioProcessor::onProcessMonoBypass (double* in, double* out, int n)
+{
+    copySamples (in, out, n);
+}
 void AudioProcessor::onProcessMonoToDualMonoBypass (double* in, double* outL, double* outR, int n)
 {
     copySamples (in, outL, n);
@@ -389,9 +402,9 @@ void AudioProcessor::onProcessMonoTemporaryPostMute (float* in, float* out, int 
 }
 void AudioProcessor::onProcessMonoToDualMonoTemporaryPostMute (float* in, float* outL, float* outR, int n)
 {
-    runPostMute<float> (static_cast<void (AudioProcessor::*) (float*, float*, float*, int)> (
-                            &AudioProcessor::onProcessMonoToDualMono),
-                        in, outL, outR, n);
+    runPostMute<float> (
+        static_cast<void (AudioProcessor::*) (float*, float*, float*, int)> (&AudioProcessor::onProcessMonoToDualMono),
+        in, outL, outR, n);
 }
 void AudioProcessor::onProcessMonoToStereoTemporaryPostMute (float* in, float* outL, float* outR, int n)
 {
@@ -415,8 +428,8 @@ void AudioProcessor::onProcessStereoToDualMonoTemporaryPostMute (float* inL, flo
 
 void AudioProcessor::onProcessMonoTemporaryPostMute (double* in, double* out, int n)
 {
-    runPostMute<double> (
-        static_cast<void (AudioProcessor::*) (double*, double*, int)> (&AudioProcessor::onProcessMono), in, out, n);
+    runPostMute<double> (static_cast<void (AudioProcessor::*) (double*, double*, int)> (&AudioProcessor::onProcessMono),
+                         in, out, n);
 }
 void AudioProcessor::onProcessMonoToDualMonoTemporaryPostMute (double* in, double* outL, double* outR, int n)
 {
@@ -426,9 +439,9 @@ void AudioProcessor::onProcessMonoToDualMonoTemporaryPostMute (double* in, doubl
 }
 void AudioProcessor::onProcessMonoToStereoTemporaryPostMute (double* in, double* outL, double* outR, int n)
 {
-    runPostMute<double> (static_cast<void (AudioProcessor::*) (double*, double*, double*, int)> (
-                             &AudioProcessor::onProcessMonoToStereo),
-                         in, outL, outR, n);
+    runPostMute<double> (
+        static_cast<void (AudioProcessor::*) (double*, double*, double*, int)> (&AudioProcessor::onProcessMonoToStereo),
+        in, outL, outR, n);
 }
 void AudioProcessor::onProcessStereoTemporaryPostMute (double* inL, double* inR, double* outL, double* outR, int n)
 {
@@ -436,8 +449,8 @@ void AudioProcessor::onProcessStereoTemporaryPostMute (double* inL, double* inR,
                              &AudioProcessor::onProcessStereo),
                          inL, inR, outL, outR, n);
 }
-void AudioProcessor::onProcessStereoToDualMonoTemporaryPostMute (double* inL, double* inR, double* outL,
-                                                                 double* outR, int n)
+void AudioProcessor::onProcessStereoToDualMonoTemporaryPostMute (double* inL, double* inR, double* outL, double* outR,
+                                                                 int n)
 {
     runPostMute<double> (static_cast<void (AudioProcessor::*) (double*, double*, double*, double*, int)> (
                              &AudioProcessor::onProcessStereoToDualMono),
@@ -507,9 +520,9 @@ void AudioProcessor::onProcessMonoTemporaryTail (float* in, float* out, int n)
 }
 void AudioProcessor::onProcessMonoToDualMonoTemporaryTail (float* in, float* outL, float* outR, int n)
 {
-    runTail<float> (static_cast<void (AudioProcessor::*) (float*, float*, float*, int)> (
-                        &AudioProcessor::onProcessMonoToDualMono),
-                    in, outL, outR, n);
+    runTail<float> (
+        static_cast<void (AudioProcessor::*) (float*, float*, float*, int)> (&AudioProcessor::onProcessMonoToDualMono),
+        in, outL, outR, n);
 }
 void AudioProcessor::onProcessMonoToStereoTemporaryTail (float* in, float* outL, float* outR, int n)
 {
@@ -532,8 +545,8 @@ void AudioProcessor::onProcessStereoToDualMonoTemporaryTail (float* inL, float* 
 
 void AudioProcessor::onProcessMonoTemporaryTail (double* in, double* out, int n)
 {
-    runTail<double> (static_cast<void (AudioProcessor::*) (double*, double*, int)> (&AudioProcessor::onProcessMono),
-                     in, out, n);
+    runTail<double> (static_cast<void (AudioProcessor::*) (double*, double*, int)> (&AudioProcessor::onProcessMono), in,
+                     out, n);
 }
 void AudioProcessor::onProcessMonoToDualMonoTemporaryTail (double* in, double* outL, double* outR, int n)
 {
@@ -543,9 +556,9 @@ void AudioProcessor::onProcessMonoToDualMonoTemporaryTail (double* in, double* o
 }
 void AudioProcessor::onProcessMonoToStereoTemporaryTail (double* in, double* outL, double* outR, int n)
 {
-    runTail<double> (static_cast<void (AudioProcessor::*) (double*, double*, double*, int)> (
-                         &AudioProcessor::onProcessMonoToStereo),
-                     in, outL, outR, n);
+    runTail<double> (
+        static_cast<void (AudioProcessor::*) (double*, double*, double*, int)> (&AudioProcessor::onProcessMonoToStereo),
+        in, outL, outR, n);
 }
 void AudioProcessor::onProcessStereoTemporaryTail (double* inL, double* inR, double* outL, double* outR, int n)
 {
@@ -595,15 +608,14 @@ void AudioProcessor::onProcessMultichannelMonoToDualMono (float** inputs, float*
         return muteChannels (outputs, numOutputs, n);
     processMonoToDualMono (inputs[monoInputChannel], outputs[0], outputs[1], n);
 }
-void AudioProcessor::onProcessMultichannelMonoToStereo (float** inputs, float** outputs, int numInputs,
-                                                        int numOutputs, int n)
+void AudioProcessor::onProcessMultichannelMonoToStereo (float** inputs, float** outputs, int numInputs, int numOutputs,
+                                                        int n)
 {
     if (monoInputChannel >= numInputs || numOutputs < 2)
         return muteChannels (outputs, numOutputs, n);
     processMonoToStereo (inputs[monoInputChannel], outputs[0], outputs[1], n);
 }
-void AudioProcessor::onProcessMultichannelStereo (float** inputs, float** outputs, int numInputs, int numOutputs,
-                                                  int n)
+void AudioProcessor::onProcessMultichannelStereo (float** inputs, float** outputs, int numInputs, int numOutputs, int n)
 {
     if (numInputs < 2 || numOutputs < 2)
         return muteChannels (outputs, numOutputs, n);
@@ -616,8 +628,7 @@ void AudioProcessor::onProcessMultichannelStereoToDualMono (float** inputs, floa
         return muteChannels (outputs, numOutputs, n);
     processStereoToDualMono (inputs[0], inputs[1], outputs[0], outputs[1], n);
 }
-void AudioProcessor::onProcessMultichannelBypass (float** inputs, float** outputs, int numInputs, int numOutputs,
-                                                  int n)
+void AudioProcessor::onProcessMultichannelBypass (float** inputs, float** outputs, int numInputs, int numOutputs, int n)
 {
     bypassChannels (inputs, outputs, numInputs, numOutputs, n);
 }
@@ -626,8 +637,7 @@ void AudioProcessor::onProcessMultichannelMute (float**, float** outputs, int, i
     muteChannels (outputs, numOutputs, n);
 }
 
-void AudioProcessor::onProcessMultichannelMono (double** inputs, double** outputs, int numInputs, int numOutputs,
-                                                int n)
+void AudioProcessor::onProcessMultichannelMono (double** inputs, double** outputs, int numInputs, int numOutputs, int n)
 {
     if (monoInputChannel >= numInputs || monoOutputChannel >= numOutputs)
         return muteChannels (outputs, numOutputs, n);

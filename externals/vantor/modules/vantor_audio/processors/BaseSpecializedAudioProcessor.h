@@ -23,9 +23,8 @@ public:
     using SampleType = T;
 
     BaseSpecializedAudioProcessor (int numInputs, int numOutputs, float initialSampleRate)
-        : AudioProcessor (numInputs, numOutputs, initialSampleRate),
-          castedInputBuffers (numInputs > 0 ? numInputs : 0), castedOutputBuffers (numOutputs > 0 ? numOutputs : 0),
-          numCastedInputBuffers (numInputs > 0 ? numInputs : 0),
+        : AudioProcessor (numInputs, numOutputs, initialSampleRate), castedInputBuffers (numInputs > 0 ? numInputs : 0),
+          castedOutputBuffers (numOutputs > 0 ? numOutputs : 0), numCastedInputBuffers (numInputs > 0 ? numInputs : 0),
           numCastedOutputBuffers (numOutputs > 0 ? numOutputs : 0)
     {
     }
@@ -73,10 +72,7 @@ public:
     }
 
     /** Grows the input slots to count, the new ones with zeroed buffers of the current size. */
-    void onNumInputChannelsChange (int count) override
-    {
-        growSlots (castedInputBuffers, numCastedInputBuffers, count);
-    }
+    void onNumInputChannelsChange (int count) override { growSlots (castedInputBuffers, numCastedInputBuffers, count); }
 
     /** Grows the output slots to count, the new ones with zeroed buffers of the current size. */
     void onNumOutputChannelsChange (int count) override
@@ -103,7 +99,7 @@ public:
 protected:
     // 2^30 samples: the largest power of two an int holds with room to spare.
     static constexpr std::uint32_t maximumBufferSize = 1u << 30;
-    static constexpr std::align_val_t bufferAlignment { 16 };
+    static constexpr std::align_val_t bufferAlignment{ 16 };
 
     static T* allocateBuffer (int numSamples)
     {

@@ -64,11 +64,11 @@ public:
     void processMonoToDualMono (OtherType* input, OtherType* outputLeft, OtherType* outputRight,
                                 int numSamples) override
     {
-        processOneToTwo (&SpecializedAudioProcessor::dispatchMonoToDualMono, input, outputLeft, outputRight, numSamples);
+        processOneToTwo (&SpecializedAudioProcessor::dispatchMonoToDualMono, input, outputLeft, outputRight,
+                         numSamples);
     }
 
-    void processMonoToStereo (OtherType* input, OtherType* outputLeft, OtherType* outputRight,
-                              int numSamples) override
+    void processMonoToStereo (OtherType* input, OtherType* outputLeft, OtherType* outputRight, int numSamples) override
     {
         processOneToTwo (&SpecializedAudioProcessor::dispatchMonoToStereo, input, outputLeft, outputRight, numSamples);
     }
@@ -83,8 +83,8 @@ public:
     void processStereoToDualMono (OtherType* inputLeft, OtherType* inputRight, OtherType* outputLeft,
                                   OtherType* outputRight, int numSamples) override
     {
-        processTwoToTwo (&SpecializedAudioProcessor::dispatchStereoToDualMono, inputLeft, inputRight, outputLeft, outputRight,
-                         numSamples);
+        processTwoToTwo (&SpecializedAudioProcessor::dispatchStereoToDualMono, inputLeft, inputRight, outputLeft,
+                         outputRight, numSamples);
     }
 
 private:
