@@ -1,233 +1,23 @@
-// The process entries and the handlers that AudioProcessor supplies for every routing: the
-// dispatch through the published handler selection, the default normal handlers, bypass, mute,
-// the two temporary transitions and the multichannel handlers.
+// The handlers that AudioProcessor supplies for every routing: the default normal handlers, bypass,
+// mute and the two temporary transitions.
 
 #include "vantor_audio/processors/AudioProcessor.h"
+#include "vantor_audio/processors/SampleBlocks.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace Vantor
 {
 
+using SampleBlocks::add;
+using SampleBlocks::clear;
+using SampleBlocks::copy;
+
 namespace
 {
-template <typename T>
-void copySamples (const T* source, T* destination, int numSamples) noexcept
-{
-    if (source != destination)
-        std::memmove (destination, source, static_cast<std::size_t> (numSamples) * sizeof (T));
-}
-
-template <typename T>
-void clearSamples (T* destination, int numSamples) noexcept
-{
-    std::memset (destination, 0, static_cast<std::size_t> (numSamples) * sizeof (T));
-}
-
-template <typename T>
-void addSamples (const T* source, T* destination, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        destination[i] += source[i];
-}
-
 // The chunk length of the temporary tail: the processor hears silence in calls of at most this.
 constexpr int tailChunk = 32;
 } // namespace
-
-//==============================================================================
-// Entry points.
-
-void AudioProcessor::processMono (float* in, float* out, int n)
-{
-    if (n > 0)
-        dispatchMono (getHandlerSelection(), in, out, n);
-}
-
-void AudioProcessor::processMonoToDualMono (float* in, float* outL, float* outR, int n)
-{
-    if (n > 0)
-        dispatchMonoToDualMono (getHandlerSelection(), in, outL, outR, n);
-}
-
-void AudioProcessor::processMonoToStereo (float* in, float* outL, float* outR, int n)
-{
-    if (n > 0)
-        dispatchMonoToStereo (getHandlerSelection(), in, outL, outR, n);
-}
-
-void AudioProcessor::processStereo (float* inL, float* inR, float* outL, float* outR, int n)
-{
-    if (n > 0)
-        dispatchStereo (getHandlerSelection(), inL, inR, outL, outR, n);
-}
-
-void AudioProcessor::processStereoToDualMono (float* inL, float* inR, float* outL, float* outR, int n)
-{
-    if (n > 0)
-        dispatchStereoToDualMono (getHandlerSelection(), inL, inR, outL, outR, n);
-}
-
-void AudioProcessor::processMono (double* in, double* out, int n)
-{
-    if (n > 0)
-        dispatchMono (getHandlerSelection(), in, out, n);
-}
-
-void AudioProcessor::processMonoToDualMono (double* in, double* outL, double* outR, int n)
-{
-    if (n > 0)
-        dispatchMonoToDualMono (getHandlerSelection(), in, outL, outR, n);
-}
-
-void AudioProcessor::processMonoToStereo (double* in, double* outL, double* outR, int n)
-{
-    if (n > 0)
-        dispatchMonoToStereo (getHandlerSelection(), in, outL, outR, n);
-}
-
-void AudioProcessor::processStereo (double* inL, double* inR, double* outL, double* outR, int n)
-{
-    if (n > 0)
-        dispatchStereo (getHandlerSelection(), inL, inR, outL, outR, n);
-}
-
-void AudioProcessor::processStereoToDualMono (double* inL, double* inR, double* outL, double* outR, int n)
-{
-    if (n > 0)
-        dispatchStereoToDualMono (getHandlerSelection(), inL, inR, outL, outR, n);
-}
-
-void AudioProcessor::processMultichannel (float** inputs, float** outputs, int numInputs, int numOutputs, int n)
-{
-    if (n > 0)
-        dispatchMultichannel (inputs, outputs, numInputs, numOutputs, n);
-}
-
-void AudioProcessor::processMultichannel (double** inputs, double** outputs, int numInputs, int numOutputs, int n)
-{
-    if (n > 0)
-        dispatchMultichannel (inputs, outputs, numInputs, numOutputs, n);
-}
-
-//==============================================================================
-// Dispatch: each table is indexed by the handler group (normal, bypass, mute, post-mute, tail).
-
-void AudioProcessor::dispatchMono (HandlerSelection selection, float* in, float* out, int n)
-{
-    static constexpr void (AudioProcessor::*handlers[]) (float*, float*, int) = {
-        &AudioProcessor::onProcessMono, &AudioProcessor::onProcessMonoBypass, &AudioProcessor::onProcessMonoMute,
-        &AudioProcessor::onProcessMonoTemporaryPostMute, &AudioProcessor::onProcessMonoTemporaryTail
-    };
-    (this->*handlers[selection.group]) (in, out, n);
-}
-
-void AudioProcessor::dispatchMonoToDualMono (HandlerSelection selection, float* in, float* outL, float* outR, int n)
-{
-    static constexpr void (AudioProcessor::*handlers[]) (float*, float*, float*, int) = {
-        &AudioProcessor::onProcessMonoToDualMono, &AudioProcessor::onProcessMonoToDualMonoBypass,
-        &AudioProcessor::onProcessMonoToDualMonoMute, &AudioProcessor::onProcessMonoToDualMonoTemporaryPostMute,
-        &AudioProcessor::onProcessMonoToDualMonoTemporaryTail
-    };
-    (this->*handlers[selection.group]) (in, outL, outR, n);
-}
-
-void AudioProcessor::dispatchMonoToStereo (HandlerSelection selection, float* in, float* outL, float* outR, int n)
-{
-    static constexpr void (AudioProcessor::*handlers[]) (float*, float*, float*, int) = {
-        &AudioProcessor::onProcessMonoToStereo, &AudioProcessor::onProcessMonoToStereoBypass,
-        &AudioProcessor::onProcessMonoToStereoMute, &AudioProcessor::onProcessMonoToStereoTemporaryPostMute,
-        &AudioProcessor::onProcessMonoToStereoTemporaryTail
-    };
-    (this->*handlers[selection.group]) (in, outL, outR, n);
-}
-
-void AudioProcessor::dispatchStereo (HandlerSelection selection, float* inL, float* inR, float* outL, float* outR,
-                                     int n)
-{
-    static constexpr void (AudioProcessor::*handlers[]) (float*, float*, float*, float*, int) = {
-        &AudioProcessor::onProcessStereo, &AudioProcessor::onProcessStereoBypass, &AudioProcessor::onProcessStereoMute,
-        &AudioProcessor::onProcessStereoTemporaryPostMute, &AudioProcessor::onProcessStereoTemporaryTail
-    };
-    (this->*handlers[selection.group]) (inL, inR, outL, outR, n);
-}
-
-void AudioProcessor::dispatchStereoToDualMono (HandlerSelection selection, float* inL, float* inR, float* outL,
-                                               float* outR, int n)
-{
-    static constexpr void (AudioProcessor::*handlers[]) (float*, float*, float*, float*, int) = {
-        &AudioProcessor::onProcessStereoToDualMono, &AudioProcessor::onProcessStereoToDualMonoBypass,
-        &AudioProcessor::onProcessStereoToDualMonoMute, &AudioProcessor::onProcessStereoToDualMonoTemporaryPostMute,
-        &AudioProcessor::onProcessStereoToDualMonoTemporaryTail
-    };
-    (this->*handlers[selection.group]) (inL, inR, outL, outR, n);
-}
-
-void AudioProcessor::dispatchMono (HandlerSelection selection, double* in, double* out, int n)
-{
-    static constexpr void (AudioProcessor::*handlers[]) (double*, double*, int) = {
-        &AudioProcessor::onProcessMono, &AudioProcessor::onProcessMonoBypass, &AudioProcessor::onProcessMonoMute,
-        &AudioProcessor::onProcessMonoTemporaryPostMute, &AudioProcessor::onProcessMonoTemporaryTail
-    };
-    (this->*handlers[selection.group]) (in, out, n);
-}
-
-void AudioProcessor::dispatchMonoToDualMono (HandlerSelection selection, double* in, double* outL, double* outR, int n)
-{
-    static constexpr void (AudioProcessor::*handlers[]) (double*, double*, double*, int) = {
-        &AudioProcessor::onProcessMonoToDualMono, &AudioProcessor::onProcessMonoToDualMonoBypass,
-        &AudioProcessor::onProcessMonoToDualMonoMute, &AudioProcessor::onProcessMonoToDualMonoTemporaryPostMute,
-        &AudioProcessor::onProcessMonoToDualMonoTemporaryTail
-    };
-    (this->*handlers[selection.group]) (in, outL, outR, n);
-}
-
-void AudioProcessor::dispatchMonoToStereo (HandlerSelection selection, double* in, double* outL, double* outR, int n)
-{
-    static constexpr void (AudioProcessor::*handlers[]) (double*, double*, double*, int) = {
-        &AudioProcessor::onProcessMonoToStereo, &AudioProcessor::onProcessMonoToStereoBypass,
-        &AudioProcessor::onProcessMonoToStereoMute, &AudioProcessor::onProcessMonoToStereoTemporaryPostMute,
-        &AudioProcessor::onProcessMonoToStereoTemporaryTail
-    };
-    (this->*handlers[selection.group]) (in, outL, outR, n);
-}
-
-void AudioProcessor::dispatchStereo (HandlerSelection selection, double* inL, double* inR, double* outL, double* outR,
-                                     int n)
-{
-    static constexpr void (AudioProcessor::*handlers[]) (double*, double*, double*, double*, int) = {
-        &AudioProcessor::onProcessStereo, &AudioProcessor::onProcessStereoBypass, &AudioProcessor::onProcessStereoMute,
-        &AudioProcessor::onProcessStereoTemporaryPostMute, &AudioProcessor::onProcessStereoTemporaryTail
-    };
-    (this->*handlers[selection.group]) (inL, inR, outL, outR, n);
-}
-
-void AudioProcessor::dispatchStereoToDualMono (HandlerSelection selection, double* inL, double* inR, double* outL,
-                                               double* outR, int n)
-{
-    static constexpr void (AudioProcessor::*handlers[]) (double*, double*, double*, double*, int) = {
-        &AudioProcessor::onProcessStereoToDualMono, &AudioProcessor::onProcessStereoToDualMonoBypass,
-        &AudioProcessor::onProcessStereoToDualMonoMute, &AudioProcessor::onProcessStereoToDualMonoTemporaryPostMute,
-        &AudioProcessor::onProcessStereoToDualMonoTemporaryTail
-    };
-    (this->*handlers[selection.group]) (inL, inR, outL, outR, n);
-}
-
-template <typename T>
-void AudioProcessor::dispatchMultichannel (T** inputs, T** outputs, int numInputs, int numOutputs, int n)
-{
-    // Indexed by the multichannel handler: the five routings, bypass, mute.
-    static constexpr void (AudioProcessor::*handlers[]) (
-        T**, T**, int, int, int) = { &AudioProcessor::onProcessMultichannelMono,
-                                     &AudioProcessor::onProcessMultichannelMonoToDualMono,
-                                     &AudioProcessor::onProcessMultichannelMonoToStereo,
-                                     &AudioProcessor::onProcessMultichannelStereo,
-                                     &AudioProcessor::onProcessMultichannelStereoToDualMono,
-                                     &AudioProcessor::onProcessMultichannelBypass,
-                                     &AudioProcessor::onProcessMultichannelMute };
-    (this->*handlers[getHandlerSelection().multichannel]) (inputs, outputs, numInputs, numOutputs, n);
-}
 
 //==============================================================================
 // Default normal handlers.
@@ -242,25 +32,25 @@ void AudioProcessor::onProcessStereoToDualMono (double*, double*, double*, doubl
 void AudioProcessor::onProcessMonoToStereo (float* in, float* outL, float* outR, int n)
 {
     onProcessMono (in, outL, n);
-    copySamples (outL, outR, n);
+    copy (outL, outR, n);
 }
 
 void AudioProcessor::onProcessMonoToDualMono (float* in, float* outL, float* outR, int n)
 {
     onProcessMono (in, outL, n);
-    copySamples (outL, outR, n);
+    copy (outL, outR, n);
 }
 
 void AudioProcessor::onProcessMonoToDualMono (double* in, double* outL, double* outR, int n)
 {
     onProcessMono (in, outL, n);
-    copySamples (outL, outR, n);
+    copy (outL, outR, n);
 }
 
 void AudioProcessor::onProcessMonoToStereo (double* in, double* outL, double* outR, int n)
 {
     onProcessMono (in, outL, n);
-    copySamples (outL, outR, n);
+    copy (outL, outR, n);
 }
 
 //==============================================================================
@@ -268,102 +58,102 @@ void AudioProcessor::onProcessMonoToStereo (double* in, double* outL, double* ou
 
 void AudioProcessor::onProcessMonoMute (float*, float* out, int n)
 {
-    clearSamples (out, n);
+    clear (out, n);
 }
 void AudioProcessor::onProcessMonoToDualMonoMute (float*, float* outL, float* outR, int n)
 {
-    clearSamples (outL, n);
-    clearSamples (outR, n);
+    clear (outL, n);
+    clear (outR, n);
 }
 void AudioProcessor::onProcessMonoToStereoMute (float*, float* outL, float* outR, int n)
 {
-    clearSamples (outL, n);
-    clearSamples (outR, n);
+    clear (outL, n);
+    clear (outR, n);
 }
 void AudioProcessor::onProcessStereoMute (float*, float*, float* outL, float* outR, int n)
 {
-    clearSamples (outL, n);
-    clearSamples (outR, n);
+    clear (outL, n);
+    clear (outR, n);
 }
 void AudioProcessor::onProcessStereoToDualMonoMute (float*, float*, float* outL, float* outR, int n)
 {
-    clearSamples (outL, n);
-    clearSamples (outR, n);
+    clear (outL, n);
+    clear (outR, n);
 }
 
 void AudioProcessor::onProcessMonoMute (double*, double* out, int n)
 {
-    clearSamples (out, n);
+    clear (out, n);
 }
 void AudioProcessor::onProcessMonoToDualMonoMute (double*, double* outL, double* outR, int n)
 {
-    clearSamples (outL, n);
-    clearSamples (outR, n);
+    clear (outL, n);
+    clear (outR, n);
 }
 void AudioProcessor::onProcessMonoToStereoMute (double*, double* outL, double* outR, int n)
 {
-    clearSamples (outL, n);
-    clearSamples (outR, n);
+    clear (outL, n);
+    clear (outR, n);
 }
 void AudioProcessor::onProcessStereoMute (double*, double*, double* outL, double* outR, int n)
 {
-    clearSamples (outL, n);
-    clearSamples (outR, n);
+    clear (outL, n);
+    clear (outR, n);
 }
 void AudioProcessor::onProcessStereoToDualMonoMute (double*, double*, double* outL, double* outR, int n)
 {
-    clearSamples (outL, n);
-    clearSamples (outR, n);
+    clear (outL, n);
+    clear (outR, n);
 }
 
 void AudioProcessor::onProcessMonoBypass (float* in, float* out, int n)
 {
-    copySamples (in, out, n);
+    copy (in, out, n);
 }
 void AudioProcessor::onProcessMonoToDualMonoBypass (float* in, float* outL, float* outR, int n)
 {
-    copySamples (in, outL, n);
-    copySamples (in, outR, n);
+    copy (in, outL, n);
+    copy (in, outR, n);
 }
 void AudioProcessor::onProcessMonoToStereoBypass (float* in, float* outL, float* outR, int n)
 {
-    copySamples (in, outL, n);
-    copySamples (in, outR, n);
+    copy (in, outL, n);
+    copy (in, outR, n);
 }
 void AudioProcessor::onProcessStereoBypass (float* inL, float* inR, float* outL, float* outR, int n)
 {
-    copySamples (inL, outL, n);
-    copySamples (inR, outR, n);
+    copy (inL, outL, n);
+    copy (inR, outR, n);
 }
 void AudioProcessor::onProcessStereoToDualMonoBypass (float* inL, float* inR, float* outL, float* outR, int n)
 {
-    copySamples (inL, outL, n);
-    copySamples (inR, outR, n);
+    copy (inL, outL, n);
+    copy (inR, outR, n);
 }
 
 void AudioProcessor::onProcessMonoBypass (double* in, double* out, int n)
 {
-    copySamples (in, out, n);
+    copy (in, out, n);
 }
 void AudioProcessor::onProcessMonoToDualMonoBypass (double* in, double* outL, double* outR, int n)
 {
-    copySamples (in, outL, n);
-    copySamples (in, outR, n);
+    copy (in, outL, n);
+    copy (in, outR, n);
 }
 void AudioProcessor::onProcessMonoToStereoBypass (double* in, double* outL, double* outR, int n)
 {
-    copySamples (in, outL, n);
-    copySamples (in, outR, n);
+    copy (in, outL, n);
+    copy (in, outR, n);
 }
 void AudioProcessor::onProcessStereoBypass (double* inL, double* inR, double* outL, double* outR, int n)
 {
-    copySamples (inL, outL, n);
-    copySamples (inR, outR, n);
+    copy (inL, outL, n);
+    copy (inR, outR, n);
 }
 void AudioProcessor::onProcessStereoToDualMonoBypass (double* inL, double* inR, double* outL, double* outR, int n)
 {
-    copySamples (inL, outL, n);
-    copySamples (inR, outR, n);
+    copy (inL, outL, n);
+    copy (inR, outR, n);
 }
 
 //==============================================================================
@@ -373,7 +163,7 @@ template <typename T, typename Handler>
 void AudioProcessor::runPostMute (Handler normal, T* in, T* out, int n)
 {
     (this->*normal) (in, out, n);
-    clearSamples (out, n);
+    clear (out, n);
     completeTemporaryTransition (n);
 }
 
@@ -381,8 +171,8 @@ template <typename T, typename Handler>
 void AudioProcessor::runPostMute (Handler normal, T* in, T* outL, T* outR, int n)
 {
     (this->*normal) (in, outL, outR, n);
-    clearSamples (outL, n);
-    clearSamples (outR, n);
+    clear (outL, n);
+    clear (outR, n);
     completeTemporaryTransition (n);
 }
 
@@ -390,8 +180,8 @@ template <typename T, typename Handler>
 void AudioProcessor::runPostMute (Handler normal, T* inL, T* inR, T* outL, T* outR, int n)
 {
     (this->*normal) (inL, inR, outL, outR, n);
-    clearSamples (outL, n);
-    clearSamples (outR, n);
+    clear (outL, n);
+    clear (outR, n);
     completeTemporaryTransition (n);
 }
 
@@ -464,14 +254,14 @@ void AudioProcessor::onProcessStereoToDualMonoTemporaryPostMute (double* inL, do
 template <typename T, typename Handler>
 void AudioProcessor::runTail (Handler normal, T* in, T* out, int n)
 {
-    copySamples (in, out, n);
+    copy (in, out, n);
     T scratch[tailChunk] = {};
     for (int position = 0; position < n; position += tailChunk)
     {
         const int count = std::min (tailChunk, n - position);
         (this->*normal) (scratch, scratch, count);
-        addSamples (scratch, out + position, count);
-        clearSamples (scratch, tailChunk);
+        add (scratch, out + position, count);
+        clear (scratch, tailChunk);
     }
     completeTemporaryTransition (n);
 }
@@ -479,17 +269,17 @@ void AudioProcessor::runTail (Handler normal, T* in, T* out, int n)
 template <typename T, typename Handler>
 void AudioProcessor::runTail (Handler normal, T* in, T* outL, T* outR, int n)
 {
-    copySamples (in, outL, n);
-    copySamples (in, outR, n);
+    copy (in, outL, n);
+    copy (in, outR, n);
     T scratchLeft[tailChunk] = {};
     T scratchRight[tailChunk] = {};
     for (int position = 0; position < n; position += tailChunk)
     {
         const int count = std::min (tailChunk, n - position);
         (this->*normal) (scratchLeft, scratchLeft, scratchRight, count);
-        addSamples (scratchLeft, outL + position, count);
-        addSamples (scratchRight, outR + position, count);
-        clearSamples (scratchLeft, tailChunk);
+        add (scratchLeft, outL + position, count);
+        add (scratchRight, outR + position, count);
+        clear (scratchLeft, tailChunk);
     }
     completeTemporaryTransition (n);
 }
@@ -497,18 +287,18 @@ void AudioProcessor::runTail (Handler normal, T* in, T* outL, T* outR, int n)
 template <typename T, typename Handler>
 void AudioProcessor::runTail (Handler normal, T* inL, T* inR, T* outL, T* outR, int n)
 {
-    copySamples (inL, outL, n);
-    copySamples (inR, outR, n);
+    copy (inL, outL, n);
+    copy (inR, outR, n);
     T scratchLeft[tailChunk] = {};
     T scratchRight[tailChunk] = {};
     for (int position = 0; position < n; position += tailChunk)
     {
         const int count = std::min (tailChunk, n - position);
         (this->*normal) (scratchLeft, scratchRight, scratchLeft, scratchRight, count);
-        addSamples (scratchLeft, outL + position, count);
-        addSamples (scratchRight, outR + position, count);
-        clearSamples (scratchLeft, tailChunk);
-        clearSamples (scratchRight, tailChunk);
+        add (scratchLeft, outL + position, count);
+        add (scratchRight, outR + position, count);
+        clear (scratchLeft, tailChunk);
+        clear (scratchRight, tailChunk);
     }
     completeTemporaryTransition (n);
 }
@@ -572,113 +362,6 @@ void AudioProcessor::onProcessStereoToDualMonoTemporaryTail (double* inL, double
     runTail<double> (static_cast<void (AudioProcessor::*) (double*, double*, double*, double*, int)> (
                          &AudioProcessor::onProcessStereoToDualMono),
                      inL, inR, outL, outR, n);
-}
-
-//==============================================================================
-// Multichannel handlers.
-
-namespace
-{
-template <typename T>
-void bypassChannels (T** inputs, T** outputs, int numInputs, int numOutputs, int n) noexcept
-{
-    const int channels = std::min (numInputs, numOutputs);
-    for (int channel = 0; channel < channels; ++channel)
-        copySamples (inputs[channel], outputs[channel], n);
-}
-
-template <typename T>
-void muteChannels (T** outputs, int numOutputs, int n) noexcept
-{
-    for (int channel = 0; channel < numOutputs; ++channel)
-        clearSamples (outputs[channel], n);
-}
-} // namespace
-
-void AudioProcessor::onProcessMultichannelMono (float** inputs, float** outputs, int numInputs, int numOutputs, int n)
-{
-    if (monoInputChannel >= numInputs || monoOutputChannel >= numOutputs)
-        return muteChannels (outputs, numOutputs, n);
-    processMono (inputs[monoInputChannel], outputs[monoOutputChannel], n);
-}
-void AudioProcessor::onProcessMultichannelMonoToDualMono (float** inputs, float** outputs, int numInputs,
-                                                          int numOutputs, int n)
-{
-    if (monoInputChannel >= numInputs || numOutputs < 2)
-        return muteChannels (outputs, numOutputs, n);
-    processMonoToDualMono (inputs[monoInputChannel], outputs[0], outputs[1], n);
-}
-void AudioProcessor::onProcessMultichannelMonoToStereo (float** inputs, float** outputs, int numInputs, int numOutputs,
-                                                        int n)
-{
-    if (monoInputChannel >= numInputs || numOutputs < 2)
-        return muteChannels (outputs, numOutputs, n);
-    processMonoToStereo (inputs[monoInputChannel], outputs[0], outputs[1], n);
-}
-void AudioProcessor::onProcessMultichannelStereo (float** inputs, float** outputs, int numInputs, int numOutputs, int n)
-{
-    if (numInputs < 2 || numOutputs < 2)
-        return muteChannels (outputs, numOutputs, n);
-    processStereo (inputs[0], inputs[1], outputs[0], outputs[1], n);
-}
-void AudioProcessor::onProcessMultichannelStereoToDualMono (float** inputs, float** outputs, int numInputs,
-                                                            int numOutputs, int n)
-{
-    if (numInputs < 2 || numOutputs < 2)
-        return muteChannels (outputs, numOutputs, n);
-    processStereoToDualMono (inputs[0], inputs[1], outputs[0], outputs[1], n);
-}
-void AudioProcessor::onProcessMultichannelBypass (float** inputs, float** outputs, int numInputs, int numOutputs, int n)
-{
-    bypassChannels (inputs, outputs, numInputs, numOutputs, n);
-}
-void AudioProcessor::onProcessMultichannelMute (float**, float** outputs, int, int numOutputs, int n)
-{
-    muteChannels (outputs, numOutputs, n);
-}
-
-void AudioProcessor::onProcessMultichannelMono (double** inputs, double** outputs, int numInputs, int numOutputs, int n)
-{
-    if (monoInputChannel >= numInputs || monoOutputChannel >= numOutputs)
-        return muteChannels (outputs, numOutputs, n);
-    processMono (inputs[monoInputChannel], outputs[monoOutputChannel], n);
-}
-void AudioProcessor::onProcessMultichannelMonoToDualMono (double** inputs, double** outputs, int numInputs,
-                                                          int numOutputs, int n)
-{
-    if (monoInputChannel >= numInputs || numOutputs < 2)
-        return muteChannels (outputs, numOutputs, n);
-    processMonoToDualMono (inputs[monoInputChannel], outputs[0], outputs[1], n);
-}
-void AudioProcessor::onProcessMultichannelMonoToStereo (double** inputs, double** outputs, int numInputs,
-                                                        int numOutputs, int n)
-{
-    if (monoInputChannel >= numInputs || numOutputs < 2)
-        return muteChannels (outputs, numOutputs, n);
-    processMonoToStereo (inputs[monoInputChannel], outputs[0], outputs[1], n);
-}
-void AudioProcessor::onProcessMultichannelStereo (double** inputs, double** outputs, int numInputs, int numOutputs,
-                                                  int n)
-{
-    if (numInputs < 2 || numOutputs < 2)
-        return muteChannels (outputs, numOutputs, n);
-    processStereo (inputs[0], inputs[1], outputs[0], outputs[1], n);
-}
-void AudioProcessor::onProcessMultichannelStereoToDualMono (double** inputs, double** outputs, int numInputs,
-                                                            int numOutputs, int n)
-{
-    if (numInputs < 2 || numOutputs < 2)
-        return muteChannels (outputs, numOutputs, n);
-    processStereoToDualMono (inputs[0], inputs[1], outputs[0], outputs[1], n);
-}
-void AudioProcessor::onProcessMultichannelBypass (double** inputs, double** outputs, int numInputs, int numOutputs,
-                                                  int n)
-{
-    bypassChannels (inputs, outputs, numInputs, numOutputs, n);
-}
-void AudioProcessor::onProcessMultichannelMute (double**, double** outputs, int, int numOutputs, int n)
-{
-    muteChannels (outputs, numOutputs, n);
 }
 
 } // namespace Vantor
