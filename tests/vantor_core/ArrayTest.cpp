@@ -1,4 +1,5 @@
 #include "vantor_core/containers/Array.h"
+#include "vantor_core/text/String.h"
 
 #include <gtest/gtest.h>
 
@@ -404,4 +405,32 @@ TEST_F (ArrayTest, PrimitivesAreCalledThroughTheVirtualTable)
     array.retainAll (others);
     EXPECT_EQ (array.calls, "oror");
     EXPECT_EQ (array.getSize(), 0);
+}
+
+TEST_F (ArrayTest, HoldsStringsWithTheirNullRules)
+{
+    using Vantor::String;
+    Array<String> array (0);
+    for (const char* text : { "alpha", "beta", "gamma" })
+        array.add (String (text));
+    array.add (String());
+
+    // Growth and the shift relocate the element that is being inserted.
+    array.add (array[0]);
+    array.insert (0, array[2]);
+    ASSERT_EQ (array.getSize(), 6);
+    EXPECT_EQ (array[0].toStdString(), "gamma");
+    EXPECT_EQ (array[5].toStdString(), "alpha");
+
+    EXPECT_EQ (array.countOccurrences (String::null), 0);
+    EXPECT_EQ (array.countOccurrences (String ("alpha")), 2);
+    EXPECT_FALSE (array.equals (array));
+
+    Array<String> keep;
+    keep.add (String ("alpha"));
+    keep.add (String());
+    array.retainAll (keep);
+    ASSERT_EQ (array.getSize(), 2);
+    EXPECT_EQ (array[0].toStdString(), "alpha");
+    EXPECT_TRUE (array.equals (Array<String> (array)));
 }

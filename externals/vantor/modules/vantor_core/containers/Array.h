@@ -6,6 +6,7 @@
 #include "vantor_core/memory/StandardAllocator.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -79,6 +80,7 @@ public:
     /** Assigns a value to the element at an index (0 <= index < size). */
     virtual bool set (int index, const T& value)
     {
+        assert (index >= 0 && index < size);
         getData()[index] = value;
         return true;
     }
@@ -132,6 +134,7 @@ public:
         array's own elements: it is copied before the storage moves. */
     virtual bool insert (int index, const T& value)
     {
+        assert (index >= 0 && index <= size);
         if (isOwnElement (value))
         {
             const T copy (value);
@@ -148,6 +151,7 @@ public:
         (0 <= index <= size). The source may be this array. */
     virtual bool insertAll (int index, const Array& source)
     {
+        assert (index >= 0 && index <= size);
         if (&source == this)
         {
             const Array snapshot (*this);
@@ -159,6 +163,7 @@ public:
     /** Removes the element at an index (0 <= index < size) and returns it. */
     virtual T remove (int index)
     {
+        assert (index >= 0 && index < size);
         T* data = getData();
         T removed (data[index]);
         destroyAndZero (index, index + 1);
@@ -172,6 +177,7 @@ public:
     virtual void removeRange (int first, int second, bool inclusive)
     {
         const int end = inclusive ? second + 1 : second;
+        assert (first >= 0 && end <= size);
         if (end <= first)
             return;
         destroyAndZero (first, end);
@@ -182,6 +188,7 @@ public:
     /** Destroys the elements from an index on (0 <= index <= size); the capacity stays. */
     virtual void removeFrom (int index)
     {
+        assert (index >= 0 && index <= size);
         destroyAndZero (index, size);
         size = index;
     }
@@ -250,10 +257,18 @@ public:
 
     /** Moves an element from one index to another; the elements between shift one place
         towards the from index. Both indices lie in 0 ... size - 1. */
-    virtual void move (int from, int to) { Arrays::moveElementByAssignment (getData(), from, to); }
+    virtual void move (int from, int to)
+    {
+        assert (from >= 0 && from < size && to >= 0 && to < size);
+        Arrays::moveElementByAssignment (getData(), from, to);
+    }
 
     /** Exchanges two elements; the indices may be equal. */
-    virtual void swapElement (int first, int second) { Arrays::swapElement (getData(), first, second); }
+    virtual void swapElement (int first, int second)
+    {
+        assert (first >= 0 && first < size && second >= 0 && second < size);
+        Arrays::swapElement (getData(), first, second);
+    }
 
     virtual int countOccurrences (const T& value) const
     {
@@ -279,6 +294,7 @@ public:
         quicksort with Hoare partitioning around the middle element; not stable. */
     void sort (const AbstractComparator<T>& comparator, int first, int last, bool ascending)
     {
+        assert (first >= 0 && first <= last && last < size);
         while (first < last)
         {
             const T pivot (getData()[(first + last) >> 1]);

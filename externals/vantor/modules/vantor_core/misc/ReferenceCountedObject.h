@@ -70,7 +70,7 @@ protected:
     constexpr explicit ReferenceCountedObject (int32_t initialCount) noexcept : referenceCount (initialCount) {}
 
 private:
-    std::atomic<int32_t> referenceCount { 0 };
+    std::atomic<int32_t> referenceCount{ 0 };
 };
 
 } // namespace Vantor

@@ -3,7 +3,8 @@
 namespace Vantor
 {
 
-Result::Result (bool isOk, const String& messageText, int codeValue) : ok (isOk), code (codeValue), message (messageText)
+Result::Result (bool isOk, const String& messageText, int codeValue)
+    : ok (isOk), code (codeValue), message (messageText)
 {
 }
 

@@ -18,8 +18,13 @@ struct CaseRange
     int delta;
 };
 
-constexpr CaseRange single (int from, int to) { return { from, from, 1, to - from }; }
+constexpr CaseRange single (int from, int to)
+{
+    return { from, from, 1, to - from };
+}
 
+// One row per line of the table, in code-point order.
+// clang-format off
 constexpr CaseRange caseRanges[] = {
     { 0x0041, 0x005A, 1, 0x20 },
     { 0x00C0, 0x00D6, 1, 0x20 },
@@ -113,6 +118,7 @@ constexpr CaseRange caseRanges[] = {
     { 0x24B6, 0x24CF, 1, 0x1A },
     { 0xFF21, 0xFF3A, 1, 0x20 },
 };
+// clang-format on
 
 constexpr bool rangesAreSorted()
 {

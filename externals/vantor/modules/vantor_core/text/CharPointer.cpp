@@ -128,10 +128,10 @@ long long CharPointer<EncodingType::UTF8>::lastIndexOf (const CharPointer& needl
 }
 
 bool CharPointer<EncodingType::UTF8>::replace (const CharPointer& target, const CharPointer& replacement,
-                                                long long index)
+                                               long long index)
 {
     char* start = const_cast<char*> ((*this)[index]);
-    if (target.bytes[0] == 0 || ! bytesStartWith (start, target.bytes))
+    if (target.bytes[0] == 0 || !bytesStartWith (start, target.bytes))
         return false;
 
     const size_t offset = static_cast<size_t> (start - bytes);

@@ -24,7 +24,7 @@ bool isWholeNumber (const std::string& text)
     stream.imbue (std::locale::classic());
     double value = 0.0;
     stream >> value;
-    return ! stream.fail() && stream.eof();
+    return !stream.fail() && stream.eof();
 }
 
 template <typename Number>

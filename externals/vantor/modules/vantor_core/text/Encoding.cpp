@@ -48,7 +48,7 @@ bool Encoding<EncodingType::UTF8>::isValid (const char* bytes, int size, bool nu
     {
         const auto lead = static_cast<unsigned char> (bytes[i]);
         if (lead == 0)
-            return ! nulOnlyAtEnd || i == size - 1;
+            return !nulOnlyAtEnd || i == size - 1;
 
         if (lead < 0xC0) // ASCII, or a stray continuation byte taken as one character
         {

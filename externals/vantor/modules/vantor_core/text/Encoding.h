@@ -48,16 +48,6 @@ public:
         return p;
     }
 
-    /** nextCharacter() that also stops at end (the first byte not to be read). */
-    static const char* nextCharacter (const char* p, const char* end) noexcept
-    {
-        int trailing = getNumTrailingBytes (static_cast<unsigned char> (*p));
-        ++p;
-        while (trailing-- > 0 && p < end && *p != 0)
-            ++p;
-        return p;
-    }
-
     /** The number of characters of a terminated text. */
     static long long countCharacters (const char* text) noexcept;
 

@@ -68,26 +68,26 @@ void EncodingConverter<EncodingType::UTF8>::writeBytes (wchar_t codePoint, char*
     const auto c = static_cast<uint32_t> (codePoint);
     switch (getNumBytes (codePoint))
     {
-        case 1:
-            dest[0] = static_cast<char> (c);
-            break;
-        case 2:
-            dest[0] = static_cast<char> (0xC0 | (c >> 6));
-            dest[1] = static_cast<char> (0x80 | (c & 0x3F));
-            break;
-        case 3:
-            dest[0] = static_cast<char> (0xE0 | (c >> 12));
-            dest[1] = static_cast<char> (0x80 | ((c >> 6) & 0x3F));
-            dest[2] = static_cast<char> (0x80 | (c & 0x3F));
-            break;
-        case 4:
-            dest[0] = static_cast<char> (0xF0 | (c >> 18));
-            dest[1] = static_cast<char> (0x80 | ((c >> 12) & 0x3F));
-            dest[2] = static_cast<char> (0x80 | ((c >> 6) & 0x3F));
-            dest[3] = static_cast<char> (0x80 | (c & 0x3F));
-            break;
-        default:
-            break;
+    case 1:
+        dest[0] = static_cast<char> (c);
+        break;
+    case 2:
+        dest[0] = static_cast<char> (0xC0 | (c >> 6));
+        dest[1] = static_cast<char> (0x80 | (c & 0x3F));
+        break;
+    case 3:
+        dest[0] = static_cast<char> (0xE0 | (c >> 12));
+        dest[1] = static_cast<char> (0x80 | ((c >> 6) & 0x3F));
+        dest[2] = static_cast<char> (0x80 | (c & 0x3F));
+        break;
+    case 4:
+        dest[0] = static_cast<char> (0xF0 | (c >> 18));
+        dest[1] = static_cast<char> (0x80 | ((c >> 12) & 0x3F));
+        dest[2] = static_cast<char> (0x80 | ((c >> 6) & 0x3F));
+        dest[3] = static_cast<char> (0x80 | (c & 0x3F));
+        break;
+    default:
+        break;
     }
 }
 

@@ -43,9 +43,9 @@ struct StringConstants
 };
 
 constinit char StringConstants::emptyText[1] = { 0 };
-constinit StringConstants::PermanentBuffer StringConstants::emptyBuffer { StringConstants::emptyText };
-constinit StringConstants::PermanentString StringConstants::nullString {};
-constinit StringConstants::PermanentString StringConstants::emptyString { &StringConstants::emptyBuffer.value };
+constinit StringConstants::PermanentBuffer StringConstants::emptyBuffer{ StringConstants::emptyText };
+constinit StringConstants::PermanentString StringConstants::nullString{};
+constinit StringConstants::PermanentString StringConstants::emptyString{ &StringConstants::emptyBuffer.value };
 
 constinit const String& String::null = StringConstants::nullString.value;
 constinit const String& String::empty = StringConstants::emptyString.value;
@@ -392,8 +392,8 @@ String String::trim (const String& delimiter) const
     while (last - first >= step)
     {
         const char* tail = starts[size_t (last - step)];
-        if (static_cast<size_t> (starts[size_t (last)] - tail) != delimiterSize
-            || ! bytesStartWith (tail, delimiterBytes, delimiterSize))
+        if (static_cast<size_t> (starts[size_t (last)] - tail) != delimiterSize ||
+            !bytesStartWith (tail, delimiterBytes, delimiterSize))
             break;
         last -= step;
     }

@@ -6,7 +6,7 @@ namespace Vantor
 StringTokenizer::StringTokenizer (const String& textToSplit, const String& delimiterText, bool returnDelimitersToo)
     : text (textToSplit), delimiter (delimiterText), returnDelimiters (returnDelimitersToo)
 {
-    if (! returnDelimiters && ! text.isNull() && ! delimiter.isNull())
+    if (!returnDelimiters && !text.isNull() && !delimiter.isNull())
         text = text.trim (delimiter);
 }
 
@@ -15,7 +15,7 @@ StringTokenizer::StringTokenizer (const String& textToSplit, char delimiterByte,
 {
     const auto codePoint = static_cast<wchar_t> (static_cast<unsigned char> (delimiterByte));
     delimiter.parseChar (codePoint);
-    if (! returnDelimiters && ! text.isNull())
+    if (!returnDelimiters && !text.isNull())
         text = text.trim (codePoint);
 }
 
