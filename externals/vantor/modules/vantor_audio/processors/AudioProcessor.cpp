@@ -113,14 +113,16 @@ void AudioProcessor::setSampleRate (float rate)
 
 void AudioProcessor::rescaleTemporaryLength (float rate)
 {
-    if (rate != temporaryBaseSampleRate)
+    const int baseLength = temporaryBaseLength.load();
+    const float baseRate = temporaryBaseSampleRate.load();
+    if (rate != baseRate)
     {
-        const double lengthMs = static_cast<double> (temporaryBaseLength) * 1000.0 / temporaryBaseSampleRate;
+        const double lengthMs = static_cast<double> (baseLength) * 1000.0 / baseRate;
         temporaryLength.store (toSampleCount (std::ceil (static_cast<double> (rate) * lengthMs / 1000.0)));
     }
     else
     {
-        temporaryLength.store (temporaryBaseLength);
+        temporaryLength.store (baseLength);
     }
     temporaryLengthSampleRate = rate;
 }
@@ -248,9 +250,10 @@ void AudioProcessor::setTemporaryProcessingModeSettings (float lengthMs, Process
                                                          bool restartCounter)
 {
     const float samples = std::ceil (lengthMs * temporaryLengthSampleRate / 1000.0f);
-    temporaryBaseLength = toSampleCount (samples);
-    temporaryBaseSampleRate = temporaryLengthSampleRate;
-    temporaryLength.store (temporaryBaseLength);
+    const int length = toSampleCount (samples);
+    temporaryBaseLength.store (length);
+    temporaryBaseSampleRate.store (temporaryLengthSampleRate);
+    temporaryLength.store (length);
     temporaryNextMode.store (nextMode);
     if (restartCounter)
         temporarySampleCounter.store (0);

@@ -293,9 +293,10 @@ private:
     float temporaryLengthSampleRate;
 
     // The length and the rate it was computed at from a duration: every rate change rescales from
-    // these, so a length never drifts by repeated rounding.
-    int temporaryBaseLength;
-    float temporaryBaseSampleRate;
+    // these, so a length never drifts by repeated rounding. Atomic like the length itself, since
+    // the settings may come from the audio thread (MIDI) as well as from the message thread.
+    std::atomic<int> temporaryBaseLength;
+    std::atomic<float> temporaryBaseSampleRate;
 
     int monoInputChannel = 0;
     int monoOutputChannel = 0;
