@@ -111,10 +111,12 @@ TEST (Curves, LinearizeEqualsReverseForEveryType)
 // A step count below one, NaN factors and positions outside 0..1 do not crash and stay within the steps.
 TEST (Curves, QuantisationWithoutStepsOrOutsideTheRange)
 {
-    EXPECT_EQ (Curves::applyCurve (0.3f, Vantor::steppedScale, 0.4f, 0.0f), 0.3f);
-    EXPECT_EQ (Curves::applyCurve (0.3f, Vantor::steppedScale, -3.0f, 0.0f), 0.3f);
-    EXPECT_EQ (Curves::applyCurve (0.3f, Vantor::steppedScale, std::numeric_limits<float>::quiet_NaN(), 0.0f), 0.3f);
-    EXPECT_FLOAT_EQ (Curves::applyCurve (0.3f, Vantor::steppedScale, 0.5f, 0.0f), 0.3f);  // 0.5 rounds to 0
+    // Fewer than one step counts as one step: the middle of the range.
+    EXPECT_EQ (Curves::applyCurve (0.3f, Vantor::steppedScale, 0.0f, 0.0f), 0.5f);
+    EXPECT_EQ (Curves::applyCurve (0.3f, Vantor::steppedScale, 0.4f, 0.0f), 0.5f);
+    EXPECT_EQ (Curves::applyCurve (0.3f, Vantor::steppedScale, -3.0f, 0.0f), 0.5f);
+    EXPECT_EQ (Curves::applyCurve (0.3f, Vantor::steppedScale, std::numeric_limits<float>::quiet_NaN(), 0.0f), 0.5f);
+    EXPECT_FLOAT_EQ (Curves::applyCurve (0.3f, Vantor::steppedScale, 0.5f, 0.0f), 0.5f);  // 0.5 rounds to 0
     EXPECT_FLOAT_EQ (Curves::applyCurve (0.3f, Vantor::steppedScale, 1.5f, 0.0f), 0.25f); // 1.5 rounds to 2
     EXPECT_FLOAT_EQ (Curves::applyCurve (-0.5f, Vantor::steppedScale, 4.0f, 0.0f), 0.125f);
     EXPECT_FLOAT_EQ (Curves::applyCurve (3.0f, Vantor::steppedScale, 4.0f, 0.0f), 0.875f);

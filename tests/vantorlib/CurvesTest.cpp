@@ -78,9 +78,11 @@ TEST (VantorLibCurves, ReverseInvertsTypesOneToSixAndLeavesTheRest)
 TEST (VantorLibCurves, StepsWithoutAStepOrOutsideTheSpanStayDefined)
 {
     // A factor that rounds to no step leaves the position alone; positions off the span land in an end step.
-    EXPECT_EQ (Curves::applyCurve (0.3f, VantorLib::steppedScale, 0.4f, 0.0f), 0.3f);
-    EXPECT_EQ (Curves::applyCurve (0.3f, VantorLib::steppedScale, -3.0f, 0.0f), 0.3f);
-    EXPECT_EQ (Curves::applyCurve (0.3f, VantorLib::steppedScale, NAN, 0.0f), 0.3f);
+    // Fewer than one step counts as one step: the middle of the range.
+    EXPECT_EQ (Curves::applyCurve (0.3f, VantorLib::steppedScale, 0.0f, 0.0f), 0.5f);
+    EXPECT_EQ (Curves::applyCurve (0.3f, VantorLib::steppedScale, 0.4f, 0.0f), 0.5f);
+    EXPECT_EQ (Curves::applyCurve (0.3f, VantorLib::steppedScale, -3.0f, 0.0f), 0.5f);
+    EXPECT_EQ (Curves::applyCurve (0.3f, VantorLib::steppedScale, NAN, 0.0f), 0.5f);
     EXPECT_EQ (Curves::applyCurve (-2.0f, VantorLib::steppedScale, 4.0f, 0.0f), 0.125f);
     EXPECT_EQ (Curves::applyCurve (7.0f, VantorLib::steppedScale, 4.0f, 0.0f), 0.875f);
     EXPECT_EQ (Curves::applyCurve (NAN, VantorLib::steppedScale, 4.0f, 0.0f), 0.125f);

@@ -70,13 +70,13 @@ float inverseSegments (float x, float f, float b) noexcept
 }
 
 /** The centre of the step that holds x, for round(f) steps (halves to even). A factor that rounds to no step
-    leaves x unchanged; positions outside 0 … 1 fall into the first or the last step. */
+    (zero, negative or NaN) counts as one step; positions outside 0 … 1 fall into the first or the last step. */
 float steps (float x, float f) noexcept
 {
     constexpr float maxSteps = 16777216.0f; // 2^24: beyond this, float positions cannot tell steps apart
-    const float rounded = std::nearbyint (f);
+    float rounded = std::nearbyint (f);
     if (!(rounded >= 1.0f))
-        return x;
+        rounded = 1.0f;
 
     const auto n = static_cast<std::int32_t> (rounded < maxSteps ? rounded : maxSteps);
     const float scaled = x * static_cast<float> (n);

@@ -111,12 +111,15 @@ private:
     }
 
     // Quantisation to n = nearestEven (f) steps: the centre of the step holding x. A factor below one
-    // step leaves x unchanged, and positions outside 0..1 land in the first or the last step.
+    // step (zero, negative or NaN) counts as one step, and positions outside 0..1 land in the first or
+    // the last step.
     static float quantise (float x, float f) noexcept
     {
-        const float rounded = nearestEven (f);
-        if (!(rounded >= 1.0f) || std::isnan (x))
+        if (std::isnan (x))
             return x;
+        float rounded = nearestEven (f);
+        if (!(rounded >= 1.0f))
+            rounded = 1.0f;
 
         const std::int32_t n = rounded < 2147483648.0f ? static_cast<std::int32_t> (rounded) : INT32_MAX;
         const float scaled = x * static_cast<float> (n);
