@@ -209,7 +209,7 @@ private:
     void collectRetired();
 
     /** The message-thread half of a learn commit. */
-    void commitLearning (MidiMessageType type, std::uint8_t number, std::uint64_t generation, bool stop);
+    void commitLearning (MidiMessageType type, std::uint8_t number, std::uint64_t generation);
 
     void setBindingMinOrMaxValue (int target, float value, bool preset, bool minimum);
 
@@ -230,6 +230,9 @@ private:
     std::vector<std::unique_ptr<const Tables>> retired;
 
     MessageThreadPoster poster;
+
+    /** Lets posted work find out whether the handler still exists when it runs. */
+    std::shared_ptr<MidiLearnHandler*> lifeToken;
 };
 
 } // namespace Vantor
