@@ -90,7 +90,7 @@ public:
     std::int32_t number = -1;
     float min = 0.0f;
     float max = 1.0f;
-    Variant data;
+    Variant data{};
     bool tap = false;
 };
 

@@ -11,7 +11,7 @@ struct MidiLearnRequest
         int target = -1;
         float min = 0.0f;
         float max = 1.0f;
-        Vantor::Variant data;
+        Vantor::Variant data{};
         bool tap = false;
     };
 
