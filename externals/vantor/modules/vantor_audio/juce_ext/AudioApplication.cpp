@@ -181,7 +181,7 @@ void AudioApplication::setStateInformation (const void* data, int sizeInBytes)
         {
             if (programBanks.size() > 0)
                 programBanks.setDefaultProgramBankIndex (0);
-            else if (registeredPrototype != nullptr)
+            else if (registeredPrototype.get() != nullptr)
                 programBanks.addProgramBank (ProgramBank (defaultName, *registeredPrototype, &getProperties()), true);
             else
                 programBanks.addProgramBank (ProgramBank (defaultName, &getProperties()), true);
@@ -487,7 +487,7 @@ void AudioApplication::refreshParameterMirror()
         slot.written.store (false);
         if (program != nullptr && i < program->getNumParameters())
             slot.value.store (program->getParameterValue (i));
-        else if (registeredPrototype != nullptr && i < registeredPrototype->getNumParameters())
+        else if (registeredPrototype.get() != nullptr && i < registeredPrototype->getNumParameters())
             slot.value.store (registeredPrototype->getParameter (i).getDefaultValue());
     }
 }
