@@ -22,11 +22,13 @@ TEST (ProgrammableComponentThreads, AudioThreadValueChangesWhileTheMessageThread
     component.setCurrentParametersAsDefaultValue();
 
     std::atomic<bool> done{ false };
-    std::thread audio ([&] {
-        for (int i = 0; i < 20000; ++i)
-            component.setParameterValue (i % 3, static_cast<float> (i % 100) / 100.0f);
-        done = true;
-    });
+    std::thread audio (
+        [&]
+        {
+            for (int i = 0; i < 20000; ++i)
+                component.setParameterValue (i % 3, static_cast<float> (i % 100) / 100.0f);
+            done = true;
+        });
 
     int reads = 0;
     while (!done || reads < 10)
