@@ -114,19 +114,20 @@ TEST (ParameterValueMirrorThreads, AnotherThreadWritesWhileTheOwnerFlushesAndSwi
 {
     ParameterValueMirror mirror;
     mirror.allocate (3);
-    std::vector<Program> programs { makeProgram (0.1f), makeProgram (0.2f), makeProgram (0.3f) };
+    std::vector<Program> programs{ makeProgram (0.1f), makeProgram (0.2f), makeProgram (0.3f) };
     mirror.refreshFrom (&programs[0]);
 
-    std::atomic<bool> done { false };
-    std::thread writer ([&]
-                        {
-                            for (int i = 0; i < 200000; ++i)
-                            {
-                                mirror.write (i % 3, 0.5f + 0.0001f * static_cast<float> (i % 1000));
-                                (void) mirror.get ((i + 1) % 3);
-                            }
-                            done.store (true);
-                        });
+    std::atomic<bool> done{ false };
+    std::thread writer (
+        [&]
+        {
+            for (int i = 0; i < 200000; ++i)
+            {
+                mirror.write (i % 3, 0.5f + 0.0001f * static_cast<float> (i % 1000));
+                (void)mirror.get ((i + 1) % 3);
+            }
+            done.store (true);
+        });
 
     for (int round = 0; !done.load(); ++round)
     {

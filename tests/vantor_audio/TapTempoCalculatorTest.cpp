@@ -1,5 +1,5 @@
-#include "vantor_audio/tempo/MonotonicClock.h"
 #include "vantor_audio/tempo/TapTempoCalculator.h"
+#include "vantor_audio/tempo/MonotonicClock.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <thread>
 
 using Vantor::TapTempoCalculator;
-
 
 TEST (TapTempoCalculator, NewCalculatorHasNoRate)
 {
@@ -35,8 +34,8 @@ TEST (TapTempoCalculator, TempoIsSixtyThousandOverTheIntervalWithinTheBounds)
         bool accepted;
         double rate, bpm;
     } cases[] = {
-        { 500, true, 500.0, 120.0 },  { 100, true, 100.0, 600.0 },   { 50, true, 50.0, 960.0 }, // 1200 clamped
-        { 3000, true, 3000.0, 20.0 }, { 3001, false, -1.0, 2.0 },    { 1, true, 1.0, 960.0 },
+        { 500, true, 500.0, 120.0 },  { 100, true, 100.0, 600.0 }, { 50, true, 50.0, 960.0 }, // 1200 clamped
+        { 3000, true, 3000.0, 20.0 }, { 3001, false, -1.0, 2.0 },  { 1, true, 1.0, 960.0 },
         { 29999, false, -1.0, 2.0 },
     };
     for (const auto& c : cases)

@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 
 #if defined(__SSE__)
-    #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
-
 
 using namespace bridge_test;
 
@@ -62,7 +61,7 @@ TEST_F (AudioApplicationHost, PrepareAndReleaseCallTheHooks)
     application.prepareToPlay (48000.0, 256);
     application.releaseResources();
     application.resetMemory();
-    EXPECT_EQ (application.log, (std::vector<std::string> { "rate 48000", "block 256", "release", "memory reset" }));
+    EXPECT_EQ (application.log, (std::vector<std::string>{ "rate 48000", "block 256", "release", "memory reset" }));
 }
 
 TEST_F (AudioApplicationHost, SurplusOutputChannelsAreClearedBeforeTheBlockRuns)
@@ -126,7 +125,7 @@ TEST_F (AudioApplicationHost, SessionAndNonPersistentMetadataGoThroughTheirHooks
 
     EXPECT_TRUE (application.setSessionMetadataValue ("GUI Scale", Variant (1.5)).isOk());
     EXPECT_EQ (application.getSessionMetadataValue ("GUI Scale").doubleValue(), 1.5);
-    EXPECT_EQ (application.logged ("session changed"), std::vector<std::string> { "session changed GUI Scale" });
+    EXPECT_EQ (application.logged ("session changed"), std::vector<std::string>{ "session changed GUI Scale" });
 
     application.registerNonPersistentMetadata ("Editor Open", Variant (false));
     EXPECT_TRUE (application.setNonPersistentMetadataValue ("Editor Open", Variant (true)).isOk());

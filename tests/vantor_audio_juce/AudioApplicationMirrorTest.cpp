@@ -36,12 +36,13 @@ TEST_F (AudioApplicationMirror, AudioThreadChangesTouchOnlyTheMirrorUntilTheMess
 {
     size_t allocations = 1;
     application.logParameterChanges = false;
-    onAudioThread ([&]
-                   {
-                       tessivar::test::AllocationScope scope;
-                       application.hostParameter (inputLevel).setValueNotifyingHost (0.75f);
-                       allocations = scope.count();
-                   });
+    onAudioThread (
+        [&]
+        {
+            tessivar::test::AllocationScope scope;
+            application.hostParameter (inputLevel).setValueNotifyingHost (0.75f);
+            allocations = scope.count();
+        });
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (application.parameterChanges.load(), 1);
     EXPECT_FLOAT_EQ (application.getStoredParameterValue (inputLevel), 0.75f);
@@ -76,7 +77,8 @@ TEST_F (AudioApplicationMirror, SavingTheStateTakesPendingValues)
 {
     onAudioThread ([&] { application.hostParameter (tone).setValueNotifyingHost (0.875f); });
     const juce::MemoryBlock state = stateOf (application);
-    EXPECT_NE (std::string (static_cast<const char*> (state.getData())).find ("\"Tone\" : 0.875000"), std::string::npos);
+    EXPECT_NE (std::string (static_cast<const char*> (state.getData())).find ("\"Tone\" : 0.875000"),
+               std::string::npos);
 }
 
 TEST_F (AudioApplicationMirror, TheStandInComparesWithTheMirrorOnTheAudioThread)
@@ -84,13 +86,14 @@ TEST_F (AudioApplicationMirror, TheStandInComparesWithTheMirrorOnTheAudioThread)
     StandInApplication standIn;
     standIn.logParameterChanges = false;
     size_t allocations = 1;
-    onAudioThread ([&]
-                   {
-                       tessivar::test::AllocationScope scope;
-                       standIn.hostParameter (inputLevel).setValueNotifyingHost (0.5f);
-                       standIn.hostParameter (inputLevel).setValueNotifyingHost (0.5f); // equal: dropped
-                       allocations = scope.count();
-                   });
+    onAudioThread (
+        [&]
+        {
+            tessivar::test::AllocationScope scope;
+            standIn.hostParameter (inputLevel).setValueNotifyingHost (0.5f);
+            standIn.hostParameter (inputLevel).setValueNotifyingHost (0.5f); // equal: dropped
+            allocations = scope.count();
+        });
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (standIn.parameterChanges.load(), 1);
     EXPECT_FLOAT_EQ (standIn.current().getParameterValue (inputLevel), 0.1f);
@@ -113,16 +116,17 @@ using AudioApplicationMirrorThreads = AudioApplicationMirror;
 TEST_F (AudioApplicationMirrorThreads, AudioThreadWritesWhileTheMessageThreadSwitchesPrograms)
 {
     application.logParameterChanges = false; // the log is not shared between threads
-    std::atomic<bool> done { false };
-    std::thread audio ([&]
-                       {
-                           for (int i = 0; i < 20000; ++i)
-                           {
-                               application.hostParameter (i % 5).setValueNotifyingHost (0.5f + 0.00001f * (i % 1000));
-                               (void) application.getStoredParameterValue ((i + 2) % 5);
-                           }
-                           done.store (true);
-                       });
+    std::atomic<bool> done{ false };
+    std::thread audio (
+        [&]
+        {
+            for (int i = 0; i < 20000; ++i)
+            {
+                application.hostParameter (i % 5).setValueNotifyingHost (0.5f + 0.00001f * (i % 1000));
+                (void)application.getStoredParameterValue ((i + 2) % 5);
+            }
+            done.store (true);
+        });
     for (int round = 0; !done.load(); ++round)
     {
         application.setCurrentProgram (round % 3, false);

@@ -32,8 +32,10 @@ TEST_F (AudioApplicationParameters, OneHostParameterPerProgramParameterInIndexOr
         bool choice;
         bool meta;
     } expected[] = {
-        { "Input Level", 1, "Input Level", false, false }, { "Amp Model", 1, "Model", true, false },
-        { "Voicing", 1, "Voicing", true, false },          { "Morph", 2, "Morph Amount", false, true },
+        { "Input Level", 1, "Input Level", false, false },
+        { "Amp Model", 1, "Model", true, false },
+        { "Voicing", 1, "Voicing", true, false },
+        { "Morph", 2, "Morph Amount", false, true },
         { "Tone", 1, "Tone", false, false },
     };
     for (int i = 0; i < 5; ++i)
@@ -75,13 +77,12 @@ TEST_F (AudioApplicationParameters, ValueTextsFollowTheDecimalsUnitAndMaximumLen
         int maximumLength;
         const char* text;
     } cases[] = {
-        { &level, 0.25f, 0, "0.25 dB" },   // number, blank, unit: 7 characters
-        { &level, 0.25f, 7, "0.25 dB" },   // exactly the limit
-        { &level, 0.25f, 6, "0.2dB" },     // 6 - 2 - 1 characters of the number, then the unit
-        { &level, 0.25f, 2, "dB" },        // nothing of the number is left
-        { &amount, 0.257f, 0, "25 %" },    // no decimals: truncated, not rounded
-        { &amount, 0.999f, 0, "99 %" },
-        { &amount, 1.0f, 3, "1%" },        // "100 %" cut to 3 - 1 - 1 characters
+        { &level, 0.25f, 0, "0.25 dB" }, // number, blank, unit: 7 characters
+        { &level, 0.25f, 7, "0.25 dB" }, // exactly the limit
+        { &level, 0.25f, 6, "0.2dB" },   // 6 - 2 - 1 characters of the number, then the unit
+        { &level, 0.25f, 2, "dB" },      // nothing of the number is left
+        { &amount, 0.257f, 0, "25 %" },  // no decimals: truncated, not rounded
+        { &amount, 0.999f, 0, "99 %" },  { &amount, 1.0f, 3, "1%" }, // "100 %" cut to 3 - 1 - 1 characters
     };
     for (const auto& c : cases)
         EXPECT_EQ (c.parameter->getText (c.normalised, c.maximumLength), c.text)
@@ -118,7 +119,7 @@ TEST (AudioApplicationRegistration, HostDefaultsComeFromTheCurrentProgram)
     bank.getProgram (1).setParameterValue (ampModel, 0.3f);
     bank.setDefaultProgramIndex (1);
 
-    TestApplication application (std::vector<ProgramBank> { bank });
+    TestApplication application (std::vector<ProgramBank>{ bank });
     EXPECT_FLOAT_EQ (application.hostParameter (inputLevel).getDefaultValue(), 0.8f);
     EXPECT_FLOAT_EQ (application.hostParameter (morph).getDefaultValue(), 0.5f);
     EXPECT_FLOAT_EQ (dynamic_cast<juce::RangedAudioParameter&> (application.hostParameter (morph))
@@ -130,7 +131,7 @@ TEST (AudioApplicationRegistration, HostDefaultsComeFromTheCurrentProgram)
 TEST (AudioApplicationRegistration, WithoutABankTheHostDefaultsAreThePrototypes)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    TestApplication application (std::vector<ProgramBank> {});
+    TestApplication application (std::vector<ProgramBank>{});
     EXPECT_FALSE (application.getProgramBanks().hasDefaultProgramBank());
     EXPECT_EQ (application.findCurrentProgram(), nullptr);
     EXPECT_FLOAT_EQ (application.hostParameter (inputLevel).getDefaultValue(), 0.5f);

@@ -89,7 +89,7 @@ TEST_F (AudioApplicationPrograms, SetCurrentBankReloadsOnlyWhenAsked)
 
     application.setCurrentBank (1, false);
     EXPECT_EQ (application.currentProgramName(), String ("Crunch"));
-    EXPECT_EQ (application.log, std::vector<std::string> { "program change" });
+    EXPECT_EQ (application.log, std::vector<std::string>{ "program change" });
     // The host still has the previous program's value, while the stored value is the new one's.
     EXPECT_FLOAT_EQ (application.hostParameter (inputLevel).getValue(), 0.1f);
     EXPECT_FLOAT_EQ (application.getStoredParameterValue (inputLevel), 0.4f);
@@ -137,20 +137,20 @@ TEST_F (AudioApplicationPrograms, RestoringDefaultSelectsTheStoredDefaultsProgra
     EXPECT_EQ (application.currentProgramName(), String ("User Preset 1"));
     EXPECT_FLOAT_EQ (application.current().getParameterValue (inputLevel), 0.9f); // restored settings
     EXPECT_FLOAT_EQ (application.hostParameter (inputLevel).getValue(), 0.9f);
-    EXPECT_EQ (programNamesOf (0), (std::vector<std::string> { "User Preset 1", "Lead", "Clean" }));
+    EXPECT_EQ (programNamesOf (0), (std::vector<std::string>{ "User Preset 1", "Lead", "Clean" }));
 }
 
 TEST_F (AudioApplicationPrograms, RestoringDefaultWithoutTheStoredDefaultsProgramAddsATemporaryOne)
 {
     // "User Presets 1" exists without "User Preset 1": the renamed program is added to it.
-    TestApplication other (std::vector<ProgramBank> { makeBank ("User Presets 1", { { "Lead", 0.2f } }) });
+    TestApplication other (std::vector<ProgramBank>{ makeBank ("User Presets 1", { { "Lead", 0.2f } }) });
     restore (other, stateOfProgram ("Default", "Default", 0.9f));
     EXPECT_EQ (other.currentProgramName(), String ("User Preset 1"));
     EXPECT_TRUE (other.current().isTemporary());
     EXPECT_EQ (other.getProgramBanks().getDefaultProgramBank().size(), 2);
 
     // No such bank either: added to the current bank under the renamed name.
-    TestApplication third (std::vector<ProgramBank> { makeBank ("Factory", { { "Crunch", 0.4f } }) });
+    TestApplication third (std::vector<ProgramBank>{ makeBank ("Factory", { { "Crunch", 0.4f } }) });
     restore (third, stateOfProgram ("Default", "Default", 0.9f));
     EXPECT_EQ (third.currentBankName(), String ("Factory"));
     EXPECT_EQ (third.currentProgramName(), String ("User Preset 1"));
@@ -164,7 +164,8 @@ TEST_F (AudioApplicationPrograms, ARestoredProgramOfAnUnknownBankIsRenamedWhileI
     EXPECT_EQ (application.currentProgramName(), String ("Lead 2"));
     restore (application, stateOfProgram ("lead", "Elsewhere", 0.7f));
     EXPECT_EQ (application.currentProgramName(), String ("lead 2 2"));
-    EXPECT_EQ (programNamesOf (0), (std::vector<std::string> { "User Preset 1", "Lead", "Clean", "Lead 2", "lead 2 2" }));
+    EXPECT_EQ (programNamesOf (0),
+               (std::vector<std::string>{ "User Preset 1", "Lead", "Clean", "Lead 2", "lead 2 2" }));
 
     const Program& restored = application.current();
     EXPECT_TRUE (restored.isTemporary());
@@ -233,8 +234,8 @@ TEST_F (AudioApplicationPrograms, TheStandInDropsEqualValuesAndCallsTheHookBefor
     EXPECT_TRUE (probe.log.empty());
 
     probe.hostParameter (inputLevel).setValueNotifyingHost (0.6f);
-    EXPECT_EQ (probe.log, std::vector<std::string> { "param 0 0.600" });
-    EXPECT_FLOAT_EQ (storedWhenHookRan, 0.1f); // hook first ...
+    EXPECT_EQ (probe.log, std::vector<std::string>{ "param 0 0.600" });
+    EXPECT_FLOAT_EQ (storedWhenHookRan, 0.1f);                          // hook first ...
     EXPECT_FLOAT_EQ (probe.getStoredParameterValue (inputLevel), 0.6f); // ... store after
     EXPECT_FLOAT_EQ (probe.current().getParameterValue (inputLevel), 0.6f);
     EXPECT_TRUE (probe.current().isModified());
@@ -267,6 +268,6 @@ TEST_F (AudioApplicationPrograms, TheUpgradeHooksDecideWhetherARestoredProgramIs
     EXPECT_EQ (refusing.currentProgramName(), String ("Crunch"));
 
     refusing.updateProgramBanksToLatestVersion();
-    EXPECT_EQ (refusing.upgraded, (std::vector<std::string> { "User Presets 1", "Factory" }));
+    EXPECT_EQ (refusing.upgraded, (std::vector<std::string>{ "User Presets 1", "Factory" }));
     EXPECT_EQ (refusing.getProgramBackwardCompatibilityHandler(), nullptr);
 }

@@ -21,12 +21,12 @@ struct AudioApplicationState : JuceTest
     {
         tessivar::test::TemporaryFolder folder;
         const std::string path = folder.file ("state.bin");
-        std::ofstream (path, std::ios::binary).write (static_cast<const char*> (state.getData()),
-                                                      static_cast<std::streamsize> (state.getSize()));
+        std::ofstream (path, std::ios::binary)
+            .write (static_cast<const char*> (state.getData()), static_cast<std::streamsize> (state.getSize()));
         const std::string script = "import json,sys; b=open(sys.argv[1],'rb').read(); "
                                    "assert b.endswith(b'}\\x00') and b.count(b'\\x00')==1; "
-                                   "s=json.loads(b[:-1].decode('utf-8')); print("
-                                   + expression + ")";
+                                   "s=json.loads(b[:-1].decode('utf-8')); print(" +
+                                   expression + ")";
         const auto result =
             tessivar::test::runCommand (tessivar::test::pythonExecutable() + " -c \"" + script + "\" " + path);
         EXPECT_EQ (result.exitCode, 0) << result.output;
@@ -125,8 +125,8 @@ TEST_F (AudioApplicationState, SessionMetadataIsRestoredBeforeTheProgram)
 
     const auto& log = application.log;
     const auto session = std::find (log.begin(), log.end(), "session changed Active View");
-    const auto firstParameter = std::find_if (log.begin(), log.end(),
-                                              [] (const std::string& line) { return line.rfind ("param", 0) == 0; });
+    const auto firstParameter =
+        std::find_if (log.begin(), log.end(), [] (const std::string& line) { return line.rfind ("param", 0) == 0; });
     ASSERT_NE (session, log.end());
     ASSERT_NE (firstParameter, log.end());
     EXPECT_LT (session, firstParameter);
@@ -138,9 +138,9 @@ TEST_F (AudioApplicationState, RestoredSessionMetadataKeepsTheRegisteredTypes)
 {
     Program program = makeProgram ("Clean", 0.3f);
     program.setBankReference ("User Presets 1", 0);
-    restore (stateFromText (programState (
-        program, "\"Session Metadata\" : { \"Input Gain\" : 0, \"Tuner Reference\" : \"loud\", "
-                 "\"Active View\" : 3, \"Brand New\" : [ 1, 2 ], \"Input Gain 2\" : null }")));
+    restore (stateFromText (
+        programState (program, "\"Session Metadata\" : { \"Input Gain\" : 0, \"Tuner Reference\" : \"loud\", "
+                               "\"Active View\" : 3, \"Brand New\" : [ 1, 2 ], \"Input Gain 2\" : null }")));
 
     // A whole double comes back as an integer and is taken as a double.
     EXPECT_TRUE (application.getSessionMetadataValue ("Input Gain").getType() == Variant::Type::Double);
@@ -158,8 +158,8 @@ TEST_F (AudioApplicationState, RefusedSessionMetadataIsSkipped)
     application.refusedSessionMetadata = "Active View";
     Program program = makeProgram ("Clean", 0.3f);
     program.setBankReference ("User Presets 1", 0);
-    restore (stateFromText (programState (
-        program, "\"Session Metadata\" : { \"Active View\" : \"Tuner\", \"Tuner Reference\" : 442 }")));
+    restore (stateFromText (
+        programState (program, "\"Session Metadata\" : { \"Active View\" : \"Tuner\", \"Tuner Reference\" : 442 }")));
     EXPECT_EQ (application.getSessionMetadataValue ("Active View").stringValue(), String ("Amp"));
     EXPECT_EQ (application.getSessionMetadataValue ("Tuner Reference").intValue(), 442);
 }
@@ -236,7 +236,7 @@ TEST_F (AudioApplicationState, BlocksThatAreNotStateTextKeepTheBanksAndSelectADe
 
 TEST_F (AudioApplicationState, ABadBlockWithoutBanksGetsABankDefault)
 {
-    TestApplication empty (std::vector<ProgramBank> {});
+    TestApplication empty (std::vector<ProgramBank>{});
     const juce::MemoryBlock block = stateFromText ("garbage");
     empty.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 

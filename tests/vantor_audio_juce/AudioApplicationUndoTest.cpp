@@ -13,8 +13,14 @@ struct RecordingHandler : Vantor::AbstractUndoRedoHandler
     void onUndo (const Action& action) override { applied.push_back ("undo " + name (action)); }
     void onRedo (const Action& action) override { applied.push_back ("redo " + name (action)); }
 
-    static std::string name (const Action& action) { return action.getParameterIdentifier().stringValue().toStdString(); }
-    static Action make (const char* name) { return Action (Variant ("Parameter"), Variant (name), Variant (0.0), Variant (1.0)); }
+    static std::string name (const Action& action)
+    {
+        return action.getParameterIdentifier().stringValue().toStdString();
+    }
+    static Action make (const char* name)
+    {
+        return Action (Variant ("Parameter"), Variant (name), Variant (0.0), Variant (1.0));
+    }
 
     std::vector<std::string> history() const
     {
@@ -60,11 +66,11 @@ TEST (AbstractUndoRedoHandler, RecordingAfterUndoDropsTheUndoneActions)
 
     handler.undo();
     handler.undo();
-    EXPECT_EQ (handler.applied, (std::vector<std::string> { "undo C", "undo B" }));
+    EXPECT_EQ (handler.applied, (std::vector<std::string>{ "undo C", "undo B" }));
     EXPECT_TRUE (handler.canRedo());
 
     handler.recordAction (RecordingHandler::make ("D"));
-    EXPECT_EQ (handler.history(), (std::vector<std::string> { "A", "D" }));
+    EXPECT_EQ (handler.history(), (std::vector<std::string>{ "A", "D" }));
     EXPECT_EQ (handler.getCursor(), 1);
     EXPECT_FALSE (handler.canRedo());
 
@@ -122,7 +128,7 @@ TEST_F (AudioApplicationUndo, AGestureWithoutMovementStillRecordsOneAction)
 
     application.log.clear();
     undo.undo();
-    EXPECT_EQ (application.log, std::vector<std::string> { "param 0 0.100" }); // the same value again
+    EXPECT_EQ (application.log, std::vector<std::string>{ "param 0 0.100" }); // the same value again
 }
 
 TEST_F (AudioApplicationUndo, TwoStartsOnOneIndexKeepTheSecondStartsValue)

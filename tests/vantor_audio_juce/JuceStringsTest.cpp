@@ -9,8 +9,9 @@ using Vantor::juce_ext::toJuceString;
 
 TEST (JuceStrings, TextTravelsUnchangedBothWays)
 {
-    const char* const texts[] = { "", "Input Level", "Caf\xc3\xa9", "\xe2\x82\xac 5", "\xf0\x9f\x8e\xb8 Lead",
-                                  "tab\tand \"quotes\"" };
+    const char* const texts[] = {
+        "", "Input Level", "Caf\xc3\xa9", "\xe2\x82\xac 5", "\xf0\x9f\x8e\xb8 Lead", "tab\tand \"quotes\""
+    };
     for (const char* text : texts)
     {
         const juce::String juceText = toJuceString (String (text));
@@ -37,9 +38,9 @@ TEST (MetaParameter, AnswersTrueToIsMetaParameter)
     using MetaFloat = Vantor::ParametricComponent::MetaParameter<juce::AudioParameterFloat>;
     using MetaChoice = Vantor::ParametricComponent::MetaParameter<juce::AudioParameterChoice>;
     MetaFloat meta (juce::ParameterID ("Morph", 2), "Morph", juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f);
-    MetaChoice choice (juce::ParameterID ("Mode", 1), "Mode", juce::StringArray { "A", "B" }, 1);
-    juce::AudioParameterFloat plain (juce::ParameterID ("Plain", 1), "Plain", juce::NormalisableRange<float> (0.0f, 1.0f),
-                                     0.5f);
+    MetaChoice choice (juce::ParameterID ("Mode", 1), "Mode", juce::StringArray{ "A", "B" }, 1);
+    juce::AudioParameterFloat plain (juce::ParameterID ("Plain", 1), "Plain",
+                                     juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f);
     EXPECT_TRUE (meta.isMetaParameter());
     EXPECT_TRUE (choice.isMetaParameter());
     EXPECT_FALSE (plain.isMetaParameter());

@@ -163,7 +163,7 @@ public:
         log.push_back ("metadata requested " + name.toStdString());
         if (refusedMetadata.isNull() == false && name == refusedMetadata)
             return Result::failure ("refused " + name.toStdString());
-        (void) value;
+        (void)value;
         return Result::success();
     }
 
@@ -186,7 +186,7 @@ public:
 
     void onCurrentProgramChange() override { log.push_back ("program change"); }
     void onCurrentStateRequested() override { log.push_back ("state requested"); }
-    void onSampleRateChange (float sampleRate) override { log.push_back ("rate " + std::to_string ((int) sampleRate)); }
+    void onSampleRateChange (float sampleRate) override { log.push_back ("rate " + std::to_string ((int)sampleRate)); }
     void onBlockSizeChange (int blockSize) override { log.push_back ("block " + std::to_string (blockSize)); }
     void onReleaseResources() override { log.push_back ("release"); }
     void onMemoryReset() override { log.push_back ("memory reset"); }
@@ -213,7 +213,7 @@ public:
     int processedBlocks = 0;
     /** The parameter hook counts every call; it logs them (allocating) unless told not to. */
     bool logParameterChanges = true;
-    std::atomic<int> parameterChanges { 0 };
+    std::atomic<int> parameterChanges{ 0 };
     std::function<void (juce::AudioBuffer<float>&)> onBlock;
 };
 

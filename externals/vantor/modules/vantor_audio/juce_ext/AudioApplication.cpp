@@ -35,8 +35,8 @@ juce::String formatParameterValue (float value, int maximumLength, int decimals,
     else
     {
         const double truncated = std::trunc (static_cast<double> (value));
-        if (truncated >= static_cast<double> (std::numeric_limits<int>::min())
-            && truncated <= static_cast<double> (std::numeric_limits<int>::max()))
+        if (truncated >= static_cast<double> (std::numeric_limits<int>::min()) &&
+            truncated <= static_cast<double> (std::numeric_limits<int>::max()))
             std::snprintf (number, sizeof (number), "%d", static_cast<int> (truncated));
         else
             std::snprintf (number, sizeof (number), "%.0f", truncated);
@@ -54,8 +54,8 @@ juce::String formatParameterValue (float value, int maximumLength, int decimals,
 int choiceIndexForDefault (float defaultValue, int numTexts)
 {
     const double scaled = static_cast<double> (defaultValue) * numTexts;
-    int index = std::isfinite (scaled) ? static_cast<int> (std::clamp (scaled, -1.0, static_cast<double> (numTexts)))
-                                       : 0;
+    int index =
+        std::isfinite (scaled) ? static_cast<int> (std::clamp (scaled, -1.0, static_cast<double> (numTexts))) : 0;
     if (index >= numTexts)
         index = numTexts - 1;
     return std::max (index, 0);
@@ -66,11 +66,8 @@ const String AudioApplication::newNameForStoredDefaultBank ("User Presets 1");
 const String AudioApplication::newNameForStoredDefaultProgram ("User Preset 1");
 
 AudioApplication::AudioApplication (const AudioApplicationDescriptor& applicationDescriptor)
-    : juce::AudioProcessor(),
-      descriptor (applicationDescriptor),
-      programBanks (&applicationDescriptor),
-      undoRedoHandler (*this),
-      mirrorFlushTimer (*this)
+    : juce::AudioProcessor(), descriptor (applicationDescriptor), programBanks (&applicationDescriptor),
+      undoRedoHandler (*this), mirrorFlushTimer (*this)
 {
     lastPositionInfo.bpm = 0.0;
     lastPositionInfo.timeSigNumerator = 0;
@@ -166,8 +163,8 @@ void AudioApplication::getStateInformation (juce::MemoryBlock& destData)
 void AudioApplication::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto* bytes = static_cast<const char*> (data);
-    const bool isStateText = bytes != nullptr && sizeInBytes >= 2 && bytes[0] == '{' && bytes[sizeInBytes - 1] == 0
-                             && bytes[sizeInBytes - 2] == '}' && UTF8Encoding::isValid (bytes, sizeInBytes, true);
+    const bool isStateText = bytes != nullptr && sizeInBytes >= 2 && bytes[0] == '{' && bytes[sizeInBytes - 1] == 0 &&
+                             bytes[sizeInBytes - 2] == '}' && UTF8Encoding::isValid (bytes, sizeInBytes, true);
 
     String text;
     if (isStateText)
@@ -188,9 +185,9 @@ void AudioApplication::setStateInformation (const void* data, int sizeInBytes)
             refreshParameterMirror();
         }
 
-        const Program fresh = Program::buildFromPrototypeForBank (
-            defaultName, programBanks.getDefaultProgramBank().getPrototypeProgram(), defaultName,
-            getProperties().getVersion());
+        const Program fresh =
+            Program::buildFromPrototypeForBank (defaultName, programBanks.getDefaultProgramBank().getPrototypeProgram(),
+                                                defaultName, getProperties().getVersion());
         Variant json (Variant::Type::Object);
         fresh.toJSON (json);
         text = JSONSerializer::serialize (json);
@@ -386,15 +383,17 @@ juce::RangedAudioParameter* AudioApplication::createHostParameter (const Program
             texts.add (toJuceString (parameterDescriptor.texts[t]));
 
         const int defaultIndex = choiceIndexForDefault (normalisedDefault, texts.size());
-        const auto attributes = juce::AudioParameterChoiceAttributes().withLabel (toJuceString (parameterDescriptor.unit));
+        const auto attributes =
+            juce::AudioParameterChoiceAttributes().withLabel (toJuceString (parameterDescriptor.unit));
         if (parameterDescriptor.metaParameter)
             return new ParametricComponent::MetaParameter<juce::AudioParameterChoice> (identifier, displayName, texts,
-                                                                                        defaultIndex, attributes);
+                                                                                       defaultIndex, attributes);
         return new juce::AudioParameterChoice (identifier, displayName, texts, defaultIndex, attributes);
     }
 
     juce::NormalisableRange<float> hostRange (
-        range.minimum, range.maximum, [range] (float, float, float normalised) { return range.convertFrom0to1 (normalised); },
+        range.minimum, range.maximum,
+        [range] (float, float, float normalised) { return range.convertFrom0to1 (normalised); },
         [range] (float, float, float plain) { return range.convertTo0to1 (plain); });
 
     std::function<juce::String (float, int)> valueToText;
@@ -405,8 +404,8 @@ juce::RangedAudioParameter* AudioApplication::createHostParameter (const Program
     }
     else
     {
-        valueToText = [decimals = parameterDescriptor.decimals, unit = toJuceString (parameterDescriptor.unit)] (
-                          float value, int maximumLength)
+        valueToText = [decimals = parameterDescriptor.decimals,
+                       unit = toJuceString (parameterDescriptor.unit)] (float value, int maximumLength)
         { return formatParameterValue (value, maximumLength, decimals, unit); };
     }
 
@@ -416,7 +415,7 @@ juce::RangedAudioParameter* AudioApplication::createHostParameter (const Program
                                 .withStringFromValueFunction (std::move (valueToText));
     if (parameterDescriptor.metaParameter)
         return new ParametricComponent::MetaParameter<juce::AudioParameterFloat> (identifier, displayName, hostRange,
-                                                                                   plainDefault, attributes);
+                                                                                  plainDefault, attributes);
     return new juce::AudioParameterFloat (identifier, displayName, hostRange, plainDefault, attributes);
 }
 

@@ -24,7 +24,7 @@ public:
     juce::Optional<PositionInfo> getPosition() const override;
 
     /** Beats per minute; 120 when the instance is created. */
-    std::atomic<double> tempoBpm { 120.0 };
+    std::atomic<double> tempoBpm{ 120.0 };
 
 private:
     friend class Singleton<StandaloneBasicAudioPlayHead>;

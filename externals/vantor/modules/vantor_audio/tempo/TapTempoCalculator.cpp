@@ -11,19 +11,15 @@ namespace Vantor
 
 namespace
 {
-constexpr std::align_val_t tapTimesAlignment { 16 };
+constexpr std::align_val_t tapTimesAlignment{ 16 };
 }
 
-TapTempoCalculator::TapTempoCalculator (int numTaps, long long longestIntervalMs, double lowestBpm,
-                                        double highestBpm)
-    : historySize (std::max (numTaps, 2)),
-      maxIntervalMs (longestIntervalMs),
-      minBpm (lowestBpm),
-      maxBpm (highestBpm),
+TapTempoCalculator::TapTempoCalculator (int numTaps, long long longestIntervalMs, double lowestBpm, double highestBpm)
+    : historySize (std::max (numTaps, 2)), maxIntervalMs (longestIntervalMs), minBpm (lowestBpm), maxBpm (highestBpm),
       tapTimes (static_cast<std::int64_t*> (
           ::operator new[] (sizeof (std::int64_t) * static_cast<std::size_t> (historySize), tapTimesAlignment)))
 {
-    std::fill (tapTimes, tapTimes + historySize, std::int64_t { 0 });
+    std::fill (tapTimes, tapTimes + historySize, std::int64_t{ 0 });
 }
 
 TapTempoCalculator::~TapTempoCalculator()

@@ -59,13 +59,13 @@ public:
 private:
     struct Slot
     {
-        std::atomic<float> value { 0.0f };
-        std::atomic<bool> written { false };
+        std::atomic<float> value{ 0.0f };
+        std::atomic<bool> written{ false };
     };
 
     std::unique_ptr<Slot[]> slots;
     int numValues = 0;
-    std::atomic<bool> anyWritten { false };
+    std::atomic<bool> anyWritten{ false };
 };
 
 } // namespace Vantor
