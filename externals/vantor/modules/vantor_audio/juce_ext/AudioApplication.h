@@ -127,8 +127,11 @@ public:
         session metadata, on one line, as UTF-8 followed by one NUL byte. */
     void getStateInformation (juce::MemoryBlock& destData) override;
 
-    /** Restores a state written by getStateInformation (see the class documentation of the state
-        in the source). Never reports failures. */
+    /** Restores a state written by getStateInformation: the session metadata first (a value of
+        another type than the entry was registered with is left out), then the program, placed by
+        refreshProgramBanksRetainingState and applied by reloadCurrentProgram. A block that is not
+        state text keeps the banks and selects a default program; text that does not parse changes
+        nothing. Never reports failures. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
