@@ -1,4 +1,5 @@
 #include "MidiTestSupport.h"
+#include "AllocationCounter.h"
 #include "TestSupport.h"
 
 #include "vantor_core/json/JSONParser.h"
@@ -569,4 +570,29 @@ TEST (MidiBindingChangeBroadcaster, ListenersInAttachOrderWithoutDuplicates)
     EXPECT_EQ (first.calls.size(), 1u);
     ASSERT_EQ (second.calls.size(), 2u);
     EXPECT_FALSE (second.calls[1].global);
+}
+
+TEST_F (MidiLearnHandlerTest, LookupsOfTheAudioThreadDoNotAllocate)
+{
+    learn (preset, gain, cc (20), 0.2f, 0.8f);
+    learn (global, bass, cc (20));
+    learn (global, treble, cc (21));
+    learn (global, level, pc (2));
+
+    float sink = 0.0f;
+    tessivar::test::AllocationScope scope;
+    for (int n = 0; n < 128; ++n)
+    {
+        MidiLearnHandler::Reader reader (handler);
+        const auto number = static_cast<std::uint8_t> (n);
+        if (reader.hasCCBinding (number))
+            for (const MidiBinding& binding : reader.getCCBindings (number))
+                sink += binding.mapControllerValue (0.5f);
+        if (reader.hasPCBinding (number))
+            for (const MidiBinding& binding : reader.getPCBindings (number))
+                sink += binding.toggleValue (0.5f);
+        sink += static_cast<float> (reader.getCCBindings (number).getSize());
+    }
+    EXPECT_EQ (scope.count(), 0u);
+    EXPECT_FLOAT_EQ (sink, 0.5f + 0.5f + 1.0f + 1.0f + 1.0f);
 }

@@ -125,15 +125,24 @@ String readWholeFile (const File& file, bool& ok)
 //==============================================================================
 MidiLearnHandler::Reader::Reader (const MidiLearnHandler& handlerToRead) noexcept : handler (handlerToRead)
 {
-    // Announce the reader before taking the pointer: a writer that swaps the tables afterwards
-    // sees the count and keeps the old tables alive (both steps sequentially consistent).
-    handler.readers.fetch_add (1, std::memory_order_seq_cst);
+    // Register in the counter of the current epoch, then take the pointer. An epoch change in
+    // between would leave the registration in a counter the writer may already have found empty:
+    // register again in the new one.
+    for (;;)
+    {
+        const unsigned int current = handler.epoch.load (std::memory_order_seq_cst);
+        slot = current & 1u;
+        handler.readerCounts[slot].fetch_add (1, std::memory_order_seq_cst);
+        if (handler.epoch.load (std::memory_order_seq_cst) == current)
+            break;
+        handler.readerCounts[slot].fetch_sub (1, std::memory_order_seq_cst);
+    }
     tables = handler.tables.load (std::memory_order_seq_cst);
 }
 
 MidiLearnHandler::Reader::~Reader()
 {
-    handler.readers.fetch_sub (1, std::memory_order_seq_cst);
+    handler.readerCounts[slot].fetch_sub (1, std::memory_order_seq_cst);
 }
 
 bool MidiLearnHandler::Reader::hasCCBinding (std::uint8_t number) const noexcept
@@ -173,8 +182,9 @@ MidiLearnHandler::~MidiLearnHandler()
 {
     // Work still queued for the message thread finds the handler gone and does nothing.
     lifeToken.reset();
-    assert (readers.load() == 0);
-    retired.clear();
+    assert (readerCounts[0].load() == 0 && readerCounts[1].load() == 0);
+    retiredThisEpoch.clear();
+    retiredBefore.clear();
     delete tables.exchange (nullptr);
 }
 
@@ -194,16 +204,21 @@ void MidiLearnHandler::post (std::function<void()> work) const
 void MidiLearnHandler::publish (std::unique_ptr<Tables> newTables)
 {
     const Tables* const old = tables.exchange (newTables.release(), std::memory_order_seq_cst);
-    retired.emplace_back (old);
+    retiredThisEpoch.emplace_back (old);
     collectRetired();
 }
 
 void MidiLearnHandler::collectRetired()
 {
-    // No reader now means no reader holds any retired tables: a reader that starts from here on
-    // takes the tables just published.
-    if (!retired.empty() && readers.load (std::memory_order_seq_cst) == 0)
-        retired.clear();
+    // Readers of the previous epoch are gone: the tables retired before the current epoch began
+    // were replaced before any reader of this epoch took its pointer, so nobody holds them. Then
+    // the epoch moves on; the tables retired during this one wait for its readers to end.
+    const unsigned int current = epoch.load (std::memory_order_seq_cst);
+    if (readerCounts[(current + 1u) & 1u].load (std::memory_order_seq_cst) != 0)
+        return;
+    retiredBefore.clear();
+    retiredBefore.swap (retiredThisEpoch);
+    epoch.store (current + 1u, std::memory_order_seq_cst);
 }
 
 //==============================================================================
