@@ -168,8 +168,7 @@ const MidiLearnHandler::BindingSet& MidiLearnHandler::Reader::getPCBindings (std
 //==============================================================================
 MidiLearnHandler::MidiLearnHandler (const Program& prototypeToUse, const File& globalBindingsFileToUse,
                                     const String& presetBindingsKeyToUse)
-    : prototype (new Program (prototypeToUse)),
-      globalBindingsFile (globalBindingsFileToUse),
+    : prototype (new Program (prototypeToUse)), globalBindingsFile (globalBindingsFileToUse),
       presetBindingsKey (presetBindingsKeyToUse),
       replacedBinding (MidiBinding::Type::preset, -1, MidiMessageType::notLearnt, -1, 0.0f, 1.0f, Variant(), false),
       lifeToken (std::make_shared<MidiLearnHandler*> (this))
@@ -201,6 +200,17 @@ void MidiLearnHandler::post (std::function<void()> work) const
         work();
 }
 
+void MidiLearnHandler::postToMessageThread (std::function<void()> work) const
+{
+    std::weak_ptr<MidiLearnHandler*> alive (lifeToken);
+    post (
+        [alive, work = std::move (work)]
+        {
+            if (alive.lock())
+                work();
+        });
+}
+
 void MidiLearnHandler::publish (std::unique_ptr<Tables> newTables)
 {
     const Tables* const old = tables.exchange (newTables.release(), std::memory_order_seq_cst);
@@ -224,15 +234,15 @@ void MidiLearnHandler::collectRetired()
 //==============================================================================
 void MidiLearnHandler::startLearningLoop (const MidiBinding& binding, std::optional<MidiMessageReference> replaced)
 {
-    learningBinding = MidiBinding (binding.type, binding.target, binding.messageType, binding.number, binding.min,
-                                   binding.max, binding.data,
-                                   binding.target == MidiBinding::tapTempo ? true : binding.tap);
+    learningBinding =
+        MidiBinding (binding.type, binding.target, binding.messageType, binding.number, binding.min, binding.max,
+                     binding.data, binding.target == MidiBinding::tapTempo ? true : binding.tap);
     if (replaced.has_value())
         replacedBinding = MidiBinding (MidiBinding::Type::preset, binding.target, replaced->type, replaced->number,
                                        0.0f, 1.0f, Variant(), false);
     else
-        replacedBinding = MidiBinding (MidiBinding::Type::preset, -1, MidiMessageType::notLearnt, -1, 0.0f, 1.0f,
-                                       Variant(), false);
+        replacedBinding =
+            MidiBinding (MidiBinding::Type::preset, -1, MidiMessageType::notLearnt, -1, 0.0f, 1.0f, Variant(), false);
 
     const std::uint64_t generation = (learnState.load (std::memory_order_relaxed) >> 1) + 1;
     learnState.store ((generation << 1) | 1u, std::memory_order_release);
@@ -267,12 +277,7 @@ bool MidiLearnHandler::saveCurrentLearning (const MidiLearnMessage& message, boo
     const std::uint64_t generation = state >> 1;
     const MidiMessageType type = message.type;
     const std::uint8_t number = message.number;
-    std::weak_ptr<MidiLearnHandler*> alive (lifeToken);
-    post ([alive, type, number, generation]
-          {
-              if (const auto handler = alive.lock())
-                  (*handler)->commitLearning (type, number, generation);
-          });
+    postToMessageThread ([this, type, number, generation] { commitLearning (type, number, generation); });
     return true;
 }
 
@@ -364,8 +369,7 @@ std::optional<MidiBinding> MidiLearnHandler::getBinding (int type, int messageTy
 {
     if ((type != 0 && type != 1) || (messageType != 0 && messageType != 1) || number < 0 || number > 255)
         return std::nullopt;
-    const BindingTable& table =
-        tableOf (currentTables(), type == 0, static_cast<MidiMessageType> (messageType));
+    const BindingTable& table = tableOf (currentTables(), type == 0, static_cast<MidiMessageType> (messageType));
     if (const BindingSet* const set = table.find (static_cast<std::uint8_t> (number)))
         for (const MidiBinding& binding : *set)
             if (binding.target == target)
@@ -383,8 +387,8 @@ std::optional<MidiBinding> MidiLearnHandler::removeBinding (int target, const Mi
     const BindingSet* const current = tableOf (currentTables(), preset, reference.type).find (reference.number);
     if (current == nullptr)
         return std::nullopt;
-    const int index = current->indexOf (MidiBinding (MidiBinding::Type::preset, target, reference.type, -1, 0.0f,
-                                                     1.0f, Variant(), false));
+    const int index = current->indexOf (
+        MidiBinding (MidiBinding::Type::preset, target, reference.type, -1, 0.0f, 1.0f, Variant(), false));
     if (index < 0)
         return std::nullopt;
 

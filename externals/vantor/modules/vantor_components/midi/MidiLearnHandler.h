@@ -100,6 +100,11 @@ public:
     /** Installs the way posted work reaches the message thread; set before audio processing starts. */
     void setMessageThreadPoster (MessageThreadPoster poster);
 
+    /** Hands work to the message thread through the poster (any thread; the posting allocates).
+        Work that finds the handler destroyed when its turn comes is dropped, so it may refer to
+        the handler's owner. */
+    void postToMessageThread (std::function<void()> work) const;
+
     //==============================================================================
     // Learning
 
