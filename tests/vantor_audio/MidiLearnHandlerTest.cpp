@@ -407,6 +407,13 @@ TEST_F (MidiLearnHandlerTest, GlobalFileWriteFailuresAreReported)
     EXPECT_FALSE (persistResult.isOk());
     EXPECT_EQ (persistResult.getMessage().toStdString(), "Error writing file: " + missingFolder);
 
+    // A handler without a global file learns and keeps its bindings in memory.
+    MidiLearnHandler withoutFile (prototype, File(), "MIDI Bindings");
+    withoutFile.startLearningLoop (learnRequest (global, gain));
+    EXPECT_TRUE (withoutFile.saveCurrentLearning (cc (4), true));
+    EXPECT_TRUE (withoutFile.hasCCBinding (4));
+    EXPECT_EQ (withoutFile.persistGlobalBindings().getMessage().toStdString(), "Error writing file: ");
+
     const std::string exportPath = folder.file ("export.rlmb");
     ASSERT_TRUE (handler.exportGlobalBindingsToFile (File (exportPath.c_str())).isOk());
     EXPECT_EQ (readFile (exportPath), readFile (globalPath));

@@ -416,8 +416,8 @@ MidiBinding MidiLearnHandler::removeGlobalBinding (int target, const MidiMessage
     const std::optional<MidiBinding> removed = removeBinding (target, reference, false);
     if (!removed.has_value())
         return MidiBinding();
+    // removeBinding has rewritten the global file already.
     announceBindingChange (*removed, MidiBindingChangeType::removed);
-    persistGlobalBindings();
     return *removed;
 }
 
@@ -614,7 +614,7 @@ Result MidiLearnHandler::importPresetBindingsFromJSON (const Variant& value)
 Result MidiLearnHandler::importGlobalBindingsFromFile (const File& file)
 {
     if (!file.existsAsFile())
-        return Result::failure (String ("File does not exist: ") + file.getFullPath());
+        return Result::failure (String ("File does not exist: ").concat (file.getFullPath()));
 
     bool readable = false;
     const String text = readWholeFile (file, readable);
@@ -639,15 +639,17 @@ String globalBindingsText (const MidiLearnHandler& handler)
 Result MidiLearnHandler::exportGlobalBindingsToFile (const File& file) const
 {
     if (!AtomicFileWriter::replaceWithText (file, globalBindingsText (*this)).isOk())
-        return Result::failure (String ("Error writing file: ") + file.getFullPath() +
-                                "\nCheck your user permission for the selected folder and the available drive space.");
+        return Result::failure (
+            String ("Error writing file: ")
+                .concat (file.getFullPath())
+                .concat ("\nCheck your user permission for the selected folder and the available drive space."));
     return Result::success();
 }
 
 Result MidiLearnHandler::persistGlobalBindings() const
 {
     if (!AtomicFileWriter::replaceWithText (globalBindingsFile, globalBindingsText (*this)).isOk())
-        return Result::failure (String ("Error writing file: ") + globalBindingsFile.getFullPath());
+        return Result::failure (String ("Error writing file: ").concat (globalBindingsFile.getFullPath()));
     return Result::success();
 }
 
