@@ -145,12 +145,9 @@ TEST (ParameterTextToValueMapper, ListOfTextsMapsThirdsAndLabelMidpoints)
     {
         float position;
         const char* expected;
-    } readings[] = { { 0.0f, "Low" },
-                     { std::nextafter (third, 0.0f), "Low" },
-                     { third, "Mid" },
-                     { 0.5f, "Mid" },
-                     { third + third, "High" },
-                     { 1.0f, "High" } };
+    } readings[] = { { 0.0f, "Low" },           { std::nextafter (third, 0.0f), "Low" },
+                     { third, "Mid" },          { 0.5f, "Mid" },
+                     { third + third, "High" }, { 1.0f, "High" } };
     for (const auto& r : readings)
     {
         EXPECT_EQ (text (list.getValueAsStringFor (r.position)), r.expected) << r.position;
@@ -191,10 +188,10 @@ TEST (ParameterTextToValueMapper, FaderLabelSliverAndDecibels)
         float position;
     } cases[] = {
         { "-10", minus10 },
-        { "0", 1.0f },         // the top of the numeric range, not the label
-        { "0.5", 1.0f },       // beyond the numeric end: clamped to it
+        { "0", 1.0f },   // the top of the numeric range, not the label
+        { "0.5", 1.0f }, // beyond the numeric end: clamped to it
         { "-92", sliver },
-        { "-100", sliver },    // below the numeric range: its lowest position, still a number of dB
+        { "-100", sliver }, // below the numeric range: its lowest position, still a number of dB
         { "off", sliver * 0.5f },
     };
     for (const auto& c : cases)
@@ -260,8 +257,9 @@ TEST (ParameterRangeSlice, EqualityComparesNumbersOnly)
     Range<float> notANumber = unit;
     notANumber.curveFactor = std::numeric_limits<float>::quiet_NaN();
     const LabeledParameterRangeSlice<float> different[] = {
-        { 0.0f, 0.5f, true, "On", unit },    { 0.1f, 0.5f, false, "On", unit }, { 0.0f, 0.6f, false, "On", unit },
-        { 0.0f, 0.5f, false, "On", otherBreak }, { 0.0f, 0.5f, false, "On", excluded },
+        { 0.0f, 0.5f, true, "On", unit },      { 0.1f, 0.5f, false, "On", unit },
+        { 0.0f, 0.6f, false, "On", unit },     { 0.0f, 0.5f, false, "On", otherBreak },
+        { 0.0f, 0.5f, false, "On", excluded },
     };
     for (const auto& slice : different)
         EXPECT_TRUE (on != slice);

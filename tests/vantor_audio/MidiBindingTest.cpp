@@ -87,8 +87,11 @@ TEST (MidiBinding, ControllerProgramAndTapMappings)
         float min, max;
         double interval;
         float expected;
-    } degenerate[] = { { 0.0f, 1.0f, 500.0, 1.0f }, { 1.0f, 1.0f, 1.0, 1.0f }, { 1.0f, 1.0f, 0.5, 0.0f },
-                       { 500.0f, 100.0f, 300.0, 1.0f }, { 500.0f, 100.0f, 50.0, 0.0f } };
+    } degenerate[] = { { 0.0f, 1.0f, 500.0, 1.0f },
+                       { 1.0f, 1.0f, 1.0, 1.0f },
+                       { 1.0f, 1.0f, 0.5, 0.0f },
+                       { 500.0f, 100.0f, 300.0, 1.0f },
+                       { 500.0f, 100.0f, 50.0, 0.0f } };
     for (const auto& d : degenerate)
         EXPECT_EQ (binding (d.min, d.max).mapTapInterval (d.interval), d.expected) << d.min << " " << d.max;
 }

@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "MidiTestSupport.h"
 #include "TestSupport.h"
 
@@ -55,8 +56,7 @@ class MidiLearnHandlerTest : public ::testing::Test
 {
 protected:
     MidiLearnHandlerTest()
-        : prototype (makePrototype()),
-          globalPath (folder.file ("GlobalMidiBindings.rlmb")),
+        : prototype (makePrototype()), globalPath (folder.file ("GlobalMidiBindings.rlmb")),
           handler (prototype, File (globalPath.c_str()), "MIDI Bindings")
     {
         handler.attachListener (&listener);
@@ -269,9 +269,9 @@ TEST_F (MidiLearnHandlerTest, ExportWritesNumberFirstThenMinMaxDataTap)
     // Python's json module reads the same document, members in the same order.
     const std::string path = folder.file ("export.json");
     writeFile (path, text);
-    const auto check = tessivar::test::runCommand (
-        tessivar::test::pythonExecutable() + " -c \"import json,sys; d=json.load(open('" + path +
-        "')); print([list(e.keys()) for e in d['CC']+d['PC']])\"");
+    const auto check =
+        tessivar::test::runCommand (tessivar::test::pythonExecutable() + " -c \"import json,sys; d=json.load(open('" +
+                                    path + "')); print([list(e.keys()) for e in d['CC']+d['PC']])\"");
     EXPECT_EQ (check.exitCode, 0);
     EXPECT_EQ (check.output, "[['7', 'Min', 'Max', 'Data', 'Tap'], ['2', 'Min', 'Max', 'Data', 'Tap']]\n");
 
@@ -336,7 +336,7 @@ TEST_F (MidiLearnHandlerTest, ImportSkipsBadElementsAndClampsParameterRanges)
     ASSERT_TRUE (six.has_value());
     EXPECT_EQ (six->min, 0.0f); // clamped
     EXPECT_EQ (six->max, 1.0f);
-    EXPECT_FALSE (six->tap);    // only a boolean true counts
+    EXPECT_FALSE (six->tap);                            // only a boolean true counts
     EXPECT_EQ (handler.getCCBindings (6).getSize(), 1); // the second element for the target was refused
 
     const auto tap = handler.getBinding (0, 0, MidiBinding::tapTempo, 127);
@@ -350,9 +350,10 @@ TEST_F (MidiLearnHandlerTest, ImportSkipsBadElementsAndClampsParameterRanges)
         EXPECT_FALSE (handler.hasCCBinding (static_cast<std::uint8_t> (number)));
 
     // Only an element above 127: accepted, and the tables end empty (the absent PC too).
-    ASSERT_TRUE (handler.importPresetBindingsFromJSON (
-                            parse ("{ \"CC\" : [ { \"300\" : \"Gain\", \"Min\" : 0, \"Max\" : 1 } ] }"))
-                     .isOk());
+    ASSERT_TRUE (
+        handler
+            .importPresetBindingsFromJSON (parse ("{ \"CC\" : [ { \"300\" : \"Gain\", \"Min\" : 0, \"Max\" : 1 } ] }"))
+            .isOk());
     EXPECT_FALSE (handler.hasCCBinding (44));
     EXPECT_EQ (exported (handler, true), "{  }");
 }
@@ -406,6 +407,13 @@ TEST_F (MidiLearnHandlerTest, GlobalFileWriteFailuresAreReported)
     EXPECT_FALSE (persistResult.isOk());
     EXPECT_EQ (persistResult.getMessage().toStdString(), "Error writing file: " + missingFolder);
 
+    // A handler without a global file learns and keeps its bindings in memory.
+    MidiLearnHandler withoutFile (prototype, File(), "MIDI Bindings");
+    withoutFile.startLearningLoop (learnRequest (global, gain));
+    EXPECT_TRUE (withoutFile.saveCurrentLearning (cc (4), true));
+    EXPECT_TRUE (withoutFile.hasCCBinding (4));
+    EXPECT_EQ (withoutFile.persistGlobalBindings().getMessage().toStdString(), "Error writing file: ");
+
     const std::string exportPath = folder.file ("export.rlmb");
     ASSERT_TRUE (handler.exportGlobalBindingsToFile (File (exportPath.c_str())).isOk());
     EXPECT_EQ (readFile (exportPath), readFile (globalPath));
@@ -431,7 +439,6 @@ TEST_F (MidiLearnHandlerTest, RemovalsAnnounceAndRewrite)
     EXPECT_EQ (listener.calls[0].change, MidiBindingChangeType::removed);
     EXPECT_FALSE (listener.calls[0].global);
 
-
     EXPECT_EQ (handler.removeGlobalBinding (bass, pcRef (4)).target, bass);
     ASSERT_EQ (listener.calls.size(), 2u);
     EXPECT_TRUE (listener.calls[1].global);
@@ -449,13 +456,14 @@ TEST_F (MidiLearnHandlerTest, RemovalsAnnounceAndRewrite)
 TEST_F (MidiLearnHandlerTest, SpecialBindingsRemovedByMessage)
 {
     // A file may hold specials and parameters on one message; only the specials go.
-    ASSERT_TRUE (handler.importBindingsFromJSON (
-                            parse ("{ \"CC\" : [ { \"10\" : \"Preset - Next\", \"Min\" : 0, \"Max\" : 1 }, "
-                                   "{ \"10\" : \"Gain\", \"Min\" : 0, \"Max\" : 1 }, "
-                                   "{ \"10\" : \"Tuner - Show/Hide\", \"Min\" : 0, \"Max\" : 1 }, "
-                                   "{ \"11\" : \"Preset - Previous\", \"Min\" : 0, \"Max\" : 1 } ] }"),
-                            false)
-                    .isOk());
+    ASSERT_TRUE (
+        handler
+            .importBindingsFromJSON (parse ("{ \"CC\" : [ { \"10\" : \"Preset - Next\", \"Min\" : 0, \"Max\" : 1 }, "
+                                            "{ \"10\" : \"Gain\", \"Min\" : 0, \"Max\" : 1 }, "
+                                            "{ \"10\" : \"Tuner - Show/Hide\", \"Min\" : 0, \"Max\" : 1 }, "
+                                            "{ \"11\" : \"Preset - Previous\", \"Min\" : 0, \"Max\" : 1 } ] }"),
+                                     false)
+            .isOk());
     handler.removeSpecialParameterBindingsByMessageReference (ccRef (10));
     EXPECT_FALSE (has (1, 0, MidiBinding::presetNext, 10));
     EXPECT_FALSE (has (1, 0, MidiBinding::tunerShowHide, 10));
@@ -569,4 +577,29 @@ TEST (MidiBindingChangeBroadcaster, ListenersInAttachOrderWithoutDuplicates)
     EXPECT_EQ (first.calls.size(), 1u);
     ASSERT_EQ (second.calls.size(), 2u);
     EXPECT_FALSE (second.calls[1].global);
+}
+
+TEST_F (MidiLearnHandlerTest, LookupsOfTheAudioThreadDoNotAllocate)
+{
+    learn (preset, gain, cc (20), 0.2f, 0.8f);
+    learn (global, bass, cc (20));
+    learn (global, treble, cc (21));
+    learn (global, level, pc (2));
+
+    float sink = 0.0f;
+    tessivar::test::AllocationScope scope;
+    for (int n = 0; n < 128; ++n)
+    {
+        MidiLearnHandler::Reader reader (handler);
+        const auto number = static_cast<std::uint8_t> (n);
+        if (reader.hasCCBinding (number))
+            for (const MidiBinding& binding : reader.getCCBindings (number))
+                sink += binding.mapControllerValue (0.5f);
+        if (reader.hasPCBinding (number))
+            for (const MidiBinding& binding : reader.getPCBindings (number))
+                sink += binding.toggleValue (0.5f);
+        sink += static_cast<float> (reader.getCCBindings (number).getSize());
+    }
+    EXPECT_EQ (scope.count(), 0u);
+    EXPECT_FLOAT_EQ (sink, 0.5f + 0.5f + 1.0f + 1.0f + 1.0f);
 }

@@ -3,9 +3,9 @@
 #include "vantor_components/midi/MidiLearnHandler.h"
 #include "vantor_components/programs/Program.h"
 
+#include <deque>
 #include <functional>
 #include <mutex>
-#include <deque>
 #include <vector>
 
 namespace midi_test
@@ -31,9 +31,8 @@ enum Target
     level = 3
 };
 
-inline Vantor::MidiBinding learnRequest (Vantor::MidiBinding::Type type, int target, float min = 0.0f,
-                                         float max = 1.0f, const Vantor::Variant& data = Vantor::Variant(),
-                                         bool tap = false)
+inline Vantor::MidiBinding learnRequest (Vantor::MidiBinding::Type type, int target, float min = 0.0f, float max = 1.0f,
+                                         const Vantor::Variant& data = Vantor::Variant(), bool tap = false)
 {
     return Vantor::MidiBinding (type, target, Vantor::MidiMessageType::notLearnt, -1, min, max, data, tap);
 }

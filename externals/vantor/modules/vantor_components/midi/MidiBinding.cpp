@@ -28,14 +28,8 @@ String MidiBinding::getSpecialParameterName (int target)
 
 MidiBinding::MidiBinding (Type typeToUse, int targetToUse, MidiMessageType messageTypeToUse, int numberToUse,
                           float minToUse, float maxToUse, const Variant& dataToUse, bool tapToUse)
-    : type (typeToUse),
-      target (targetToUse),
-      messageType (messageTypeToUse),
-      number (numberToUse),
-      min (minToUse),
-      max (maxToUse),
-      data (dataToUse),
-      tap (tapToUse)
+    : type (typeToUse), target (targetToUse), messageType (messageTypeToUse), number (numberToUse), min (minToUse),
+      max (maxToUse), data (dataToUse), tap (tapToUse)
 {
 }
 

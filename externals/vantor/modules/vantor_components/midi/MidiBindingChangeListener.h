@@ -12,7 +12,7 @@ class MidiBindingChangeBroadcaster;
 /** What happened to a binding. */
 enum class MidiBindingChangeType : std::int32_t
 {
-    added = 0,      ///< added by a learn
+    added = 0, ///< added by a learn
     minChanged = 1,
     maxChanged = 2,
     removed = 4

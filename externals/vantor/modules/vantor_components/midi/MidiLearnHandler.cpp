@@ -125,15 +125,24 @@ String readWholeFile (const File& file, bool& ok)
 //==============================================================================
 MidiLearnHandler::Reader::Reader (const MidiLearnHandler& handlerToRead) noexcept : handler (handlerToRead)
 {
-    // Announce the reader before taking the pointer: a writer that swaps the tables afterwards
-    // sees the count and keeps the old tables alive (both steps sequentially consistent).
-    handler.readers.fetch_add (1, std::memory_order_seq_cst);
+    // Register in the counter of the current epoch, then take the pointer. An epoch change in
+    // between would leave the registration in a counter the writer may already have found empty:
+    // register again in the new one.
+    for (;;)
+    {
+        const unsigned int current = handler.epoch.load (std::memory_order_seq_cst);
+        slot = current & 1u;
+        handler.readerCounts[slot].fetch_add (1, std::memory_order_seq_cst);
+        if (handler.epoch.load (std::memory_order_seq_cst) == current)
+            break;
+        handler.readerCounts[slot].fetch_sub (1, std::memory_order_seq_cst);
+    }
     tables = handler.tables.load (std::memory_order_seq_cst);
 }
 
 MidiLearnHandler::Reader::~Reader()
 {
-    handler.readers.fetch_sub (1, std::memory_order_seq_cst);
+    handler.readerCounts[slot].fetch_sub (1, std::memory_order_seq_cst);
 }
 
 bool MidiLearnHandler::Reader::hasCCBinding (std::uint8_t number) const noexcept
@@ -159,8 +168,7 @@ const MidiLearnHandler::BindingSet& MidiLearnHandler::Reader::getPCBindings (std
 //==============================================================================
 MidiLearnHandler::MidiLearnHandler (const Program& prototypeToUse, const File& globalBindingsFileToUse,
                                     const String& presetBindingsKeyToUse)
-    : prototype (new Program (prototypeToUse)),
-      globalBindingsFile (globalBindingsFileToUse),
+    : prototype (new Program (prototypeToUse)), globalBindingsFile (globalBindingsFileToUse),
       presetBindingsKey (presetBindingsKeyToUse),
       replacedBinding (MidiBinding::Type::preset, -1, MidiMessageType::notLearnt, -1, 0.0f, 1.0f, Variant(), false),
       lifeToken (std::make_shared<MidiLearnHandler*> (this))
@@ -173,8 +181,9 @@ MidiLearnHandler::~MidiLearnHandler()
 {
     // Work still queued for the message thread finds the handler gone and does nothing.
     lifeToken.reset();
-    assert (readers.load() == 0);
-    retired.clear();
+    assert (readerCounts[0].load() == 0 && readerCounts[1].load() == 0);
+    retiredThisEpoch.clear();
+    retiredBefore.clear();
     delete tables.exchange (nullptr);
 }
 
@@ -191,33 +200,49 @@ void MidiLearnHandler::post (std::function<void()> work) const
         work();
 }
 
+void MidiLearnHandler::postToMessageThread (std::function<void()> work) const
+{
+    std::weak_ptr<MidiLearnHandler*> alive (lifeToken);
+    post (
+        [alive, work = std::move (work)]
+        {
+            if (alive.lock())
+                work();
+        });
+}
+
 void MidiLearnHandler::publish (std::unique_ptr<Tables> newTables)
 {
     const Tables* const old = tables.exchange (newTables.release(), std::memory_order_seq_cst);
-    retired.emplace_back (old);
+    retiredThisEpoch.emplace_back (old);
     collectRetired();
 }
 
 void MidiLearnHandler::collectRetired()
 {
-    // No reader now means no reader holds any retired tables: a reader that starts from here on
-    // takes the tables just published.
-    if (!retired.empty() && readers.load (std::memory_order_seq_cst) == 0)
-        retired.clear();
+    // Readers of the previous epoch are gone: the tables retired before the current epoch began
+    // were replaced before any reader of this epoch took its pointer, so nobody holds them. Then
+    // the epoch moves on; the tables retired during this one wait for its readers to end.
+    const unsigned int current = epoch.load (std::memory_order_seq_cst);
+    if (readerCounts[(current + 1u) & 1u].load (std::memory_order_seq_cst) != 0)
+        return;
+    retiredBefore.clear();
+    retiredBefore.swap (retiredThisEpoch);
+    epoch.store (current + 1u, std::memory_order_seq_cst);
 }
 
 //==============================================================================
 void MidiLearnHandler::startLearningLoop (const MidiBinding& binding, std::optional<MidiMessageReference> replaced)
 {
-    learningBinding = MidiBinding (binding.type, binding.target, binding.messageType, binding.number, binding.min,
-                                   binding.max, binding.data,
-                                   binding.target == MidiBinding::tapTempo ? true : binding.tap);
+    learningBinding =
+        MidiBinding (binding.type, binding.target, binding.messageType, binding.number, binding.min, binding.max,
+                     binding.data, binding.target == MidiBinding::tapTempo ? true : binding.tap);
     if (replaced.has_value())
         replacedBinding = MidiBinding (MidiBinding::Type::preset, binding.target, replaced->type, replaced->number,
                                        0.0f, 1.0f, Variant(), false);
     else
-        replacedBinding = MidiBinding (MidiBinding::Type::preset, -1, MidiMessageType::notLearnt, -1, 0.0f, 1.0f,
-                                       Variant(), false);
+        replacedBinding =
+            MidiBinding (MidiBinding::Type::preset, -1, MidiMessageType::notLearnt, -1, 0.0f, 1.0f, Variant(), false);
 
     const std::uint64_t generation = (learnState.load (std::memory_order_relaxed) >> 1) + 1;
     learnState.store ((generation << 1) | 1u, std::memory_order_release);
@@ -252,12 +277,7 @@ bool MidiLearnHandler::saveCurrentLearning (const MidiLearnMessage& message, boo
     const std::uint64_t generation = state >> 1;
     const MidiMessageType type = message.type;
     const std::uint8_t number = message.number;
-    std::weak_ptr<MidiLearnHandler*> alive (lifeToken);
-    post ([alive, type, number, generation]
-          {
-              if (const auto handler = alive.lock())
-                  (*handler)->commitLearning (type, number, generation);
-          });
+    postToMessageThread ([this, type, number, generation] { commitLearning (type, number, generation); });
     return true;
 }
 
@@ -349,8 +369,7 @@ std::optional<MidiBinding> MidiLearnHandler::getBinding (int type, int messageTy
 {
     if ((type != 0 && type != 1) || (messageType != 0 && messageType != 1) || number < 0 || number > 255)
         return std::nullopt;
-    const BindingTable& table =
-        tableOf (currentTables(), type == 0, static_cast<MidiMessageType> (messageType));
+    const BindingTable& table = tableOf (currentTables(), type == 0, static_cast<MidiMessageType> (messageType));
     if (const BindingSet* const set = table.find (static_cast<std::uint8_t> (number)))
         for (const MidiBinding& binding : *set)
             if (binding.target == target)
@@ -368,8 +387,8 @@ std::optional<MidiBinding> MidiLearnHandler::removeBinding (int target, const Mi
     const BindingSet* const current = tableOf (currentTables(), preset, reference.type).find (reference.number);
     if (current == nullptr)
         return std::nullopt;
-    const int index = current->indexOf (MidiBinding (MidiBinding::Type::preset, target, reference.type, -1, 0.0f,
-                                                     1.0f, Variant(), false));
+    const int index = current->indexOf (
+        MidiBinding (MidiBinding::Type::preset, target, reference.type, -1, 0.0f, 1.0f, Variant(), false));
     if (index < 0)
         return std::nullopt;
 
@@ -397,8 +416,8 @@ MidiBinding MidiLearnHandler::removeGlobalBinding (int target, const MidiMessage
     const std::optional<MidiBinding> removed = removeBinding (target, reference, false);
     if (!removed.has_value())
         return MidiBinding();
+    // removeBinding has rewritten the global file already.
     announceBindingChange (*removed, MidiBindingChangeType::removed);
-    persistGlobalBindings();
     return *removed;
 }
 
@@ -595,7 +614,7 @@ Result MidiLearnHandler::importPresetBindingsFromJSON (const Variant& value)
 Result MidiLearnHandler::importGlobalBindingsFromFile (const File& file)
 {
     if (!file.existsAsFile())
-        return Result::failure (String ("File does not exist: ") + file.getFullPath());
+        return Result::failure (String ("File does not exist: ").concat (file.getFullPath()));
 
     bool readable = false;
     const String text = readWholeFile (file, readable);
@@ -620,15 +639,17 @@ String globalBindingsText (const MidiLearnHandler& handler)
 Result MidiLearnHandler::exportGlobalBindingsToFile (const File& file) const
 {
     if (!AtomicFileWriter::replaceWithText (file, globalBindingsText (*this)).isOk())
-        return Result::failure (String ("Error writing file: ") + file.getFullPath() +
-                                "\nCheck your user permission for the selected folder and the available drive space.");
+        return Result::failure (
+            String ("Error writing file: ")
+                .concat (file.getFullPath())
+                .concat ("\nCheck your user permission for the selected folder and the available drive space."));
     return Result::success();
 }
 
 Result MidiLearnHandler::persistGlobalBindings() const
 {
     if (!AtomicFileWriter::replaceWithText (globalBindingsFile, globalBindingsText (*this)).isOk())
-        return Result::failure (String ("Error writing file: ") + globalBindingsFile.getFullPath());
+        return Result::failure (String ("Error writing file: ").concat (globalBindingsFile.getFullPath()));
     return Result::success();
 }
 

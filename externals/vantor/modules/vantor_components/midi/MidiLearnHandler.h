@@ -84,6 +84,7 @@ public:
 
     private:
         const MidiLearnHandler& handler;
+        unsigned int slot;
         const Tables* tables;
     };
 
@@ -98,6 +99,11 @@ public:
 
     /** Installs the way posted work reaches the message thread; set before audio processing starts. */
     void setMessageThreadPoster (MessageThreadPoster poster);
+
+    /** Hands work to the message thread through the poster (any thread; the posting allocates).
+        Work that finds the handler destroyed when its turn comes is dropped, so it may refer to
+        the handler's owner. */
+    void postToMessageThread (std::function<void()> work) const;
 
     //==============================================================================
     // Learning
@@ -205,7 +211,7 @@ private:
     /** Publishes the new tables and retires the old ones. */
     void publish (std::unique_ptr<Tables> newTables);
 
-    /** Deletes retired tables that no reader can still hold. */
+    /** Deletes retired tables that no reader can still hold, and moves the epoch on when it can. */
     void collectRetired();
 
     /** The message-thread half of a learn commit. */
@@ -225,9 +231,16 @@ private:
     MidiBinding learningBinding;
     MidiBinding replacedBinding;
 
+    /** The current tables. Readers register in the counter of the current epoch before taking
+        the pointer; tables retired during an epoch are deleted two epoch changes later, and the
+        epoch moves on only once the readers of the previous one are gone, so no reader can still
+        hold them. A reader never waits, and a steady stream of readers never holds up the
+        deletions for long, since each epoch's counter drains as soon as its readers end. */
     std::atomic<const Tables*> tables{ nullptr };
-    mutable std::atomic<int> readers{ 0 };
-    std::vector<std::unique_ptr<const Tables>> retired;
+    mutable std::atomic<unsigned int> epoch{ 0 };
+    mutable std::atomic<int> readerCounts[2] = { 0, 0 };
+    std::vector<std::unique_ptr<const Tables>> retiredThisEpoch;
+    std::vector<std::unique_ptr<const Tables>> retiredBefore;
 
     MessageThreadPoster poster;
 

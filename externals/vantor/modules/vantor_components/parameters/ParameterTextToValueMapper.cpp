@@ -13,11 +13,12 @@ String decimalsFormat (int decimals)
 }
 } // namespace
 
-ParameterTextToValueMapper::ParameterTextToValueMapper (float minimum, float maximum, ScaleType scaleType,
-                                                        int decimals, const String& unit)
-    : GenericParameter<float> (mapperName, 0.5f,
-                               ParameterDescriptor::Builder::continuous (minimum, maximum, scaleType, unit, decimals).range,
-                               unit, decimalsFormat (decimals))
+ParameterTextToValueMapper::ParameterTextToValueMapper (float minimum, float maximum, ScaleType scaleType, int decimals,
+                                                        const String& unit)
+    : GenericParameter<float> (
+          mapperName, 0.5f,
+          ParameterDescriptor::Builder::continuous (minimum, maximum, scaleType, unit, decimals).range, unit,
+          decimalsFormat (decimals))
 {
 }
 
