@@ -75,6 +75,12 @@ public:
 
     using MetadataMap = HashMap<String, Metadata>;
 
+    /** The host parameter of a parameter flagged as meta parameter: the JUCE parameter type T
+        (juce::AudioParameterFloat or juce::AudioParameterChoice) answering true to
+        isMetaParameter(). Defined with the JUCE glue, in vantor_audio/juce_ext/MetaParameter.h. */
+    template <typename T>
+    class MetaParameter;
+
     /** count placeholder parameters "Parameter 0", "Parameter 1", ... with the initial value as value
         and default, the plain unit range, kind 1, 2 decimals, external name = name, version hint 1;
         no metadata. */

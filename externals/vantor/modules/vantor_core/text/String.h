@@ -6,6 +6,11 @@
 #include <iosfwd>
 #include <string>
 
+namespace juce
+{
+class String;
+}
+
 namespace Vantor
 {
 
@@ -40,6 +45,10 @@ public:
 
     /** The same for the bytes of a standard string. */
     String (const std::string& text);
+
+    /** The same for the UTF-8 bytes of a JUCE string. Defined with the JUCE glue (target
+        vantor_audio_juce), so only code linked with JUCE may call it. */
+    String (const juce::String& text);
 
     /** The integer written with a printf format (callers pass "%i"). */
     String (int value, const char* format);
@@ -92,6 +101,10 @@ public:
     int32_t hashCode() const;
 
     std::string toStdString() const;
+
+    /** The text as a JUCE string; an empty one for the null String. Defined with the JUCE glue
+        (target vantor_audio_juce). */
+    juce::String toJuceString() const;
 
     /** The text read as an int by Characters::Conversion::toNumber. */
     int toInteger() const;

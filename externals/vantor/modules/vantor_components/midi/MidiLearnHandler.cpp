@@ -1,0 +1,645 @@
+#include "vantor_components/midi/MidiLearnHandler.h"
+
+#include "vantor_components/programs/Program.h"
+#include "vantor_core/files/AtomicFileWriter.h"
+#include "vantor_core/json/JSONParser.h"
+#include "vantor_core/json/JSONSerializer.h"
+#include "vantor_core/streams/FileInputStream.h"
+#include "vantor_core/text/CharactersConversion.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <utility>
+
+namespace Vantor
+{
+
+namespace
+{
+// Built before main and never resized: handing it out costs the audio thread nothing.
+const MidiLearnHandler::BindingSet emptyBindingSet (0);
+
+const char* const invalidBindingsDataMessage = "The selected file doesn't contain valid MIDI bindings data";
+
+bool isLearntMessageType (MidiMessageType type) noexcept
+{
+    return type == MidiMessageType::controllerChange || type == MidiMessageType::programChange;
+}
+
+const MidiLearnHandler::BindingSet* findSet (const MidiLearnHandler::BindingTable& table, std::uint8_t number) noexcept
+{
+    return table.find (number);
+}
+
+bool hasBindings (const MidiLearnHandler::BindingTable& table, std::uint8_t number) noexcept
+{
+    const MidiLearnHandler::BindingSet* const set = findSet (table, number);
+    return set != nullptr && set->getSize() > 0;
+}
+
+bool hasBindings (const MidiLearnHandler::BindingTable& preset, const MidiLearnHandler::BindingTable& global,
+                  std::uint8_t number) noexcept
+{
+    return hasBindings (preset, number) || hasBindings (global, number);
+}
+
+const MidiLearnHandler::BindingSet& bindingsOf (const MidiLearnHandler::BindingTable& preset,
+                                                const MidiLearnHandler::BindingTable& global,
+                                                std::uint8_t number) noexcept
+{
+    if (const MidiLearnHandler::BindingSet* const set = findSet (preset, number); set != nullptr && set->getSize() > 0)
+        return *set;
+    if (const MidiLearnHandler::BindingSet* const set = findSet (global, number))
+        return *set;
+    return emptyBindingSet;
+}
+
+MidiLearnHandler::BindingTable& tableOf (MidiLearnHandler::Tables& tables, bool preset, MidiMessageType type)
+{
+    if (preset)
+        return type == MidiMessageType::programChange ? tables.presetPC : tables.presetCC;
+    return type == MidiMessageType::programChange ? tables.globalPC : tables.globalCC;
+}
+
+const MidiLearnHandler::BindingTable& tableOf (const MidiLearnHandler::Tables& tables, bool preset,
+                                               MidiMessageType type)
+{
+    return tableOf (const_cast<MidiLearnHandler::Tables&> (tables), preset, type);
+}
+
+/** Removes from every set of the table the bindings the predicate picks; true when one went. */
+template <typename Predicate>
+bool removeWhere (MidiLearnHandler::BindingTable& table, Predicate picks)
+{
+    bool removed = false;
+    for (auto& entry : table)
+    {
+        MidiLearnHandler::BindingSet& set = entry.getValue();
+        for (int i = set.getSize(); --i >= 0;)
+        {
+            if (picks (set[i]))
+            {
+                set.remove (i);
+                removed = true;
+            }
+        }
+    }
+    return removed;
+}
+
+/** Adds the binding to the set of its number, creating the set when the number has none. A set
+    that already holds the target keeps its binding. */
+void addToTable (MidiLearnHandler::BindingTable& table, const MidiBinding& binding)
+{
+    const auto number = static_cast<std::uint8_t> (binding.number);
+    if (MidiLearnHandler::BindingSet* const set = table.find (number))
+    {
+        set->add (binding);
+        return;
+    }
+    MidiLearnHandler::BindingSet set;
+    set.add (binding);
+    table.put (number, set);
+}
+
+/** The number a member name gives, or -1 when the name is not a number of 0 to 127. */
+int readMessageNumber (const String& name)
+{
+    if (name.isNullOrEmpty() || !Characters::Conversion::isNumber (name.getCharPointer()))
+        return -1;
+    const double value = name.toDouble();
+    if (!(value >= 0.0 && value < 128.0))
+        return -1;
+    return static_cast<int> (value);
+}
+
+String readWholeFile (const File& file, bool& ok)
+{
+    FileInputStream stream (file);
+    ok = stream.isOpen();
+    return ok ? stream.readEntireStreamAsString() : String();
+}
+} // namespace
+
+//==============================================================================
+MidiLearnHandler::Reader::Reader (const MidiLearnHandler& handlerToRead) noexcept : handler (handlerToRead)
+{
+    // Announce the reader before taking the pointer: a writer that swaps the tables afterwards
+    // sees the count and keeps the old tables alive (both steps sequentially consistent).
+    handler.readers.fetch_add (1, std::memory_order_seq_cst);
+    tables = handler.tables.load (std::memory_order_seq_cst);
+}
+
+MidiLearnHandler::Reader::~Reader()
+{
+    handler.readers.fetch_sub (1, std::memory_order_seq_cst);
+}
+
+bool MidiLearnHandler::Reader::hasCCBinding (std::uint8_t number) const noexcept
+{
+    return hasBindings (tables->presetCC, tables->globalCC, number);
+}
+
+bool MidiLearnHandler::Reader::hasPCBinding (std::uint8_t number) const noexcept
+{
+    return hasBindings (tables->presetPC, tables->globalPC, number);
+}
+
+const MidiLearnHandler::BindingSet& MidiLearnHandler::Reader::getCCBindings (std::uint8_t number) const noexcept
+{
+    return bindingsOf (tables->presetCC, tables->globalCC, number);
+}
+
+const MidiLearnHandler::BindingSet& MidiLearnHandler::Reader::getPCBindings (std::uint8_t number) const noexcept
+{
+    return bindingsOf (tables->presetPC, tables->globalPC, number);
+}
+
+//==============================================================================
+MidiLearnHandler::MidiLearnHandler (const Program& prototypeToUse, const File& globalBindingsFileToUse,
+                                    const String& presetBindingsKeyToUse)
+    : prototype (new Program (prototypeToUse)),
+      globalBindingsFile (globalBindingsFileToUse),
+      presetBindingsKey (presetBindingsKeyToUse),
+      replacedBinding (MidiBinding::Type::preset, -1, MidiMessageType::notLearnt, -1, 0.0f, 1.0f, Variant(), false),
+      lifeToken (std::make_shared<MidiLearnHandler*> (this))
+{
+    tables.store (new Tables(), std::memory_order_release);
+    importGlobalBindingsFromFile (globalBindingsFile);
+}
+
+MidiLearnHandler::~MidiLearnHandler()
+{
+    // Work still queued for the message thread finds the handler gone and does nothing.
+    lifeToken.reset();
+    assert (readers.load() == 0);
+    retired.clear();
+    delete tables.exchange (nullptr);
+}
+
+void MidiLearnHandler::setMessageThreadPoster (MessageThreadPoster posterToUse)
+{
+    poster = std::move (posterToUse);
+}
+
+void MidiLearnHandler::post (std::function<void()> work) const
+{
+    if (poster)
+        poster (std::move (work));
+    else
+        work();
+}
+
+void MidiLearnHandler::publish (std::unique_ptr<Tables> newTables)
+{
+    const Tables* const old = tables.exchange (newTables.release(), std::memory_order_seq_cst);
+    retired.emplace_back (old);
+    collectRetired();
+}
+
+void MidiLearnHandler::collectRetired()
+{
+    // No reader now means no reader holds any retired tables: a reader that starts from here on
+    // takes the tables just published.
+    if (!retired.empty() && readers.load (std::memory_order_seq_cst) == 0)
+        retired.clear();
+}
+
+//==============================================================================
+void MidiLearnHandler::startLearningLoop (const MidiBinding& binding, std::optional<MidiMessageReference> replaced)
+{
+    learningBinding = MidiBinding (binding.type, binding.target, binding.messageType, binding.number, binding.min,
+                                   binding.max, binding.data,
+                                   binding.target == MidiBinding::tapTempo ? true : binding.tap);
+    if (replaced.has_value())
+        replacedBinding = MidiBinding (MidiBinding::Type::preset, binding.target, replaced->type, replaced->number,
+                                       0.0f, 1.0f, Variant(), false);
+    else
+        replacedBinding = MidiBinding (MidiBinding::Type::preset, -1, MidiMessageType::notLearnt, -1, 0.0f, 1.0f,
+                                       Variant(), false);
+
+    const std::uint64_t generation = (learnState.load (std::memory_order_relaxed) >> 1) + 1;
+    learnState.store ((generation << 1) | 1u, std::memory_order_release);
+    collectRetired();
+}
+
+void MidiLearnHandler::stopLearningLoop() noexcept
+{
+    learnState.fetch_and (~std::uint64_t (1), std::memory_order_acq_rel);
+}
+
+bool MidiLearnHandler::isLearning() const noexcept
+{
+    return (learnState.load (std::memory_order_acquire) & 1u) != 0;
+}
+
+bool MidiLearnHandler::saveCurrentLearning (const MidiLearnMessage& message, bool stop)
+{
+    if (!isLearntMessageType (message.type))
+        return false;
+
+    std::uint64_t state = learnState.load (std::memory_order_acquire);
+    for (;;)
+    {
+        if ((state & 1u) == 0)
+            return false;
+        if (!stop || learnState.compare_exchange_weak (state, state & ~std::uint64_t (1), std::memory_order_acq_rel,
+                                                       std::memory_order_acquire))
+            break;
+    }
+
+    const std::uint64_t generation = state >> 1;
+    const MidiMessageType type = message.type;
+    const std::uint8_t number = message.number;
+    std::weak_ptr<MidiLearnHandler*> alive (lifeToken);
+    post ([alive, type, number, generation]
+          {
+              if (const auto handler = alive.lock())
+                  (*handler)->commitLearning (type, number, generation);
+          });
+    return true;
+}
+
+void MidiLearnHandler::commitLearning (MidiMessageType type, std::uint8_t number, std::uint64_t generation)
+{
+    // A learn started after this message was taken has replaced the binding being learnt.
+    if ((learnState.load (std::memory_order_acquire) >> 1) != generation)
+        return;
+
+    MidiBinding learnt (learningBinding);
+    learnt.messageType = type;
+    learnt.number = number;
+    const MidiBinding& replaced = replacedBinding;
+    const bool preset = !learnt.isGlobal();
+    const bool special = learnt.isSpecial();
+
+    auto next = std::make_unique<Tables> (currentTables());
+
+    // A special function owns its message: every global binding on it goes.
+    if (special)
+        tableOf (*next, false, type).removeEntry (number);
+
+    // A global parameter binding takes the message from the special functions.
+    if (!preset && !special)
+        if (BindingSet* const set = tableOf (*next, false, type).find (number))
+            for (int i = set->getSize(); --i >= 0;)
+                if ((*set)[i].isSpecial())
+                    set->remove (i);
+
+    const bool hasReplaced = replaced.number >= 0;
+    for (const MidiMessageType tableType : { MidiMessageType::controllerChange, MidiMessageType::programChange })
+    {
+        BindingTable& table = tableOf (*next, preset, tableType);
+        if (special && learnt.target != MidiBinding::presetUserSelected)
+        {
+            // A special function keeps at most one message per table.
+            removeWhere (table, [&] (const MidiBinding& b)
+                         { return b.target == learnt.target || (hasReplaced && b.target == replaced.target); });
+        }
+        else if (hasReplaced)
+        {
+            if (tableType == replaced.messageType)
+                removeWhere (table, [&] (const MidiBinding& b)
+                             { return b.target == replaced.target && b.number == replaced.number; });
+        }
+        else if (learnt.target == MidiBinding::presetUserSelected)
+        {
+            // One message per chosen preset.
+            removeWhere (table, [&] (const MidiBinding& b)
+                         { return b.target == MidiBinding::presetUserSelected && b.data == learnt.data; });
+        }
+    }
+
+    addToTable (tableOf (*next, preset, type), learnt);
+    publish (std::move (next));
+
+    if (!preset)
+        persistGlobalBindings();
+
+    announceBindingChange (learnt, MidiBindingChangeType::added);
+}
+
+//==============================================================================
+bool MidiLearnHandler::hasCCBinding (std::uint8_t number) const noexcept
+{
+    const Tables& current = currentTables();
+    return hasBindings (current.presetCC, current.globalCC, number);
+}
+
+bool MidiLearnHandler::hasPCBinding (std::uint8_t number) const noexcept
+{
+    const Tables& current = currentTables();
+    return hasBindings (current.presetPC, current.globalPC, number);
+}
+
+const MidiLearnHandler::BindingSet& MidiLearnHandler::getCCBindings (std::uint8_t number) const noexcept
+{
+    const Tables& current = currentTables();
+    return bindingsOf (current.presetCC, current.globalCC, number);
+}
+
+const MidiLearnHandler::BindingSet& MidiLearnHandler::getPCBindings (std::uint8_t number) const noexcept
+{
+    const Tables& current = currentTables();
+    return bindingsOf (current.presetPC, current.globalPC, number);
+}
+
+std::optional<MidiBinding> MidiLearnHandler::getBinding (int type, int messageType, int target, int number) const
+{
+    if ((type != 0 && type != 1) || (messageType != 0 && messageType != 1) || number < 0 || number > 255)
+        return std::nullopt;
+    const BindingTable& table =
+        tableOf (currentTables(), type == 0, static_cast<MidiMessageType> (messageType));
+    if (const BindingSet* const set = table.find (static_cast<std::uint8_t> (number)))
+        for (const MidiBinding& binding : *set)
+            if (binding.target == target)
+                return binding;
+    return std::nullopt;
+}
+
+//==============================================================================
+std::optional<MidiBinding> MidiLearnHandler::removeBinding (int target, const MidiMessageReference& reference,
+                                                            bool preset)
+{
+    if (!isLearntMessageType (reference.type))
+        return std::nullopt;
+
+    const BindingSet* const current = tableOf (currentTables(), preset, reference.type).find (reference.number);
+    if (current == nullptr)
+        return std::nullopt;
+    const int index = current->indexOf (MidiBinding (MidiBinding::Type::preset, target, reference.type, -1, 0.0f,
+                                                     1.0f, Variant(), false));
+    if (index < 0)
+        return std::nullopt;
+
+    const MidiBinding removed ((*current)[index]);
+    auto next = std::make_unique<Tables> (currentTables());
+    tableOf (*next, preset, reference.type).find (reference.number)->remove (index);
+    publish (std::move (next));
+
+    if (!preset)
+        persistGlobalBindings();
+    return removed;
+}
+
+MidiBinding MidiLearnHandler::removePresetBinding (int target, const MidiMessageReference& reference)
+{
+    const std::optional<MidiBinding> removed = removeBinding (target, reference, true);
+    if (!removed.has_value())
+        return MidiBinding();
+    announceBindingChange (*removed, MidiBindingChangeType::removed);
+    return *removed;
+}
+
+MidiBinding MidiLearnHandler::removeGlobalBinding (int target, const MidiMessageReference& reference)
+{
+    const std::optional<MidiBinding> removed = removeBinding (target, reference, false);
+    if (!removed.has_value())
+        return MidiBinding();
+    announceBindingChange (*removed, MidiBindingChangeType::removed);
+    persistGlobalBindings();
+    return *removed;
+}
+
+void MidiLearnHandler::setPresetBindingMinValue (int target, float value)
+{
+    setBindingMinOrMaxValue (target, value, true, true);
+}
+
+void MidiLearnHandler::setPresetBindingMaxValue (int target, float value)
+{
+    setBindingMinOrMaxValue (target, value, true, false);
+}
+
+void MidiLearnHandler::setGlobalBindingMinValue (int target, float value)
+{
+    setBindingMinOrMaxValue (target, value, false, true);
+}
+
+void MidiLearnHandler::setGlobalBindingMaxValue (int target, float value)
+{
+    setBindingMinOrMaxValue (target, value, false, false);
+}
+
+void MidiLearnHandler::setBindingMinOrMaxValue (int target, float value, bool preset, bool minimum)
+{
+    auto next = std::make_unique<Tables> (currentTables());
+    MidiBinding* found = nullptr;
+    for (const MidiMessageType type : { MidiMessageType::controllerChange, MidiMessageType::programChange })
+    {
+        for (auto& entry : tableOf (*next, preset, type))
+        {
+            BindingSet& set = entry.getValue();
+            for (int i = 0; i < set.getSize() && found == nullptr; ++i)
+                if (set[i].target == target)
+                    found = &set[i];
+            if (found != nullptr)
+                break;
+        }
+        if (found != nullptr)
+            break;
+    }
+    if (found == nullptr)
+        return;
+
+    if (minimum)
+        found->min = value;
+    else
+        found->max = value;
+    const MidiBinding changed (*found);
+    publish (std::move (next));
+
+    announceBindingChange (changed, minimum ? MidiBindingChangeType::minChanged : MidiBindingChangeType::maxChanged);
+    if (!preset)
+        persistGlobalBindings();
+}
+
+void MidiLearnHandler::clearPresetBindings()
+{
+    auto next = std::make_unique<Tables> (currentTables());
+    next->presetCC.clear();
+    next->presetPC.clear();
+    publish (std::move (next));
+}
+
+void MidiLearnHandler::removeSpecialParameterBindingsByMessageReference (const MidiMessageReference& reference)
+{
+    if (!isLearntMessageType (reference.type))
+        return;
+    auto next = std::make_unique<Tables> (currentTables());
+    if (BindingSet* const set = tableOf (*next, false, reference.type).find (reference.number))
+        for (int i = set->getSize(); --i >= 0;)
+            if ((*set)[i].isSpecial())
+                set->remove (i);
+    publish (std::move (next));
+    persistGlobalBindings();
+}
+
+//==============================================================================
+String MidiLearnHandler::getTargetName (int target) const
+{
+    if (MidiBinding::isSpecialParameter (target))
+        return MidiBinding::getSpecialParameterName (target);
+    if (target >= 0 && target < prototype->getNumParameters())
+        return prototype->getParameter (target).getName();
+    return String();
+}
+
+int MidiLearnHandler::getTargetIndex (const String& name) const
+{
+    const int index = prototype->getParameterIndex (name);
+    return index >= 0 ? index : MidiBinding::getIndex (name);
+}
+
+void MidiLearnHandler::exportBindingsToJSON (Variant& destination, bool preset) const
+{
+    if (!destination.isObject())
+        return;
+
+    const Tables& current = currentTables();
+    const auto exportTable = [&] (const BindingTable& table, const char* member)
+    {
+        if (table.size() == 0)
+            return;
+        Variant array (Variant::Type::Array);
+        for (const auto& entry : table)
+        {
+            for (const MidiBinding& binding : entry.getValue())
+            {
+                NamedVariantSet object;
+                object.set (String::valueOf (static_cast<unsigned int> (entry.getKey()), "%u"),
+                            Variant (getTargetName (binding.target)));
+                object.set ("Min", Variant (static_cast<double> (binding.min)));
+                object.set ("Max", Variant (static_cast<double> (binding.max)));
+                object.set ("Data", binding.data);
+                object.set ("Tap", Variant (binding.tap));
+                array.arrayValue().add (Variant (object));
+            }
+        }
+        destination.objectValue().set (member, std::move (array));
+    };
+    exportTable (preset ? current.presetCC : current.globalCC, "CC");
+    exportTable (preset ? current.presetPC : current.globalPC, "PC");
+}
+
+Result MidiLearnHandler::importBindingsFromJSON (const Variant& value, bool preset)
+{
+    if (!value.isObject())
+        return Result::failure ("JSON root is not an Object.");
+
+    const Variant& cc = value.objectValue().get ("CC");
+    const Variant& pc = value.objectValue().get ("PC");
+    if (cc.isNull() && pc.isNull())
+        return Result::failure ("JSON does not contain any CC or PC binding");
+
+    const MidiBinding::Type type = preset ? MidiBinding::Type::preset : MidiBinding::Type::global;
+    const auto readTable = [&] (const Variant& array, MidiMessageType messageType, BindingTable& table)
+    {
+        for (const Variant& element : array.arrayValue())
+        {
+            if (!element.isObject() || element.objectValue().size() == 0)
+                continue;
+            const NamedVariantSet& object = element.objectValue();
+            const int number = readMessageNumber (object.getNameAt (0));
+            if (number < 0 || !object.getVariantAt (0).isString())
+                continue;
+            const int target = getTargetIndex (object.getVariantAt (0).stringValue());
+            if (target < 0)
+                continue;
+            const Variant& min = object.get ("Min");
+            const Variant& max = object.get ("Max");
+            if (!min.isNumeric() || !max.isNumeric())
+                continue;
+            const Variant& tapValue = object.get ("Tap");
+            const bool tap = tapValue.isBoolean() && tapValue.boolValue();
+            float minimum = min.numericValue<float>();
+            float maximum = max.numericValue<float>();
+            if (!tap)
+            {
+                minimum = std::clamp (minimum, 0.0f, 1.0f);
+                maximum = std::clamp (maximum, 0.0f, 1.0f);
+            }
+            addToTable (table,
+                        MidiBinding (type, target, messageType, number, minimum, maximum, object.get ("Data"), tap));
+        }
+    };
+
+    BindingTable newCC;
+    BindingTable newPC;
+    if (!cc.isNull())
+    {
+        if (!cc.isArray())
+            return Result::failure ("CC array not valid.");
+        readTable (cc, MidiMessageType::controllerChange, newCC);
+    }
+    if (!pc.isNull())
+    {
+        if (!pc.isArray())
+            return Result::failure ("PC array not valid.");
+        readTable (pc, MidiMessageType::programChange, newPC);
+    }
+
+    auto next = std::make_unique<Tables> (currentTables());
+    (preset ? next->presetCC : next->globalCC) = newCC;
+    (preset ? next->presetPC : next->globalPC) = newPC;
+    publish (std::move (next));
+    return Result::success();
+}
+
+Result MidiLearnHandler::importPresetBindingsFromJSON (const Variant& value)
+{
+    return importBindingsFromJSON (value, true);
+}
+
+Result MidiLearnHandler::importGlobalBindingsFromFile (const File& file)
+{
+    if (!file.existsAsFile())
+        return Result::failure (String ("File does not exist: ") + file.getFullPath());
+
+    bool readable = false;
+    const String text = readWholeFile (file, readable);
+    Variant value;
+    if (!readable || !JSONParser::parse (text, value).isOk())
+        return Result::failure (invalidBindingsDataMessage);
+    if (!importBindingsFromJSON (value, false).isOk())
+        return Result::failure (invalidBindingsDataMessage);
+    return Result::success();
+}
+
+namespace
+{
+String globalBindingsText (const MidiLearnHandler& handler)
+{
+    Variant object (Variant::Type::Object);
+    handler.exportBindingsToJSON (object, false);
+    return JSONSerializer::serialize (object);
+}
+} // namespace
+
+Result MidiLearnHandler::exportGlobalBindingsToFile (const File& file) const
+{
+    if (!AtomicFileWriter::replaceWithText (file, globalBindingsText (*this)).isOk())
+        return Result::failure (String ("Error writing file: ") + file.getFullPath() +
+                                "\nCheck your user permission for the selected folder and the available drive space.");
+    return Result::success();
+}
+
+Result MidiLearnHandler::persistGlobalBindings() const
+{
+    if (!AtomicFileWriter::replaceWithText (globalBindingsFile, globalBindingsText (*this)).isOk())
+        return Result::failure (String ("Error writing file: ") + globalBindingsFile.getFullPath());
+    return Result::success();
+}
+
+bool MidiLearnHandler::copyPresetBindingsIntoProgram (Program& program) const
+{
+    if (!program.containsMetadata (presetBindingsKey))
+        return false;
+    Variant bindings (Variant::Type::Object);
+    exportBindingsToJSON (bindings, true);
+    program.setMetadataValue (presetBindingsKey, bindings);
+    return true;
+}
+
+} // namespace Vantor
