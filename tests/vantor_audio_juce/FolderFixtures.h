@@ -96,8 +96,9 @@ struct StoredValue
 inline std::string programJSON (const std::string& name, const std::string& bank, int version,
                                 const std::vector<StoredValue>& values, bool readOnly = false)
 {
-    std::string text = "{ \"Model\" : null, \"Name\" : " + quoted (name) + ", \"Attributes\" : { \"Read Only\" : " +
-                       (readOnly ? "true" : "false") + ", \"Copyable\" : true, \"Bank\" : " + quoted (bank) +
+    std::string text = "{ \"Model\" : null, \"Name\" : " + quoted (name) +
+                       ", \"Attributes\" : { \"Read Only\" : " + (readOnly ? "true" : "false") +
+                       ", \"Copyable\" : true, \"Bank\" : " + quoted (bank) +
                        ", \"Version\" : " + std::to_string (version) + " }, \"Parameters\" : [ ";
     for (size_t i = 0; i < values.size(); ++i)
         text += (i > 0 ? ", { " : "{ ") + quoted (values[i].name) + " : " + std::to_string (values[i].value) + " }";
@@ -108,8 +109,8 @@ inline std::string programJSON (const std::string& name, const std::string& bank
 inline std::string bankJSON (const std::string& applicationName, const std::string& name, int version,
                              const std::vector<std::string>& programs, int defaultProgram = 0)
 {
-    std::string text = "{ \"Name\" : " + quoted (name) + ", \"Application\" : { \"Name\" : " +
-                       quoted (applicationName) +
+    std::string text = "{ \"Name\" : " + quoted (name) +
+                       ", \"Application\" : { \"Name\" : " + quoted (applicationName) +
                        ", \"Vendor\" : \"Test\", \"Version\" : \"1.0.0\" }, \"Attributes\" : { \"Read Only\" : false, "
                        "\"Version\" : " +
                        std::to_string (version) + " }, \"Programs\" : [ ";

@@ -31,11 +31,21 @@ TEST (ProgramFolders, ExtensionTakesTheDotOnlyWhenTheWantedExtensionHasOne)
         bool matches;
     };
     const Case cases[] = {
-        { "/f/A.json", "json", true },     { "/f/A.json", ".json", true },  { "/f/A.json", "JSON", false },
-        { "/f/A.json", "son", false },     { "/f/A.json", "..json", false }, { "/f/A.json", "", false },
-        { "/f/A.json.bak", "json", false }, { "/f/A.tar.json", "json", true }, { "/f/notes.txt", "json", false },
-        { "/f/A.bank", ".bank", true },    { "/f/A.bank", "bank", true },   { "/f/Ajson", "json", false },
-        { "/f.json/A", "json", false },    { "/f/A", "", true },            { "/f/A", ".", false },
+        { "/f/A.json", "json", true },
+        { "/f/A.json", ".json", true },
+        { "/f/A.json", "JSON", false },
+        { "/f/A.json", "son", false },
+        { "/f/A.json", "..json", false },
+        { "/f/A.json", "", false },
+        { "/f/A.json.bak", "json", false },
+        { "/f/A.tar.json", "json", true },
+        { "/f/notes.txt", "json", false },
+        { "/f/A.bank", ".bank", true },
+        { "/f/A.bank", "bank", true },
+        { "/f/Ajson", "json", false },
+        { "/f.json/A", "json", false },
+        { "/f/A", "", true },
+        { "/f/A", ".", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (ProgramFolders::hasExtension (File (String (c.path)), String (c.wanted)), c.matches)
@@ -54,8 +64,8 @@ TEST (ProgramFolders, FileNamesAreLegalVisibleAndNeverEmpty)
         std::string fileName;
     };
     const Case cases[] = {
-        { "Default", "User Preset 1" },   // the one exact name that is replaced
-        { "default", "default" },         // other cases of it are ordinary names
+        { "Default", "User Preset 1" }, // the one exact name that is replaced
+        { "default", "default" },       // other cases of it are ordinary names
         { "Clean", "Clean" },
         { ".Clean", "Clean" },
         { "...Clean", "Clean" },
@@ -131,7 +141,7 @@ TEST (ProgramFolders, ListingsPutFoldersFirstThenNamesIgnoringCase)
     std::vector<std::string> names;
     for (int i = 0; i < entries.getSize(); ++i)
         names.push_back (text (entries[i].getFileName (true)));
-    EXPECT_EQ (names, (std::vector<std::string> { ".hidden", "Beta", "zeta", "A.json", "b.json", "notes.txt" }));
+    EXPECT_EQ (names, (std::vector<std::string>{ ".hidden", "Beta", "zeta", "A.json", "b.json", "notes.txt" }));
 
     EXPECT_EQ (ProgramFolders::listSorted (File (String (root + "/missing"))).getSize(), 0);
     EXPECT_EQ (ProgramFolders::listSorted (File (String (root + "/A.json"))).getSize(), 0);

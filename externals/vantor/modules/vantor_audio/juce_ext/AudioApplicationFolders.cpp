@@ -145,7 +145,9 @@ void AudioApplication::registerProgramsFromSubFolders (const File& programsFolde
                 bank.getProgram (index).setBankReference (program.getBankName(), program.getBankVersion());
         }
 
+        // The first program by name is the bank's default.
         bank.sortProgramsByName();
+        bank.setDefaultProgramIndex (bank.size() > 0 ? 0 : -1);
 
         if (banks.containsProgramBank (bankName))
             continue;
@@ -212,7 +214,8 @@ bool AudioApplication::createProgramFilesFromBankFiles (const File& banksFolder,
             Variant json (Variant::Type::Object);
             program.toJSON (json);
 
-            const File file = folder.isNull() ? File::null : ProgramFolders::childFile (folder, fileName, programExtension);
+            const File file =
+                folder.isNull() ? File::null : ProgramFolders::childFile (folder, fileName, programExtension);
             const String path = file.isNull() ? programsFolder.getFullPath() + File::separatorString + folderName +
                                                     File::separatorString + fileName
                                               : file.getFullPath();

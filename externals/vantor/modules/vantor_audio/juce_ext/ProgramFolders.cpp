@@ -120,8 +120,8 @@ String ProgramFolders::makeUnique (const String& wanted, const Array<String>& ta
 
 File ProgramFolders::childFile (const File& folder, const String& name, const String& extension)
 {
-    const String fileName = extension.startsWithChar (L'.') ? name.concat (extension)
-                                                             : name.concat (".").concat (extension);
+    const String fileName =
+        extension.startsWithChar (L'.') ? name.concat (extension) : name.concat (".").concat (extension);
     return folder.getCheckedChildFile (fileName);
 }
 
