@@ -34,7 +34,8 @@ namespace
 
 const ApplicationDescriptor& descriptor()
 {
-    static const ApplicationDescriptor instance = [] {
+    static const ApplicationDescriptor instance = []
+    {
         ApplicationDescriptor made (false);
         made.setName ("Tessivar");
         made.setNumParameters (3);
@@ -108,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (reread.getMetadata().size() != bank.getMetadata().size())
             fail ("bank metadata changed on a round trip");
         for (const auto& entry : bank.getMetadata())
-            if (JSONSerializer::serialize (reread.getMetadata().get (entry.getKey())).toStdString()
-                != JSONSerializer::serialize (entry.getValue()).toStdString())
+            if (JSONSerializer::serialize (reread.getMetadata().get (entry.getKey())).toStdString() !=
+                JSONSerializer::serialize (entry.getValue()).toStdString())
                 fail ("bank metadata value changed on a round trip");
         bank.getMetadata().clear();
         reread.getMetadata().clear();

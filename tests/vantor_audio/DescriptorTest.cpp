@@ -1,5 +1,5 @@
-#include "vantor_audio/descriptors/AudioApplicationDescriptor.h"
 #include "TestSupport.h"
+#include "vantor_audio/descriptors/AudioApplicationDescriptor.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +127,8 @@ TEST (AudioApplicationDescriptor, BanksFolderFallbackIsMadeOncePerProcess)
     // program asks for it, so this is its first use.
     first.setProgramBanksFolder (File (String ((folder.path() + "/missing").c_str())));
     const File fallback = first.getProgramBanksFolder();
-    EXPECT_EQ (text (fallback.getFullPath()), text (File (String ("${documents}/Zarn Tones/Tessivar/Banks")).getFullPath()));
+    EXPECT_EQ (text (fallback.getFullPath()),
+               text (File (String ("${documents}/Zarn Tones/Tessivar/Banks")).getFullPath()));
 
     AudioApplicationDescriptor second (true);
     second.setVendor ("Other");

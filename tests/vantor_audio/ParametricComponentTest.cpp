@@ -319,12 +319,12 @@ TEST (ParametricComponentThreads, ValuesAreStoredWithoutRaces)
             stop = true;
         });
     float sum = 0.0f;
-    while (!stop)
+    do // at least once, even when the other thread has already finished
     {
         for (int i = 0; i < 4; ++i)
             sum += component.getParameterValue (i) + component.getParameter (i).getDefaultValue();
         component.setParameterDefaultValue (1, 0.25f);
-    }
+    } while (!stop);
     audio.join();
     EXPECT_GE (sum, 0.0f);
     EXPECT_EQ (component.getParameter (1).getDefaultValue(), 0.25f);

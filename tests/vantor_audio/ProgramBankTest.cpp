@@ -1,9 +1,9 @@
 #include "vantor_components/programs/ProgramBank.h"
+#include "TestSupport.h"
 #include "vantor_components/programs/ProgramBankAggregator.h"
 #include "vantor_core/files/AtomicFileWriter.h"
 #include "vantor_core/json/JSONParser.h"
 #include "vantor_core/json/JSONSerializer.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -234,9 +234,10 @@ TEST (ProgramBankJSON, WritesMembersInOrderAndRoundTrips)
 {
     const ProgramBank bank = makeSampleBank();
     const std::string text = toText (bank);
-    const std::string expectedStart = "{ \"Name\" : \"Factory\", \"Application\" : { \"Name\" : \"Tessivar\", \"Vendor\" : "
-                                     "\"Zarn Tones\", \"Version\" : \"2.0.2\" }, \"Attributes\" : { \"Read Only\" : "
-                                     "false, \"Version\" : 2020 }, \"Metadata\" : ";
+    const std::string expectedStart =
+        "{ \"Name\" : \"Factory\", \"Application\" : { \"Name\" : \"Tessivar\", \"Vendor\" : "
+        "\"Zarn Tones\", \"Version\" : \"2.0.2\" }, \"Attributes\" : { \"Read Only\" : "
+        "false, \"Version\" : 2020 }, \"Metadata\" : ";
     EXPECT_EQ (text.substr (0, expectedStart.size()), expectedStart);
     EXPECT_NE (text.find ("\"Default Program\" : 0 }"), std::string::npos);
 
@@ -263,7 +264,7 @@ TEST (ProgramBankJSON, PythonReadsOrderAndTypes)
     Variant object (Variant::Type::Object);
     bank.toJSON (object);
     ASSERT_TRUE (Vantor::AtomicFileWriter::replaceWithText (Vantor::File (String (path.c_str())),
-                                                             JSONSerializer::serialize (object))
+                                                            JSONSerializer::serialize (object))
                      .isOk());
 
     const auto run = tessivar::test::runCommand (tessivar::test::pythonExecutable() + " '" + TESSIVAR_TEST_DATA_DIR +
@@ -288,8 +289,8 @@ TEST (ProgramBankJSON, FailureTextsAndWhatTheyLeaveBehind)
         { "{ \"Name\" : \"X\", \"Application\" : { \"Name\" : \"tessivar\" }, \"Attributes\" : { \"Read Only\" : true "
           "} }",
           "Application name doesn't match.", false },
-        { bankHeader + ", \"Attributes\" : { \"Read Only\" : true }, \"Metadata\" : [ ] }", "Metadata object not valid.",
-          true },
+        { bankHeader + ", \"Attributes\" : { \"Read Only\" : true }, \"Metadata\" : [ ] }",
+          "Metadata object not valid.", true },
         { bankHeader + ", \"Programs\" : { } }", "Error parsing programs array.", false },
     };
     for (const Case& c : cases)
@@ -344,14 +345,14 @@ TEST (ProgramBankJSON, DefaultProgramIndexOnReading)
         int expected;
     };
     const std::vector<Case> cases = {
-        { "", -1 },                                                        // no "Programs"
-        { ", \"Programs\" : null", -1 },                                   //
-        { ", \"Programs\" : [ ], \"Default Program\" : 3", -1 },           //
-        { twoPrograms + ", \"Default Program\" : 1", 1 },                  //
-        { twoPrograms, 0 },                                                // absent
-        { twoPrograms + ", \"Default Program\" : \"1\"", 0 },              // not an integer
-        { twoPrograms + ", \"Default Program\" : 2", 0 },                  // beyond the programs
-        { twoPrograms + ", \"Default Program\" : -1", 0 },                 //
+        { "", -1 },                                                                  // no "Programs"
+        { ", \"Programs\" : null", -1 },                                             //
+        { ", \"Programs\" : [ ], \"Default Program\" : 3", -1 },                     //
+        { twoPrograms + ", \"Default Program\" : 1", 1 },                            //
+        { twoPrograms, 0 },                                                          // absent
+        { twoPrograms + ", \"Default Program\" : \"1\"", 0 },                        // not an integer
+        { twoPrograms + ", \"Default Program\" : 2", 0 },                            // beyond the programs
+        { twoPrograms + ", \"Default Program\" : -1", 0 },                           //
         { ", \"Programs\" : [ { \"Name\" : \"A\" } ], \"Default Program\" : 0", 0 }, // all dropped
     };
     for (const Case& c : cases)
@@ -374,10 +375,10 @@ TEST (ProgramBankJSON, MetadataAndReadOnlyMerging)
     EXPECT_TRUE (bank.isReadOnly());
     EXPECT_EQ (bank.getMetadata().size(), 2);
 
-    ASSERT_TRUE (
-        bank.fromJSON (parse (bankHeader + ", \"Attributes\" : { \"Read Only\" : false }, \"Metadata\" : { \"Author\" : "
-                                           "\"New\", \"Added\" : [ 1 ] } }"))
-            .isOk());
+    ASSERT_TRUE (bank.fromJSON (parse (bankHeader +
+                                       ", \"Attributes\" : { \"Read Only\" : false }, \"Metadata\" : { \"Author\" : "
+                                       "\"New\", \"Added\" : [ 1 ] } }"))
+                     .isOk());
     EXPECT_FALSE (bank.isReadOnly());
     EXPECT_EQ (bank.getMetadata().size(), 3);
     EXPECT_EQ (bank.getMetadata().get ("Author").stringValue().toStdString(), "New");
@@ -472,9 +473,10 @@ TEST (ProgramBankAggregator, JSONRoundTripAndFailures)
     EXPECT_FLOAT_EQ (read.getProgramBank (0).getProgram (0).getParameterValue (1), 0.125f);
 
     // A bank listed twice in any case, a failing bank and a non-object element are dropped.
-    const std::string damaged = "{ \"Program Banks\" : [ { \"Name\" : \"A\", \"Application\" : { \"Name\" : "
-                                "\"Tessivar\" } }, { \"Name\" : \"a\", \"Application\" : { \"Name\" : \"Tessivar\" } }, "
-                                "{ \"Name\" : \"B\", \"Application\" : { \"Name\" : \"Other\" } }, 3 ] }";
+    const std::string damaged =
+        "{ \"Program Banks\" : [ { \"Name\" : \"A\", \"Application\" : { \"Name\" : "
+        "\"Tessivar\" } }, { \"Name\" : \"a\", \"Application\" : { \"Name\" : \"Tessivar\" } }, "
+        "{ \"Name\" : \"B\", \"Application\" : { \"Name\" : \"Other\" } }, 3 ] }";
     ASSERT_TRUE (read.fromJSON (parse (damaged)).isOk());
     EXPECT_EQ (read.size(), 1);
     EXPECT_EQ (read.getDefaultProgramBankIndex(), 0);

@@ -1,5 +1,5 @@
-#include "vantor_components/programs/MetadataValue.h"
 #include "vantor_components/programs/Program.h"
+#include "vantor_components/programs/MetadataValue.h"
 #include "vantor_core/json/JSONParser.h"
 #include "vantor_core/json/JSONSerializer.h"
 
@@ -152,9 +152,10 @@ TEST (ProgramJSON, RoundTripKeepsValuesAndMakesThemDefaults)
     EXPECT_EQ (target.getMetadataValue ("Comment").stringValue().toStdString(), "Warm and round");
     EXPECT_EQ (target.getMetadata ("Comment").defaultValue.stringValue().toStdString(), "Warm and round");
     const std::string written = toText (target);
-    EXPECT_EQ (written.substr (written.find ("\"Parameters\"")),
-               "\"Parameters\" : [ { \"Input Level\" : 0.500000 }, { \"Tone\" : 0.250000 }, { \"Cache\" : 0.900000 }, "
-               "{ \"Output\" : 0 }, { \"Status\" : 1.000000 } ], \"Metadata\" : { \"Comment\" : \"Warm and round\" } }");
+    EXPECT_EQ (
+        written.substr (written.find ("\"Parameters\"")),
+        "\"Parameters\" : [ { \"Input Level\" : 0.500000 }, { \"Tone\" : 0.250000 }, { \"Cache\" : 0.900000 }, "
+        "{ \"Output\" : 0 }, { \"Status\" : 1.000000 } ], \"Metadata\" : { \"Comment\" : \"Warm and round\" } }");
 }
 
 TEST (ProgramJSON, FailureTextsAndWhatTheyLeaveBehind)
@@ -201,9 +202,9 @@ TEST (ProgramJSON, ParameterElementsAreReadByTheirFirstMemberOnly)
     const char* json = "{ \"Name\" : \"N\", \"Parameters\" : [ { \"Level\" : 1, \"Drive\" : 0.1 }, "
                        "{ \"Drive\" : \"0.3\" }, { \"Mix\" : true }, { \"mix\" : 0.1 }, 7, { }, null ] }";
     ASSERT_TRUE (program.fromJSON (parse (json)).isOk());
-    EXPECT_EQ (program.getParameterValue (0), 1.0f);             // an integer 1 becomes 1.0
-    EXPECT_FLOAT_EQ (program.getParameterValue (1), 0.4f);       // second member ignored, string skipped
-    EXPECT_FLOAT_EQ (program.getParameterValue (2), 0.6f);       // boolean skipped, other case ignored
+    EXPECT_EQ (program.getParameterValue (0), 1.0f);       // an integer 1 becomes 1.0
+    EXPECT_FLOAT_EQ (program.getParameterValue (1), 0.4f); // second member ignored, string skipped
+    EXPECT_FLOAT_EQ (program.getParameterValue (2), 0.6f); // boolean skipped, other case ignored
     EXPECT_FLOAT_EQ (program.getParameter (1).getDefaultValue(), 0.4f);
 }
 

@@ -31,7 +31,8 @@ public:
     RecordingComponent() : ProgrammableComponent ("Drive Unit", 3)
     {
         registerParameter (0, "Level", 0.2f, Range<float>{});
-        registerParameter (1, "Drive", 0.4f, Range<float>{ 20.0f, 20000.0f, Vantor::linearScale, 0.0f, 0.0f, true, true });
+        registerParameter (1, "Drive", 0.4f,
+                           Range<float>{ 20.0f, 20000.0f, Vantor::linearScale, 0.0f, 0.0f, true, true });
         registerParameter (2, "Mix", 0.6f, Range<float>{});
         registerMetadata ("Mode", Variant ("A"));
         setCurrentParametersAsDefaultValue();
@@ -70,14 +71,12 @@ public:
     void onCurrentParametersSetAsDefaultValue() override { add ("set as default"); }
     void onMetadataValueChange (const String& name, const Variant& value) override
     {
-        add ("metadata change " + name.toStdString() + " " + (value.isString() ? value.stringValue().toStdString() : "?"));
+        add ("metadata change " + name.toStdString() + " " +
+             (value.isString() ? value.stringValue().toStdString() : "?"));
     }
 
 private:
-    void add (const std::string& event)
-    {
-        events.push_back (event);
-    }
+    void add (const std::string& event) { events.push_back (event); }
 };
 
 class RecordingListener : public ProgrammableComponent::ParameterChangeListener
@@ -319,17 +318,19 @@ TEST (ProgrammableComponent, TypedMetadataReadsFallBackOnAnotherType)
     component.registerMetadata ("Enabled", Variant (true));
     component.registerMetadata ("Slot", Variant (2));
     ASSERT_TRUE (component.getProgram()
-                     .fromJSON ([] {
-                         Variant json (Variant::Type::Object);
-                         json.objectValue().set ("Name", Variant ("P"));
-                         json.objectValue().set ("Parameters", Variant (Variant::Type::Array));
-                         Variant metadata (Variant::Type::Object);
-                         metadata.objectValue().set ("Enabled", Variant (1));
-                         metadata.objectValue().set ("Slot", Variant ("two"));
-                         metadata.objectValue().set ("Mode", Variant (false));
-                         json.objectValue().set ("Metadata", metadata);
-                         return json;
-                     }())
+                     .fromJSON (
+                         []
+                         {
+                             Variant json (Variant::Type::Object);
+                             json.objectValue().set ("Name", Variant ("P"));
+                             json.objectValue().set ("Parameters", Variant (Variant::Type::Array));
+                             Variant metadata (Variant::Type::Object);
+                             metadata.objectValue().set ("Enabled", Variant (1));
+                             metadata.objectValue().set ("Slot", Variant ("two"));
+                             metadata.objectValue().set ("Mode", Variant (false));
+                             json.objectValue().set ("Metadata", metadata);
+                             return json;
+                         }())
                      .isOk());
     EXPECT_FALSE (component.getMetadataBoolValue ("Enabled", false));
     EXPECT_EQ (component.getMetadataIntValue ("Slot", 2), 2);
@@ -350,7 +351,8 @@ TEST (ProgrammableComponent, ValueChangesAllocateNothing)
         void onComponentMetadataValueChanged (ProgrammableComponent&, const String&, const Variant&) override {}
     } listener;
     ProgrammableComponent component ("Plain", 3);
-    component.registerParameter (1, "Drive", 0.4f, Range<float>{ 20.0f, 20000.0f, Vantor::linearScale, 0.0f, 0.0f, true, true });
+    component.registerParameter (1, "Drive", 0.4f,
+                                 Range<float>{ 20.0f, 20000.0f, Vantor::linearScale, 0.0f, 0.0f, true, true });
     component.addParameterChangeListener (&listener);
 
     tessivar::test::AllocationScope scope;

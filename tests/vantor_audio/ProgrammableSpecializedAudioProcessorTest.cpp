@@ -25,7 +25,8 @@ public:
     GainProcessor() : ProgrammableSpecializedAudioProcessor<T> (2, 2, 48000.0f, "Gain Stage", 2)
     {
         ++liveProcessors;
-        this->registerParameter (0, "Gain", 0.5f, Range<float>{ 0.0f, 4.0f, Vantor::linearScale, 0.0f, 0.0f, true, true });
+        this->registerParameter (0, "Gain", 0.5f,
+                                 Range<float>{ 0.0f, 4.0f, Vantor::linearScale, 0.0f, 0.0f, true, true });
         this->registerParameter (1, "Status", 1.0f, Range<float>{});
         this->setCurrentParametersAsDefaultValue();
         this->reloadProgram();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,7 @@ public:
         registerSessionMetadata ("Active View", Variant ("Amp"));
         reloadCurrentProgram();
         log.clear();
+        parameterChanges = 0;
     }
 
     const Vantor::AudioApplicationDescriptor& getProperties() const override { return testDescriptor(); }
@@ -151,7 +153,9 @@ public:
 
     void onParameterValueChanged (int index, float value) override
     {
-        log.push_back ("param " + std::to_string (index) + " " + juce::String (value, 3).toStdString());
+        ++parameterChanges;
+        if (logParameterChanges)
+            log.push_back ("param " + std::to_string (index) + " " + juce::String (value, 3).toStdString());
     }
 
     Result onMetadataValueChangeRequested (const String& name, const Variant& value) override
@@ -207,6 +211,9 @@ public:
     String refusedMetadata;
     String refusedSessionMetadata;
     int processedBlocks = 0;
+    /** The parameter hook counts every call; it logs them (allocating) unless told not to. */
+    bool logParameterChanges = true;
+    std::atomic<int> parameterChanges { 0 };
     std::function<void (juce::AudioBuffer<float>&)> onBlock;
 };
 

@@ -344,7 +344,7 @@ Program* AudioApplication::findCurrentProgram()
 //==============================================================================
 void AudioApplication::registerParameters (const Program& prototype)
 {
-    if (mirror != nullptr)
+    if (mirror.size() > 0)
         return; // host parameters are created once
 
     registeredPrototype = new Program (prototype);
@@ -356,8 +356,7 @@ void AudioApplication::registerParameters (const Program& prototype)
         addParameter (parameter);
     }
 
-    mirrorSize = prototype.getNumParameters();
-    mirror = std::make_unique<MirroredValue[]> (static_cast<size_t> (mirrorSize));
+    mirror.allocate (prototype.getNumParameters());
     refreshParameterMirror();
 }
 
@@ -439,57 +438,35 @@ void AudioApplication::parameterGestureChanged (int parameterIndex, bool gesture
 //==============================================================================
 float AudioApplication::getStoredParameterValue (int index) const noexcept
 {
-    if (index < 0 || index >= mirrorSize)
-        return 0.0f;
-    return mirror[static_cast<size_t> (index)].value.load();
+    return mirror.get (index);
 }
 
 void AudioApplication::storeParameterValue (int index, float value) noexcept
 {
-    if (index < 0 || index >= mirrorSize)
+    if (index < 0 || index >= mirror.size())
         return;
-
-    MirroredValue& slot = mirror[static_cast<size_t> (index)];
-    slot.value.store (value);
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
+        mirror.set (index, value);
         if (Program* program = findCurrentProgram(); program != nullptr && index < program->getNumParameters())
             program->setParameterValue (index, value);
-        return;
     }
-
-    slot.written.store (true);
-    mirrorWritten.store (true);
+    else
+    {
+        mirror.write (index, value);
+    }
 }
 
 void AudioApplication::flushParameterMirror()
 {
-    if (!mirrorWritten.exchange (false))
-        return;
-
-    Program* program = findCurrentProgram();
-    for (int i = 0; i < mirrorSize; ++i)
-    {
-        MirroredValue& slot = mirror[static_cast<size_t> (i)];
-        if (slot.written.exchange (false) && program != nullptr && i < program->getNumParameters())
-            program->setParameterValue (i, slot.value.load());
-    }
+    if (mirror.hasWrites())
+        mirror.flushInto (findCurrentProgram());
 }
 
 void AudioApplication::refreshParameterMirror()
 {
-    mirrorWritten.store (false);
-    Program* program = findCurrentProgram();
-    for (int i = 0; i < mirrorSize; ++i)
-    {
-        MirroredValue& slot = mirror[static_cast<size_t> (i)];
-        slot.written.store (false);
-        if (program != nullptr && i < program->getNumParameters())
-            slot.value.store (program->getParameterValue (i));
-        else if (registeredPrototype.get() != nullptr && i < registeredPrototype->getNumParameters())
-            slot.value.store (registeredPrototype->getParameter (i).getDefaultValue());
-    }
+    mirror.refreshFrom (findCurrentProgram(), registeredPrototype.get());
 }
 
 //==============================================================================

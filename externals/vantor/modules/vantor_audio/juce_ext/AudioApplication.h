@@ -8,6 +8,7 @@
 #include "vantor_components/midi/MidiLearnHandler.h"
 #include "vantor_components/midi/MidiLearnRequest.h"
 #include "vantor_components/midi/MidiMessageType.h"
+#include "vantor_components/parameters/ParameterValueMirror.h"
 #include "vantor_components/programs/Program.h"
 #include "vantor_components/programs/ProgramBank.h"
 #include "vantor_components/programs/ProgramBankAggregator.h"
@@ -22,8 +23,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
-#include <memory>
 #include <optional>
 
 namespace Vantor::juce_ext
@@ -334,7 +333,7 @@ public:
     // The parameter mirror: the current program's values as the audio thread sees them.
 
     /** The number of mirrored parameters (the registered host parameters). */
-    int getNumMirroredParameters() const noexcept { return mirrorSize; }
+    int getNumMirroredParameters() const noexcept { return mirror.size(); }
 
     /** The stored value of a parameter of the current program; 0 for an index outside the
         mirror. Any thread; no allocation, no lock. */
@@ -359,12 +358,6 @@ protected:
     const AudioApplicationDescriptor& getDescriptor() const noexcept { return descriptor; }
 
 private:
-    struct MirroredValue
-    {
-        std::atomic<float> value { 0.0f };
-        std::atomic<bool> written { false };
-    };
-
     class MirrorFlushTimer : public juce::Timer
     {
     public:
@@ -391,9 +384,7 @@ private:
     HashMap<String, Variant> sessionMetadataDefaults;
     /** A copy of the prototype given to registerParameters. */
     ScopedPointer<Program> registeredPrototype;
-    std::unique_ptr<MirroredValue[]> mirror;
-    int mirrorSize = 0;
-    std::atomic<bool> mirrorWritten { false };
+    ParameterValueMirror mirror;
     MirrorFlushTimer mirrorFlushTimer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioApplication)

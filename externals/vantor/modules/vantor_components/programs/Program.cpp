@@ -60,8 +60,8 @@ Program Program::buildFromPrototype (const String& newName, const Program& proto
     return program;
 }
 
-Program Program::buildFromPrototypeForBank (const String& newName, const Program& prototype,
-                                            const String& newBankName, int newBankVersion)
+Program Program::buildFromPrototypeForBank (const String& newName, const Program& prototype, const String& newBankName,
+                                            int newBankVersion)
 {
     Program program (buildFromPrototype (newName, prototype));
     program.setBankReference (newBankName, newBankVersion);

@@ -53,9 +53,10 @@ ProgramBank::ProgramBank (const String& bankName, const Program& prototypeProgra
 }
 
 ProgramBank::ProgramBank (const ProgramBank& other)
-    : name (other.name), version (other.version), programs (other.programs.getSize() > 0 ? other.programs.getSize() : 16),
-      prototype (other.prototype), defaultProgramIndex (other.defaultProgramIndex), metadata (other.metadata),
-      descriptor (other.descriptor), readOnly (other.readOnly)
+    : name (other.name), version (other.version),
+      programs (other.programs.getSize() > 0 ? other.programs.getSize() : 16), prototype (other.prototype),
+      defaultProgramIndex (other.defaultProgramIndex), metadata (other.metadata), descriptor (other.descriptor),
+      readOnly (other.readOnly)
 {
     copyProgramsFrom (other);
 }

@@ -135,8 +135,7 @@ public:
     /** The same as registerParameter with a range, for a parameter with a whole descriptor (kind,
         texts, unit, decimals): registered in both programs with the name as external name, no
         meta flag and version hint 1. */
-    void registerParameter (int index, const String& name, float defaultValue,
-                            const Parameter::Descriptor& descriptor);
+    void registerParameter (int index, const String& name, float defaultValue, const Parameter::Descriptor& descriptor);
 
     const String& getName() const noexcept { return name; }
 

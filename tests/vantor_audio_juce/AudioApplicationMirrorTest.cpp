@@ -1,0 +1,148 @@
+#include "TestApplications.h"
+
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace bridge_test;
+
+namespace
+{
+struct AudioApplicationMirror : JuceTest
+{
+    TestApplication application;
+
+    /** Runs a function on a thread of its own (the audio thread, for the bridge). */
+    template <typename Function>
+    static void onAudioThread (Function&& function)
+    {
+        std::thread thread (std::forward<Function> (function));
+        thread.join();
+    }
+};
+} // namespace
+
+TEST_F (AudioApplicationMirror, MessageThreadChangesReachTheProgramAtOnce)
+{
+    application.hostParameter (inputLevel).setValueNotifyingHost (0.6f);
+    EXPECT_FLOAT_EQ (application.getStoredParameterValue (inputLevel), 0.6f);
+    EXPECT_FLOAT_EQ (application.current().getParameterValue (inputLevel), 0.6f);
+    EXPECT_TRUE (application.current().isModified());
+}
+
+TEST_F (AudioApplicationMirror, AudioThreadChangesTouchOnlyTheMirrorUntilTheMessageThreadCopiesThem)
+{
+    size_t allocations = 1;
+    application.logParameterChanges = false;
+    onAudioThread ([&]
+                   {
+                       tessivar::test::AllocationScope scope;
+                       application.hostParameter (inputLevel).setValueNotifyingHost (0.75f);
+                       allocations = scope.count();
+                   });
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (application.parameterChanges.load(), 1);
+    EXPECT_FLOAT_EQ (application.getStoredParameterValue (inputLevel), 0.75f);
+    EXPECT_FLOAT_EQ (application.current().getParameterValue (inputLevel), 0.1f);
+    EXPECT_FALSE (application.current().isModified());
+
+    // The message thread copies it on its own, shortly afterwards.
+    pumpMessages (200);
+    EXPECT_FLOAT_EQ (application.current().getParameterValue (inputLevel), 0.75f);
+    EXPECT_TRUE (application.current().isModified());
+}
+
+TEST_F (AudioApplicationMirror, PendingValuesLandInTheProgramTheyWereMadeFor)
+{
+    onAudioThread ([&] { application.hostParameter (inputLevel).setValueNotifyingHost (0.66f); });
+
+    application.setCurrentProgram ("Clean", false);
+    EXPECT_FLOAT_EQ (application.getStoredParameterValue (inputLevel), 0.3f);
+    const ProgramBank& bank = application.getProgramBanks().getDefaultProgramBank();
+    EXPECT_FLOAT_EQ (bank.getProgram (0).getParameterValue (inputLevel), 0.66f);
+    EXPECT_FLOAT_EQ (bank.getProgram (2).getParameterValue (inputLevel), 0.3f);
+
+    // A bank switch without reload refreshes the mirror as well.
+    onAudioThread ([&] { application.hostParameter (morph).setValueNotifyingHost (0.9f); });
+    application.setCurrentBank (1, false);
+    EXPECT_FLOAT_EQ (application.getStoredParameterValue (inputLevel), 0.4f);
+    EXPECT_FLOAT_EQ (application.getStoredParameterValue (morph), 0.25f);
+    EXPECT_FLOAT_EQ (bank.getProgram (2).getParameterValue (morph), 0.9f);
+}
+
+TEST_F (AudioApplicationMirror, SavingTheStateTakesPendingValues)
+{
+    onAudioThread ([&] { application.hostParameter (tone).setValueNotifyingHost (0.875f); });
+    const juce::MemoryBlock state = stateOf (application);
+    EXPECT_NE (std::string (static_cast<const char*> (state.getData())).find ("\"Tone\" : 0.875000"), std::string::npos);
+}
+
+TEST_F (AudioApplicationMirror, TheStandInComparesWithTheMirrorOnTheAudioThread)
+{
+    StandInApplication standIn;
+    standIn.logParameterChanges = false;
+    size_t allocations = 1;
+    onAudioThread ([&]
+                   {
+                       tessivar::test::AllocationScope scope;
+                       standIn.hostParameter (inputLevel).setValueNotifyingHost (0.5f);
+                       standIn.hostParameter (inputLevel).setValueNotifyingHost (0.5f); // equal: dropped
+                       allocations = scope.count();
+                   });
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (standIn.parameterChanges.load(), 1);
+    EXPECT_FLOAT_EQ (standIn.current().getParameterValue (inputLevel), 0.1f);
+    standIn.flushParameterMirror();
+    EXPECT_FLOAT_EQ (standIn.current().getParameterValue (inputLevel), 0.5f);
+}
+
+TEST_F (AudioApplicationMirror, StoredValuesOutsideTheParametersReadAsZero)
+{
+    EXPECT_EQ (application.getNumMirroredParameters(), 5);
+    EXPECT_EQ (application.getStoredParameterValue (-1), 0.0f);
+    EXPECT_EQ (application.getStoredParameterValue (5), 0.0f);
+    application.storeParameterValue (5, 0.5f);
+    application.storeParameterValue (-3, 0.5f);
+    EXPECT_FALSE (application.current().isModified());
+}
+
+using AudioApplicationMirrorThreads = AudioApplicationMirror;
+
+TEST_F (AudioApplicationMirrorThreads, AudioThreadWritesWhileTheMessageThreadSwitchesPrograms)
+{
+    application.logParameterChanges = false; // the log is not shared between threads
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+                       {
+                           for (int i = 0; i < 20000; ++i)
+                           {
+                               application.hostParameter (i % 5).setValueNotifyingHost (0.5f + 0.00001f * (i % 1000));
+                               (void) application.getStoredParameterValue ((i + 2) % 5);
+                           }
+                           done.store (true);
+                       });
+    for (int round = 0; !done.load(); ++round)
+    {
+        application.setCurrentProgram (round % 3, false);
+        if (round % 5 == 0)
+            application.setCurrentBank ((round / 5) % 2, true);
+        if (round % 3 == 0)
+            pumpMessages (1);
+    }
+    audio.join();
+    pumpMessages (100);
+
+    // Every program holds its own values or values the audio thread wrote.
+    for (int b = 0; b < application.getProgramBanks().size(); ++b)
+    {
+        const ProgramBank& bank = application.getProgramBanks().getProgramBank (b);
+        for (int p = 0; p < bank.size(); ++p)
+        {
+            const float level = bank.getProgram (p).getParameterValue (inputLevel);
+            EXPECT_TRUE (level >= 0.5f || level == bank.getProgram (p).getParameter (inputLevel).getDefaultValue())
+                << level;
+        }
+    }
+}
