@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace tessivar::test
@@ -35,6 +37,37 @@ public:
 
 private:
     std::string folder;
+};
+
+/** Points HOME at a fresh temporary folder for the life of the object, so that no test touches
+    the real home; the previous value comes back afterwards. */
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+    {
+        if (const char* previous = std::getenv ("HOME"))
+            saved = previous;
+        ::setenv ("HOME", folder.path().c_str(), 1);
+    }
+
+    ~TemporaryHome()
+    {
+        if (saved)
+            ::setenv ("HOME", saved->c_str(), 1);
+        else
+            ::unsetenv ("HOME");
+    }
+
+    TemporaryHome (const TemporaryHome&) = delete;
+    TemporaryHome& operator= (const TemporaryHome&) = delete;
+
+    const std::string& path() const noexcept { return folder.path(); }
+    std::string file (const std::string& name) const { return folder.file (name); }
+
+private:
+    TemporaryFolder folder;
+    std::optional<std::string> saved;
 };
 
 } // namespace tessivar::test

@@ -17,36 +17,6 @@
 namespace tessivar::test
 {
 
-/** A temporary folder that is HOME while the object lives; the previous HOME is restored. */
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        if (const char* previous = std::getenv ("HOME"))
-            previousHome = previous;
-        ::setenv ("HOME", folder.path().c_str(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        if (previousHome)
-            ::setenv ("HOME", previousHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-    }
-
-    TemporaryHome (const TemporaryHome&) = delete;
-    TemporaryHome& operator= (const TemporaryHome&) = delete;
-
-    const std::string& path() const noexcept { return folder.path(); }
-    std::string file (const std::string& relative) const { return folder.file (relative); }
-
-private:
-    TemporaryFolder folder;
-    std::optional<std::string> previousHome;
-};
-
 /** Writes the bytes, creating the folders above the file. */
 inline void writeFile (const std::string& path, const std::string& bytes)
 {
