@@ -109,6 +109,45 @@ TEST_F (AudioApplicationParameters, ChoicesTakeTheirTextsLabelAndDefaultItem)
     EXPECT_FLOAT_EQ (application.hostParameter (voicing).getDefaultValue(), 2.0f / 3.0f);
 }
 
+TEST (AudioApplicationRegistration, ChoiceDefaultsOfWholeFractionsSelectTheirItem)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    // Defaults k / n whose single-precision value lies just below k / n: the item is still k.
+    const struct
+    {
+        int numTexts;
+        int item;
+    } cases[] = { { 6, 5 }, { 10, 7 }, { 10, 9 }, { 19, 3 }, { 4, 3 }, { 4, 4 } };
+    Program prototype ("Default", 6, String());
+    for (int i = 0; i < 6; ++i)
+    {
+        Vantor::ParameterDescriptor list =
+            Vantor::ParameterDescriptor::Builder::continuous (0.0f, 1.0f, Vantor::linearScale, "", 0);
+        list.kind = 2;
+        for (int t = 0; t < cases[i].numTexts; ++t)
+            list.texts.add (String (t, "%i"));
+        const float value = static_cast<float> (cases[i].item) / static_cast<float> (cases[i].numTexts);
+        prototype.registerParameter (i, String ("List ").concat (String (i, "%i")), value, list, "", false, 1);
+    }
+
+    struct Lists : Vantor::juce_ext::AudioApplication
+    {
+        explicit Lists (const Program& prototype) : AudioApplication (testDescriptor())
+        {
+            registerParameters (prototype);
+        }
+        const Vantor::AudioApplicationDescriptor& getProperties() const override { return testDescriptor(); }
+        bool hasEditor() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        void onProcessBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    } application (prototype);
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice&> (*application.getParameters()[i]).getIndex(),
+                   std::min (cases[i].item, cases[i].numTexts - 1))
+            << cases[i].item << " of " << cases[i].numTexts;
+}
+
 TEST (AudioApplicationRegistration, HostDefaultsComeFromTheCurrentProgram)
 {
     juce::ScopedJuceInitialiser_GUI juce;

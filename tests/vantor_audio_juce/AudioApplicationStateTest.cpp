@@ -247,3 +247,44 @@ TEST_F (AudioApplicationState, ABadBlockWithoutBanksGetsABankDefault)
     EXPECT_TRUE (empty.current().isTemporary());
     EXPECT_EQ (empty.current().getNumParameters(), 5);
 }
+
+TEST (AudioApplicationStateAlone, AStateIsRestoredIntoTheBankListTheApplicationAnswersWith)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    // An application that keeps its bank list itself, as the application's processor does.
+    class OwnBanks : public Vantor::juce_ext::AudioApplication
+    {
+    public:
+        OwnBanks() : AudioApplication (testDescriptor())
+        {
+            for (const ProgramBank& bank : TestApplication::standardBanks())
+                banks.addProgramBank (bank, false);
+            registerParameters (makePrototype());
+            reloadCurrentProgram();
+        }
+        Vantor::ProgramBankAggregator& getProgramBanks() override { return banks; }
+        const Vantor::AudioApplicationDescriptor& getProperties() const override { return testDescriptor(); }
+        bool hasEditor() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        void onProcessBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+
+        Vantor::ProgramBankAggregator banks{ &testDescriptor() };
+    };
+
+    TestApplication source;
+    source.setCurrentBank ("Factory", true);
+    source.hostParameter (inputLevel).setValueNotifyingHost (0.65f);
+    const juce::MemoryBlock saved = stateOf (source);
+
+    OwnBanks application;
+    application.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    const Program& current = application.banks.getDefaultProgramBank().getDefaultProgram();
+    EXPECT_EQ (current.getName(), String ("Crunch"));
+    EXPECT_FLOAT_EQ (current.getParameterValue (inputLevel), 0.65f);
+    EXPECT_FLOAT_EQ (application.getParameters()[inputLevel]->getValue(), 0.65f);
+
+    // A bad block keeps that list too and selects its stored defaults' program.
+    application.setStateInformation ("", 0);
+    EXPECT_EQ (application.banks.size(), 2);
+    EXPECT_EQ (application.banks.getDefaultProgramBank().getDefaultProgram().getName(), String ("User Preset 1"));
+}

@@ -53,9 +53,12 @@ juce::String formatParameterValue (float value, int maximumLength, int decimals,
     the last item when it reaches n. */
 int choiceIndexForDefault (float defaultValue, int numTexts)
 {
-    const double scaled = static_cast<double> (defaultValue) * numTexts;
-    int index =
-        std::isfinite (scaled) ? static_cast<int> (std::clamp (scaled, -1.0, static_cast<double> (numTexts))) : 0;
+    // The product is taken in single precision, like the value itself: in double precision a
+    // stored 5/6 of six texts gives 4.9999998 and the item before the intended one.
+    const float scaled = defaultValue * static_cast<float> (numTexts);
+    int index = std::isfinite (scaled)
+                    ? static_cast<int> (std::clamp (static_cast<double> (scaled), -1.0, static_cast<double> (numTexts)))
+                    : 0;
     if (index >= numTexts)
         index = numTexts - 1;
     return std::max (index, 0);
@@ -162,6 +165,7 @@ void AudioApplication::getStateInformation (juce::MemoryBlock& destData)
      - refreshProgramBanksRetainingState places it, and reloadCurrentProgram applies it. */
 void AudioApplication::setStateInformation (const void* data, int sizeInBytes)
 {
+    ProgramBankAggregator& banks = getProgramBanks();
     const auto* bytes = static_cast<const char*> (data);
     const bool isStateText = bytes != nullptr && sizeInBytes >= 2 && bytes[0] == '{' && bytes[sizeInBytes - 1] == 0 &&
                              bytes[sizeInBytes - 2] == '}' && UTF8Encoding::isValid (bytes, sizeInBytes, true);
@@ -174,19 +178,19 @@ void AudioApplication::setStateInformation (const void* data, int sizeInBytes)
     else
     {
         // The banks the application has read stay: only a list without a current bank changes.
-        if (!programBanks.hasDefaultProgramBank())
+        if (!banks.hasDefaultProgramBank())
         {
-            if (programBanks.size() > 0)
-                programBanks.setDefaultProgramBankIndex (0);
+            if (banks.size() > 0)
+                banks.setDefaultProgramBankIndex (0);
             else if (registeredPrototype.get() != nullptr)
-                programBanks.addProgramBank (ProgramBank (defaultName, *registeredPrototype, &getProperties()), true);
+                banks.addProgramBank (ProgramBank (defaultName, *registeredPrototype, &getProperties()), true);
             else
-                programBanks.addProgramBank (ProgramBank (defaultName, &getProperties()), true);
+                banks.addProgramBank (ProgramBank (defaultName, &getProperties()), true);
             refreshParameterMirror();
         }
 
         const Program fresh =
-            Program::buildFromPrototypeForBank (defaultName, programBanks.getDefaultProgramBank().getPrototypeProgram(),
+            Program::buildFromPrototypeForBank (defaultName, banks.getDefaultProgramBank().getPrototypeProgram(),
                                                 defaultName, getProperties().getVersion());
         Variant json (Variant::Type::Object);
         fresh.toJSON (json);
@@ -204,10 +208,10 @@ void AudioApplication::setStateInformation (const void* data, int sizeInBytes)
             restoreSessionMetadata (restoredSession);
     }
 
-    if (!programBanks.hasDefaultProgramBank())
+    if (!banks.hasDefaultProgramBank())
         return;
 
-    Program program (programBanks.getDefaultProgramBank().getPrototypeProgram());
+    Program program (banks.getDefaultProgramBank().getPrototypeProgram());
     if (!program.fromJSON (root, getProgramBackwardCompatibilityHandler()).isOk())
         return;
     if (!updateProgramToLatestVersion (program).isOk())
