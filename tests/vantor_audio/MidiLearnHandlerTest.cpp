@@ -321,6 +321,7 @@ TEST_F (MidiLearnHandlerTest, ImportSkipsBadElementsAndClampsParameterRanges)
                        "{ \"abc\" : \"Gain\", \"Min\" : 0, \"Max\" : 1 }, "
                        "{ \"-1\" : \"Gain\", \"Min\" : 0, \"Max\" : 1 }, "
                        "{ \"5\" : \"Unknown\", \"Min\" : 0, \"Max\" : 1 }, "
+                       "{ \"44\" : \"gain\", \"Min\" : 0, \"Max\" : 1 }, " // names match exactly
                        "{ \"5\" : 3, \"Min\" : 0, \"Max\" : 1 }, "
                        "{ \"5\" : \"Gain\", \"Min\" : \"low\", \"Max\" : 1 }, "
                        "{ \"5\" : \"Gain\", \"Max\" : 1 }, "
@@ -328,7 +329,10 @@ TEST_F (MidiLearnHandlerTest, ImportSkipsBadElementsAndClampsParameterRanges)
                        "{ \"6\" : \"Gain\", \"Min\" : -0.5, \"Max\" : 3, \"Tap\" : \"yes\" }, "
                        "{ \"6\" : \"Gain\", \"Min\" : 0.2, \"Max\" : 0.3 }, "
                        "{ \"127\" : \"Tap Tempo\", \"Min\" : 200, \"Max\" : 2000, \"Tap\" : true }, "
-                       "{ \"8\" : \"Level\", \"Min\" : 0, \"Max\" : 1, \"Data\" : { \"a\" : 1 }, \"Tap\" : true } "
+                       "{ \"8\" : \"Level\", \"Min\" : 0, \"Max\" : 1, \"Data\" : { \"a\" : 1 }, \"Tap\" : true }, "
+                       // Numbers whose integer part is 0..127 count: -0.5 is CC 0, 99.9 is CC 99.
+                       "{ \"-0.5\" : \"Bass\", \"Min\" : 0, \"Max\" : 1 }, "
+                       "{ \"99.9\" : \"Treble\", \"Min\" : 0, \"Max\" : 1 } "
                        "] }";
     ASSERT_TRUE (handler.importBindingsFromJSON (parse (json), true).isOk());
 
@@ -345,6 +349,8 @@ TEST_F (MidiLearnHandlerTest, ImportSkipsBadElementsAndClampsParameterRanges)
     EXPECT_EQ (tap->max, 2000.0f);
     EXPECT_TRUE (tap->tap);
     EXPECT_TRUE (handler.getBinding (0, 0, level, 8)->data.isObject());
+    EXPECT_TRUE (handler.getBinding (0, 0, bass, 0).has_value());
+    EXPECT_TRUE (handler.getBinding (0, 0, treble, 99).has_value());
 
     for (int number : { 5, 44 })
         EXPECT_FALSE (handler.hasCCBinding (static_cast<std::uint8_t> (number)));

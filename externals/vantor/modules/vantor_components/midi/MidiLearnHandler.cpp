@@ -103,13 +103,14 @@ void addToTable (MidiLearnHandler::BindingTable& table, const MidiBinding& bindi
     table.put (number, set);
 }
 
-/** The number a member name gives, or -1 when the name is not a number of 0 to 127. */
+/** The number a member name gives, or -1 when the name is not a number whose integer part
+    (the fraction cut off) is 0 to 127. */
 int readMessageNumber (const String& name)
 {
     if (name.isNullOrEmpty() || !Characters::Conversion::isNumber (name.getCharPointer()))
         return -1;
     const double value = name.toDouble();
-    if (!(value >= 0.0 && value < 128.0))
+    if (!(value > -1.0 && value < 128.0))
         return -1;
     return static_cast<int> (value);
 }
