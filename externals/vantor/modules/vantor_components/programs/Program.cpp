@@ -1,5 +1,6 @@
 #include "vantor_components/programs/Program.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Vantor
@@ -246,7 +247,7 @@ Result Program::fromJSON (const Variant& json, const BackwardCompatibilityHandle
         const double number = storedValue.numericValue<double>();
         if (!std::isfinite (number))
             continue;
-        const float value = static_cast<float> (number < 0.0 ? 0.0 : (number > 1.0 ? 1.0 : number));
+        const float value = static_cast<float> (std::clamp (number, 0.0, 1.0));
 
         const int index = getParameterIndex (parameterName);
         if (index >= 0)

@@ -90,11 +90,16 @@ void ProgramBank::copyProgramsFrom (const ProgramBank& other)
         appendStampedCopy (*other.programs[i]);
 }
 
-void ProgramBank::appendStampedCopy (const Program& program)
+Program* ProgramBank::makeStampedCopy (const Program& program) const
 {
     Program* const copy = new Program (program);
     copy->setBankReference (name, version);
-    programs.add (copy);
+    return copy;
+}
+
+void ProgramBank::appendStampedCopy (const Program& program)
+{
+    programs.add (makeStampedCopy (program));
 }
 
 void ProgramBank::stampPrograms()
@@ -143,9 +148,7 @@ void ProgramBank::addProgram (const Program& program, bool makeDefault)
         return;
     }
 
-    Program* const copy = new Program (program);
-    copy->setBankReference (name, version);
-    programs.set (existing, copy);
+    programs.set (existing, makeStampedCopy (program));
     if (makeDefault)
         defaultProgramIndex = existing;
 }

@@ -166,6 +166,8 @@ public:
     static const char* const defaultProgramKey;
 
 private:
+    /** A new copy of the program carrying this bank's name and version. */
+    Program* makeStampedCopy (const Program& program) const;
     void appendStampedCopy (const Program& program);
     void stampPrograms();
     void copyProgramsFrom (const ProgramBank& other);

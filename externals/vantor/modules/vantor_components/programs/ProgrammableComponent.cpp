@@ -16,22 +16,17 @@ ProgrammableComponent::~ProgrammableComponent() = default;
 //==============================================================================
 bool ProgrammableComponent::setParameterValue (int index, float value)
 {
-    if ((prototypeProgram.getParameterDescriptor (index).flags & ParametricComponent::lockedFlag) != 0)
-        return false;
-    if (!onParameterValueChangeRequested (index, value))
-        return false;
-
-    onParameterValueAboutToChange (index, value);
-    currentProgram.setParameterValue (index, value);
-    onParameterValueChange (index, value);
-    notifyParameterValueChanged (index, value);
-    return true;
+    return applyParameterValue (index, value, true, true);
 }
 
 bool ProgrammableComponent::refreshParameterValue (int index, bool force, bool notifyListeners)
 {
-    const float value = getParameterValue (index);
-    if (!force)
+    return applyParameterValue (index, getParameterValue (index), !force, notifyListeners);
+}
+
+bool ProgrammableComponent::applyParameterValue (int index, float value, bool checkAllowed, bool notifyListeners)
+{
+    if (checkAllowed)
     {
         if ((prototypeProgram.getParameterDescriptor (index).flags & ParametricComponent::lockedFlag) != 0)
             return false;

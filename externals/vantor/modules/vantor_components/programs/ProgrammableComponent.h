@@ -168,6 +168,8 @@ public:
     int getNumParameterChangeListeners() const noexcept { return listeners.getSize(); }
 
 private:
+    /** The lock and veto tests (when asked), the hooks, the store and the listeners (when asked). */
+    bool applyParameterValue (int index, float value, bool checkAllowed, bool notifyListeners);
     void notifyParameterValueChanged (int index, float value);
 
     String name;
