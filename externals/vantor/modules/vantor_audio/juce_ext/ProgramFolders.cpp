@@ -1,5 +1,6 @@
 #include "vantor_audio/juce_ext/ProgramFolders.h"
 
+#include "vantor_audio/juce_ext/JuceStrings.h"
 #include "vantor_core/files/CaseInsensitiveTypeAndNameComparator.h"
 #include "vantor_core/files/FileIterator.h"
 #include "vantor_core/json/JSONParser.h"
@@ -11,16 +12,6 @@ namespace Vantor::juce_ext
 {
 namespace
 {
-
-juce::String toJuce (const String& text)
-{
-    return juce::String::fromUTF8 (text.isNull() ? "" : text.getCharPointer());
-}
-
-String fromJuce (const juce::String& text)
-{
-    return String (text.toRawUTF8());
-}
 
 bool isControlCharacter (juce::juce_wchar c) noexcept
 {
@@ -83,7 +74,7 @@ String ProgramFolders::toFileName (const String& name, const String& replacement
         return replacementForDefault;
 
     juce::String text;
-    for (auto character : toJuce (name))
+    for (auto character : toJuceString (name))
         if (!isControlCharacter (character))
             text += juce::String::charToString (character);
 
@@ -94,7 +85,7 @@ String ProgramFolders::toFileName (const String& name, const String& replacement
         ++start;
     text = text.substring (start).trimEnd();
 
-    return text.isEmpty() ? replacementForDefault : fromJuce (text);
+    return text.isEmpty() ? replacementForDefault : fromJuceString (text);
 }
 
 String ProgramFolders::makeUnique (const String& wanted, const Array<String>& taken)
