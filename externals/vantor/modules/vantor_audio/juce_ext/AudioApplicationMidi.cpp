@@ -19,6 +19,30 @@ std::optional<MidiBinding::Type> bindingTypeOf (int type)
     return std::nullopt;
 }
 
+/** A controller or program change as the bindings see it: its type, its number and, for a
+    controller, its value divided by 127. None for other messages. */
+std::optional<MidiLearnMessage> boundMessageOf (const juce::MidiMessage& message)
+{
+    MidiLearnMessage bound;
+    if (message.isController())
+    {
+        bound.type = MidiMessageType::controllerChange;
+        bound.number = static_cast<std::uint8_t> (message.getControllerNumber());
+        bound.value = static_cast<float> (message.getControllerValue()) / 127.0f;
+        bound.velocity = message.getFloatVelocity();
+    }
+    else if (message.isProgramChange())
+    {
+        bound.type = MidiMessageType::programChange;
+        bound.number = static_cast<std::uint8_t> (message.getProgramChangeNumber());
+    }
+    else
+    {
+        return std::nullopt;
+    }
+    return bound;
+}
+
 bool isNamedDefault (const String& name)
 {
     return name.equalsIgnoreCase (String ("Default"));
@@ -153,25 +177,8 @@ void AudioApplication::commitMidiLearn (const juce::MidiMessage& message, bool s
     if (midiLearnHandler.get() == nullptr)
         return;
 
-    MidiLearnMessage learnt;
-    if (message.isController())
-    {
-        learnt.type = MidiMessageType::controllerChange;
-        learnt.number = static_cast<std::uint8_t> (message.getControllerNumber());
-        learnt.value = static_cast<float> (message.getControllerValue()) / 127.0f;
-        learnt.velocity = message.getFloatVelocity();
-    }
-    else if (message.isProgramChange())
-    {
-        learnt.type = MidiMessageType::programChange;
-        learnt.number = static_cast<std::uint8_t> (message.getProgramChangeNumber());
-    }
-    else
-    {
-        return;
-    }
-
-    midiLearnHandler->saveCurrentLearning (learnt, stop);
+    if (const std::optional<MidiLearnMessage> learnt = boundMessageOf (message))
+        midiLearnHandler->saveCurrentLearning (*learnt, stop);
 }
 
 void AudioApplication::onMidiMessage (const juce::MidiMessage& message)
@@ -179,42 +186,27 @@ void AudioApplication::onMidiMessage (const juce::MidiMessage& message)
     if (midiLearnHandler.get() == nullptr)
         return;
 
+    const std::optional<MidiLearnMessage> bound = boundMessageOf (message);
+    if (!bound)
+        return;
+
     const juce::Array<juce::AudioProcessorParameter*>& hostParameters = getParameters();
     const MidiLearnHandler::Reader reader (*midiLearnHandler);
 
-    if (message.isController())
+    // A controller sets the bound parameters from its value, a program change toggles them.
+    const bool controller = bound->type == MidiMessageType::controllerChange;
+    const float position = std::clamp (bound->value, 0.0f, 1.0f);
+    for (const MidiBinding& binding :
+         controller ? reader.getCCBindings (bound->number) : reader.getPCBindings (bound->number))
     {
-        const auto number = static_cast<std::uint8_t> (message.getControllerNumber());
-        if (!reader.hasCCBinding (number))
-            return;
-
-        const float position = std::clamp (static_cast<float> (message.getControllerValue()) / 127.0f, 0.0f, 1.0f);
-        for (const MidiBinding& binding : reader.getCCBindings (number))
-        {
-            if (binding.isSpecial())
-                onMidiMessageSpecialBinding (binding);
-            else if (binding.tap)
-                onMidiMessageTap (binding);
-            else if (binding.target >= 0 && binding.target < hostParameters.size())
-                hostParameters[binding.target]->setValueNotifyingHost (binding.mapControllerValue (position));
-        }
-    }
-    else if (message.isProgramChange())
-    {
-        const auto number = static_cast<std::uint8_t> (message.getProgramChangeNumber());
-        if (!reader.hasPCBinding (number))
-            return;
-
-        for (const MidiBinding& binding : reader.getPCBindings (number))
-        {
-            if (binding.isSpecial())
-                onMidiMessageSpecialBinding (binding);
-            else if (binding.tap)
-                onMidiMessageTap (binding);
-            else if (binding.target >= 0 && binding.target < hostParameters.size())
-                hostParameters[binding.target]->setValueNotifyingHost (
-                    binding.toggleValue (getStoredParameterValue (binding.target)));
-        }
+        if (binding.isSpecial())
+            onMidiMessageSpecialBinding (binding);
+        else if (binding.tap)
+            onMidiMessageTap (binding);
+        else if (binding.target >= 0 && binding.target < hostParameters.size())
+            hostParameters[binding.target]->setValueNotifyingHost (
+                controller ? binding.mapControllerValue (position)
+                           : binding.toggleValue (getStoredParameterValue (binding.target)));
     }
 }
 

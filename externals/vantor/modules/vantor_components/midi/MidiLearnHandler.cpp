@@ -27,14 +27,9 @@ bool isLearntMessageType (MidiMessageType type) noexcept
     return type == MidiMessageType::controllerChange || type == MidiMessageType::programChange;
 }
 
-const MidiLearnHandler::BindingSet* findSet (const MidiLearnHandler::BindingTable& table, std::uint8_t number) noexcept
-{
-    return table.find (number);
-}
-
 bool hasBindings (const MidiLearnHandler::BindingTable& table, std::uint8_t number) noexcept
 {
-    const MidiLearnHandler::BindingSet* const set = findSet (table, number);
+    const MidiLearnHandler::BindingSet* const set = table.find (number);
     return set != nullptr && set->getSize() > 0;
 }
 
@@ -48,9 +43,9 @@ const MidiLearnHandler::BindingSet& bindingsOf (const MidiLearnHandler::BindingT
                                                 const MidiLearnHandler::BindingTable& global,
                                                 std::uint8_t number) noexcept
 {
-    if (const MidiLearnHandler::BindingSet* const set = findSet (preset, number); set != nullptr && set->getSize() > 0)
+    if (const MidiLearnHandler::BindingSet* const set = preset.find (number); set != nullptr && set->getSize() > 0)
         return *set;
-    if (const MidiLearnHandler::BindingSet* const set = findSet (global, number))
+    if (const MidiLearnHandler::BindingSet* const set = global.find (number))
         return *set;
     return emptyBindingSet;
 }
@@ -88,6 +83,32 @@ bool removeWhere (MidiLearnHandler::BindingTable& table, Predicate picks)
     return removed;
 }
 
+/** The first binding of the target in the preset or the global tables, CC table first; null
+    when there is none. */
+MidiBinding* findFirstBinding (MidiLearnHandler::Tables& tables, bool preset, int target)
+{
+    for (const MidiMessageType type : { MidiMessageType::controllerChange, MidiMessageType::programChange })
+    {
+        for (auto& entry : tableOf (tables, preset, type))
+        {
+            MidiLearnHandler::BindingSet& set = entry.getValue();
+            for (int i = 0; i < set.getSize(); ++i)
+                if (set[i].target == target)
+                    return &set[i];
+        }
+    }
+    return nullptr;
+}
+
+/** Removes the special bindings from the set of the number. */
+void removeSpecialBindings (MidiLearnHandler::BindingTable& table, std::uint8_t number)
+{
+    if (MidiLearnHandler::BindingSet* const set = table.find (number))
+        for (int i = set->getSize(); --i >= 0;)
+            if ((*set)[i].isSpecial())
+                set->remove (i);
+}
+
 /** Adds the binding to the set of its number, creating the set when the number has none. A set
     that already holds the target keeps its binding. */
 void addToTable (MidiLearnHandler::BindingTable& table, const MidiBinding& binding)
@@ -113,13 +134,6 @@ int readMessageNumber (const String& name)
     if (!(value > -1.0 && value < 128.0))
         return -1;
     return static_cast<int> (value);
-}
-
-String readWholeFile (const File& file, bool& ok)
-{
-    FileInputStream stream (file);
-    ok = stream.isOpen();
-    return ok ? stream.readEntireStreamAsString() : String();
 }
 } // namespace
 
@@ -170,9 +184,7 @@ const MidiLearnHandler::BindingSet& MidiLearnHandler::Reader::getPCBindings (std
 MidiLearnHandler::MidiLearnHandler (const Program& prototypeToUse, const File& globalBindingsFileToUse,
                                     const String& presetBindingsKeyToUse)
     : prototype (new Program (prototypeToUse)), globalBindingsFile (globalBindingsFileToUse),
-      presetBindingsKey (presetBindingsKeyToUse),
-      replacedBinding (MidiBinding::Type::preset, -1, MidiMessageType::notLearnt, -1, 0.0f, 1.0f, Variant(), false),
-      lifeToken (std::make_shared<MidiLearnHandler*> (this))
+      presetBindingsKey (presetBindingsKeyToUse), lifeToken (std::make_shared<MidiLearnHandler*> (this))
 {
     tables.store (new Tables(), std::memory_order_release);
     importGlobalBindingsFromFile (globalBindingsFile);
@@ -183,8 +195,6 @@ MidiLearnHandler::~MidiLearnHandler()
     // Work still queued for the message thread finds the handler gone and does nothing.
     lifeToken.reset();
     assert (readerCounts[0].load() == 0 && readerCounts[1].load() == 0);
-    retiredThisEpoch.clear();
-    retiredBefore.clear();
     delete tables.exchange (nullptr);
 }
 
@@ -235,15 +245,10 @@ void MidiLearnHandler::collectRetired()
 //==============================================================================
 void MidiLearnHandler::startLearningLoop (const MidiBinding& binding, std::optional<MidiMessageReference> replaced)
 {
-    learningBinding =
-        MidiBinding (binding.type, binding.target, binding.messageType, binding.number, binding.min, binding.max,
-                     binding.data, binding.target == MidiBinding::tapTempo ? true : binding.tap);
-    if (replaced.has_value())
-        replacedBinding = MidiBinding (MidiBinding::Type::preset, binding.target, replaced->type, replaced->number,
-                                       0.0f, 1.0f, Variant(), false);
-    else
-        replacedBinding =
-            MidiBinding (MidiBinding::Type::preset, -1, MidiMessageType::notLearnt, -1, 0.0f, 1.0f, Variant(), false);
+    learningBinding = binding;
+    if (binding.target == MidiBinding::tapTempo)
+        learningBinding.tap = true;
+    replacedMessage = replaced;
 
     const std::uint64_t generation = (learnState.load (std::memory_order_relaxed) >> 1) + 1;
     learnState.store ((generation << 1) | 1u, std::memory_order_release);
@@ -291,7 +296,7 @@ void MidiLearnHandler::commitLearning (MidiMessageType type, std::uint8_t number
     MidiBinding learnt (learningBinding);
     learnt.messageType = type;
     learnt.number = number;
-    const MidiBinding& replaced = replacedBinding;
+    const std::optional<MidiMessageReference>& replaced = replacedMessage;
     const bool preset = !learnt.isGlobal();
     const bool special = learnt.isSpecial();
 
@@ -303,26 +308,22 @@ void MidiLearnHandler::commitLearning (MidiMessageType type, std::uint8_t number
 
     // A global parameter binding takes the message from the special functions.
     if (!preset && !special)
-        if (BindingSet* const set = tableOf (*next, false, type).find (number))
-            for (int i = set->getSize(); --i >= 0;)
-                if ((*set)[i].isSpecial())
-                    set->remove (i);
+        removeSpecialBindings (tableOf (*next, false, type), number);
 
-    const bool hasReplaced = replaced.number >= 0;
     for (const MidiMessageType tableType : { MidiMessageType::controllerChange, MidiMessageType::programChange })
     {
         BindingTable& table = tableOf (*next, preset, tableType);
         if (special && learnt.target != MidiBinding::presetUserSelected)
         {
             // A special function keeps at most one message per table.
-            removeWhere (table, [&] (const MidiBinding& b)
-                         { return b.target == learnt.target || (hasReplaced && b.target == replaced.target); });
+            removeWhere (table, [&] (const MidiBinding& b) { return b.target == learnt.target; });
         }
-        else if (hasReplaced)
+        else if (replaced.has_value())
         {
-            if (tableType == replaced.messageType)
+            // The replaced message belongs to the target being learnt.
+            if (tableType == replaced->type)
                 removeWhere (table, [&] (const MidiBinding& b)
-                             { return b.target == replaced.target && b.number == replaced.number; });
+                             { return b.target == learnt.target && b.number == replaced->number; });
         }
         else if (learnt.target == MidiBinding::presetUserSelected)
         {
@@ -403,23 +404,24 @@ std::optional<MidiBinding> MidiLearnHandler::removeBinding (int target, const Mi
     return removed;
 }
 
-MidiBinding MidiLearnHandler::removePresetBinding (int target, const MidiMessageReference& reference)
+MidiBinding MidiLearnHandler::removeAndAnnounce (int target, const MidiMessageReference& reference, bool preset)
 {
-    const std::optional<MidiBinding> removed = removeBinding (target, reference, true);
+    // removeBinding rewrites the global file after a global removal.
+    const std::optional<MidiBinding> removed = removeBinding (target, reference, preset);
     if (!removed.has_value())
         return MidiBinding();
     announceBindingChange (*removed, MidiBindingChangeType::removed);
     return *removed;
 }
 
+MidiBinding MidiLearnHandler::removePresetBinding (int target, const MidiMessageReference& reference)
+{
+    return removeAndAnnounce (target, reference, true);
+}
+
 MidiBinding MidiLearnHandler::removeGlobalBinding (int target, const MidiMessageReference& reference)
 {
-    const std::optional<MidiBinding> removed = removeBinding (target, reference, false);
-    if (!removed.has_value())
-        return MidiBinding();
-    // removeBinding has rewritten the global file already.
-    announceBindingChange (*removed, MidiBindingChangeType::removed);
-    return *removed;
+    return removeAndAnnounce (target, reference, false);
 }
 
 void MidiLearnHandler::setPresetBindingMinValue (int target, float value)
@@ -445,21 +447,7 @@ void MidiLearnHandler::setGlobalBindingMaxValue (int target, float value)
 void MidiLearnHandler::setBindingMinOrMaxValue (int target, float value, bool preset, bool minimum)
 {
     auto next = std::make_unique<Tables> (currentTables());
-    MidiBinding* found = nullptr;
-    for (const MidiMessageType type : { MidiMessageType::controllerChange, MidiMessageType::programChange })
-    {
-        for (auto& entry : tableOf (*next, preset, type))
-        {
-            BindingSet& set = entry.getValue();
-            for (int i = 0; i < set.getSize() && found == nullptr; ++i)
-                if (set[i].target == target)
-                    found = &set[i];
-            if (found != nullptr)
-                break;
-        }
-        if (found != nullptr)
-            break;
-    }
+    MidiBinding* const found = findFirstBinding (*next, preset, target);
     if (found == nullptr)
         return;
 
@@ -488,10 +476,7 @@ void MidiLearnHandler::removeSpecialParameterBindingsByMessageReference (const M
     if (!isLearntMessageType (reference.type))
         return;
     auto next = std::make_unique<Tables> (currentTables());
-    if (BindingSet* const set = tableOf (*next, false, reference.type).find (reference.number))
-        for (int i = set->getSize(); --i >= 0;)
-            if ((*set)[i].isSpecial())
-                set->remove (i);
+    removeSpecialBindings (tableOf (*next, false, reference.type), reference.number);
     publish (std::move (next));
     persistGlobalBindings();
 }
@@ -617,10 +602,9 @@ Result MidiLearnHandler::importGlobalBindingsFromFile (const File& file)
     if (!file.existsAsFile())
         return Result::failure (String ("File does not exist: ").concat (file.getFullPath()));
 
-    bool readable = false;
-    const String text = readWholeFile (file, readable);
+    FileInputStream stream (file);
     Variant value;
-    if (!readable || !JSONParser::parse (text, value).isOk())
+    if (!stream.isOpen() || !JSONParser::parse (stream.readEntireStreamAsString(), value).isOk())
         return Result::failure (invalidBindingsDataMessage);
     if (!importBindingsFromJSON (value, false).isOk())
         return Result::failure (invalidBindingsDataMessage);

@@ -219,6 +219,9 @@ private:
 
     void setBindingMinOrMaxValue (int target, float value, bool preset, bool minimum);
 
+    /** removeBinding, announcing what went; a blank binding when nothing did. */
+    MidiBinding removeAndAnnounce (int target, const MidiMessageReference& reference, bool preset);
+
     void post (std::function<void()> work) const;
 
     ScopedPointer<Program> prototype;
@@ -229,7 +232,7 @@ private:
         for an older learn is recognised. */
     std::atomic<std::uint64_t> learnState{ 0 };
     MidiBinding learningBinding;
-    MidiBinding replacedBinding;
+    std::optional<MidiMessageReference> replacedMessage;
 
     /** The current tables. Readers register in the counter of the current epoch before taking
         the pointer; tables retired during an epoch are deleted two epoch changes later, and the
