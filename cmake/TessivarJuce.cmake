@@ -2,6 +2,20 @@
 
 find_package(JUCE CONFIG REQUIRED)
 
+# JUCE's module targets define NDEBUG (or DEBUG) for every build type but Debug. Assertions stay on in
+# everything we build, JUCE included, so that definition is taken out before any target uses it.
+foreach(juce_module juce_core juce_events juce_data_structures juce_cryptography juce_audio_basics
+        juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils juce_graphics
+        juce_gui_basics juce_gui_extra)
+    get_target_property(juce_definitions ${juce_module} INTERFACE_COMPILE_DEFINITIONS)
+    if(juce_definitions)
+        string(REPLACE "$<IF:$<CONFIG:DEBUG>,DEBUG=1;_DEBUG=1,NDEBUG=1;_NDEBUG=1>" "" juce_definitions
+            "${juce_definitions}")
+        list(FILTER juce_definitions EXCLUDE REGEX "NDEBUG")
+        set_target_properties(${juce_module} PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${juce_definitions}")
+    endif()
+endforeach()
+
 add_library(tessivar_juce STATIC)
 target_link_libraries(tessivar_juce
     PRIVATE
@@ -17,7 +31,6 @@ target_link_libraries(tessivar_juce
         juce::juce_graphics
         juce::juce_gui_basics
         juce::juce_gui_extra
-    PUBLIC
         juce::juce_recommended_config_flags)
 
 target_compile_definitions(tessivar_juce
@@ -35,7 +48,8 @@ target_compile_definitions(tessivar_juce
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
     INTERFACE
-        $<TARGET_PROPERTY:tessivar_juce,COMPILE_DEFINITIONS>)
+        # Users of the library see JUCE's own settings (module availability and configuration), nothing else.
+        $<FILTER:$<TARGET_PROPERTY:tessivar_juce,COMPILE_DEFINITIONS>,INCLUDE,^JUCE_>)
 
 target_include_directories(tessivar_juce
     INTERFACE

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "vantor_dsp/math/Curves.h"
+#include "vantor_core/math/Curves.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vantor_dsp/math/Curves.h"
+#include "vantor_core/math/Curves.h"
 
 #include <gtest/gtest.h>
 

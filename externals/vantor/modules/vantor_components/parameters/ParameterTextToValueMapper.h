@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vantor_audio/parameters/GenericParameter.h"
-#include "vantor_dsp/math/ScaleType.h"
+#include "vantor_components/parameters/GenericParameter.h"
+#include "vantor_core/math/ScaleType.h"
 
 namespace Vantor
 {

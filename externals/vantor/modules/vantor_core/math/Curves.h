@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor_dsp/math/ScaleType.h"
+#include "vantor_core/math/ScaleType.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,8 +13,8 @@ namespace Vantor::Math
     the span goes back to a position through applyReverseCurve ((v - min) / (max - min)).
 
     Every function takes (x, type, f, b) with f the range's curve factor and b its break value, and
-    computes in single precision. Header-only and stateless, so the parameter ranges of the audio
-    framework can use it without linking the DSP module. */
+    computes in single precision. Header-only and stateless: the parameter ranges and the signal
+    processing share it. */
 class Curves
 {
 public:

@@ -1,4 +1,4 @@
-#include "vantor_audio/parameters/GenericParameter.h"
+#include "vantor_components/parameters/GenericParameter.h"
 #include "vantor_components/parameters/LabeledParameterRangeSlice.h"
 #include "vantor_components/parameters/NumericParameterRangeSlice.h"
 #include "vantor_components/parameters/ParameterTextToValueMapper.h"
