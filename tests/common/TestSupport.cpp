@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <array>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +39,23 @@ std::string pythonExecutable()
 bool hasProgram (const std::string& name)
 {
     return runCommand ("command -v '" + name + "' >/dev/null 2>&1 && echo yes").output == "yes\n";
+}
+
+const char* commaDecimalLocale()
+{
+    const std::string previous = std::setlocale (LC_NUMERIC, nullptr);
+    const char* found = nullptr;
+    for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "it_IT.UTF-8",
+                              "es_ES.UTF-8", "pt_BR.UTF-8", "ru_RU.UTF-8", "de_DE", "fr_FR" })
+    {
+        if (std::setlocale (LC_NUMERIC, name) != nullptr && *std::localeconv()->decimal_point == ',')
+        {
+            found = name;
+            break;
+        }
+    }
+    std::setlocale (LC_NUMERIC, previous.c_str());
+    return found;
 }
 
 TemporaryFolder::TemporaryFolder()

@@ -23,6 +23,10 @@ std::string pythonExecutable();
 /** True when the command can be found on PATH. */
 bool hasProgram (const std::string& name);
 
+/** The name of an installed C locale whose decimal point is a comma (scripts/install-deps makes
+    de_DE.UTF-8), or null when there is none. The C locale in force is the same afterwards. */
+const char* commaDecimalLocale();
+
 /** A fresh, empty temporary folder, removed with the object. */
 class TemporaryFolder
 {

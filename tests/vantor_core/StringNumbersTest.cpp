@@ -1,6 +1,8 @@
 #include "vantor_core/text/CharactersConversion.h"
 #include "vantor_core/text/String.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -143,22 +145,11 @@ TEST (StringNumbers, ReadersIgnoreTheGlobalCppLocale)
     expectDotDecimals();
 }
 
-// Writers and readers ignore a C locale with a decimal comma (skipped where none is installed).
+// Writers and readers ignore a C locale with a decimal comma (scripts/install-deps installs one).
 TEST (StringNumbers, IgnoresACommaLocale)
 {
     LocaleRestorer restorer;
-    const char* candidates[] = { "de_DE.UTF-8", "de_DE.utf8",  "fr_FR.UTF-8", "fr_FR.utf8",
-                                 "nl_NL.UTF-8", "it_IT.UTF-8", "es_ES.UTF-8", "pt_BR.UTF-8",
-                                 "ru_RU.UTF-8", "de_DE",       "fr_FR" };
-    const char* installed = nullptr;
-    for (const char* name : candidates)
-    {
-        if (std::setlocale (LC_ALL, name) != nullptr && *std::localeconv()->decimal_point == ',')
-        {
-            installed = name;
-            break;
-        }
-    }
+    const char* installed = tessivar::test::commaDecimalLocale();
     if (installed == nullptr)
         GTEST_SKIP() << "no locale with a decimal comma is installed";
 

@@ -170,25 +170,16 @@ TEST (VantorLibString, ValueOf)
 
 TEST (VantorLibString, ValueOfIgnoresTheProcessLocale)
 {
-    if (!tessivar::test::hasProgram ("localedef"))
-        GTEST_SKIP() << "localedef is not available";
-
-    tessivar::test::TemporaryFolder folder;
-    tessivar::test::runCommand ("localedef -i de_DE -f UTF-8 '" + folder.file ("de_DE.UTF-8") + "' >/dev/null 2>&1");
-    ::setenv ("LOCPATH", folder.path().c_str(), 1);
-
-    if (std::setlocale (LC_NUMERIC, "de_DE.UTF-8") == nullptr)
-    {
-        ::unsetenv ("LOCPATH");
-        GTEST_SKIP() << "no locale with a decimal comma could be made";
-    }
+    const char* installed = tessivar::test::commaDecimalLocale();
+    if (installed == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    std::setlocale (LC_NUMERIC, installed);
 
     char printed[32];
     std::snprintf (printed, sizeof (printed), "%f", 1.5);
     const String text = String::valueOf (1.5, "%f");
 
     std::setlocale (LC_NUMERIC, "C");
-    ::unsetenv ("LOCPATH");
 
     EXPECT_EQ (std::string (printed), "1,500000"); // the locale really was in force
     EXPECT_EQ (bytesOf (text), "1.500000");
