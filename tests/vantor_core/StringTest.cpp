@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -15,6 +17,45 @@ namespace
 std::string bytesOf (const String& s)
 {
     return s.isNull() ? std::string ("<null>") : std::string (s.getCharPointer());
+}
+
+String raw (const std::string& bytes)
+{
+    String text;
+    text.parseRawData (bytes.data(), 0, static_cast<long long> (bytes.size()));
+    return text;
+}
+
+std::unique_ptr<Vantor::UTF8CharPointer> bufferOf (const String& s)
+{
+    return std::unique_ptr<Vantor::UTF8CharPointer> (Vantor::CharPointerFactory::createFromBytes (
+        s.getCharPointer(), static_cast<long long> (std::strlen (s.getCharPointer()))));
+}
+
+/** Every occurrence replaced one at a time: a search from the start of the text for each, then
+    the replacement in place, the next search starting after the inserted characters. */
+std::string replaceStepwise (const String& text, const String& target, const String& replacement)
+{
+    auto copy = bufferOf (text);
+    const auto targetBuffer = bufferOf (target);
+    const auto replacementBuffer = bufferOf (replacement);
+    for (long long index = copy->indexOf (*targetBuffer, 0); index >= 0;
+         index = copy->indexOf (*targetBuffer, index + replacement.length()))
+        copy->replace (*targetBuffer, *replacementBuffer, index);
+    return copy->getData();
+}
+
+/** Short texts of ASCII, well-formed and malformed UTF-8: stray continuation bytes, truncated
+    sequences and lead bytes that swallow what follows them. */
+std::string randomBytes (std::mt19937& random, int maxLength)
+{
+    static const char* const pieces[] = { "a",    "b",        "\\",   "\"",   "u",    "\xC3\xA9",    "\xC3",
+                                          "\x80", "\xE2\x82", "\xF0", "\xF8", "\xFF", "\xE4\xB8\xAD" };
+    std::string bytes;
+    const int count = std::uniform_int_distribution<int> (0, maxLength) (random);
+    for (int i = 0; i < count; ++i)
+        bytes += pieces[std::uniform_int_distribution<int> (0, static_cast<int> (std::size (pieces)) - 1) (random)];
+    return bytes;
 }
 
 } // namespace
@@ -358,6 +399,24 @@ TEST (String, ReplaceAll)
     EXPECT_EQ (text.replaceAll ("b", "b").getCharPointer(), text.getCharPointer());
     EXPECT_EQ (bytesOf (text), "abc");
     EXPECT_EQ (String ("a.b").replaceAll (".", "\xC3\xA9\xC3\xA9").length(), 4);
+}
+
+TEST (String, ReplaceAllIsTheStepwiseReplacement)
+{
+    // The same bytes as replacing one occurrence at a time, malformed text included, where a lead
+    // byte at the end of the replacement swallows bytes of the text after it.
+    std::mt19937 random (2117);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const String text = raw (randomBytes (random, 12));
+        const String target = raw (randomBytes (random, 2));
+        const String replacement = raw (randomBytes (random, 3));
+        const String replaced = text.replaceAll (target, replacement);
+        ASSERT_EQ (bytesOf (replaced), replaceStepwise (text, target, replacement))
+            << testing::PrintToString (bytesOf (text)) << " " << testing::PrintToString (bytesOf (target)) << " "
+            << testing::PrintToString (bytesOf (replacement));
+        ASSERT_EQ (replaced.length(), raw (bytesOf (replaced)).length());
+    }
 }
 
 TEST (String, ToLowerCase)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,62 @@ using Vantor::StringTokenizer;
 
 namespace
 {
+
+std::string bytesOf (const String& s)
+{
+    return s.isNull() ? std::string ("<null>") : std::string (s.getCharPointer());
+}
+
+String raw (const std::string& bytes)
+{
+    String text;
+    text.parseRawData (bytes.data(), 0, static_cast<long long> (bytes.size()));
+    return text;
+}
+
+/** The tokens as character-indexed searches give them: each token found by String::indexOf from
+    its character position, cut with substring, repeated delimiters skipped with startsWith. */
+std::vector<std::string> tokensStepwise (String text, const String& delimiter, bool returnDelimiters)
+{
+    if (!returnDelimiters)
+        text = text.trim (delimiter);
+    std::vector<std::string> tokens;
+    const long long end = text.length();
+    const long long step = delimiter.length();
+    for (long long position = 0; position < end;)
+    {
+        const long long start = position;
+        const long long found = text.indexOf (delimiter, start);
+        if (returnDelimiters && found == start)
+        {
+            position = start + step;
+            tokens.push_back (bytesOf (delimiter));
+        }
+        else if (returnDelimiters || found < 0)
+        {
+            position = found < 0 ? end : found;
+            tokens.push_back (bytesOf (text.substring (start, position)));
+        }
+        else
+        {
+            position = found + step;
+            while (position < end && text.startsWith (delimiter, position))
+                position += step;
+            tokens.push_back (bytesOf (text.substring (start, found)));
+        }
+    }
+    return tokens;
+}
+
+std::string randomBytes (std::mt19937& random, int maxLength)
+{
+    static const char* const pieces[] = { "a", ",", "\\", "\xC3\xA9", "\xC3", "\x80", "\xE2\x82", "\xF8", "\xFF" };
+    std::string bytes;
+    const int count = std::uniform_int_distribution<int> (0, maxLength) (random);
+    for (int i = 0; i < count; ++i)
+        bytes += pieces[std::uniform_int_distribution<int> (0, static_cast<int> (std::size (pieces)) - 1) (random)];
+    return bytes;
+}
 
 std::vector<std::string> tokensOf (StringTokenizer tokenizer)
 {
@@ -65,6 +122,25 @@ TEST (StringTokenizer, SplitsAtACharacter)
                                           "b",
                                           '\xE9', false)),
                (Tokens{ "a", "b" }));
+}
+
+TEST (StringTokenizer, TokensAreThoseOfCharacterIndexedSearches)
+{
+    // Malformed text included: a truncated sequence before a delimiter swallows part of it.
+    std::mt19937 random (2118);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const String text = raw (randomBytes (random, 12));
+        const String delimiter = raw (randomBytes (random, 2));
+        const bool returnDelimiters = i % 2 == 0;
+        std::vector<std::string> tokens;
+        StringTokenizer tokenizer (text, delimiter, returnDelimiters);
+        while (tokenizer.hasMoreTokens() && tokens.size() < 100)
+            tokens.push_back (bytesOf (tokenizer.nextToken()));
+        ASSERT_EQ (tokens, tokensStepwise (text, delimiter, returnDelimiters))
+            << testing::PrintToString (bytesOf (text)) << " / " << testing::PrintToString (bytesOf (delimiter)) << " / "
+            << returnDelimiters;
+    }
 }
 
 TEST (StringTokenizer, NullTextGivesNoTokens)
