@@ -1,6 +1,8 @@
 #include "vantor_core/text/String.h"
 #include "vantor_core/text/CharPointerFactory.h"
 
+#include "TextTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,22 +11,13 @@
 #include <sstream>
 #include <string>
 
+using tessivar::test::bytesOf;
+using tessivar::test::randomPieces;
+using tessivar::test::raw;
 using Vantor::String;
 
 namespace
 {
-
-std::string bytesOf (const String& s)
-{
-    return s.isNull() ? std::string ("<null>") : std::string (s.getCharPointer());
-}
-
-String raw (const std::string& bytes)
-{
-    String text;
-    text.parseRawData (bytes.data(), 0, static_cast<long long> (bytes.size()));
-    return text;
-}
 
 std::unique_ptr<Vantor::UTF8CharPointer> bufferOf (const String& s)
 {
@@ -39,24 +32,17 @@ std::string replaceStepwise (const String& text, const String& target, const Str
     auto copy = bufferOf (text);
     const auto targetBuffer = bufferOf (target);
     const auto replacementBuffer = bufferOf (replacement);
-    for (long long index = copy->indexOf (*targetBuffer, 0); index >= 0;
-         index = copy->indexOf (*targetBuffer, index + replacement.length()))
+    const auto search = [&] (long long from)
+    { return tessivar::test::indexOfByWalkingFromTheStart (copy->getData(), target.getCharPointer(), from); };
+    for (long long index = search (0); index >= 0; index = search (index + replacement.length()))
         copy->replace (*targetBuffer, *replacementBuffer, index);
     return copy->getData();
 }
 
-/** Short texts of ASCII, well-formed and malformed UTF-8: stray continuation bytes, truncated
+/** Pieces of ASCII, well-formed and malformed UTF-8: stray continuation bytes, truncated
     sequences and lead bytes that swallow what follows them. */
-std::string randomBytes (std::mt19937& random, int maxLength)
-{
-    static const char* const pieces[] = { "a",    "b",        "\\",   "\"",   "u",    "\xC3\xA9",    "\xC3",
-                                          "\x80", "\xE2\x82", "\xF0", "\xF8", "\xFF", "\xE4\xB8\xAD" };
-    std::string bytes;
-    const int count = std::uniform_int_distribution<int> (0, maxLength) (random);
-    for (int i = 0; i < count; ++i)
-        bytes += pieces[std::uniform_int_distribution<int> (0, static_cast<int> (std::size (pieces)) - 1) (random)];
-    return bytes;
-}
+const char* const textPieces[] = { "a",    "b",        "\\",   "\"",   "u",    "\xC3\xA9",    "\xC3",
+                                   "\x80", "\xE2\x82", "\xF0", "\xF8", "\xFF", "\xE4\xB8\xAD" };
 
 } // namespace
 
@@ -401,16 +387,21 @@ TEST (String, ReplaceAll)
     EXPECT_EQ (String ("a.b").replaceAll (".", "\xC3\xA9\xC3\xA9").length(), 4);
 }
 
-TEST (String, ReplaceAllIsTheStepwiseReplacement)
+TEST (String, SearchesAndReplacementsAreThoseOfWalksFromTheStart)
 {
-    // The same bytes as replacing one occurrence at a time, malformed text included, where a lead
-    // byte at the end of the replacement swallows bytes of the text after it.
+    // Searches find what a walk from the start of the text finds, and replaceAll gives the bytes
+    // of replacing one occurrence at a time; malformed text included, where a lead byte at the
+    // end of the replacement swallows bytes of the text after it.
     std::mt19937 random (2117);
     for (int i = 0; i < 20000; ++i)
     {
-        const String text = raw (randomBytes (random, 12));
-        const String target = raw (randomBytes (random, 2));
-        const String replacement = raw (randomBytes (random, 3));
+        const String text = raw (randomPieces (random, textPieces, 12));
+        const String target = raw (randomPieces (random, textPieces, 2));
+        const String replacement = raw (randomPieces (random, textPieces, 3));
+        for (long long from = 0; from <= text.length() + 1; ++from)
+            ASSERT_EQ (text.indexOf (target, from), tessivar::test::indexOfByWalkingFromTheStart (
+                                                        text.getCharPointer(), target.getCharPointer(), from));
+
         const String replaced = text.replaceAll (target, replacement);
         ASSERT_EQ (bytesOf (replaced), replaceStepwise (text, target, replacement))
             << testing::PrintToString (bytesOf (text)) << " " << testing::PrintToString (bytesOf (target)) << " "

@@ -1,31 +1,24 @@
 #include "vantor_core/text/StringTokenizer.h"
 
+#include "TextTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+using tessivar::test::bytesOf;
+using tessivar::test::randomPieces;
+using tessivar::test::raw;
 using Vantor::String;
 using Vantor::StringTokenizer;
 
 namespace
 {
 
-std::string bytesOf (const String& s)
-{
-    return s.isNull() ? std::string ("<null>") : std::string (s.getCharPointer());
-}
-
-String raw (const std::string& bytes)
-{
-    String text;
-    text.parseRawData (bytes.data(), 0, static_cast<long long> (bytes.size()));
-    return text;
-}
-
-/** The tokens as character-indexed searches give them: each token found by String::indexOf from
-    its character position, cut with substring, repeated delimiters skipped with startsWith. */
+/** The tokens as character-indexed searches give them: each token found by a walk from the start
+    of the text, cut with substring, repeated delimiters skipped with startsWith. */
 std::vector<std::string> tokensStepwise (String text, const String& delimiter, bool returnDelimiters)
 {
     if (!returnDelimiters)
@@ -36,7 +29,8 @@ std::vector<std::string> tokensStepwise (String text, const String& delimiter, b
     for (long long position = 0; position < end;)
     {
         const long long start = position;
-        const long long found = text.indexOf (delimiter, start);
+        const long long found =
+            tessivar::test::indexOfByWalkingFromTheStart (text.getCharPointer(), delimiter.getCharPointer(), start);
         if (returnDelimiters && found == start)
         {
             position = start + step;
@@ -58,15 +52,7 @@ std::vector<std::string> tokensStepwise (String text, const String& delimiter, b
     return tokens;
 }
 
-std::string randomBytes (std::mt19937& random, int maxLength)
-{
-    static const char* const pieces[] = { "a", ",", "\\", "\xC3\xA9", "\xC3", "\x80", "\xE2\x82", "\xF8", "\xFF" };
-    std::string bytes;
-    const int count = std::uniform_int_distribution<int> (0, maxLength) (random);
-    for (int i = 0; i < count; ++i)
-        bytes += pieces[std::uniform_int_distribution<int> (0, static_cast<int> (std::size (pieces)) - 1) (random)];
-    return bytes;
-}
+const char* const textPieces[] = { "a", ",", "\\", "\xC3\xA9", "\xC3", "\x80", "\xE2\x82", "\xF8", "\xFF" };
 
 std::vector<std::string> tokensOf (StringTokenizer tokenizer)
 {
@@ -130,8 +116,8 @@ TEST (StringTokenizer, TokensAreThoseOfCharacterIndexedSearches)
     std::mt19937 random (2118);
     for (int i = 0; i < 20000; ++i)
     {
-        const String text = raw (randomBytes (random, 12));
-        const String delimiter = raw (randomBytes (random, 2));
+        const String text = raw (randomPieces (random, textPieces, 12));
+        const String delimiter = raw (randomPieces (random, textPieces, 2));
         const bool returnDelimiters = i % 2 == 0;
         std::vector<std::string> tokens;
         StringTokenizer tokenizer (text, delimiter, returnDelimiters);
