@@ -1,8 +1,11 @@
 #include "vantor_core/json/JSONParser.h"
 #include "vantor_core/json/JSONSerializer.h"
 #include "vantor_core/json/JSONUtils.h"
+#include "vantor_core/text/StringBuilder.h"
+#include "vantor_core/text/StringTokenizer.h"
 
 #include "JSONTestTrees.h"
+#include "TextTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +355,29 @@ TEST (JSONUtils, Unescape)
     EXPECT_STREQ (JSONUtils::parseCodepoint (0x110000).getCharPointer(), "?");
     EXPECT_STREQ (JSONUtils::parseCodepoint (0x7F).getCharPointer(), "\x7F");
     EXPECT_STREQ (JSONUtils::parseCodepoint (0x7FF).getCharPointer(), "\xDF\xBF");
+}
+
+TEST (JSONUtils, UnescapeUnicodeIsTheJoinedTokens)
+{
+    // The text split at each escaped backslash, every token unescaped on its own and the tokens
+    // joined by a builder; with and without \u sequences, malformed text included.
+    static const char* const pieces[] = {
+        "\\", "u", "0", "4", "1", "e", "a", "\"", "\xC3", "\x80", "\xC3\xA9", "\xF0"
+    };
+    std::mt19937 random (2122);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const std::string bytes = tessivar::test::randomPieces (random, pieces, 14);
+        const String text = raw (bytes);
+
+        Vantor::StringTokenizer tokens (text, String ("\\\\"), true);
+        Vantor::StringBuilder joined;
+        while (tokens.hasMoreTokens())
+            joined.append (JSONUtils::unescapeInternal (tokens.nextToken()));
+        ASSERT_EQ (std::string (JSONUtils::unescapeUnicode (text).getCharPointer()),
+                   std::string (joined.toString().getCharPointer()))
+            << testing::PrintToString (bytes);
+    }
 }
 
 TEST (JSONThreads, ReadAndWriteOnManyThreads)
