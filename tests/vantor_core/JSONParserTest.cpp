@@ -1,15 +1,21 @@
 #include "vantor_core/json/JSONParser.h"
 #include "vantor_core/json/JSONSerializer.h"
 #include "vantor_core/json/JSONUtils.h"
+#include "vantor_core/text/StringBuilder.h"
+#include "vantor_core/text/StringTokenizer.h"
 
 #include "JSONTestTrees.h"
+#include "TextTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using tessivar::test::describe;
@@ -107,6 +113,55 @@ TEST (JSONParser, AcceptedDocuments)
         EXPECT_EQ (result.getCode(), 0);
         EXPECT_EQ (describe (output), c.tree) << c.text;
     }
+}
+
+TEST (JSONParser, RepeatedNamesKeepTheFirstPositionAndTheLastValue)
+{
+    struct Case
+    {
+        std::string text;
+        std::string tree;
+    };
+    const Case cases[] = {
+        { "{\"a\":1,\"b\":2,\"a\":3,\"a\":4}", "{a:4,b:2}" },
+        { "{\"a\":{\"x\":1,\"x\":2},\"b\":[1],\"a\":\"s\",\"b\":{\"y\":[]}}", "{a:\"s\",b:{y:[]}}" },
+        { "{\"a\":1,\"a \":2,\"ab\":3,\"A\":4,\"a\":5,\"ab\":null}", "{a:5,a :2,ab:null,A:4}" },
+        { "{\"\x80\":1,\"\x80\x80\":2,\"\x80\":3}", "{\x80:3,\x80\x80:2}" },
+        { "{\"k\\\\\":1,\"k\\\":2,\"k\\\\\":3}", "{k\\\\:3,k\\:2}" },
+        { "[{\"a\":1,\"a\":2},{\"a\":3}]", "[{a:2},{a:3}]" },
+    };
+    for (const Case& c : cases)
+    {
+        Variant output;
+        EXPECT_TRUE (JSONParser::parse (raw (c.text), output).isOk()) << c.text;
+        EXPECT_EQ (describe (output), c.tree) << c.text;
+    }
+
+    // Many members, most of them repeats: names in the order of their first appearance, each
+    // with the value it was given last.
+    std::mt19937 random (2119);
+    std::string text = "{";
+    std::vector<std::pair<std::string, int>> expected;
+    for (int i = 0; i < 6000; ++i)
+    {
+        const int pick = std::uniform_int_distribution<int> (0, 999) (random);
+        const std::string name = pick < 700 ? "n" + std::to_string (pick % 350) : "u" + std::to_string (i);
+        text += (i > 0 ? ", \"" : "\"") + name + "\" : " + std::to_string (i);
+        auto it = std::find_if (expected.begin(), expected.end(), [&] (const auto& m) { return m.first == name; });
+        if (it == expected.end())
+            expected.emplace_back (name, i);
+        else
+            it->second = i;
+    }
+    text += "}";
+    std::string tree = "{";
+    for (const auto& [name, value] : expected)
+        tree += (tree.size() > 1 ? "," : "") + name + ":" + std::to_string (value);
+    tree += "}";
+
+    Variant output;
+    ASSERT_TRUE (JSONParser::parse (raw (text), output).isOk());
+    EXPECT_EQ (describe (output), tree);
 }
 
 TEST (JSONParser, FailureTexts)
@@ -300,6 +355,29 @@ TEST (JSONUtils, Unescape)
     EXPECT_STREQ (JSONUtils::parseCodepoint (0x110000).getCharPointer(), "?");
     EXPECT_STREQ (JSONUtils::parseCodepoint (0x7F).getCharPointer(), "\x7F");
     EXPECT_STREQ (JSONUtils::parseCodepoint (0x7FF).getCharPointer(), "\xDF\xBF");
+}
+
+TEST (JSONUtils, UnescapeUnicodeIsTheJoinedTokens)
+{
+    // The text split at each escaped backslash, every token unescaped on its own and the tokens
+    // joined by a builder; with and without \u sequences, malformed text included.
+    static const char* const pieces[] = {
+        "\\", "u", "0", "4", "1", "e", "a", "\"", "\xC3", "\x80", "\xC3\xA9", "\xF0"
+    };
+    std::mt19937 random (2122);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const std::string bytes = tessivar::test::randomPieces (random, pieces, 14);
+        const String text = raw (bytes);
+
+        Vantor::StringTokenizer tokens (text, String ("\\\\"), true);
+        Vantor::StringBuilder joined;
+        while (tokens.hasMoreTokens())
+            joined.append (JSONUtils::unescapeInternal (tokens.nextToken()));
+        ASSERT_EQ (std::string (JSONUtils::unescapeUnicode (text).getCharPointer()),
+                   std::string (joined.toString().getCharPointer()))
+            << testing::PrintToString (bytes);
+    }
 }
 
 TEST (JSONThreads, ReadAndWriteOnManyThreads)

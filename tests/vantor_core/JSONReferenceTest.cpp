@@ -212,3 +212,34 @@ TEST (JSONReference, WeReadWhatPythonWrites)
         EXPECT_EQ (canonical (tree), expected[size_t (i)]) << bytes;
     }
 }
+
+TEST (JSONReference, LargeDocumentsBothWays)
+{
+    // A string value of about 256 KB that is mostly escapes and an object of 20 000 members with
+    // repeated names, as Python writes them: we read what Python reads, and Python reads back
+    // the same tree from what we write of it.
+    tessivar::test::TemporaryFolder folder;
+    const std::string theirs = folder.file ("theirs.json");
+    const auto python =
+        tessivar::test::runCommand (tessivar::test::pythonExecutable() + " '" + script + "' large '" + theirs + "' 21");
+    ASSERT_EQ (python.exitCode, 0);
+    const auto expected = lines (python.output);
+    ASSERT_EQ (expected.size(), 1u);
+
+    const std::string bytes = readFile (theirs);
+    String text;
+    text.parseRawData (bytes.data(), 0, static_cast<long long> (bytes.size()));
+    Variant tree;
+    const auto result = JSONParser::parse (text, tree);
+    ASSERT_TRUE (result.isOk()) << result.getMessage().toStdString();
+    ASSERT_EQ (tree.objectValue().get ("members").objectValue().size(), 20000);
+    EXPECT_GT (tree.objectValue().get ("escapes").stringValue().getSizeInBytes (false), 150000);
+    EXPECT_TRUE (canonical (tree) == expected[0]); // not printed: a megabyte
+
+    const std::string ours = folder.file ("ours.json");
+    std::ofstream (ours, std::ios::binary) << JSONSerializer::serialize (tree).getCharPointer();
+    const auto readBack =
+        tessivar::test::runCommand (tessivar::test::pythonExecutable() + " '" + script + "' dump '" + ours + "'");
+    ASSERT_EQ (readBack.exitCode, 0);
+    EXPECT_TRUE (lines (readBack.output) == expected);
+}

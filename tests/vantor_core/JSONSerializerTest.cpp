@@ -3,11 +3,13 @@
 #include "vantor_core/json/JSONUtils.h"
 
 #include "JSONTestTrees.h"
+#include "TextTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 using tessivar::test::describe;
@@ -187,5 +189,60 @@ TEST (JSONSerializer, MalformedTextCannotBreakTheDocument)
         Variant again;
         ASSERT_TRUE (JSONParser::parse (JSONSerializer::serialize (back), again).isOk());
         EXPECT_EQ (describe (again), describe (back));
+    }
+}
+
+TEST (JSONSerializer, MembersAndElementsAreWrittenAsOnTheirOwn)
+{
+    // An object or array is its members or elements, each written by serialize() on its own, in
+    // the layout, and the whole made a String (which normalises it). Malformed names and strings
+    // included.
+    static const char* const pieces[] = { "a",        "\\",   "\"",       "\xC3\xA9",         "\xC3",        "\x80",
+                                          "\xE2\x82", "\xF8", "\xC0\x80", "\xF4\x90\x80\x80", "\xED\xA0\x80" };
+    std::mt19937 random (2121);
+    const auto pick = [&] (int high) { return std::uniform_int_distribution<int> (0, high) (random); };
+    const auto text = [&] { return raw (tessivar::test::randomPieces (random, pieces, 6)); };
+    const auto value = [&]() -> Variant
+    {
+        switch (pick (6))
+        {
+        case 0:
+            return Variant (pick (2000) - 1000);
+        case 1:
+            return Variant (pick (2000) / 8.0 - 100.0);
+        case 2:
+            return Variant (String());
+        case 3:
+            return Variant (pick (1) == 1);
+        case 4:
+            return Variant();
+        case 5:
+            return arrayOf ({ Variant (text()), Variant (7) });
+        default:
+            return Variant (text());
+        }
+    };
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        NamedVariantSet members;
+        Variant elements (Variant::Type::Array);
+        std::string objectPieces = "{ ";
+        std::string arrayPieces = "[ ";
+        const int count = pick (4);
+        for (int m = 0; m < count; ++m)
+        {
+            const String name = text();
+            const Variant member = value();
+            members.getProperties().add (Vantor::NamedVariant (name, member));
+            elements.arrayValue().add (member);
+            objectPieces += std::string (m > 0 ? ", \"" : "\"") + String (name.getCharPointer()).getCharPointer() +
+                            "\" : " + written (member);
+            arrayPieces += (m > 0 ? ", " : "") + written (member);
+        }
+        objectPieces += " }";
+        arrayPieces += " ]";
+        ASSERT_EQ (written (Variant (members)), String (objectPieces).toStdString()) << objectPieces;
+        ASSERT_EQ (written (elements), String (arrayPieces).toStdString()) << arrayPieces;
     }
 }

@@ -1,21 +1,48 @@
 #include "vantor_core/text/String.h"
 #include "vantor_core/text/CharPointerFactory.h"
 
+#include "TextTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
+using tessivar::test::bytesOf;
+using tessivar::test::randomPieces;
+using tessivar::test::raw;
 using Vantor::String;
 
 namespace
 {
 
-std::string bytesOf (const String& s)
+std::unique_ptr<Vantor::UTF8CharPointer> bufferOf (const String& s)
 {
-    return s.isNull() ? std::string ("<null>") : std::string (s.getCharPointer());
+    return std::unique_ptr<Vantor::UTF8CharPointer> (Vantor::CharPointerFactory::createFromBytes (
+        s.getCharPointer(), static_cast<long long> (std::strlen (s.getCharPointer()))));
 }
+
+/** Every occurrence replaced one at a time: a search from the start of the text for each, then
+    the replacement in place, the next search starting after the inserted characters. */
+std::string replaceStepwise (const String& text, const String& target, const String& replacement)
+{
+    auto copy = bufferOf (text);
+    const auto targetBuffer = bufferOf (target);
+    const auto replacementBuffer = bufferOf (replacement);
+    const auto search = [&] (long long from)
+    { return tessivar::test::indexOfByWalkingFromTheStart (copy->getData(), target.getCharPointer(), from); };
+    for (long long index = search (0); index >= 0; index = search (index + replacement.length()))
+        copy->replace (*targetBuffer, *replacementBuffer, index);
+    return copy->getData();
+}
+
+/** Pieces of ASCII, well-formed and malformed UTF-8: stray continuation bytes, truncated
+    sequences and lead bytes that swallow what follows them. */
+const char* const textPieces[] = { "a",    "b",        "\\",   "\"",   "u",    "\xC3\xA9",    "\xC3",
+                                   "\x80", "\xE2\x82", "\xF0", "\xF8", "\xFF", "\xE4\xB8\xAD" };
 
 } // namespace
 
@@ -358,6 +385,29 @@ TEST (String, ReplaceAll)
     EXPECT_EQ (text.replaceAll ("b", "b").getCharPointer(), text.getCharPointer());
     EXPECT_EQ (bytesOf (text), "abc");
     EXPECT_EQ (String ("a.b").replaceAll (".", "\xC3\xA9\xC3\xA9").length(), 4);
+}
+
+TEST (String, SearchesAndReplacementsAreThoseOfWalksFromTheStart)
+{
+    // Searches find what a walk from the start of the text finds, and replaceAll gives the bytes
+    // of replacing one occurrence at a time; malformed text included, where a lead byte at the
+    // end of the replacement swallows bytes of the text after it.
+    std::mt19937 random (2117);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const String text = raw (randomPieces (random, textPieces, 12));
+        const String target = raw (randomPieces (random, textPieces, 2));
+        const String replacement = raw (randomPieces (random, textPieces, 3));
+        for (long long from = 0; from <= text.length() + 1; ++from)
+            ASSERT_EQ (text.indexOf (target, from), tessivar::test::indexOfByWalkingFromTheStart (
+                                                        text.getCharPointer(), target.getCharPointer(), from));
+
+        const String replaced = text.replaceAll (target, replacement);
+        ASSERT_EQ (bytesOf (replaced), replaceStepwise (text, target, replacement))
+            << testing::PrintToString (bytesOf (text)) << " " << testing::PrintToString (bytesOf (target)) << " "
+            << testing::PrintToString (bytesOf (replacement));
+        ASSERT_EQ (replaced.length(), raw (bytesOf (replaced)).length());
+    }
 }
 
 TEST (String, ToLowerCase)

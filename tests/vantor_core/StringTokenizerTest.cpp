@@ -1,15 +1,58 @@
 #include "vantor_core/text/StringTokenizer.h"
 
+#include "TextTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+using tessivar::test::bytesOf;
+using tessivar::test::randomPieces;
+using tessivar::test::raw;
 using Vantor::String;
 using Vantor::StringTokenizer;
 
 namespace
 {
+
+/** The tokens as character-indexed searches give them: each token found by a walk from the start
+    of the text, cut with substring, repeated delimiters skipped with startsWith. */
+std::vector<std::string> tokensStepwise (String text, const String& delimiter, bool returnDelimiters)
+{
+    if (!returnDelimiters)
+        text = text.trim (delimiter);
+    std::vector<std::string> tokens;
+    const long long end = text.length();
+    const long long step = delimiter.length();
+    for (long long position = 0; position < end;)
+    {
+        const long long start = position;
+        const long long found =
+            tessivar::test::indexOfByWalkingFromTheStart (text.getCharPointer(), delimiter.getCharPointer(), start);
+        if (returnDelimiters && found == start)
+        {
+            position = start + step;
+            tokens.push_back (bytesOf (delimiter));
+        }
+        else if (returnDelimiters || found < 0)
+        {
+            position = found < 0 ? end : found;
+            tokens.push_back (bytesOf (text.substring (start, position)));
+        }
+        else
+        {
+            position = found + step;
+            while (position < end && text.startsWith (delimiter, position))
+                position += step;
+            tokens.push_back (bytesOf (text.substring (start, found)));
+        }
+    }
+    return tokens;
+}
+
+const char* const textPieces[] = { "a", ",", "\\", "\xC3\xA9", "\xC3", "\x80", "\xE2\x82", "\xF8", "\xFF" };
 
 std::vector<std::string> tokensOf (StringTokenizer tokenizer)
 {
@@ -65,6 +108,25 @@ TEST (StringTokenizer, SplitsAtACharacter)
                                           "b",
                                           '\xE9', false)),
                (Tokens{ "a", "b" }));
+}
+
+TEST (StringTokenizer, TokensAreThoseOfCharacterIndexedSearches)
+{
+    // Malformed text included: a truncated sequence before a delimiter swallows part of it.
+    std::mt19937 random (2118);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const String text = raw (randomPieces (random, textPieces, 12));
+        const String delimiter = raw (randomPieces (random, textPieces, 2));
+        const bool returnDelimiters = i % 2 == 0;
+        std::vector<std::string> tokens;
+        StringTokenizer tokenizer (text, delimiter, returnDelimiters);
+        while (tokenizer.hasMoreTokens() && tokens.size() < 100)
+            tokens.push_back (bytesOf (tokenizer.nextToken()));
+        ASSERT_EQ (tokens, tokensStepwise (text, delimiter, returnDelimiters))
+            << testing::PrintToString (bytesOf (text)) << " / " << testing::PrintToString (bytesOf (delimiter)) << " / "
+            << returnDelimiters;
+    }
 }
 
 TEST (StringTokenizer, NullTextGivesNoTokens)

@@ -5,6 +5,10 @@
                                             its tree, one line per file
     json_reference.py generate DIR N SEED   write N documents DIR/0.json ... with json.dumps
                                             (ensure_ascii=False) and print the tree of each
+    json_reference.py large FILE SEED       write one large document to FILE and print its tree:
+                                            a string value of about 256 KB, most of it escapes,
+                                            and an object of 20 000 members written with 4 000
+                                            repeated names among them
 
 Trees are printed in the form of canonical() in JSONTestTrees.h: N, B0/B1, I<int>,
 D<16 hex digits of the IEEE bits>, S<hex of the UTF-8 bytes>, O<count> with K<hex name> and the
@@ -132,11 +136,50 @@ def generate(folder, count, seed):
         print(canonical(json.loads(text)))
 
 
+def large(path, seed):
+    rng = random.Random(seed)
+    pieces = ["\\", '"', "\\\\", '\\"', "\\u0041", "a", "/", "u", " ", "{", "]", "\u00e9", "\u4e2d",
+              "\U0001f3b8"]
+    escaped = []
+    size = 0
+    while size < 256 * 1024:
+        piece = rng.choice(pieces)
+        escaped.append(piece)
+        size += len(json.dumps(piece, ensure_ascii=False).encode("utf-8")) - 2
+
+    def member_value(i):
+        kind = rng.randrange(5)
+        if kind == 0:
+            return rng.randint(-2**31, 2**31 - 1)
+        if kind == 1:
+            return "".join(rng.choice(pieces) for _ in range(rng.randrange(6)))
+        if kind == 2:
+            return [i, None, True]
+        if kind == 3:
+            return {"v": i, "w": "\\" * rng.randrange(3)}
+        return False
+
+    # Written by hand, so that names repeat: json.loads keeps a repeated name at its first
+    # position with its last value.
+    names = [("m%d" if i % 10 else "\u00e9t\u00e9 %d") % i for i in range(20000)]
+    names += [rng.choice(names) for _ in range(4000)]
+    rng.shuffle(names)
+    members = [json.dumps(name, ensure_ascii=False) + " : " + json.dumps(member_value(i), ensure_ascii=False)
+               for i, name in enumerate(names)]
+    text = ('{ "escapes" : ' + json.dumps("".join(escaped), ensure_ascii=False) +
+            ', "members" : { ' + ", ".join(members) + ' }, "after" : [ 1, "\\\\" ] }')
+    with open(path, "wb") as f:
+        f.write(text.encode("utf-8"))
+    print(canonical(json.loads(text)))
+
+
 def main():
     if len(sys.argv) >= 2 and sys.argv[1] == "dump":
         dump(sys.argv[2:])
     elif len(sys.argv) == 5 and sys.argv[1] == "generate":
         generate(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+    elif len(sys.argv) == 4 and sys.argv[1] == "large":
+        large(sys.argv[2], int(sys.argv[3]))
     else:
         sys.exit(__doc__)
 

@@ -15,8 +15,18 @@ namespace Vantor
     flushed and synced to disk, given the target's permission bits, and then renamed over the
     target; the folder is synced last so the rename itself is on disk. Until the rename the
     old file is untouched: on any failure it stays as it was, the temporary file is removed,
-    and the caller gets a failed Result with the system's reason. A symbolic link is followed
-    (its target is replaced, the link stays). A folder, FIFO or device at the path is refused.
+    and the caller gets a failed Result with the system's reason. A folder, FIFO or device at
+    the path is refused.
+
+    A symbolic link is followed, link by link, and its target is replaced while the link stays.
+    When the target does not exist it is created where the link points, as writing through the
+    link would; when the folder it would go in does not exist either, the save fails with the
+    system's reason and the link is left as it was.
+
+    A save that is killed leaves its temporary file behind (".<name>.tmp-<pid>-<count>-<hex>").
+    Each save first removes those of its own target that no save is still writing: a save keeps
+    its temporary file locked until the rename. Only regular files named that way go; links are
+    never followed.
 
     Every writer of a whole file (banks, MIDI bindings, state) saves through here. */
 class AtomicFileWriter

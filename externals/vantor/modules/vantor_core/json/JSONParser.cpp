@@ -5,6 +5,8 @@
 #include "vantor_core/text/Encoding.h"
 
 #include <cstring>
+#include <map>
+#include <string_view>
 #include <utility>
 
 namespace Vantor
@@ -95,6 +97,43 @@ String rawText (const char* from, const char* to)
     return text;
 }
 
+/** Places the members of one object as they are read: a new name is appended, a repeated one
+    gives its value to the member of its first appearance. Small objects are searched member by
+    member; from 16 members on, the positions of the names are kept in an ordered map, so that
+    each member is placed in logarithmic time however large the object. A hash map would be
+    faster on average, but names made to collide could flood it. */
+class MemberPlacer
+{
+public:
+    explicit MemberPlacer (NamedVariantSet& target) noexcept : object (target) {}
+
+    /** The name is the bytes from nameStart to nameEnd, which stay in place while the object is
+        read. */
+    void place (const char* nameStart, const char* nameEnd, Variant&& value)
+    {
+        if (positions.empty() && object.size() < directSearchLimit)
+        {
+            object.set (rawText (nameStart, nameEnd), std::move (value));
+            return;
+        }
+        if (positions.empty())
+            for (int i = 0; i < object.size(); ++i)
+                positions.emplace (object.getNameAt (i).getCharPointer(), i);
+
+        const auto [entry, isNew] = positions.try_emplace (
+            std::string_view (nameStart, static_cast<size_t> (nameEnd - nameStart)), object.size());
+        if (isNew)
+            object.getProperties().add (NamedVariant (rawText (nameStart, nameEnd), Variant()));
+        object.getVariantAt (entry->second) = std::move (value);
+    }
+
+private:
+    static constexpr int directSearchLimit = 16;
+
+    NamedVariantSet& object;
+    std::map<std::string_view, int> positions;
+};
+
 } // namespace
 
 //==============================================================================
@@ -129,7 +168,7 @@ Result JSONParser::parseObject (Cursor& cursor, Variant& output)
         return fail (output, depthExceededMessage);
 
     output = Variant (Variant::Type::Object);
-    NamedVariantSet& object = output.objectValue();
+    MemberPlacer members (output.objectValue());
 
     for (;;)
     {
@@ -167,7 +206,7 @@ Result JSONParser::parseObject (Cursor& cursor, Variant& output)
         const Result result = parseValue (cursor, value);
         if (!result.isOk())
             return result;
-        object.set (rawText (nameStart, nameEnd), std::move (value));
+        members.place (nameStart, nameEnd, std::move (value));
 
         cursor.skipWhiteSpace();
         const unsigned char next = cursor.current();

@@ -4,18 +4,55 @@
 #include "vantor_core/text/StringBuilder.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace Vantor
 {
 namespace
 {
 
+bool isAscii (const char* text) noexcept
+{
+    for (; *text != 0; ++text)
+        if (static_cast<unsigned char> (*text) >= 0x80)
+            return false;
+    return true;
+}
+
 /** The text decoded and encoded again on its own. The whole document is normalised the same
     way when it becomes a String; doing it here first keeps a truncated or overlong sequence from
-    reaching past the end of this text. Well-formed UTF-8 is unchanged. */
+    reaching past the end of this text. Well-formed UTF-8 is unchanged, so ASCII text is taken
+    as it is. */
 String normalised (const String& text)
 {
-    return String (text.getCharPointer());
+    return text.isNull() || isAscii (text.getCharPointer()) ? text : String (text.getCharPointer());
+}
+
+/** A string value: quotes around its escaped, normalised text. */
+void appendQuoted (StringBuilder& builder, const String& text)
+{
+    builder.append ("\"").append (JSONUtils::escape (normalised (text))).append ("\"");
+}
+
+/** Appends the text that serialize() gives for a member or an element. Ints and strings, the
+    values large documents are made of, go straight into the builder: their pieces are
+    well-formed UTF-8 already, which making a String of them would leave unchanged. */
+void appendValue (StringBuilder& builder, const Variant& value)
+{
+    if (value.getType() == Variant::Type::Integer)
+    {
+        char digits[16];
+        std::snprintf (digits, sizeof (digits), "%i", value.intValue());
+        builder.append (digits);
+    }
+    else if (value.getType() == Variant::Type::String && !value.stringValue().isNull())
+    {
+        appendQuoted (builder, value.stringValue());
+    }
+    else
+    {
+        builder.append (JSONSerializer::serialize (value));
+    }
 }
 
 } // namespace
@@ -38,7 +75,7 @@ String JSONSerializer::serialize (const Variant& value)
         if (text.isNull())
             return String ("null");
         StringBuilder builder;
-        builder.append ("\"").append (JSONUtils::escape (normalised (text))).append ("\"");
+        appendQuoted (builder, text);
         return builder.toString();
     }
     case Variant::Type::Object:
@@ -61,7 +98,7 @@ String JSONSerializer::serializeJSONObject (const Variant& object)
         if (i > 0)
             builder.append (", ");
         builder.append ("\"").append (normalised (members.getNameAt (i))).append ("\" : ");
-        builder.append (serialize (members.getVariantAt (i)));
+        appendValue (builder, members.getVariantAt (i));
     }
     builder.append (" }");
     return builder.toString();
@@ -76,7 +113,7 @@ String JSONSerializer::serializeJSONArray (const Variant& array)
     {
         if (i > 0)
             builder.append (", ");
-        builder.append (serialize (elements[i]));
+        appendValue (builder, elements[i]);
     }
     builder.append (" ]");
     return builder.toString();

@@ -1,5 +1,6 @@
 #include "vantor_core/json/JSONUtils.h"
 
+#include "vantor_core/text/Encoding.h"
 #include "vantor_core/text/StringBuilder.h"
 #include "vantor_core/text/StringTokenizer.h"
 
@@ -37,6 +38,12 @@ String JSONUtils::unescape (const String& text)
 
 String JSONUtils::unescapeUnicode (const String& text)
 {
+    // Without a backslash-u anywhere, no token holds one either: every token comes back as it
+    // is, and the joined tokens are the text itself, made a String as the builder makes it.
+    long long index = 0;
+    if (!text.isNull() && UTF8Encoding::findText (text.getCharPointer(), "\\u", index) == nullptr)
+        return String (text.getCharPointer());
+
     StringTokenizer tokenizer (text, String ("\\\\"), true);
     StringBuilder builder;
     while (tokenizer.hasMoreTokens())

@@ -82,26 +82,8 @@ bool CharPointer<EncodingType::UTF8>::equals (const CharPointer& other) const
 
 long long CharPointer<EncodingType::UTF8>::indexOf (const CharPointer& needle, long long from) const
 {
-    const long long n = UTF8Encoding::countCharacters (bytes);
-    if (from >= n)
-        return -1;
-
-    const long long m = UTF8Encoding::countCharacters (needle.bytes);
-    if (m > n || m == 0)
-        return -1;
-
-    const char first = needle.bytes[0];
     long long index = from < 0 ? 0 : from;
-    for (const char* p = (*this)[index]; *p != 0; p = UTF8Encoding::nextCharacter (p), ++index)
-    {
-        if (*p != first)
-            continue;
-        if (n - index < m)
-            return -1;
-        if (bytesStartWith (p, needle.bytes))
-            return index;
-    }
-    return -1;
+    return UTF8Encoding::findText ((*this)[index], needle.bytes, index) != nullptr ? index : -1;
 }
 
 long long CharPointer<EncodingType::UTF8>::lastIndexOf (const CharPointer& needle, long long from) const

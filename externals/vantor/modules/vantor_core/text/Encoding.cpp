@@ -21,6 +21,34 @@ const char* Encoding<EncodingType::UTF8>::findCharacter (const char* text, long 
     return text;
 }
 
+const char* Encoding<EncodingType::UTF8>::findText (const char* from, const char* needle, long long& index) noexcept
+{
+    const char first = needle[0];
+    if (first == 0)
+        return nullptr;
+
+    long long count = index;
+    for (const char* p = from; *p != 0; p = nextCharacter (p), ++count)
+    {
+        if (*p != first)
+            continue;
+        // Stops at the first difference, so it never reads past the terminator of the text.
+        const char* q = p + 1;
+        const char* n = needle + 1;
+        while (*n != 0 && *q == *n)
+        {
+            ++q;
+            ++n;
+        }
+        if (*n == 0)
+        {
+            index = count;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
 int32_t Encoding<EncodingType::UTF8>::decodeCharacter (const char* p) noexcept
 {
     const auto lead = static_cast<unsigned char> (*p);

@@ -54,6 +54,12 @@ public:
     /** The start of character index (0 or less: the start; past the end: the terminator). */
     static const char* findCharacter (const char* text, long long index) noexcept;
 
+    /** The first character start at or after from (itself a character start) where the bytes
+        begin with all bytes of the terminated needle, or null; the empty needle is never found.
+        index, the character index of from on entry, becomes that of the occurrence. Searches
+        that go on from where the last one stopped thus walk the text once. */
+    static const char* findText (const char* from, const char* needle, long long& index) noexcept;
+
     /** The code point of the character at p as the decoder reads it: the data bits of the lead
         byte followed by 6 bits of each continuation byte, stopping early at the first byte that is
         not of the form 10xxxxxx. A stray 0x80-0xBF is taken whole; 0xF8-0xFF gives 0. */

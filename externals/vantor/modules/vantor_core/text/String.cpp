@@ -69,6 +69,29 @@ int sign (int value) noexcept
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
+/** How many bytes the last character of the text lacks: a lead byte near the end that promises
+    more bytes than follow it. Placed before other text, that character takes in as many of the
+    bytes after it. */
+size_t trailingBytesMissingAtEnd (const char* text) noexcept
+{
+    if (*text == 0)
+        return 0;
+    const char* last = text;
+    for (const char* next = UTF8Encoding::nextCharacter (last); *next != 0; next = UTF8Encoding::nextCharacter (next))
+        last = next;
+    const auto present = static_cast<int> (std::strlen (last)) - 1;
+    const int wanted = UTF8Encoding::getNumTrailingBytes (static_cast<unsigned char> (*last));
+    return wanted > present ? static_cast<size_t> (wanted - present) : 0;
+}
+
+/** The text after count bytes, or its terminator when it is shorter. */
+const char* skipBytes (const char* text, size_t count) noexcept
+{
+    for (; count > 0 && *text != 0; --count)
+        ++text;
+    return text;
+}
+
 UTF8CharPointer* joinBytes (const char* first, size_t firstSize, const char* second, size_t secondSize)
 {
     std::string joined;
@@ -406,17 +429,31 @@ String String::replaceAll (const String& target, const String& replacement) cons
     if (buffer == nullptr || target.buffer == nullptr || replacement.buffer == nullptr)
         return *this;
 
-    long long index = buffer->indexOf (*target.buffer, 0);
-    if (index < 0 || target.buffer->equals (*replacement.buffer))
+    const char* text = bytes();
+    const char* targetBytes = target.bytes();
+    long long index = 0;
+    const char* found = UTF8Encoding::findText (text, targetBytes, index);
+    if (found == nullptr || target.buffer->equals (*replacement.buffer))
         return *this;
 
-    CharPointerType* copy = CharPointerFactory::createFromBytes (bytes(), buffer->size (false));
-    while (index >= 0)
+    // One walk over the text: the bytes up to each occurrence and the replacement are appended,
+    // and the search goes on after the replacement's characters.
+    const size_t targetSize = std::strlen (targetBytes);
+    const char* replacementBytes = replacement.bytes();
+    const size_t replacementSize = std::strlen (replacementBytes);
+    const size_t overreach = trailingBytesMissingAtEnd (replacementBytes);
+
+    std::string result;
+    result.reserve (std::strlen (text));
+    const char* copied = text;
+    while (found != nullptr)
     {
-        copy->replace (*target.buffer, *replacement.buffer, index);
-        index = copy->indexOf (*target.buffer, index + replacement.numChars);
+        result.append (copied, static_cast<size_t> (found - copied)).append (replacementBytes, replacementSize);
+        copied = found + targetSize;
+        found = UTF8Encoding::findText (skipBytes (copied, overreach), targetBytes, index);
     }
-    return fromBuffer (copy);
+    result.append (copied);
+    return fromBuffer (CharPointerFactory::createFromBytes (result.data(), static_cast<long long> (result.size())));
 }
 
 String String::concat (const String& other) const

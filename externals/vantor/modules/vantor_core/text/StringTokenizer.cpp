@@ -1,5 +1,9 @@
 #include "vantor_core/text/StringTokenizer.h"
 
+#include "vantor_core/text/Encoding.h"
+
+#include <cstring>
+
 namespace Vantor
 {
 
@@ -19,34 +23,58 @@ StringTokenizer::StringTokenizer (const String& textToSplit, char delimiterByte,
         text = text.trim (codePoint);
 }
 
+String StringTokenizer::tokenOf (const char* start, const char* end) const
+{
+    if (text.isNull())
+        return text;
+    String token;
+    token.parseRawData (start, 0, end - start);
+    return token;
+}
+
 String StringTokenizer::nextToken()
 {
-    const long long start = position;
-    const long long end = text.length();
+    const char* bytes = text.isNull() ? "" : text.getCharPointer();
+    const char* delimiterBytes = delimiter.isNull() ? "" : delimiter.getCharPointer();
+    const char* start = bytes + byteOffset;
     const long long step = delimiter.length();
-    const long long found = text.indexOf (delimiter, start);
+
+    long long found = position;
+    const char* foundAt = UTF8Encoding::findText (start, delimiterBytes, found);
 
     if (returnDelimiters)
     {
-        if (found == start)
+        if (foundAt == start)
         {
-            position = start + step;
+            position += step;
+            byteOffset = UTF8Encoding::findCharacter (start, step) - bytes;
             return delimiter;
         }
-        position = found < 0 ? end : found;
-        return text.substring (start, position);
+        const char* tokenEnd = foundAt != nullptr ? foundAt : start + std::strlen (start);
+        position = foundAt != nullptr ? found : text.length();
+        byteOffset = tokenEnd - bytes;
+        return tokenOf (start, tokenEnd);
     }
 
-    if (found < 0)
+    if (foundAt == nullptr)
     {
-        position = end;
-        return text.substring (start, end);
+        const char* end = start + std::strlen (start);
+        position = text.length();
+        byteOffset = end - bytes;
+        return tokenOf (start, end);
     }
 
+    // Past the delimiter and every one that follows it directly.
+    const size_t delimiterSize = std::strlen (delimiterBytes);
+    const char* next = UTF8Encoding::findCharacter (foundAt, step);
     position = found + step;
-    while (position < end && text.startsWith (delimiter, position))
+    while (position < text.length() && std::strncmp (next, delimiterBytes, delimiterSize) == 0)
+    {
+        next = UTF8Encoding::findCharacter (next, step);
         position += step;
-    return text.substring (start, found);
+    }
+    byteOffset = next - bytes;
+    return tokenOf (start, foundAt);
 }
 
 } // namespace Vantor

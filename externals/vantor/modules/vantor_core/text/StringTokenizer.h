@@ -9,8 +9,8 @@ namespace Vantor
 
     With returnDelimiters false the text is first trimmed of the delimiter at both ends and
     repeated delimiters give no empty tokens: "a,,b" at ',' yields "a", "b". With returnDelimiters
-    true every delimiter comes back as a token of its own: "a", ",", ",", "b". Belongs to one
-    thread at a time. */
+    true every delimiter comes back as a token of its own: "a", ",", ",", "b". The tokens of a
+    text take one walk over it. Belongs to one thread at a time. */
 class StringTokenizer
 {
 public:
@@ -25,9 +25,13 @@ public:
     String nextToken();
 
 private:
+    /** The token of the bytes from start to end of the text. */
+    String tokenOf (const char* start, const char* end) const;
+
     String text;
     String delimiter;
-    long long position = 0;
+    long long position = 0;   // in characters
+    long long byteOffset = 0; // where character position starts
     bool returnDelimiters;
 };
 
