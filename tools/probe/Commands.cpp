@@ -39,6 +39,19 @@ const std::vector<Command>& commands()
           "      every channel converted to R Hz by the one-shot resampler, L frames (default\n"
           "      int (frames * R / rate) + 1); --ir-gain scales by rate / R so an impulse response keeps its gain",
           runResampleCommand },
+        { "roots",
+          "c0 c1 ... cn\n"
+          "      the roots of c0 + c1 x + ... + cn x^n from the circuit library's root finder, in the order found,\n"
+          "      with the count written and the coefficient array the search leaves behind",
+          runRootsCommand },
+        { "section",
+          "JSON\n"
+          "      one cascade section of the circuit library, described by one JSON object: \"section\" (zero, first\n"
+          "      or biquad), \"analogNumerator\", \"analogDenominator\", \"digitalNumerator\", \"digitalDenominator\"\n"
+          "      (arrays, ascending powers), \"w\" (radians per sample), \"input\" (\"noise:LEN:SEED\" or an array),\n"
+          "      \"blocks\" (sizes, cycled) and \"inPlace\"; prints its gain figure, its response at each w\n"
+          "      (linear and dB), its text dumps, the output and its memories",
+          runSectionCommand },
     };
     return table;
 }

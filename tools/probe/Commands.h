@@ -30,4 +30,8 @@ int runConvolveCommand (const std::vector<std::string>& arguments);
 int runMinimumPhaseCommand (const std::vector<std::string>& arguments);
 int runResampleCommand (const std::vector<std::string>& arguments);
 
+// Cascade sections and the root finder: RootsCommand.cpp, SectionCommand.cpp
+int runRootsCommand (const std::vector<std::string>& arguments);
+int runSectionCommand (const std::vector<std::string>& arguments);
+
 } // namespace probe
