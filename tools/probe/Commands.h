@@ -30,4 +30,9 @@ int runConvolveCommand (const std::vector<std::string>& arguments);
 int runMinimumPhaseCommand (const std::vector<std::string>& arguments);
 int runResampleCommand (const std::vector<std::string>& arguments);
 
+// Circuit-library devices and tables: LawCommand.cpp, SplineCommand.cpp, ClipperCommand.cpp
+int runLawCommand (const std::vector<std::string>& arguments);
+int runSplineCommand (const std::vector<std::string>& arguments);
+int runClipperCommand (const std::vector<std::string>& arguments);
+
 } // namespace probe
