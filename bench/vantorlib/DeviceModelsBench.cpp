@@ -42,10 +42,11 @@ void perCall (benchmark::State& state, int callsPerIteration)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-template <typename Law>
-void plateLaw (benchmark::State& state, const Law& law)
+/** One combined call per operating point through the interface pointer (call (model, point, outputs...)). */
+template <typename Interface, typename Call>
+void scalarLaw (benchmark::State& state, const Interface& law, Call call)
 {
-    const TriodePlateCurrentModel* model = &law;
+    const Interface* model = &law;
     benchmark::DoNotOptimize (model);
     const auto p = points();
     double sum = 0.0;
@@ -53,29 +54,25 @@ void plateLaw (benchmark::State& state, const Law& law)
         for (const auto& x : p)
         {
             double i, dg, dk, dp;
-            model->calculatePlateCurrentAndDerivatives (x.vg, x.vk, x.vp, i, dg, dk, dp);
+            call (*model, x, i, dg, dk, dp);
             sum += i + dg + dk + dp;
         }
     benchmark::DoNotOptimize (sum);
     perCall (state, batch);
 }
 
-template <typename Law>
-void gridLaw (benchmark::State& state, const Law& law)
+void plateLaw (benchmark::State& state, const TriodePlateCurrentModel& law)
 {
-    const TriodeGridCurrentModel* model = &law;
-    benchmark::DoNotOptimize (model);
-    const auto p = points();
-    double sum = 0.0;
-    for (auto _ : state)
-        for (const auto& x : p)
-        {
-            double i, dg, dk, dp;
-            model->calculateGridCurrentAndDerivatives (x.vg, x.vk, x.vp, i, dg, dk, dp);
-            sum += i + dg + dk + dp;
-        }
-    benchmark::DoNotOptimize (sum);
-    perCall (state, batch);
+    scalarLaw (state, law,
+               [] (const TriodePlateCurrentModel& m, const Point& x, double& i, double& dg, double& dk, double& dp)
+               { m.calculatePlateCurrentAndDerivatives (x.vg, x.vk, x.vp, i, dg, dk, dp); });
+}
+
+void gridLaw (benchmark::State& state, const TriodeGridCurrentModel& law)
+{
+    scalarLaw (state, law,
+               [] (const TriodeGridCurrentModel& m, const Point& x, double& i, double& dg, double& dk, double& dp)
+               { m.calculateGridCurrentAndDerivatives (x.vg, x.vk, x.vp, i, dg, dk, dp); });
 }
 
 void vantorPlate (benchmark::State& state)

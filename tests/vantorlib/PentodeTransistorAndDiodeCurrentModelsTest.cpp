@@ -27,6 +27,17 @@ const ZoelzerPentodeGridCurrentModel::Parameters pentodeGrid{ 0.0003344575, 12.2
 const ShockleyAntiparallelDiodesCurrentModel::Parameters fuzzDiodes{ 2.228224e-8, 17.691988579516337, 1.92e-7 };
 const EbersMollBJTCollectorCurrentModel::Parameters collector{ 9.654e-6, 16.666666666666664, 114.24, 217.8, 80.64 };
 const EbersMollBJTBaseCurrentModel::Parameters base{ 2.04e-15, 38.759689922480618, 400, 3.377 };
+
+// One of each law of this file with the values above.
+struct OtherLaws
+{
+    const KorenPentodePlateCurrentModel plate{ el34 };
+    const KorenPentodeScreenCurrentModel screen{ { 11, 1.35, 4200 } };
+    const ZoelzerPentodeGridCurrentModel grid{ pentodeGrid };
+    const EbersMollBJTCollectorCurrentModel ic{ collector };
+    const EbersMollBJTBaseCurrentModel ib{ base };
+    const ShockleyAntiparallelDiodesCurrentModel pair{ fuzzDiodes };
+};
 } // namespace
 
 TEST (PentodeCurrentModels, PlateCombinedFunctionTakesPlateBeforeScreen)
@@ -147,12 +158,8 @@ TEST (DiodeCurrentModels, PairForwardsToItsMembers)
 
 TEST (DeviceCurrentModels, NaNVoltagesGiveNonFiniteResults)
 {
-    const KorenPentodePlateCurrentModel plate (el34);
-    const KorenPentodeScreenCurrentModel screen ({ 11, 1.35, 4200 });
-    const ZoelzerPentodeGridCurrentModel grid (pentodeGrid);
-    const EbersMollBJTCollectorCurrentModel ic (collector);
-    const EbersMollBJTBaseCurrentModel ib (base);
-    const ShockleyAntiparallelDiodesCurrentModel pair (fuzzDiodes);
+    const OtherLaws laws;
+    const auto& [plate, screen, grid, ic, ib, pair] = laws;
 
     EXPECT_TRUE (std::isnan (plate.calculatePlateCurrent (notANumber, 0.0, 400.0, 200.0)));
     EXPECT_TRUE (std::isnan (plate.calculatePlateCurrent (-10.0, 0.0, 400.0, notANumber)));
@@ -169,12 +176,8 @@ TEST (DeviceCurrentModels, NaNVoltagesGiveNonFiniteResults)
 
 TEST (DeviceCurrentModels, CombinedFunctionsDoNotAllocate)
 {
-    const KorenPentodePlateCurrentModel plate (el34);
-    const KorenPentodeScreenCurrentModel screen ({ 11, 1.35, 4200 });
-    const ZoelzerPentodeGridCurrentModel grid (pentodeGrid);
-    const EbersMollBJTCollectorCurrentModel ic (collector);
-    const EbersMollBJTBaseCurrentModel ib (base);
-    const ShockleyAntiparallelDiodesCurrentModel pair (fuzzDiodes);
+    const OtherLaws laws;
+    const auto& [plate, screen, grid, ic, ib, pair] = laws;
 
     double sink = 0.0, i, a, b, c, d;
     tessivar::test::AllocationScope scope;

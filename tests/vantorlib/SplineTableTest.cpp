@@ -178,6 +178,12 @@ TEST (SplineTable, OwnershipAndCopies)
     EXPECT_FALSE (y);
     EXPECT_EQ (owned.interpolator.getX(), xAddress);
 
+    // Deleting an interpolator through its base frees x, y and the coefficients (the sanitizer build checks).
+    Interpolator<double>* base =
+        new SplineTable::Spline (block ({ 0.0, 0.5, 1.0, 1.5 }), block ({ 1.0, 2.0, 0.0, 4.0 }), 4);
+    EXPECT_EQ (base->getCount(), 4);
+    delete base;
+
     // From borrowed arrays: the table works on copies; the caller's arrays stay the caller's and may change.
     std::vector<double> bx = accumulatedGrid (-2.0, 50), by = plateCurve (bx);
     const auto table = SplineTable::fromBorrowedArrays (bx.data(), by.data(), 50);

@@ -51,6 +51,17 @@ Outputs grid (const TriodeGridCurrentModel& m, double vg, double vk, double vp)
     return o;
 }
 
+// One of each triode law with the values above, reachable through the interfaces.
+struct TriodeLaws
+{
+    const KorenTriodePlateCurrentModel k{ koren };
+    const VantorTriodePlateCurrentModel v{ vantor };
+    const ZoelzerTriodeGridCurrentModel z{ zoelzer };
+    const QuadraticToLinearTriodeGridCurrentModel q{ quadratic };
+    const TriodePlateCurrentModel* plates[2] = { &k, &v };
+    const TriodeGridCurrentModel* grids[2] = { &z, &q };
+};
+
 // The grid voltage at which the Koren exponent Kp (1/mu + (Vgk + offset) / sqrt (Kvb + Vpk^2)) takes the value x.
 double korenGridFor (double x, double vpk)
 {
@@ -187,12 +198,8 @@ TEST (TriodeCurrentModels, ZoelzerKeepsItsOverflow)
 
 TEST (TriodeCurrentModels, NaNVoltagesGiveNonFiniteResults)
 {
-    const KorenTriodePlateCurrentModel k (koren);
-    const VantorTriodePlateCurrentModel v (vantor);
-    const ZoelzerTriodeGridCurrentModel z (zoelzer);
-    const QuadraticToLinearTriodeGridCurrentModel q (quadratic);
-    const TriodePlateCurrentModel* plates[] = { &k, &v };
-    const TriodeGridCurrentModel* grids[] = { &z, &q };
+    const TriodeLaws laws;
+    const auto& [k, v, z, q, plates, grids] = laws;
     for (int terminal = 0; terminal < 2; ++terminal)
     {
         double vs[3] = { -1.0, 0.0, 200.0 };
@@ -277,12 +284,8 @@ TEST (TriodeCurrentModels, QuadraticToLinearDirectSolveChoosesTheBranchOfTheSolu
 
 TEST (TriodeCurrentModels, ProcessPathsDoNotAllocate)
 {
-    const KorenTriodePlateCurrentModel k (koren);
-    const VantorTriodePlateCurrentModel v (vantor);
-    const ZoelzerTriodeGridCurrentModel z (zoelzer);
-    const QuadraticToLinearTriodeGridCurrentModel q (quadratic);
-    const TriodePlateCurrentModel* plates[] = { &k, &v };
-    const TriodeGridCurrentModel* grids[] = { &z, &q };
+    const TriodeLaws laws;
+    const auto& [k, v, z, q, plates, grids] = laws;
 
     double sink = 0.0;
     tessivar::test::AllocationScope scope;

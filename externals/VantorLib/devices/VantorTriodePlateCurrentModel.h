@@ -41,10 +41,10 @@ public:
                                               double& byVk, double& byVp) const noexcept override;
 
 private:
-    double drive (double vgk, double vpk) const noexcept
-    {
-        return vpk + parameters.mu * vgk + parameters.q * vgk * vgk + parameters.offset;
-    }
+    struct Terms;
+    Terms evaluate (double vg, double vk, double vp) const noexcept;
+    double byVg (const Terms& t) const noexcept;
+    static double byVp (const Terms& t) noexcept;
 
     Parameters parameters;
 };

@@ -30,15 +30,8 @@ public:
     /** The table at q; constant time, no allocation. A NaN query gives NaN. */
     double lookup (double q) const noexcept
     {
-        const std::int32_t n = interpolator.getCount();
-        if (n < 1)
-            return q != q ? q : 0.0;
-        const double* x = interpolator.getX();
-        if (q <= x[0])
-            return valueBelow;
-        if (q >= x[n - 1])
-            return valueAbove;
-        return interpolator.evaluate (q);
+        return interpolator.lookup (
+            q, [this] (double) { return valueBelow; }, [this] (double) { return valueAbove; });
     }
 
     double valueBelow = 0.0; // the first sample's y

@@ -30,11 +30,25 @@ public:
             cell = position < T (lastCell) ? static_cast<std::int32_t> (position) : lastCell;
 
         const T t = (q - this->x[cell]) * inverseStep;
-        const T* c = this->coefficients + coefficientsPerCell * cell;
+        const T* c = this->coefficients + (Order + 1) * cell;
         T result = c[Order];
         for (int k = Order - 1; k >= 0; --k)
             result = result * t + c[k];
         return result;
+    }
+
+    /** A table lookup: below (q) at or below x[0], above (q) at or above x[n - 1], the spline between them; 0 when
+        there are no samples (NaN for a NaN query, which otherwise reaches the spline and gives NaN). */
+    template <typename Below, typename Above>
+    T lookup (T q, Below below, Above above) const noexcept
+    {
+        if (this->count < 1)
+            return q != q ? q : T (0);
+        if (q <= this->x[0])
+            return below (q);
+        if (q >= this->x[this->count - 1])
+            return above (q);
+        return evaluate (q);
     }
 
 protected:

@@ -30,15 +30,9 @@ public:
         Constant time, no allocation. A NaN query gives NaN. */
     double lookup (double q) const noexcept
     {
-        const std::int32_t n = interpolator.getCount();
-        if (n < 1)
-            return q != q ? q : 0.0;
-        const double* x = interpolator.getX();
-        if (q <= x[0])
-            return lowerSlope * q + lowerIntercept;
-        if (q >= x[n - 1])
-            return upperSlope * q + upperIntercept;
-        return interpolator.evaluate (q);
+        return interpolator.lookup (
+            q, [this] (double v) { return lowerSlope * v + lowerIntercept; },
+            [this] (double v) { return upperSlope * v + upperIntercept; });
     }
 
     double lowerSlope = 0.0;
