@@ -52,6 +52,22 @@ const std::vector<Command>& commands()
           "      \"blocks\" (sizes, cycled) and \"inPlace\"; prints its gain figure, its response at each w\n"
           "      (linear and dB), its text dumps, the output and its memories",
           runSectionCommand },
+        { "law",
+          "NAME P1,P2,... (--grid FILE | --direct FILE)\n"
+          "      a device current law with the given parameter record: per row of terminal voltages in FILE (in\n"
+          "      the order of the law's single functions) the current and its derivatives by each terminal, from\n"
+          "      the single functions and from the combined function; or, with --direct, per row (v, Vk, R) the\n"
+          "      grid voltage and current of the closed-form grid solve",
+          runLawCommand },
+        { "spline",
+          "[--clamped] [--at Q1,Q2,...] [--at-file FILE] x.csv y.csv\n"
+          "      the spline table through the samples (end lines outside, or the end values with --clamped)\n"
+          "      at the queries, with its end lines",
+          runSplineCommand },
+        { "clipper",
+          "--diode Is,k,G --stage R,R2,C2,fs --cases FILE\n"
+          "      the diode-clipping op-amp stage's symmetric solve per row (a, b, guess, y1, u1, iC2) of FILE",
+          runClipperCommand },
     };
     return table;
 }

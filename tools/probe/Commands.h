@@ -33,5 +33,9 @@ int runResampleCommand (const std::vector<std::string>& arguments);
 // Cascade sections and the root finder: RootsCommand.cpp, SectionCommand.cpp
 int runRootsCommand (const std::vector<std::string>& arguments);
 int runSectionCommand (const std::vector<std::string>& arguments);
+// Circuit-library devices and tables: LawCommand.cpp, SplineCommand.cpp, ClipperCommand.cpp
+int runLawCommand (const std::vector<std::string>& arguments);
+int runSplineCommand (const std::vector<std::string>& arguments);
+int runClipperCommand (const std::vector<std::string>& arguments);
 
 } // namespace probe
