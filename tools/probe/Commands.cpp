@@ -39,6 +39,12 @@ const std::vector<Command>& commands()
           "      every channel converted to R Hz by the one-shot resampler, L frames (default\n"
           "      int (frames * R / rate) + 1); --ir-gain scales by rate / R so an impulse response keeps its gain",
           runResampleCommand },
+        { "overdrive",
+          "[--param NAME=VALUE ...] [--block N] in.wav out.wav\n"
+          "      every channel of in.wav through its own overdrive pedal (controls Drive, Tone, Level, Mode,\n"
+          "      More Gain, Clipping, Fat; values 0 .. 1, unnamed ones at their defaults), in blocks of N (default "
+          "512)",
+          runOverdriveCommand },
     };
     return table;
 }

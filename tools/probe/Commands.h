@@ -30,4 +30,7 @@ int runConvolveCommand (const std::vector<std::string>& arguments);
 int runMinimumPhaseCommand (const std::vector<std::string>& arguments);
 int runResampleCommand (const std::vector<std::string>& arguments);
 
+// Effects: OverdriveCommand.cpp
+int runOverdriveCommand (const std::vector<std::string>& arguments);
+
 } // namespace probe
