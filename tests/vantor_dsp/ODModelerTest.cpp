@@ -196,7 +196,6 @@ TEST (ODModeler, RateChangesKeepTheCornersInHertz)
         m.setSampleRate (rate);
         EXPECT_NEAR (highPassFrequency (m.getHighPassCoefficient(), rate), 700.0, 1e-3);
         EXPECT_NEAR (lowPassCorner (m.getLowPassCoefficient(), rate) / lowPassHz, 1.0, 1e-6);
-        EXPECT_DOUBLE_EQ (m.getLowPassCoefficient() + 1.0 - m.getLowPassCoefficient(), 1.0);
 
         // The circuit: the same as one built for that rate with the same knobs.
         Vantor::TubeScreamerToneLevelCircuit fresh (0.0, rate);
