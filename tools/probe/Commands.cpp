@@ -68,6 +68,12 @@ const std::vector<Command>& commands()
           "--diode Is,k,G --stage R,R2,C2,fs --cases FILE\n"
           "      the diode-clipping op-amp stage's symmetric solve per row (a, b, guess, y1, u1, iC2) of FILE",
           runClipperCommand },
+        { "overdrive",
+          "[--param NAME=VALUE ...] [--block N] in.wav out.wav\n"
+          "      every channel of in.wav through its own overdrive pedal (controls Drive, Tone, Level, Mode,\n"
+          "      More Gain, Clipping, Fat; values 0 .. 1, unnamed ones at their defaults), in blocks of N (default "
+          "512)",
+          runOverdriveCommand },
     };
     return table;
 }
