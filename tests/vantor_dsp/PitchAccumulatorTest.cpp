@@ -138,7 +138,7 @@ TEST (PitchAccumulator, ReportsTheLatestPitchAndZeroAfterReset)
     EXPECT_NEAR (accumulator.getCurrentValue(), 0.01, 1e-6);
 }
 
-// A window of digital silence reads 0, not the fallback period of N/2; a constant still reads 1/(N/2).
+// A window of digital silence reads 0, not the fallback lag of N/2; a constant still reads that lag.
 TEST (PitchAccumulator, SilenceReadsZeroButAConstantDoesNot)
 {
     Accumulator accumulator (Detector::firstStrongPeak, 4096, static_cast<float> (rate), 1024);
@@ -157,9 +157,10 @@ TEST (PitchAccumulator, SilenceReadsZeroButAConstantDoesNot)
     EXPECT_EQ (accumulator.getCurrentValue(), 0.0);
     EXPECT_NE (pitch, 0.0);
 
+    // The lag N/2, give or take the refinement of flat differences.
     const std::vector<double> dc (4096, 0.3);
     accumulator.accumulate (dc.data(), 4096);
-    EXPECT_EQ (accumulator.getCurrentValue(), 1.0 / 2048.0);
+    EXPECT_NEAR (1.0 / accumulator.getCurrentValue(), 2048.0, 1.0);
     EXPECT_NEAR (accumulator.getCurrentValue() * rate, 21.5, 0.05);
 
     // A subnormal-level signal is silence as well.

@@ -101,14 +101,19 @@ TEST (PitchDetector, CorrelationAlgorithmsReturnAWholeNumberOfPeriods)
 TEST (PitchDetector, SilenceAndAConstantGiveHalfTheWindow)
 {
     Detector detector (windowSize, static_cast<float> (rate));
-    const std::vector<double> silence (windowSize, 0.0), constant (windowSize, 0.25);
+    const std::vector<double> silence (windowSize, 0.0);
     for (const int algorithm : { 0, 1, 2, 7, -1 })
     {
         SCOPED_TRACE (algorithm);
         const auto quiet = detect (detector, silence, algorithm);
         EXPECT_EQ (quiet.frequency, 1.0 / (windowSize / 2));
         EXPECT_EQ (quiet.clarity, 0.0);
-        EXPECT_EQ (detect (detector, constant, algorithm).frequency, 1.0 / (windowSize / 2));
+        // The differences of a constant are flat but for rounding noise, which the refinement may
+        // follow by less than one lag.
+        for (const double level : { 0.25, -0.3, 1e-3 })
+            EXPECT_NEAR (1.0 / detect (detector, std::vector<double> (windowSize, level), algorithm).frequency,
+                         windowSize / 2, 1.0)
+                << level;
     }
 }
 

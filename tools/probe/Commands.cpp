@@ -39,6 +39,17 @@ const std::vector<Command>& commands()
           "      every channel converted to R Hz by the one-shot resampler, L frames (default\n"
           "      int (frames * R / rate) + 1); --ir-gain scales by rate / R so an impulse response keeps its gain",
           runResampleCommand },
+        { "pitch",
+          "[--alg A] [--window N] [--hop H] in.wav\n"
+          "      the pitch detector (algorithm A, default 2, the tuner's) on the windows of N samples (default 4096)\n"
+          "      of in.wav's first channel that end every H samples (default 1024) from sample N on: per window its\n"
+          "      end, the frequency in cycles per sample and in Hz, and the clarity",
+          runPitchCommand },
+        { "tuner",
+          "[--calibration HZ] [--block N] [--mute] in.wav\n"
+          "      in.wav's first channel through the guitar tuner, switched on, at the file's rate in blocks of N\n"
+          "      samples (default 512); the state after every update: pitch in Hz, position in the band, note, class",
+          runTunerCommand },
     };
     return table;
 }

@@ -30,4 +30,8 @@ int runConvolveCommand (const std::vector<std::string>& arguments);
 int runMinimumPhaseCommand (const std::vector<std::string>& arguments);
 int runResampleCommand (const std::vector<std::string>& arguments);
 
+// Pitch detection and the tuner: PitchCommand.cpp, TunerCommand.cpp
+int runPitchCommand (const std::vector<std::string>& arguments);
+int runTunerCommand (const std::vector<std::string>& arguments);
+
 } // namespace probe
