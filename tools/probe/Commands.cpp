@@ -74,6 +74,17 @@ const std::vector<Command>& commands()
           "      More Gain, Clipping, Fat; values 0 .. 1, unnamed ones at their defaults), in blocks of N (default "
           "512)",
           runOverdriveCommand },
+        { "pitch",
+          "[--alg A] [--window N] [--hop H] in.wav\n"
+          "      the pitch detector (algorithm A, default 2, the tuner's) on the windows of N samples (default 4096)\n"
+          "      of in.wav's first channel that end every H samples (default 1024) from sample N on: per window its\n"
+          "      end, the frequency in cycles per sample and in Hz, and the clarity",
+          runPitchCommand },
+        { "tuner",
+          "[--calibration HZ] [--block N] [--mute] in.wav\n"
+          "      in.wav's first channel through the guitar tuner, switched on, at the file's rate in blocks of N\n"
+          "      samples (default 512); the state after every update: pitch in Hz, position in the band, note, class",
+          runTunerCommand },
     };
     return table;
 }
