@@ -30,4 +30,8 @@ int runConvolveCommand (const std::vector<std::string>& arguments);
 int runMinimumPhaseCommand (const std::vector<std::string>& arguments);
 int runResampleCommand (const std::vector<std::string>& arguments);
 
+// Oversampler and dynamics: OversampleCommand.cpp, GateCommand.cpp
+int runOversampleCommand (const std::vector<std::string>& arguments);
+int runGateCommand (const std::vector<std::string>& arguments);
+
 } // namespace probe
