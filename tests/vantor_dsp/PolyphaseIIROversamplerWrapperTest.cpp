@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -39,12 +40,14 @@ public:
     double gain;
     float latency = 0.0f;
     int resets = 0;
+    int largestCall = 0;
     std::vector<double> recorded;
     bool recording = false;
 
 protected:
     void onProcessMono (double* input, double* output, int numSamples) override
     {
+        largestCall = std::max (largestCall, numSamples);
         for (int i = 0; i < numSamples; ++i)
         {
             if (recording && recorded.size() < recorded.capacity())
@@ -271,6 +274,17 @@ TEST (PolyphaseIIROversamplerWrapper, BuffersOnlyGrow)
     wrapper->setBlockSize (1000);
     EXPECT_EQ (wrapper->getBufferCapacity(), 1000);
     EXPECT_EQ (hosted (*wrapper, 0).getBlockSize(), 8000);
+
+    // Calls longer than the block size reach the hosted processors in pieces of their own block size.
+    wrapper->setBlockSize (32);
+    EXPECT_EQ (wrapper->getBufferCapacity(), 1000);
+    for (const int factor : { 1, 8 })
+    {
+        wrapper->setOversamplingFactor (factor);
+        hosted (*wrapper, 0).largestCall = 0;
+        runMono (*wrapper, std::vector<double> (500, 0.1), { 500 });
+        EXPECT_EQ (hosted (*wrapper, 0).largestCall, 32 * factor);
+    }
 }
 
 TEST (PolyphaseIIROversamplerWrapper, DCGainIsOneAtEveryFactor)

@@ -198,20 +198,24 @@ void PolyphaseIIROversamplerWrapper<T, InstructionSet>::runHosted (int index, T*
 }
 
 template <typename T, int InstructionSet>
+int PolyphaseIIROversamplerWrapper<T, InstructionSet>::getChunkSize (int numSamples) const noexcept
+{
+    // Never more than the hosted processors were prepared for, nor than the stage buffers hold.
+    const int blockSize = this->getBlockSize();
+    if (currentFactor == 1)
+        return blockSize > 0 ? blockSize : numSamples;
+    return blockSize > 0 ? std::min (blockSize, bufferCapacity) : bufferCapacity;
+}
+
+template <typename T, int InstructionSet>
 void PolyphaseIIROversamplerWrapper<T, InstructionSet>::onProcessMono (T* input, T* output, int numSamples)
 {
-    if (numSamples < 1)
-        return;
-    if (currentFactor == 1)
-        return onProcessMonoOversampled (input, output, numSamples, 1, 0);
-    if (bufferCapacity < 1)
-    {
+    const int chunk = getChunkSize (numSamples);
+    if (numSamples > 0 && chunk < 1)
         std::memset (output, 0, static_cast<std::size_t> (numSamples) * sizeof (T));
-        return;
-    }
-    for (int position = 0; position < numSamples; position += bufferCapacity)
+    for (int position = 0; chunk > 0 && position < numSamples; position += chunk)
     {
-        const int count = std::min (bufferCapacity, numSamples - position);
+        const int count = std::min (chunk, numSamples - position);
         onProcessMonoOversampled (input + position, output + position, count, currentFactor, 0);
     }
 }
@@ -220,19 +224,15 @@ template <typename T, int InstructionSet>
 void PolyphaseIIROversamplerWrapper<T, InstructionSet>::onProcessStereo (T* inputLeft, T* inputRight, T* outputLeft,
                                                                          T* outputRight, int numSamples)
 {
-    if (numSamples < 1)
-        return;
-    if (currentFactor == 1)
-        return onProcessStereoOversampled (inputLeft, inputRight, outputLeft, outputRight, numSamples, 1, 0);
-    if (bufferCapacity < 1)
+    const int chunk = getChunkSize (numSamples);
+    if (numSamples > 0 && chunk < 1)
     {
         std::memset (outputLeft, 0, static_cast<std::size_t> (numSamples) * sizeof (T));
         std::memset (outputRight, 0, static_cast<std::size_t> (numSamples) * sizeof (T));
-        return;
     }
-    for (int position = 0; position < numSamples; position += bufferCapacity)
+    for (int position = 0; chunk > 0 && position < numSamples; position += chunk)
     {
-        const int count = std::min (bufferCapacity, numSamples - position);
+        const int count = std::min (chunk, numSamples - position);
         onProcessStereoOversampled (inputLeft + position, inputRight + position, outputLeft + position,
                                     outputRight + position, count, currentFactor, 0);
     }

@@ -22,8 +22,9 @@ namespace Vantor
     them the oversampled rate and block size); the wrapper owns and deletes them.
 
     Sizing happens in setBlockSize and setOversamplingFactor, never while processing: a block
-    longer than the capacity of the last setBlockSize is processed in chunks of that capacity, and
-    before the first setBlockSize an oversampled block comes out silent. Factor, rate and block size
+    longer than the current block size is processed in chunks of that size (so the hosted
+    processors never see more than their own block size), and before the buffers are sized an
+    oversampled block comes out silent. Factor, rate and block size
     must not change while a block is processed. Processing allocates nothing. */
 template <typename T, int InstructionSet = polyphaseSSE2>
 class PolyphaseIIROversamplerWrapper : public SpecializedAudioProcessor<T>, public Uncopyable
@@ -94,6 +95,7 @@ protected:
                                      int factor, int stageIndex);
 
 private:
+    int getChunkSize (int numSamples) const noexcept;
     void runHosted (int index, T* input, T* output, int numSamples);
     void releaseBuffers() noexcept;
 
