@@ -2,6 +2,8 @@
 #include "vantor_dsp/oversampling/PolyphaseIIR2XUpsampler.h"
 #include "vantor_dsp/oversampling/PolyphaseIIRDesigner.h"
 
+#include "ReferenceFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -55,12 +57,8 @@ struct alignas (16) Buffer
 
 std::vector<double> noise (int count, unsigned seed)
 {
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<double> uniform (-1.0, 1.0);
-    std::vector<double> values (static_cast<size_t> (count));
-    for (auto& v : values)
-        v = uniform (generator);
-    return values;
+    const std::vector<float> values = tessivar::test::noise (static_cast<std::size_t> (count), seed);
+    return { values.begin(), values.end() };
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "AllocationCounter.h"
 
+#include "ReferenceFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,12 +78,8 @@ InnerProcessor& hosted (Wrapper& wrapper, int index)
 
 std::vector<double> noise (size_t count, unsigned seed)
 {
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<double> uniform (-1.0, 1.0);
-    std::vector<double> values (count);
-    for (auto& v : values)
-        v = uniform (generator);
-    return values;
+    const std::vector<float> values = tessivar::test::noise (static_cast<std::size_t> (count), seed);
+    return { values.begin(), values.end() };
 }
 
 std::vector<double> sine (size_t count, double hz, double rate, double amplitude)
