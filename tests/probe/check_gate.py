@@ -33,7 +33,7 @@ def coefficient(rate, ms):
 
 
 def reference(x, rate, settings):
-    values = {name: spec[2] for name, spec in PARAMETERS.items()}
+    values = {name: limits[2] for name, limits in PARAMETERS.items()}
     values.update(settings)
     if np.float32(values["Status"]) < np.float32(0.5):
         return x.copy()
