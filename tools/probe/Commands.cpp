@@ -85,6 +85,19 @@ const std::vector<Command>& commands()
           "      in.wav's first channel through the guitar tuner, switched on, at the file's rate in blocks of N\n"
           "      samples (default 512); the state after every update: pitch in Hz, position in the band, note, class",
           runTunerCommand },
+        { "oversample",
+          "--factor F [--inner identity|cube] [--block N] [--blocks B1,B2,...] [--freqs F1,F2,...] in.wav out.wav\n"
+          "      one or two channels through the amplifier chains' polyphase IIR oversampler at factor F (raised to a\n"
+          "      power of two, at most 8) with y = x or y = x^3 inside, block size N (default 512), in calls of the "
+          "given\n"
+          "      sizes; prints the latency, the stage coefficients, their expanded transfer functions and those\n"
+          "      functions' responses at the given frequencies (normalised to each stage's high rate)",
+          runOversampleCommand },
+        { "gate",
+          "[--param Name=value ...] [--block N] in.wav out.wav\n"
+          "      every channel through its own noise gate, parameters (Status, Threshold, Attack, Decay) at their\n"
+          "      defaults or at the normalised values given; prints the values applied and the gate's coefficients",
+          runGateCommand },
     };
     return table;
 }

@@ -42,5 +42,8 @@ int runOverdriveCommand (const std::vector<std::string>& arguments);
 // Pitch detection and the tuner: PitchCommand.cpp, TunerCommand.cpp
 int runPitchCommand (const std::vector<std::string>& arguments);
 int runTunerCommand (const std::vector<std::string>& arguments);
+// Oversampler and dynamics: OversampleCommand.cpp, GateCommand.cpp
+int runOversampleCommand (const std::vector<std::string>& arguments);
+int runGateCommand (const std::vector<std::string>& arguments);
 
 } // namespace probe
