@@ -52,6 +52,14 @@ const std::vector<Command>& commands()
           "      \"blocks\" (sizes, cycled) and \"inPlace\"; prints its gain figure, its response at each w\n"
           "      (linear and dB), its text dumps, the output and its memories",
           runSectionCommand },
+        { "factorize",
+          "JSON\n"
+          "      the circuit library's filter factorizer on one analog transfer function, described by one JSON\n"
+          "      object: \"N\" (order, 2 .. 10), \"fs\" (Hz), \"numerator\" and \"denominator\" (arrays, constant "
+          "term\n"
+          "      first); prints the roots as found and as sorted, the pairing table, the section count, the section\n"
+          "      polynomials, each section's analog and digital coefficients and the active count",
+          runFactorizeCommand },
     };
     return table;
 }

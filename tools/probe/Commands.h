@@ -34,4 +34,7 @@ int runResampleCommand (const std::vector<std::string>& arguments);
 int runRootsCommand (const std::vector<std::string>& arguments);
 int runSectionCommand (const std::vector<std::string>& arguments);
 
+// The filter factorizer: FactorizeCommand.cpp
+int runFactorizeCommand (const std::vector<std::string>& arguments);
+
 } // namespace probe
