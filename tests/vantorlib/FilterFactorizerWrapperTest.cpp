@@ -17,92 +17,37 @@
 // The wrapper's private steps and state, for the tests alone.
 namespace VantorLib
 {
+// One accessor per member: Access::name (wrapper) is a reference to that member.
+#define FACTORIZER_MEMBER(name)                                                                                        \
+    template <typename W>                                                                                              \
+    static auto& name (W& w)                                                                                           \
+    {                                                                                                                  \
+        return w.name;                                                                                                 \
+    }
+
 struct FilterFactorizerWrapperTestAccess
 {
-    template <typename W>
-    static auto& cascades (W& w)
-    {
-        return w.cascades;
-    }
-    template <typename W>
-    static std::int32_t& activeCount (W& w)
-    {
-        return w.activeCount;
-    }
-    template <typename W>
-    static std::int32_t& fadingCount (W& w)
-    {
-        return w.fadingCount;
-    }
-    template <typename W>
-    static auto& gainSection (W& w)
-    {
-        return w.gainSection;
-    }
-    template <typename W>
-    static auto& firstOrderSections (W& w)
-    {
-        return w.firstOrderSections;
-    }
-    template <typename W>
-    static auto& secondOrderSections (W& w)
-    {
-        return w.secondOrderSections;
-    }
-    template <typename W>
-    static auto& previousRootAssociation (W& w)
-    {
-        return w.previousRootAssociation;
-    }
-    template <typename W>
-    static auto& rootMagnitudes (W& w)
-    {
-        return w.rootMagnitudes;
-    }
-    template <typename W>
-    static auto& records (W& w)
-    {
-        return w.coefficientRecords;
-    }
-    template <typename W>
-    static int inUseRecord (W& w)
-    {
-        return w.inUseRecord;
-    }
-    template <typename W>
-    static int spareRecord (W& w)
-    {
-        return w.spareRecord;
-    }
-    template <typename W>
-    static std::uint32_t pendingSlot (W& w)
-    {
-        return w.pendingSlot.load();
-    }
+    FACTORIZER_MEMBER (cascades)
+    FACTORIZER_MEMBER (activeCount)
+    FACTORIZER_MEMBER (fadingCount)
+    FACTORIZER_MEMBER (gainSection)
+    FACTORIZER_MEMBER (firstOrderSections)
+    FACTORIZER_MEMBER (secondOrderSections)
+    FACTORIZER_MEMBER (previousRootAssociation)
+    FACTORIZER_MEMBER (rootMagnitudes)
+    FACTORIZER_MEMBER (coefficientRecords)
+    FACTORIZER_MEMBER (inUseRecord)
+    FACTORIZER_MEMBER (spareRecord)
+    FACTORIZER_MEMBER (pendingSlot)
+    FACTORIZER_MEMBER (crossfading)
+    FACTORIZER_MEMBER (crossfadePosition)
+    FACTORIZER_MEMBER (changeThreshold)
+    FACTORIZER_MEMBER (reservedFlag)
+
     template <typename W>
     static std::uint32_t freshFlag (W&)
     {
         return W::freshFlag;
-    }
-    template <typename W>
-    static bool crossfading (W& w)
-    {
-        return w.crossfading;
-    }
-    template <typename W>
-    static double crossfadePosition (W& w)
-    {
-        return w.crossfadePosition;
-    }
-    template <typename W>
-    static double changeThreshold (W& w)
-    {
-        return w.changeThreshold;
-    }
-    template <typename W>
-    static bool reservedFlag (W& w)
-    {
-        return w.reservedFlag;
     }
     template <typename W>
     static void load (W& w, const typename W::SectionPolynomial* zeroPolynomials,
@@ -122,6 +67,7 @@ struct FilterFactorizerWrapperTestAccess
     }
 };
 } // namespace VantorLib
+#undef FACTORIZER_MEMBER
 
 namespace
 {
@@ -310,7 +256,7 @@ TYPED_TEST (VantorLibFilterFactorizerOrders, PoolRecordsAndTablesAfterConstructi
     EXPECT_EQ (w->getSampleRate(), 44100.0f);
 
     // Three records holding the filter's numerator, then its denominator; nothing pending.
-    for (const auto& record : Access::records (*w))
+    for (const auto& record : Access::coefficientRecords (*w))
     {
         EXPECT_EQ (std::vector<double> (record, record + N + 1),
                    coefficients (w->getFilter()->getAnalogNumerator(), N));
@@ -318,9 +264,9 @@ TYPED_TEST (VantorLibFilterFactorizerOrders, PoolRecordsAndTablesAfterConstructi
                    coefficients (w->getFilter()->getAnalogDenominator(), N));
     }
     EXPECT_EQ (Access::inUseRecord (*w), 0);
-    EXPECT_EQ (Access::pendingSlot (*w), 1u);
+    EXPECT_EQ (Access::pendingSlot (*w).load(), 1u);
     EXPECT_EQ (Access::spareRecord (*w), 2);
-    EXPECT_EQ (Access::pendingSlot (*w) & Access::freshFlag (*w), 0u);
+    EXPECT_EQ (Access::pendingSlot (*w).load() & Access::freshFlag (*w), 0u);
 
     // Root magnitudes: the N - 1 zeros, then the N poles, each half ascending; the top zero entry is still 0.
     const auto& magnitudes = Access::rootMagnitudes (*w);
@@ -671,6 +617,12 @@ TEST (VantorLibFilterFactorizer, CountRequiredFilters)
     EXPECT_EQ (countOf (padded ({ 0, 1 }), roots<pairingOrder> ({ { -2, 1 }, { -2, -1 } }), twoPoles, 2, 2), 1);
     EXPECT_EQ (countOf (padded ({ 0 }), roots<pairingOrder> ({ { -3, 0 } }), twoPoles, 1, 2), 2);
     EXPECT_EQ (countOf (padded ({ 0 }), roots<pairingOrder> ({ { -3, 0 } }), none, 1, 0), 0);
+
+    // A real pole with a complex zero marks the pole of the highest exact conjugate of that zero: with the lowest
+    // one (zero 1) this would count 3.
+    const auto repeated = roots<pairingOrder> ({ { -1, 2 }, { -1, -2 }, { -1, 2 }, { -1, -2 } });
+    const auto fourPoles = roots<pairingOrder> ({ { -5, 0 }, { -7, 0 }, { -9, 0 }, { -11, 0 } });
+    EXPECT_EQ (countOf (padded ({ 0, 2, 1, 3 }), repeated, fourPoles, 4, 4), 2);
 }
 
 TEST (VantorLibFilterFactorizer, UnsoundGroupingsAreRefused)

@@ -122,38 +122,10 @@ int runFactorizeCommand (const std::vector<std::string>& arguments)
 
     JsonObject result;
     result.add ("N", order).add ("fs", static_cast<double> (rate));
-    switch (order)
-    {
-    case 2:
-        factorize<2> (rate, numerator, denominator, result);
-        break;
-    case 3:
-        factorize<3> (rate, numerator, denominator, result);
-        break;
-    case 4:
-        factorize<4> (rate, numerator, denominator, result);
-        break;
-    case 5:
-        factorize<5> (rate, numerator, denominator, result);
-        break;
-    case 6:
-        factorize<6> (rate, numerator, denominator, result);
-        break;
-    case 7:
-        factorize<7> (rate, numerator, denominator, result);
-        break;
-    case 8:
-        factorize<8> (rate, numerator, denominator, result);
-        break;
-    case 9:
-        factorize<9> (rate, numerator, denominator, result);
-        break;
-    case 10:
-        factorize<10> (rate, numerator, denominator, result);
-        break;
-    default:
-        throw ProbeError ("\"N\" must lie in 2 .. 10");
-    }
+    using Run = void (*) (float, const std::vector<double>&, const std::vector<double>&, JsonObject&);
+    static const Run byOrder[] = { factorize<2>, factorize<3>, factorize<4>, factorize<5>, factorize<6>,
+                                   factorize<7>, factorize<8>, factorize<9>, factorize<10> };
+    byOrder[order - 2](rate, numerator, denominator, result);
     std::printf ("%s\n", result.text().c_str());
     return 0;
 }
