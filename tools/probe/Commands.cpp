@@ -98,6 +98,14 @@ const std::vector<Command>& commands()
           "      every channel through its own noise gate, parameters (Status, Threshold, Attack, Decay) at their\n"
           "      defaults or at the normalised values given; prints the values applied and the gate's coefficients",
           runGateCommand },
+        { "factorize",
+          "JSON\n"
+          "      the circuit library's filter factorizer on one analog transfer function, described by one JSON\n"
+          "      object: \"N\" (order, 2 .. 10), \"fs\" (Hz), \"numerator\" and \"denominator\" (arrays, constant "
+          "term\n"
+          "      first); prints the roots as found and as sorted, the pairing table, the section count, the section\n"
+          "      polynomials, each section's analog and digital coefficients and the active count",
+          runFactorizeCommand },
     };
     return table;
 }

@@ -46,4 +46,7 @@ int runTunerCommand (const std::vector<std::string>& arguments);
 int runOversampleCommand (const std::vector<std::string>& arguments);
 int runGateCommand (const std::vector<std::string>& arguments);
 
+// The filter factorizer: FactorizeCommand.cpp
+int runFactorizeCommand (const std::vector<std::string>& arguments);
+
 } // namespace probe
