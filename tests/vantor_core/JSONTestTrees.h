@@ -10,6 +10,20 @@
 namespace tessivar::test
 {
 
+/** The bytes exactly, without normalisation, in a String buffer of exactly that size. */
+inline Vantor::String raw (const std::string& bytes)
+{
+    Vantor::String text;
+    text.parseRawData (bytes.data(), 0, static_cast<long long> (bytes.size()));
+    return text;
+}
+
+/** A document with every construct the reader knows. */
+inline const std::string sampleDocument =
+    "{ \"Name\" : \"Cr\xC3\xA9me \\\"br\xC3\xBBl\xC3\xA9\\\" \\\\ 1\", \"Version\" : 3, \"Gain\" : 0.250000, "
+    "\"Parameters\" : [ { \"Volume\" : -1.5e3, \"On\" : true }, { \"Off\" : false, \"None\" : null } ], "
+    "\"Empty\" : {  }, \"List\" : [  ], \"\xE4\xB8\xAD\" : \"\xF0\x9F\x8E\xB8\" }";
+
 /** A compact readable form of a tree for expectations: null, true, 5 (int), 2.5d (double, %.17g),
     "raw bytes" (strings unescaped), {name:value,...}, [a,b]; <null string> for a null String. */
 inline std::string describe (const Vantor::Variant& v)

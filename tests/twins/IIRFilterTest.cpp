@@ -1,30 +1,23 @@
-#include "VantorLib/filters/FilterInstances.h"
-
 #include "AllocationCounter.h"
 #include "AnalogFilters.h"
+#include "TwinLibraries.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
 {
-using VantorLib::DFI;
-using VantorLib::TDFII;
-using VantorLib::ZTransformMethod;
-using Z = VantorLib::ZTransform<ZTransformMethod::bilinear>;
 using tessivar::test::AnalogFunction;
-
-template <int N, template <typename> class Form = TDFII>
-using Filter = VantorLib::IIRFilter<double, N, Form, ZTransformMethod::bilinear>;
-template <int N, int P, template <typename> class Form = TDFII>
-using Parametric = VantorLib::ParametricIIRFilter<double, N, P, Form, ZTransformMethod::bilinear>;
+using tessivar::test::VantorLibTwin;
+using tessivar::test::VantorTwin;
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
-// At 32768 Hz (K = 65536) these order-2 analog arrays have the exact digital image b = {g, 0, 0}, a = {1, -0.5, 0}:
+// At 32768 Hz (K = 65536) these analog arrays have the exact digital image b = {g, 0, 0}, a = {1, -0.5, 0}:
 // a first-order recursion y[n] = g x[n] + 0.5 y[n - 1] whose impulse response halves at every sample.
 constexpr float halvingRate = 32768.0f;
 struct Halving
@@ -42,7 +35,8 @@ Halving halving (double g, int order)
     return h;
 }
 
-std::vector<double> run (VantorLib::BaseIIRFilter<double>& filter, std::vector<double> input)
+template <typename F>
+std::vector<double> run (F& filter, const std::vector<double>& input)
 {
     std::vector<double> output (input.size());
     for (size_t i = 0; i < input.size(); ++i)
@@ -64,54 +58,76 @@ void setRandomCoefficients (F& filter, std::uint32_t seed)
     ASSERT_TRUE (filter.setAnalogCoefficients (analog.denominator.data(), analog.numerator.data()));
 }
 
-// Records every notification in one log shared by several listeners, to check their order.
-struct RecordingListener : VantorLib::BaseIIRFilter<double>::CoefficentsChangeListener
+template <typename F>
+std::vector<double> digitalNumerator (const F& filter)
 {
-    struct Call
-    {
-        int listener;
-        const VantorLib::BaseIIRFilter<double>* filter;
-        const double *analogDenominator, *analogNumerator, *digitalDenominator, *digitalNumerator;
-        int order;
-    };
+    return std::vector<double> (filter.getDigitalNumerator(), filter.getDigitalNumerator() + F::order + 1);
+}
 
-    RecordingListener (int id, std::vector<Call>& log) : id (id), log (log) {}
-
-    void onCoefficientsChange (const VantorLib::BaseIIRFilter<double>* filter, const double* aDen, const double* aNum,
-                               const double* dDen, const double* dNum, int order) override
-    {
-        log.push_back ({ id, filter, aDen, aNum, dDen, dNum, order });
-    }
-
-    int id;
-    std::vector<Call>& log;
-};
+template <typename F>
+std::vector<double> digitalDenominator (const F& filter)
+{
+    return std::vector<double> (filter.getDigitalDenominator(), filter.getDigitalDenominator() + F::order + 1);
+}
 
 //==============================================================================
-// Behaviour shared by both realisations.
-template <typename F>
-class VantorLibIIRFilterForms : public ::testing::Test
+// Behaviour every realisation and instance of both copies shares: TDFII of orders 2 and 4 in both, DFI in the
+// circuit library, and the DSP module's parametric tone stage.
+template <typename Library, typename FilterType>
+struct FilterCase
+{
+    using Filter = FilterType;
+};
+struct LibTDFII2 : FilterCase<VantorLibTwin, VantorLibTwin::IIRFilter<2>>
+{
+    static std::string name() { return "VantorLib_TDFII2"; }
+};
+struct LibDFI2 : FilterCase<VantorLibTwin, VantorLibTwin::IIRFilter<2, VantorLib::DFI>>
+{
+    static std::string name() { return "VantorLib_DFI2"; }
+};
+struct LibTDFII4 : FilterCase<VantorLibTwin, VantorLibTwin::IIRFilter<4>>
+{
+    static std::string name() { return "VantorLib_TDFII4"; }
+};
+struct DspTDFII2 : FilterCase<VantorTwin, VantorTwin::IIRFilter<2>>
+{
+    static std::string name() { return "Vantor_TDFII2"; }
+};
+struct DspTDFII4 : FilterCase<VantorTwin, VantorTwin::IIRFilter<4>>
+{
+    static std::string name() { return "Vantor_TDFII4"; }
+};
+struct DspTone : FilterCase<VantorTwin, VantorTwin::ParametricIIRFilter<2, 2>>
+{
+    static std::string name() { return "Vantor_Tone"; }
+};
+
+template <typename Case>
+class IIRFilterForms : public ::testing::Test
 {
 };
-using Forms = ::testing::Types<Filter<2, TDFII>, Filter<2, DFI>, Filter<4, TDFII>>;
-TYPED_TEST_SUITE (VantorLibIIRFilterForms, Forms);
+using Forms = ::testing::Types<LibTDFII2, LibDFI2, LibTDFII4, DspTDFII2, DspTDFII4, DspTone>;
+TYPED_TEST_SUITE (IIRFilterForms, Forms, tessivar::test::TwinNames);
 
-TYPED_TEST (VantorLibIIRFilterForms, NewFilterOutputsZerosUntilItsCoefficientsAreSet)
+TYPED_TEST (IIRFilterForms, NewFilterOutputsZerosUntilItsCoefficientsAreSet)
 {
-    TypeParam filter (48000.0f);
+    using F = typename TypeParam::Filter;
+    F filter (48000.0f);
     EXPECT_EQ (run (filter, { 1.0, 0.5, -1.0 }), std::vector<double> (3, 0.0));
-    for (int i = 0; i <= TypeParam::order; ++i)
+    for (int i = 0; i <= F::order; ++i)
         EXPECT_EQ (filter.getDigitalNumerator()[i], 0.0);
 
-    TypeParam fresh (48000.0f);
+    F fresh (48000.0f);
     setRandomCoefficients (fresh, 1);
     EXPECT_EQ (fresh.process (1.0), fresh.getDigitalNumerator()[0]);
 }
 
-TYPED_TEST (VantorLibIIRFilterForms, HalvingRecursionAndReset)
+TYPED_TEST (IIRFilterForms, HalvingRecursionAndReset)
 {
-    TypeParam filter (halvingRate);
-    const auto h = halving (1.0, TypeParam::order);
+    using F = typename TypeParam::Filter;
+    F filter (halvingRate);
+    const auto h = halving (1.0, F::order);
     ASSERT_TRUE (filter.setAnalogCoefficients (h.den.data(), h.num.data()));
     EXPECT_EQ (filter.getDigitalDenominator()[1], -0.5);
     EXPECT_EQ (run (filter, impulse (5)), (std::vector<double>{ 1.0, 0.5, 0.25, 0.125, 0.0625 }));
@@ -121,23 +137,33 @@ TYPED_TEST (VantorLibIIRFilterForms, HalvingRecursionAndReset)
 }
 
 // A coefficient change keeps the state: the recursion goes on from it with the new coefficients.
-TYPED_TEST (VantorLibIIRFilterForms, CoefficientChangeKeepsTheState)
+TYPED_TEST (IIRFilterForms, CoefficientChangeKeepsTheState)
 {
-    TypeParam filter (halvingRate);
-    const auto unit = halving (1.0, TypeParam::order);
-    const auto doubled = halving (2.0, TypeParam::order);
+    using F = typename TypeParam::Filter;
+    F filter (halvingRate);
+    const auto unit = halving (1.0, F::order);
+    const auto doubled = halving (2.0, F::order);
     ASSERT_TRUE (filter.setAnalogCoefficients (unit.den.data(), unit.num.data()));
     EXPECT_EQ (filter.process (1.0), 1.0);
 
     ASSERT_TRUE (filter.setAnalogCoefficients (doubled.den.data(), doubled.num.data()));
     EXPECT_EQ (filter.getDigitalNumerator()[0], 2.0);
     EXPECT_EQ (run (filter, { 0.0, 0.0, 1.0 }), (std::vector<double>{ 0.5, 0.25, 2.125 }));
+
+    // Four samples of the unit recursion, then the doubled one carries on from their state.
+    F other (halvingRate);
+    ASSERT_TRUE (other.setAnalogCoefficients (unit.den.data(), unit.num.data()));
+    EXPECT_EQ (run (other, impulse (4)), (std::vector<double>{ 1.0, 0.5, 0.25, 0.125 }));
+    ASSERT_TRUE (other.setAnalogCoefficients (doubled.den.data(), doubled.num.data()));
+    EXPECT_EQ (run (other, { 0.0, 1.0 }), (std::vector<double>{ 0.0625, 2.03125 }));
+    other.resetMemory();
+    EXPECT_EQ (other.process (1.0), 2.0);
 }
 
 // NaN input poisons the state until a memory reset.
-TYPED_TEST (VantorLibIIRFilterForms, NaNSamplesPropagateUntilReset)
+TYPED_TEST (IIRFilterForms, NaNSamplesPropagateUntilReset)
 {
-    TypeParam filter (48000.0f);
+    typename TypeParam::Filter filter (48000.0f);
     setRandomCoefficients (filter, 2);
     EXPECT_TRUE (std::isnan (filter.process (nan)));
     for (const double y : run (filter, std::vector<double> (10, 0.0)))
@@ -148,9 +174,10 @@ TYPED_TEST (VantorLibIIRFilterForms, NaNSamplesPropagateUntilReset)
         EXPECT_TRUE (std::isfinite (y));
 }
 
-TYPED_TEST (VantorLibIIRFilterForms, BlockProcessingInPlaceEqualsSeparateBuffers)
+TYPED_TEST (IIRFilterForms, BlockProcessingInPlaceEqualsSeparateBuffers)
 {
-    TypeParam perSample (48000.0f), separate (48000.0f), inPlace (48000.0f);
+    using F = typename TypeParam::Filter;
+    F perSample (48000.0f), separate (48000.0f), inPlace (48000.0f);
     setRandomCoefficients (perSample, 3);
     setRandomCoefficients (separate, 3);
     setRandomCoefficients (inPlace, 3);
@@ -176,10 +203,11 @@ TYPED_TEST (VantorLibIIRFilterForms, BlockProcessingInPlaceEqualsSeparateBuffers
     EXPECT_EQ (output, expected);
 }
 
-TYPED_TEST (VantorLibIIRFilterForms, ImpulseResponseLeavesTheFilterAsItWas)
+TYPED_TEST (IIRFilterForms, ImpulseResponseLeavesTheFilterAsItWas)
 {
-    TypeParam filter (44100.0f), twin (44100.0f), fresh (44100.0f), moved (96000.0f);
-    for (TypeParam* f : { &filter, &twin, &fresh, &moved })
+    using F = typename TypeParam::Filter;
+    F filter (44100.0f), twin (44100.0f), fresh (44100.0f), moved (96000.0f);
+    for (F* f : { &filter, &twin, &fresh, &moved })
         setRandomCoefficients (*f, 4);
     run (filter, { 0.3, -0.2, 0.9 });
     run (twin, { 0.3, -0.2, 0.9 });
@@ -194,20 +222,21 @@ TYPED_TEST (VantorLibIIRFilterForms, ImpulseResponseLeavesTheFilterAsItWas)
     EXPECT_EQ (same, run (fresh, impulse (64)));
     EXPECT_EQ (foreign, run (moved, impulse (64)));
 
-    for (int i = 0; i <= TypeParam::order; ++i)
-        EXPECT_EQ (filter.getDigitalDenominator()[i], twin.getDigitalDenominator()[i]);
+    EXPECT_EQ (digitalDenominator (filter), digitalDenominator (twin));
     EXPECT_EQ (run (filter, impulse (32)), run (twin, impulse (32))); // state untouched
 }
 
-TYPED_TEST (VantorLibIIRFilterForms, ProcessingAllocatesNothing)
+TYPED_TEST (IIRFilterForms, ProcessingAllocatesNothing)
 {
-    TypeParam filter (48000.0f);
+    using F = typename TypeParam::Filter;
+    F filter (48000.0f);
     setRandomCoefficients (filter, 5);
-    std::vector<double> buffer (512, 0.25);
-    const auto analog = AnalogFunction::random (TypeParam::order, 6);
+    std::vector<double> buffer (512, 0.25), separate (512);
+    const auto analog = AnalogFunction::random (F::order, 6);
 
     tessivar::test::AllocationScope scope;
     filter.process (buffer.data(), buffer.data(), 512);
+    filter.process (buffer.data(), separate.data(), 512);
     filter.process (0.5);
     filter.setAnalogCoefficients (analog.denominator.data(), analog.numerator.data());
     filter.setSampleRate (96000.0f);
@@ -216,11 +245,44 @@ TYPED_TEST (VantorLibIIRFilterForms, ProcessingAllocatesNothing)
 }
 
 //==============================================================================
-TEST (VantorLibIIRFilter, SampleRateChangeRetransformsAndNotifiesEachListenerOnce)
+// Records every notification in one log shared by several listeners, to check their order.
+template <typename Library>
+struct RecordingListener : Library::template BaseIIRFilter<double>::CoefficentsChangeListener
 {
-    Filter<4> filter (44100.0f);
-    std::vector<RecordingListener::Call> log;
-    RecordingListener first (1, log), second (2, log);
+    using Base = typename Library::template BaseIIRFilter<double>;
+    struct Call
+    {
+        int listener;
+        const Base* filter;
+        const double *analogDenominator, *analogNumerator, *digitalDenominator, *digitalNumerator;
+        int order;
+    };
+
+    RecordingListener (int id, std::vector<Call>& log) : id (id), log (log) {}
+
+    void onCoefficientsChange (const Base* filter, const double* aDen, const double* aNum, const double* dDen,
+                               const double* dNum, int order) override
+    {
+        log.push_back ({ id, filter, aDen, aNum, dDen, dNum, order });
+    }
+
+    int id;
+    std::vector<Call>& log;
+};
+
+template <typename Library>
+class IIRFilterTwins : public ::testing::Test
+{
+};
+TYPED_TEST_SUITE (IIRFilterTwins, tessivar::test::TwinLibraries, tessivar::test::TwinNames);
+
+TYPED_TEST (IIRFilterTwins, SampleRateChangeRetransformsAndNotifiesEachListenerOnce)
+{
+    using Filter = typename TypeParam::template IIRFilter<4>;
+    using Listener = RecordingListener<TypeParam>;
+    Filter filter (44100.0f);
+    std::vector<typename Listener::Call> log;
+    Listener first (1, log), second (2, log);
     auto& listeners = filter.getCoefficientsChangeListeners();
     listeners.add (&first);
     listeners.add (nullptr); // an empty slot is skipped
@@ -239,26 +301,30 @@ TEST (VantorLibIIRFilter, SampleRateChangeRetransformsAndNotifiesEachListenerOnc
     EXPECT_EQ (log[0].digitalNumerator, filter.getDigitalNumerator());
 
     // The same rate: nothing happens.
-    const std::vector<double> before (filter.getDigitalNumerator(), filter.getDigitalNumerator() + 5);
+    const auto before = digitalNumerator (filter);
     log.clear();
     filter.setSampleRate (44100.0f);
     EXPECT_TRUE (log.empty());
-    EXPECT_EQ (std::vector<double> (filter.getDigitalNumerator(), filter.getDigitalNumerator() + 5), before);
+    EXPECT_EQ (digitalNumerator (filter), before);
 
-    // A new rate: the same analog coefficients transformed at it, each listener told once, in list order.
+    // A new rate: the same analog coefficients transformed at it, each listener told once, in list order; the
+    // filter then equals one made at that rate.
     filter.setSampleRate (96000.0f);
     EXPECT_EQ (filter.getSampleRate(), 96000.0f);
     ASSERT_EQ (log.size(), 2u);
     EXPECT_EQ (log[0].listener, 1);
     EXPECT_EQ (log[1].listener, 2);
     double den[5], num[5];
-    ASSERT_TRUE (Z::transform<double> (96000.0f, analog.denominator.data(), analog.numerator.data(), den, num, 4));
+    ASSERT_TRUE (TypeParam::transform (96000.0f, analog.denominator.data(), analog.numerator.data(), den, num, 4));
     for (int i = 0; i <= 4; ++i)
     {
         EXPECT_EQ (filter.getAnalogDenominator()[i], analog.denominator[i]);
         EXPECT_EQ (filter.getDigitalDenominator()[i], den[i]);
         EXPECT_EQ (filter.getDigitalNumerator()[i], num[i]);
     }
+    Filter moved (96000.0f);
+    ASSERT_TRUE (moved.setAnalogCoefficients (analog.denominator.data(), analog.numerator.data()));
+    EXPECT_EQ (digitalNumerator (filter), digitalNumerator (moved));
 
     listeners.removeAllOccurences (&first);
     log.clear();
@@ -268,16 +334,17 @@ TEST (VantorLibIIRFilter, SampleRateChangeRetransformsAndNotifiesEachListenerOnc
 }
 
 // Coefficients whose image is not finite are refused: the filter keeps working with what it had.
-TEST (VantorLibIIRFilter, RefusedTransformKeepsTheCoefficientsAndNotifiesNobody)
+TYPED_TEST (IIRFilterTwins, RefusedTransformKeepsTheCoefficientsAndNotifiesNobody)
 {
-    Filter<2> filter (48000.0f);
-    std::vector<RecordingListener::Call> log;
-    RecordingListener listener (1, log);
+    using Listener = RecordingListener<TypeParam>;
+    typename TypeParam::template IIRFilter<2> filter (48000.0f);
+    std::vector<typename Listener::Call> log;
+    Listener listener (1, log);
     filter.getCoefficientsChangeListeners().add (&listener);
 
     const auto analog = AnalogFunction::random (2, 8);
     ASSERT_TRUE (filter.setAnalogCoefficients (analog.denominator.data(), analog.numerator.data()));
-    const std::vector<double> before (filter.getDigitalDenominator(), filter.getDigitalDenominator() + 3);
+    const auto before = digitalDenominator (filter);
     log.clear();
 
     const double K = 96000.0;
@@ -285,7 +352,7 @@ TEST (VantorLibIIRFilter, RefusedTransformKeepsTheCoefficientsAndNotifiesNobody)
     for (const auto& den : badDenominators)
     {
         EXPECT_FALSE (filter.setAnalogCoefficients (den.data(), analog.numerator.data()));
-        EXPECT_EQ (std::vector<double> (filter.getDigitalDenominator(), filter.getDigitalDenominator() + 3), before);
+        EXPECT_EQ (digitalDenominator (filter), before);
     }
     EXPECT_TRUE (log.empty());
     EXPECT_TRUE (std::isfinite (filter.process (1.0)));
@@ -293,23 +360,26 @@ TEST (VantorLibIIRFilter, RefusedTransformKeepsTheCoefficientsAndNotifiesNobody)
 
 //==============================================================================
 // A stage whose coefficient function is a first-order low-pass with its corner set by knob 0, recording the calls.
-struct TestStage : Parametric<2, 2>
+template <typename Library>
+struct TestStage : Library::template ParametricIIRFilter<2, 2>
 {
-    explicit TestStage (float rate) : Parametric<2, 2> (rate) { onParameterValueChange(); }
+    using Base = typename Library::template ParametricIIRFilter<2, 2>;
+
+    explicit TestStage (float rate) : Base (rate) { onParameterValueChange(); }
 
     void onParameterValueChange() override
     {
         ++coefficientCalls;
-        knobsSeen.push_back (getParameter (0));
-        analogDenominator[0] = 1.0;
-        analogDenominator[1] = 1.0 / (2.0 * 3.14159 * (100.0 + 10000.0 * getParameter (0)));
-        analogNumerator[0] = 1.0;
-        updateCoefficients();
+        knobsSeen.push_back ({ this->getParameter (0), this->getParameter (1) });
+        this->analogDenominator[0] = 1.0;
+        this->analogDenominator[1] = 1.0 / (2.0 * 3.14159 * (100.0 + 10000.0 * this->getParameter (0)));
+        this->analogNumerator[0] = 1.0;
+        this->updateCoefficients();
     }
 
     void onParameterValueChange (int index, float value) override
     {
-        hookCalls.push_back ({ index, value, getParameter (index) });
+        hookCalls.push_back ({ index, value, this->getParameter (index) });
     }
 
     struct Hook
@@ -318,23 +388,34 @@ struct TestStage : Parametric<2, 2>
         float value, knobBefore;
     };
     int coefficientCalls = 0;
-    std::vector<float> knobsSeen;
+    std::vector<std::vector<float>> knobsSeen;
     std::vector<Hook> hookCalls;
 };
 
-TEST (VantorLibParametricIIRFilter, KnobsStartAtOneHalf)
+template <typename Library>
+class ParametricIIRFilterTwins : public ::testing::Test
 {
-    Parametric<10, 6> filter (48000.0f);
+};
+TYPED_TEST_SUITE (ParametricIIRFilterTwins, tessivar::test::TwinLibraries, tessivar::test::TwinNames);
+
+TYPED_TEST (ParametricIIRFilterTwins, KnobsStartAtOneHalf)
+{
+    typename TypeParam::template ParametricIIRFilter<TypeParam::largestInstanceOrder, 6> filter (48000.0f);
     EXPECT_EQ (filter.getNumParameters(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (filter.getParameter (i), 0.5f);
     filter.onParameterValueChange(); // does nothing in the base
     EXPECT_EQ (filter.getDigitalNumerator()[0], 0.0);
+
+    const typename TypeParam::template ParametricIIRFilter<2, 2> tone (48000.0f);
+    EXPECT_EQ (tone.getNumParameters(), 2);
+    EXPECT_EQ (tone.getParameter (0), 0.5f);
+    EXPECT_EQ (tone.getParameter (1), 0.5f);
 }
 
-TEST (VantorLibParametricIIRFilter, SetParameterCallsTheHookBeforeStoring)
+TYPED_TEST (ParametricIIRFilterTwins, SetParameterCallsTheHookBeforeStoring)
 {
-    TestStage stage (48000.0f);
+    TestStage<TypeParam> stage (48000.0f);
     ASSERT_EQ (stage.coefficientCalls, 1);
     const double b0 = stage.getDigitalNumerator()[0];
 
@@ -344,6 +425,7 @@ TEST (VantorLibParametricIIRFilter, SetParameterCallsTheHookBeforeStoring)
     EXPECT_TRUE (stage.hookCalls.empty());
     EXPECT_EQ (stage.getDigitalNumerator()[0], b0);
 
+    // The hook sees the old value, the coefficient function the new one.
     stage.setParameter (1, 0.2f, true);
     ASSERT_EQ (stage.hookCalls.size(), 1u);
     EXPECT_EQ (stage.hookCalls[0].index, 1);
@@ -351,14 +433,21 @@ TEST (VantorLibParametricIIRFilter, SetParameterCallsTheHookBeforeStoring)
     EXPECT_EQ (stage.hookCalls[0].knobBefore, 0.5f);
     EXPECT_EQ (stage.getParameter (1), 0.2f);
     EXPECT_EQ (stage.coefficientCalls, 2);
-    EXPECT_EQ (stage.knobsSeen.back(), 0.9f);
+    EXPECT_EQ (stage.knobsSeen.back(), (std::vector<float>{ 0.9f, 0.2f }));
     EXPECT_NE (stage.getDigitalNumerator()[0], b0);
+
+    stage.setParameter (1, 0.25f, false);
+    stage.setParameter (1, 0.75f, true);
+    ASSERT_EQ (stage.hookCalls.size(), 2u);
+    EXPECT_EQ (stage.hookCalls[1].knobBefore, 0.25f);
+    EXPECT_EQ (stage.hookCalls[1].value, 0.75f);
+    EXPECT_EQ (stage.knobsSeen.back()[1], 0.75f);
 }
 
 // A rate change re-transforms the analog coefficients held; it does not run the stage's coefficient function.
-TEST (VantorLibParametricIIRFilter, SampleRateChangeDoesNotRecomputeTheAnalogCoefficients)
+TYPED_TEST (ParametricIIRFilterTwins, SampleRateChangeDoesNotRecomputeTheAnalogCoefficients)
 {
-    TestStage stage (48000.0f);
+    TestStage<TypeParam> stage (48000.0f);
     const double b0 = stage.getDigitalNumerator()[0];
     stage.setSampleRate (96000.0f);
     EXPECT_EQ (stage.coefficientCalls, 1);
@@ -372,8 +461,8 @@ TEST (VantorLibParametricIIRFilter, SampleRateChangeDoesNotRecomputeTheAnalogCoe
 }
 
 //==============================================================================
-// The instance table: each filter transforms with the capacity of its order (16 for orders 7, 8 and 10) and starts
-// its knobs at one half.
+// The circuit library's instance table: each filter transforms with the capacity of its order (16 for orders 7, 8
+// and 10) and starts its knobs at one half.
 template <typename F>
 void expectInstance (int order, int knobs)
 {
@@ -382,8 +471,8 @@ void expectInstance (int order, int knobs)
     const auto analog = AnalogFunction::random (order, 40 + static_cast<std::uint32_t> (order));
     ASSERT_TRUE (filter.setAnalogCoefficients (analog.denominator.data(), analog.numerator.data()));
     std::vector<double> den (17, 7.0), num (17, 7.0);
-    ASSERT_TRUE (Z::transform<double> (48000.0f, analog.denominator.data(), analog.numerator.data(), den.data(),
-                                       num.data(), order));
+    ASSERT_TRUE (VantorLibTwin::transform (48000.0f, analog.denominator.data(), analog.numerator.data(), den.data(),
+                                           num.data(), order));
     for (int i = 0; i <= order; ++i)
     {
         EXPECT_EQ (filter.getDigitalDenominator()[i], den[i]) << order;
@@ -400,6 +489,12 @@ void expectInstance (int order, int knobs)
         EXPECT_EQ (knobs, 0);
     }
 }
+
+template <int N, template <typename> class Form = VantorLib::TDFII>
+using Filter = VantorLibTwin::IIRFilter<N, Form>;
+template <int N, int P, template <typename> class Form = VantorLib::TDFII>
+using Parametric = VantorLibTwin::ParametricIIRFilter<N, P, Form>;
+using VantorLib::DFI;
 
 TEST (VantorLibIIRFilter, InstanceTable)
 {
