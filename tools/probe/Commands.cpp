@@ -39,6 +39,11 @@ const std::vector<Command>& commands()
           "      every channel converted to R Hz by the one-shot resampler, L frames (default\n"
           "      int (frames * R / rate) + 1); --ir-gain scales by rate / R so an impulse response keeps its gain",
           runResampleCommand },
+        { "crossfade-curve",
+          "--curve K --length N [--block B] [--double]\n"
+          "      the blend factors of a processor crossfade of N samples along scale curve K, in blocks of B samples\n"
+          "      (default 512), float or double: the output of every block until the swap, then one block after it",
+          runCrossfadeCurveCommand },
     };
     return table;
 }

@@ -30,4 +30,7 @@ int runConvolveCommand (const std::vector<std::string>& arguments);
 int runMinimumPhaseCommand (const std::vector<std::string>& arguments);
 int runResampleCommand (const std::vector<std::string>& arguments);
 
+// Crossfaders: CrossfadeCurveCommand.cpp
+int runCrossfadeCurveCommand (const std::vector<std::string>& arguments);
+
 } // namespace probe

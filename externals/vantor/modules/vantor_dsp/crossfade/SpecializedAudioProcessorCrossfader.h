@@ -1,0 +1,272 @@
+#pragma once
+
+#include "vantor_audio/processors/ProgrammableSpecializedAudioProcessor.h"
+#include "vantor_core/memory/AutoPointer.h"
+#include "vantor_dsp/crossfade/CrossfadeEngine.h"
+
+#include <atomic>
+
+namespace Vantor
+{
+
+/** A programmable processor that stands in for two copies of another one, so that parameters
+    which re-render something heavy (a microphone position) are heard as a crossfade from the old
+    copy to the re-rendered one.
+
+    It mirrors the current copy's name, channel counts, rate, modes, parameters and metadata, and
+    its owner drives it as it would drive that processor. Every framework hook reaches both copies,
+    the current one first. A value change of a parameter declared crossfaded (normalised, as the
+    framework stores it) is queued for the spare copy and faded to at the next block start, as in
+    ProcessorCrossfader; every other change, and every metadata change, reaches both copies at
+    once. The copies process through their public entries, so their own modes (bypass, mute)
+    apply inside the crossfader.
+
+    Threads: parameter changes from the message thread or the audio thread (MIDI), never waiting;
+    the rest as for any processor of the framework. addCrossfadedParameter only before processing
+    starts. */
+template <typename T>
+class SpecializedAudioProcessorCrossfader : public ProgrammableSpecializedAudioProcessor<T>
+{
+public:
+    using Copy = ProgrammableSpecializedAudioProcessor<T>;
+    using ParameterChange = CrossfadeQueue::ParameterChange;
+    using ProcessingMode = AudioProcessor::ProcessingMode;
+    using RoutingMode = AudioProcessor::RoutingMode;
+
+    /** Takes both copies out of their holders. The processor gets the current copy's name,
+        parameter count, channel counts, rate, modes, parameters and metadata, and every value
+        reaches both copies once (the queue is still empty). Declare the crossfaded parameters
+        afterwards. */
+    SpecializedAudioProcessorCrossfader (AutoPointer<Copy> currentCopy, AutoPointer<Copy> spareCopy,
+                                         float milliseconds, ScaleType curve)
+        : Copy (currentCopy->getNumInputChannels(), currentCopy->getNumOutputChannels(), currentCopy->getSampleRate(),
+                currentCopy->getName(), currentCopy->getNumParameters()),
+          copies{ currentCopy.release(), spareCopy.release() }, engine (milliseconds, copies[0]->getSampleRate(), curve)
+    {
+        const Copy& model = *copies[0];
+        this->setMasterProcessingMode (model.getMasterProcessingMode(), true);
+        this->setProcessingMode (model.getProcessingMode());
+        this->setRoutingMode (model.getRoutingMode());
+
+        for (int i = 0; i < model.getNumParameters(); ++i)
+            this->registerParameter (i, model.getParameterName (i), model.getParameterDefaultValue (i),
+                                     model.getParameterRange (i));
+        for (const auto& entry : model.getMetadata())
+            this->registerMetadata (entry.getKey(), entry.getValue().value);
+
+        this->reloadProgram();
+    }
+
+    ~SpecializedAudioProcessorCrossfader() override
+    {
+        delete copies[0];
+        delete copies[1];
+    }
+
+    /** Declares a parameter crossfaded; an index declared already is ignored. */
+    void addCrossfadedParameter (int index) { engine.getQueue().add (index); }
+
+    Copy& getCurrentCopy() const noexcept { return *copies[currentIndex.load (std::memory_order_acquire)]; }
+    Copy& getSpareCopy() const noexcept { return *copies[1 - currentIndex.load (std::memory_order_acquire)]; }
+
+    bool isCrossfading() const noexcept { return engine.isCrossfading(); }
+    int getLength() const noexcept { return engine.getLength(); }
+    int getPosition() const noexcept { return engine.getPosition(); }
+    int getScratchCapacity() const noexcept { return engine.getScratchCapacity(); }
+    const CrossfadeQueue& getQueue() const noexcept { return engine.getQueue(); }
+
+    //==============================================================================================
+    using Copy::onSampleRateChange;
+    using Copy::onBlockSizeChange;
+
+    /** The same crossfade duration at the new rate (a running crossfade restarts), then the copies. */
+    void onSampleRateChange (float rate) override
+    {
+        engine.changeSampleRate (getCurrentCopy().getSampleRate(), rate);
+        forBoth ([rate] (Copy& copy) { copy.setSampleRate (rate); });
+    }
+
+    /** The copies first, then the scratch buffers. */
+    void onBlockSizeChange (int size) override
+    {
+        forBoth ([size] (Copy& copy) { copy.setBlockSize (size); });
+        engine.growScratch (size);
+    }
+
+    void onMemoryReset() override
+    {
+        forBoth ([] (Copy& copy) { copy.resetMemory(); });
+        engine.restart();
+    }
+
+    bool isRoutingModeSupported (RoutingMode::Value routing) const override
+    {
+        return getCurrentCopy().isRoutingModeSupported (routing);
+    }
+
+    void onBpmChange (float bpm) override
+    {
+        forBoth ([bpm] (Copy& copy) { copy.setBpm (bpm); });
+    }
+
+    void onMasterProcessingModeChange (ProcessingMode::Value mode) override
+    {
+        forBoth ([mode] (Copy& copy) { copy.setMasterProcessingMode (mode, true); });
+    }
+
+    void onProcessingModeChange (ProcessingMode::Value mode) override
+    {
+        forBoth ([mode] (Copy& copy) { copy.setProcessingMode (mode); });
+    }
+
+    void onRoutingModeChange (RoutingMode::Value routing) override
+    {
+        forBoth ([routing] (Copy& copy) { copy.setRoutingMode (routing); });
+    }
+
+    /** A crossfaded parameter is queued for the next block start; any other goes to both copies. */
+    void onParameterValueChange (int index, float value) override
+    {
+        if (engine.isEnabled())
+            if (auto* entry = engine.getQueue().find (index))
+                return entry->write (value);
+        forBoth ([index, value] (Copy& copy) { copy.setParameterValue (index, value); });
+    }
+
+    void onParameterDefaultValueChange (int index, float value) override
+    {
+        forBoth ([index, value] (Copy& copy) { copy.setParameterDefaultValue (index, value); });
+    }
+
+    void onParameterRangeChange (int index, const Range<float>& range) override
+    {
+        forBoth ([index, &range] (Copy& copy) { copy.setParameterRange (index, range); });
+    }
+
+    bool onParameterValueChangeRequested (int index, float value) override
+    {
+        return getCurrentCopy().isParameterValueChangeAllowed (index, value);
+    }
+
+    /** Never crossfaded; the copies' results are dropped. */
+    void onMetadataValueChange (const String& name, const Variant& value) override
+    {
+        forBoth ([&name, &value] (Copy& copy) { copy.setMetadataValue (name, value); });
+    }
+
+    Result onMetadataValueChangeRequested (const String& name, const Variant& value) override
+    {
+        return getCurrentCopy().isMetadataValueChangeAllowed (name, value);
+    }
+
+    void onCurrentParametersSetAsDefaultValue() override
+    {
+        forBoth ([] (Copy& copy) { copy.setCurrentParametersAsDefaultValue(); });
+    }
+
+protected:
+    using Copy::onProcessMono;
+    using Copy::onProcessMonoToDualMono;
+    using Copy::onProcessMonoToStereo;
+    using Copy::onProcessStereo;
+    using Copy::onProcessStereoToDualMono;
+
+    void onProcessMono (T* input, T* output, int count) override
+    {
+        processBlock ({ output }, count,
+                      [input] (Copy& copy, int offset, int n, T* const* to)
+                      { copy.processMono (input + offset, to[0], n); });
+    }
+
+    void onProcessMonoToStereo (T* input, T* outputLeft, T* outputRight, int count) override
+    {
+        processBlock ({ outputLeft, outputRight }, count,
+                      [input] (Copy& copy, int offset, int n, T* const* to)
+                      { copy.processMonoToStereo (input + offset, to[0], to[1], n); });
+    }
+
+    void onProcessMonoToDualMono (T* input, T* outputLeft, T* outputRight, int count) override
+    {
+        processBlock ({ outputLeft, outputRight }, count,
+                      [input] (Copy& copy, int offset, int n, T* const* to)
+                      { copy.processMonoToDualMono (input + offset, to[0], to[1], n); });
+    }
+
+    void onProcessStereo (T* inputLeft, T* inputRight, T* outputLeft, T* outputRight, int count) override
+    {
+        processBlock ({ outputLeft, outputRight }, count,
+                      [inputLeft, inputRight] (Copy& copy, int offset, int n, T* const* to)
+                      { copy.processStereo (inputLeft + offset, inputRight + offset, to[0], to[1], n); });
+    }
+
+    void onProcessStereoToDualMono (T* inputLeft, T* inputRight, T* outputLeft, T* outputRight, int count) override
+    {
+        processBlock ({ outputLeft, outputRight }, count,
+                      [inputLeft, inputRight] (Copy& copy, int offset, int n, T* const* to)
+                      { copy.processStereoToDualMono (inputLeft + offset, inputRight + offset, to[0], to[1], n); });
+    }
+
+private:
+    template <typename Action>
+    void forBoth (Action&& action)
+    {
+        const int current = currentIndex.load (std::memory_order_acquire);
+        action (*copies[current]);
+        action (*copies[1 - current]);
+    }
+
+    template <int NumOutputs, typename Run>
+    void processBlock (T* const (&outputs)[NumOutputs], int count, Run&& run)
+    {
+        // Block start: changed crossfaded values, compared and applied as normalised values.
+        const bool started = engine.adoptChanges (
+            [this] (int index, float value)
+            {
+                if (value == getCurrentCopy().getParameterValue (index)) // a NaN always differs
+                    return false;
+                getSpareCopy().setParameterValue (index, value);
+                return true;
+            });
+        if (started && engine.shouldCopyMemoryAtStart())
+            getSpareCopy().copyMemory (getCurrentCopy());
+
+        engine.run (
+            outputs, NumOutputs, count,
+            [&] (int offset, int n, T* const* scratch) { run (getSpareCopy(), offset, n, scratch); },
+            [&] (int offset, int n)
+            {
+                T* to[NumOutputs];
+                for (int c = 0; c < NumOutputs; ++c)
+                    to[c] = outputs[c] + offset;
+                run (getCurrentCopy(), offset, n, to);
+            });
+
+        if (!engine.hasReachedEnd())
+            return;
+
+        // Block end of a finished crossfade: catch-up of the outgoing copy, swap, reset.
+        Copy& current = getCurrentCopy();
+        const Copy& spare = getSpareCopy();
+        const auto& queue = engine.getQueue();
+        for (int i = 0; i < queue.getSize(); ++i)
+        {
+            const int index = queue[i].getCurrent().parameterIndex;
+            const float incoming = spare.getParameterValue (index);
+            if (current.getParameterValue (index) != incoming)
+                current.setParameterValue (index, incoming);
+        }
+        currentIndex.store (1 - currentIndex.load (std::memory_order_relaxed), std::memory_order_release);
+        current.resetMemory();
+        engine.finish();
+    }
+
+    // Fixed for the crossfader's life; the roles swap through the index alone, so hooks running on
+    // other threads never read a pointer that the swap changes.
+    Copy* const copies[2];
+    std::atomic<int> currentIndex{ 0 };
+    CrossfadeEngine<T> engine;
+};
+
+extern template class SpecializedAudioProcessorCrossfader<float>;
+
+} // namespace Vantor
