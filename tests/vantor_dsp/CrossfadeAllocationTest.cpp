@@ -30,8 +30,8 @@ size_t allocationsOfProcessorCrossfader()
     for (int round = 0; round < 40; ++round)
     {
         crossfader.setParameter (round % 2, static_cast<float> (round)); // crossfaded
-        crossfader.setParameter (2, 1.0f + round * 0.01f);                // both copies
-        for (int n : { 1, 17, 64, 300 }) // 300: beyond the scratch, in pieces
+        crossfader.setParameter (2, 1.0f + round * 0.01f);               // both copies
+        for (int n : { 1, 17, 64, 300 })                                 // 300: beyond the scratch, in pieces
         {
             crossfader.process (a.data(), c.data(), n);
             crossfader.process (a.data(), a.data(), d.data(), n);
@@ -45,7 +45,7 @@ size_t allocationsOfProcessorCrossfader()
 class Copy : public Vantor::ProgrammableSpecializedAudioProcessor<float>
 {
 public:
-    Copy () : Vantor::ProgrammableSpecializedAudioProcessor<float> (2, 2, 44100.0f, "Copy", 2)
+    Copy() : Vantor::ProgrammableSpecializedAudioProcessor<float> (2, 2, 44100.0f, "Copy", 2)
     {
         registerParameter (0, "Gain", 0.5f, Vantor::Range<float>{});
         registerParameter (1, "Position", 0.5f, Vantor::Range<float>{});

@@ -146,10 +146,7 @@ protected:
             out[i] = at (in[i]);
     }
     void onProcessMonoToStereo (float* in, float* outL, float* outR, int n) override { oneToTwo (in, outL, outR, n); }
-    void onProcessMonoToDualMono (float* in, float* outL, float* outR, int n) override
-    {
-        oneToTwo (in, outL, outR, n);
-    }
+    void onProcessMonoToDualMono (float* in, float* outL, float* outR, int n) override { oneToTwo (in, outL, outR, n); }
     void onProcessStereo (float* inL, float* inR, float* outL, float* outR, int n) override
     {
         twoToTwo (inL, inR, outL, outR, n);

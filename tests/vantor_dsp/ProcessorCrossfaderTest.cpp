@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
+using tessivar::test::LevelObject;
 using Vantor::ProcessorCrossfader;
 using Vantor::ScaleType;
-using tessivar::test::LevelObject;
 
 namespace
 {

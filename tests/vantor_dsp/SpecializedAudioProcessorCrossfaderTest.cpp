@@ -30,7 +30,8 @@ public:
           log (logToUse), limit (limitToUse), lock (lockToUse)
     {
         registerParameter (0, "Status", 1.0f, Range<float>{});
-        registerParameter (1, "Distance", 0.25f, Range<float>{ 0.0f, 50.0f, Vantor::bentScale, 3.0f, 0.0f, true, true });
+        registerParameter (1, "Distance", 0.25f,
+                           Range<float>{ 0.0f, 50.0f, Vantor::bentScale, 3.0f, 0.0f, true, true });
         registerParameter (2, "Tone", 0.5f, Range<float>{ -12.0f, 12.0f });
         registerMetadata ("Cabinet", Variant (String ("Cab 7")));
         registerMetadata ("Locked", Variant (false));
@@ -63,7 +64,10 @@ public:
         note ("default " + std::to_string (index) + "=" + std::to_string (value));
     }
     void onParameterRangeChange (int index, const Range<float>&) override { note ("range " + std::to_string (index)); }
-    void onMetadataValueChange (const String& name, const Variant&) override { note ("metadata " + name.toStdString()); }
+    void onMetadataValueChange (const String& name, const Variant&) override
+    {
+        note ("metadata " + name.toStdString());
+    }
     void onCurrentParametersSetAsDefaultValue() override { note ("defaults"); }
     bool onParameterValueChangeRequested (int index, float value) override { return index != 2 || value <= limit; }
     Result onMetadataValueChangeRequested (const String& name, const Variant&) override
@@ -197,8 +201,8 @@ TEST (SpecializedAudioProcessorCrossfader, HooksReachBothCopiesCurrentFirst)
         for (const auto& entry : f.log)
             if (entry.ends_with (":" + event))
                 matching.push_back (entry);
-        EXPECT_EQ (matching, (std::vector<std::string>{ std::string (first) + ":" + event,
-                                                        std::string (second) + ":" + event }));
+        EXPECT_EQ (matching,
+                   (std::vector<std::string>{ std::string (first) + ":" + event, std::string (second) + ":" + event }));
         f.log.clear();
     };
 
@@ -239,8 +243,9 @@ TEST (SpecializedAudioProcessorCrossfader, HooksReachBothCopiesCurrentFirst)
         expectBoth (first, second, "defaults");
         c.reloadProgram();
         // Parameters 0 and 2 to both copies, 1 queued, both metadata entries to both (A refuses "Locked").
-        const auto in = [first, second] (const std::string& event)
-        { return std::vector<std::string>{ std::string (first) + ":" + event, std::string (second) + ":" + event }; };
+        const auto in = [first, second] (const std::string& event) {
+            return std::vector<std::string>{ std::string (first) + ":" + event, std::string (second) + ":" + event };
+        };
         std::vector<std::string> expected = in ("value 0=1.000000");
         for (const auto& more : { in ("value 2=0.250000"), in ("metadata Cabinet") })
             expected.insert (expected.end(), more.begin(), more.end());

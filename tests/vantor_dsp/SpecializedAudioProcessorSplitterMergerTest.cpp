@@ -51,15 +51,15 @@ TEST (SpecializedAudioProcessorSplitterMerger, WeightsSelectTheBranchesAndScaleT
         float output; // for input 1: branch 0 gives 3, branch 1 gives -0.5
     };
     const Row rows[] = {
-        { 0.5f, 0.5f, false, 0, true, true, 1.25f },  // the mean
-        { 1.0f, 0.0f, true, 0, true, false, 3.0f },   // branch 0 exactly
-        { 0.0f, 0.0f, true, 0, true, false, 0.0f },   // silence, branch 0 still running
-        { 0.0f, 1.0f, true, 1, false, true, -0.5f },  // branch 1 exactly
-        { 0.0f, 0.0f, true, 1, false, true, 0.0f },   // silence, branch 1 still running
-        { 0.3f, 0.0f, true, 0, true, false, 0.9f },   // 0.3 x branch 0
+        { 0.5f, 0.5f, false, 0, true, true, 1.25f }, // the mean
+        { 1.0f, 0.0f, true, 0, true, false, 3.0f },  // branch 0 exactly
+        { 0.0f, 0.0f, true, 0, true, false, 0.0f },  // silence, branch 0 still running
+        { 0.0f, 1.0f, true, 1, false, true, -0.5f }, // branch 1 exactly
+        { 0.0f, 0.0f, true, 1, false, true, 0.0f },  // silence, branch 1 still running
+        { 0.3f, 0.0f, true, 0, true, false, 0.9f },  // 0.3 x branch 0
         { notANumber, 0.0f, true, 0, true, false, notANumber },
         { notANumber, 0.25f, false, 0, true, true, notANumber }, // a NaN weight is not zero: both run
-        { -0.0f, 0.25f, true, 1, false, true, -0.125f },          // -0 is zero
+        { -0.0f, 0.25f, true, 1, false, true, -0.125f },         // -0 is zero
         { 0.25f, 0.75f, false, 1, true, true, 0.375f },
     };
 

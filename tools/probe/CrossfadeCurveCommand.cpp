@@ -84,7 +84,8 @@ int runCrossfadeCurveCommand (const std::vector<std::string>& arguments)
     if (block < 1 || block > 65536)
         throw ProbeError ("--block must lie in 1 .. 65536");
 
-    const JsonObject result = options.flag ("double") ? run<double> (curve, length, block) : run<float> (curve, length, block);
+    const JsonObject result =
+        options.flag ("double") ? run<double> (curve, length, block) : run<float> (curve, length, block);
     std::printf ("%s\n", result.text().c_str());
     return 0;
 }

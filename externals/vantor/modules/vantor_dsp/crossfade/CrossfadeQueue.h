@@ -41,7 +41,8 @@ public:
     class Entry : public ConcurrentObject<ParameterChange>
     {
     public:
-        explicit Entry (int index) : ConcurrentObject<ParameterChange> (ParameterChange{ index, -1.0f }), parameterIndex (index)
+        explicit Entry (int index)
+            : ConcurrentObject<ParameterChange> (ParameterChange{ index, -1.0f }), parameterIndex (index)
         {
         }
 
@@ -64,7 +65,8 @@ public:
             waits. */
         void publishPending() noexcept
         {
-            if (sequenceOf (pending.load (std::memory_order_acquire)) == publishedSequence.load (std::memory_order_acquire))
+            if (sequenceOf (pending.load (std::memory_order_acquire)) ==
+                publishedSequence.load (std::memory_order_acquire))
                 return;
 
             auto writer = tryWrite();
@@ -89,7 +91,10 @@ public:
         {
             return static_cast<std::uint64_t> (sequence) << 32 | std::bit_cast<std::uint32_t> (value);
         }
-        static std::uint32_t sequenceOf (std::uint64_t word) noexcept { return static_cast<std::uint32_t> (word >> 32); }
+        static std::uint32_t sequenceOf (std::uint64_t word) noexcept
+        {
+            return static_cast<std::uint32_t> (word >> 32);
+        }
         static float valueOf (std::uint64_t word) noexcept
         {
             return std::bit_cast<float> (static_cast<std::uint32_t> (word & 0xffffffffu));

@@ -42,8 +42,7 @@ public:
     /** Takes over both copies, built alike at the same rate; the length is the duration at the
         current copy's rate (at least one sample). */
     ProcessorCrossfader (AutoPointer<P> currentCopy, AutoPointer<P> spareCopy, float milliseconds, ScaleType curve)
-        : copies{ currentCopy.release(), spareCopy.release() },
-          engine (milliseconds, copies[0]->getSampleRate(), curve)
+        : copies{ currentCopy.release(), spareCopy.release() }, engine (milliseconds, copies[0]->getSampleRate(), curve)
     {
     }
 

@@ -37,8 +37,8 @@ public:
         parameter count, channel counts, rate, modes, parameters and metadata, and every value
         reaches both copies once (the queue is still empty). Declare the crossfaded parameters
         afterwards. */
-    SpecializedAudioProcessorCrossfader (AutoPointer<Copy> currentCopy, AutoPointer<Copy> spareCopy,
-                                         float milliseconds, ScaleType curve)
+    SpecializedAudioProcessorCrossfader (AutoPointer<Copy> currentCopy, AutoPointer<Copy> spareCopy, float milliseconds,
+                                         ScaleType curve)
         : Copy (currentCopy->getNumInputChannels(), currentCopy->getNumOutputChannels(), currentCopy->getSampleRate(),
                 currentCopy->getName(), currentCopy->getNumParameters()),
           copies{ currentCopy.release(), spareCopy.release() }, engine (milliseconds, copies[0]->getSampleRate(), curve)
@@ -76,8 +76,8 @@ public:
     const CrossfadeQueue& getQueue() const noexcept { return engine.getQueue(); }
 
     //==============================================================================================
-    using Copy::onSampleRateChange;
     using Copy::onBlockSizeChange;
+    using Copy::onSampleRateChange;
 
     /** The same crossfade duration at the new rate (a running crossfade restarts), then the copies. */
     void onSampleRateChange (float rate) override

@@ -33,8 +33,8 @@ bool sameBits (float a, float b) noexcept
 
 template <typename T, int NumBranches>
 SpecializedAudioProcessorSplitterMerger<T, NumBranches>::SpecializedAudioProcessorSplitterMerger (int numInputs,
-                                                                                                int numOutputs,
-                                                                                                float sampleRate)
+                                                                                                  int numOutputs,
+                                                                                                  float sampleRate)
     : Branch (numInputs, numOutputs, sampleRate), weights{ 0.5f, 0.5f }, scratch (512)
 {
     selection.store (applySelectionRule (0.5f, 0.5f, 0));
@@ -260,8 +260,7 @@ void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::onProcessMonoToDua
 
 template <typename T, int NumBranches>
 void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::onProcessStereo (T* inputLeft, T* inputRight,
-                                                                               T* outputLeft, T* outputRight,
-                                                                               int count)
+                                                                               T* outputLeft, T* outputRight, int count)
 {
     const Mix mix = readMix();
     mix.solo ? onProcessStereoSolo (mix, inputLeft, inputRight, outputLeft, outputRight, count)
@@ -270,8 +269,8 @@ void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::onProcessStereo (T
 
 template <typename T, int NumBranches>
 void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::onProcessStereoToDualMono (T* inputLeft, T* inputRight,
-                                                                                         T* outputLeft,
-                                                                                         T* outputRight, int count)
+                                                                                         T* outputLeft, T* outputRight,
+                                                                                         int count)
 {
     const Mix mix = readMix();
     mix.solo ? onProcessStereoToDualMonoSolo (mix, inputLeft, inputRight, outputLeft, outputRight, count)
@@ -301,8 +300,7 @@ void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::onProcessMonoToSte
 }
 
 template <typename T, int NumBranches>
-void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::onProcessMonoToDualMonoInternal (const Mix& mix,
-                                                                                               T* input,
+void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::onProcessMonoToDualMonoInternal (const Mix& mix, T* input,
                                                                                                T* outputLeft,
                                                                                                T* outputRight,
                                                                                                int count)
@@ -341,8 +339,8 @@ void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::onProcessMonoSolo 
 
 template <typename T, int NumBranches>
 void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::onProcessMonoToStereoSolo (const Mix& mix, T* input,
-                                                                                         T* outputLeft,
-                                                                                         T* outputRight, int count)
+                                                                                         T* outputLeft, T* outputRight,
+                                                                                         int count)
 {
     processSolo (mix, { outputLeft, outputRight }, count,
                  [input] (Branch& branch, int, int n, T* const* to)
