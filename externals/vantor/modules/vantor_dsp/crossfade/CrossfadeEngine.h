@@ -2,41 +2,55 @@
 
 #include "vantor_core/containers/Arrays.h"
 #include "vantor_core/math/ScaleType.h"
+#include "vantor_core/memory/AutoPointer.h"
 #include "vantor_dsp/crossfade/CrossfadeQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace Vantor
 {
 
-/** What the two crossfaders share: the queue of crossfaded parameters, the state of the running
-    crossfade (length, position, step, curve) and the two scratch buffers that receive the
-    incoming copy's output. The crossfaders own one each and supply what differs: how a copy's
-    value is read and set, and how a copy processes a block.
+/** The two copies and the crossfade between them, shared by both crossfaders: the copies and
+    their roles, the queue of crossfaded parameters, the running crossfade (length, position,
+    step, curve) and the two scratch buffers that receive the incoming copy's output.
 
-    Everything here runs on the audio thread or in the rate and block-size hooks, except the queue
-    writes (CrossfadeQueue). */
-template <typename T>
+    Access says how a copy's stored value of a parameter is read and set:
+    static Value get (const Copy&, int index) and static void set (Copy&, int index, Value value),
+    Value being the type the copy stores (the sample type for a DSP object, the normalised float
+    for a processor of the framework). A queued change (a float) is compared and applied as a
+    Value; the catch-up after a swap goes through float.
+
+    Threads: setParameter from the message thread or the audio thread, never waiting; the rest on
+    the audio thread or in the owner's rate and block-size hooks. addCrossfadedParameter only
+    before processing starts. */
+template <typename Copy, typename T, typename Access>
 class CrossfadeEngine
 {
 public:
     static constexpr int numScratchBuffers = 2;
 
-    /** Enabled, not crossfading, no memory copy, no scratch, length from the duration at the rate. */
-    CrossfadeEngine (float milliseconds, float sampleRate, ScaleType fadeCurve)
-        : curve (fadeCurve), length (lengthFor (static_cast<double> (milliseconds) * sampleRate / 1000.0)),
+    /** Takes over both copies. Enabled, not crossfading, no memory copy, no scratch; the length is
+        the duration at the current copy's rate. */
+    CrossfadeEngine (AutoPointer<Copy> currentCopy, AutoPointer<Copy> spareCopy, float milliseconds,
+                     ScaleType fadeCurve)
+        : copies{ currentCopy.release(), spareCopy.release() }, curve (fadeCurve),
+          length (lengthFor (static_cast<double> (milliseconds) * copies[0]->getSampleRate() / 1000.0)),
           step (T (1) / static_cast<T> (length))
     {
     }
 
     ~CrossfadeEngine()
     {
+        delete copies[0];
+        delete copies[1];
         for (T* buffer : scratch)
             release (buffer);
     }
@@ -53,15 +67,40 @@ public:
         return static_cast<int> (rounded);
     }
 
-    /** The same duration at a new rate; a running crossfade restarts from its beginning. */
-    void changeSampleRate (float oldRate, float newRate) noexcept
+    Copy& getCurrentCopy() const noexcept { return *copies[currentIndex.load (std::memory_order_acquire)]; }
+    Copy& getSpareCopy() const noexcept { return *copies[1 - currentIndex.load (std::memory_order_acquire)]; }
+
+    /** The current copy first, then the spare copy. */
+    template <typename Action>
+    void forBoth (Action&& action)
     {
-        // length / oldRate * 1000 ms at newRate, in one division so that no rounding of the
+        const int current = currentIndex.load (std::memory_order_acquire);
+        action (*copies[current]);
+        action (*copies[1 - current]);
+    }
+
+    void addCrossfadedParameter (int index) { queue.add (index); }
+
+    /** A crossfaded parameter is queued for the next block start; any other goes to both copies. */
+    void setParameter (int index, float value)
+    {
+        if (enabled)
+            if (auto* entry = queue.find (index))
+                return entry->write (value);
+        forBoth ([index, value] (Copy& copy) { Access::set (copy, index, static_cast<Value> (value)); });
+    }
+
+    /** The same duration at a new rate (a running crossfade restarts from its beginning and keeps
+        running), then both copies get the rate. */
+    void setSampleRate (float rate)
+    {
+        // length / old rate * 1000 ms at the new rate, in one division so that no rounding of the
         // duration moves the result past a whole number.
-        const double samples = static_cast<double> (length) * newRate / oldRate;
+        const double samples = static_cast<double> (length) * rate / getCurrentCopy().getSampleRate();
         length = lengthFor (std::max (samples, 0.0));
         step = T (1) / static_cast<T> (length);
         position = 0;
+        forBoth ([rate] (Copy& copy) { copy.setSampleRate (rate); });
     }
 
     /** Grows both scratch buffers to the smallest power of two not below n (at most 2^30),
@@ -82,15 +121,21 @@ public:
         scratchCapacity = size;
     }
 
-    /** Algorithm of the block start, step 1: when enabled and idle, adopts every changed entry;
-        startWith (index, value) gives an adopted value to the incoming copy when it differs from
-        the current copy's and returns whether it did. Returns whether a crossfade started. */
-    template <typename StartWith>
-    bool adoptChanges (StartWith&& startWith)
+    /** Clears both copies; a running crossfade restarts from its beginning. */
+    void resetMemory()
+    {
+        forBoth ([] (Copy& copy) { copy.resetMemory(); });
+        position = 0;
+    }
+
+    /** At a block start: publishes what writers could not, then, when enabled and idle, adopts
+        every changed entry; a value that differs from the current copy's (a NaN always differs)
+        goes to the spare copy, and one crossfade starts that carries all of them. */
+    void updateBeforeProcessing()
     {
         queue.publishPending();
         if (!enabled || crossfading)
-            return false;
+            return;
 
         for (int i = 0; i < queue.getSize(); ++i)
         {
@@ -98,69 +143,94 @@ public:
             if (!entry.adoptLatest())
                 continue;
             const auto& change = entry.getCurrent();
-            if (startWith (change.parameterIndex, change.value))
-                crossfading = true;
+            const auto value = static_cast<Value> (change.value);
+            if (value == Access::get (getCurrentCopy(), change.parameterIndex))
+                continue;
+            Access::set (getSpareCopy(), change.parameterIndex, value);
+            crossfading = true;
         }
-        return crossfading;
+        if (crossfading && copyMemoryAtStart)
+            getSpareCopy().copyMemory (getCurrentCopy());
     }
 
-    /** One block of count samples. Idle: runCurrent (0, count). Crossfading: in chunks of the
-        scratch capacity, runSpare (offset, n, scratch) first (the outputs may be the inputs), then
-        runCurrent (offset, n), then each output blended with its scratch buffer. Without scratch
-        the incoming copy is not run and the crossfade ends with this block. */
-    template <typename RunSpare, typename RunCurrent>
-    void run (T* const* outputs, int numOutputs, int count, RunSpare&& runSpare, RunCurrent&& runCurrent)
+    /** One block of count samples. Idle: the current copy alone. Crossfading: in pieces of the
+        scratch capacity, the spare copy into the scratch first (the outputs may be the inputs),
+        then the current copy into the outputs, each output blended with its scratch buffer.
+        Without scratch the spare copy is not run and the crossfade ends with this block.
+        run (copy, offset, n, destinations) runs a copy on the inputs from offset on. */
+    template <int NumOutputs, typename Run>
+    void process (T* const (&outputs)[NumOutputs], int count, Run&& run)
     {
-        if (!crossfading)
+        static_assert (NumOutputs <= numScratchBuffers);
+        if (!crossfading || scratchCapacity == 0)
         {
-            runCurrent (0, count);
-            return;
-        }
-        if (scratchCapacity == 0)
-        {
-            runCurrent (0, count);
-            position = length;
+            run (getCurrentCopy(), 0, count, outputs);
+            if (crossfading)
+                position = length;
             return;
         }
 
         for (int offset = 0; offset < count;)
         {
             const int n = std::min (scratchCapacity, count - offset);
-            runSpare (offset, n, scratch);
-            runCurrent (offset, n);
+            run (getSpareCopy(), offset, n, scratch);
+            T* to[NumOutputs];
+            for (int c = 0; c < NumOutputs; ++c)
+                to[c] = outputs[c] + offset;
+            run (getCurrentCopy(), offset, n, to);
+
             const T start = static_cast<T> (position) * step;
-            for (int c = 0; c < numOutputs && c < numScratchBuffers; ++c)
-                Arrays::crossfade (outputs[c] + offset, static_cast<const T*> (scratch[c]), n, step, curve, start);
+            for (int c = 0; c < NumOutputs; ++c)
+                Arrays::crossfade (to[c], static_cast<const T*> (scratch[c]), n, step, curve, start);
             position = n > std::numeric_limits<int>::max() - position ? std::numeric_limits<int>::max() : position + n;
             offset += n;
         }
     }
 
-    /** Whether the crossfade reached its length: it ends with the current block. */
-    bool hasReachedEnd() const noexcept { return position >= length; }
-
-    /** After the swap. */
-    void finish() noexcept
+    /** A whole block: the block start, the block, the block end. Nothing for fewer than 1 sample. */
+    template <int NumOutputs, typename Run>
+    void processBlock (T* const (&outputs)[NumOutputs], int count, Run&& run)
     {
+        if (count < 1)
+            return;
+        updateBeforeProcessing();
+        process (outputs, count, run);
+        updateAfterProcessing();
+    }
+
+    /** At a block end, once the crossfade reached its length: the outgoing copy takes over every
+        crossfaded value of the incoming one, the copies swap roles, the outgoing one is cleared. */
+    void updateAfterProcessing()
+    {
+        if (position < length)
+            return;
+
+        Copy& outgoing = getCurrentCopy();
+        const Copy& incoming = getSpareCopy();
+        for (int i = 0; i < queue.getSize(); ++i)
+        {
+            const int index = queue[i].getCurrent().parameterIndex;
+            const float value = static_cast<float> (Access::get (incoming, index));
+            if (Access::get (outgoing, index) != value)
+                Access::set (outgoing, index, static_cast<Value> (value));
+        }
+        currentIndex.store (1 - currentIndex.load (std::memory_order_relaxed), std::memory_order_release);
+        outgoing.resetMemory();
         crossfading = false;
         position = 0;
     }
 
-    void restart() noexcept { position = 0; }
-
-    CrossfadeQueue& getQueue() noexcept { return queue; }
     const CrossfadeQueue& getQueue() const noexcept { return queue; }
-    bool isEnabled() const noexcept { return enabled; }
     bool isCrossfading() const noexcept { return crossfading; }
-    bool shouldCopyMemoryAtStart() const noexcept { return copyMemoryAtStart; }
     ScaleType getCurve() const noexcept { return curve; }
     int getLength() const noexcept { return length; }
     int getPosition() const noexcept { return position; }
     T getStep() const noexcept { return step; }
     int getScratchCapacity() const noexcept { return scratchCapacity; }
-    T* getScratch (int index) const noexcept { return scratch[index]; }
 
 private:
+    using Value = decltype (Access::get (std::declval<const Copy&>(), 0));
+
     static constexpr std::align_val_t scratchAlignment{ 16 };
 
     static T* allocate (int n)
@@ -177,10 +247,15 @@ private:
             ::operator delete (buffer, scratchAlignment);
     }
 
+    // Fixed for the engine's life; the roles swap through the index alone, so writers of both
+    // copies on other threads never read a pointer that the swap changes.
+    Copy* const copies[2];
+    std::atomic<int> currentIndex{ 0 };
+
     CrossfadeQueue queue;
     bool enabled = true;
     bool crossfading = false;
-    bool copyMemoryAtStart = false;
+    bool copyMemoryAtStart = false; // no crossfader copies memory: the incoming copy starts from silence
     ScaleType curve;
     int length;
     int position = 0;

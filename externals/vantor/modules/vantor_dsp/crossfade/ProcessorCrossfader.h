@@ -3,8 +3,6 @@
 #include "vantor_core/memory/AutoPointer.h"
 #include "vantor_dsp/crossfade/CrossfadeEngine.h"
 
-#include <atomic>
-
 namespace Vantor
 {
 
@@ -42,123 +40,72 @@ public:
     /** Takes over both copies, built alike at the same rate; the length is the duration at the
         current copy's rate (at least one sample). */
     ProcessorCrossfader (AutoPointer<P> currentCopy, AutoPointer<P> spareCopy, float milliseconds, ScaleType curve)
-        : copies{ currentCopy.release(), spareCopy.release() }, engine (milliseconds, copies[0]->getSampleRate(), curve)
+        : engine (currentCopy, spareCopy, milliseconds, curve)
     {
     }
 
-    virtual ~ProcessorCrossfader()
-    {
-        delete copies[0];
-        delete copies[1];
-    }
+    /** Deletes both copies. */
+    virtual ~ProcessorCrossfader() = default;
 
     ProcessorCrossfader (const ProcessorCrossfader&) = delete;
     ProcessorCrossfader& operator= (const ProcessorCrossfader&) = delete;
 
     /** Declares a parameter crossfaded; an index declared already is ignored. */
-    void addCrossfadedParameter (int index) { engine.getQueue().add (index); }
+    void addCrossfadedParameter (int index) { engine.addCrossfadedParameter (index); }
 
     /** A crossfaded parameter is queued for the next block start; any other goes to both copies. */
-    void setParameter (int index, float value)
-    {
-        if (engine.isEnabled())
-            if (auto* entry = engine.getQueue().find (index))
-                return entry->write (value);
-        getCurrentCopy().setParameter (index, static_cast<T> (value));
-        getSpareCopy().setParameter (index, static_cast<T> (value));
-    }
+    void setParameter (int index, float value) { engine.setParameter (index, value); }
 
     /** Keeps the duration in milliseconds: the length follows the rate, a running crossfade
         restarts from its beginning (it keeps running). Then both copies get the rate. */
-    void setSampleRate (float rate)
-    {
-        engine.changeSampleRate (getCurrentCopy().getSampleRate(), rate);
-        getCurrentCopy().setSampleRate (rate);
-        getSpareCopy().setSampleRate (rate);
-    }
+    void setSampleRate (float rate) { engine.setSampleRate (rate); }
 
     /** Grows the scratch buffers; not passed on to the copies. */
     void setBlockSize (int size) { engine.growScratch (size); }
 
     /** Clears both copies; a running crossfade restarts from its beginning. */
-    void resetMemory()
-    {
-        getCurrentCopy().resetMemory();
-        getSpareCopy().resetMemory();
-        engine.restart();
-    }
+    void resetMemory() { engine.resetMemory(); }
 
     /** Mono: the input may be the output. */
     void process (T* input, T* output, int count)
     {
-        processBlock ({ output }, count,
-                      [input] (P& copy, int offset, int n, T* const* to)
-                      {
-                          if constexpr (requires { copy.process (input, to[0], n); })
-                              copy.process (input + offset, to[0], n);
-                          else
-                              for (int i = 0; i < n; ++i)
-                                  to[0][i] = copy.processSample (input[offset + i]);
-                      });
+        engine.processBlock ({ output }, count,
+                             [input] (P& copy, int offset, int n, T* const* to)
+                             {
+                                 if constexpr (requires { copy.process (input, to[0], n); })
+                                     copy.process (input + offset, to[0], n);
+                                 else
+                                     for (int i = 0; i < n; ++i)
+                                         to[0][i] = copy.processSample (input[offset + i]);
+                             });
     }
 
     /** Mono to stereo: the input may be one of the outputs. */
     void process (T* input, T* outputLeft, T* outputRight, int count)
     {
-        processBlock ({ outputLeft, outputRight }, count,
-                      [input] (P& copy, int offset, int n, T* const* to)
-                      { copy.process (input + offset, to[0], to[1], n); });
+        engine.processBlock ({ outputLeft, outputRight }, count,
+                             [input] (P& copy, int offset, int n, T* const* to)
+                             { copy.process (input + offset, to[0], to[1], n); });
     }
 
     /** Stereo: the inputs may be the outputs. */
     void process (T* inputLeft, T* inputRight, T* outputLeft, T* outputRight, int count)
     {
-        processBlock ({ outputLeft, outputRight }, count,
-                      [inputLeft, inputRight] (P& copy, int offset, int n, T* const* to)
-                      { copy.process (inputLeft + offset, inputRight + offset, to[0], to[1], n); });
+        engine.processBlock ({ outputLeft, outputRight }, count,
+                             [inputLeft, inputRight] (P& copy, int offset, int n, T* const* to)
+                             { copy.process (inputLeft + offset, inputRight + offset, to[0], to[1], n); });
     }
 
     /** At a block start, when idle: every changed crossfaded value that differs from the current
         copy's goes to the spare copy, and a crossfade starts that carries all of them. */
-    void updateCrossfadingStateBeforeProcessing()
-    {
-        const bool started = engine.adoptChanges (
-            [this] (int index, float value)
-            {
-                const T changed = static_cast<T> (value);
-                if (changed == getCurrentCopy().getParameter (index)) // a NaN always differs
-                    return false;
-                getSpareCopy().setParameter (index, changed);
-                return true;
-            });
-        if (started && engine.shouldCopyMemoryAtStart())
-            getSpareCopy().copyMemory (getCurrentCopy());
-    }
+    void updateCrossfadingStateBeforeProcessing() { engine.updateBeforeProcessing(); }
 
     /** At a block end, once the crossfade reached its length: the outgoing copy takes over the
         crossfaded values of the incoming one, the copies swap, the outgoing one is cleared. */
-    void updateCrossfadingStateAfterProcessing()
-    {
-        if (!engine.hasReachedEnd())
-            return;
+    void updateCrossfadingStateAfterProcessing() { engine.updateAfterProcessing(); }
 
-        P& current = getCurrentCopy();
-        P& spare = getSpareCopy();
-        const auto& queue = engine.getQueue();
-        for (int i = 0; i < queue.getSize(); ++i)
-        {
-            const int index = queue[i].getCurrent().parameterIndex;
-            const float incoming = static_cast<float> (spare.getParameter (index));
-            if (current.getParameter (index) != incoming)
-                current.setParameter (index, static_cast<T> (incoming));
-        }
-        currentIndex.store (1 - currentIndex.load (std::memory_order_relaxed), std::memory_order_release);
-        current.resetMemory();
-        engine.finish();
-    }
-
-    P& getCurrentCopy() const noexcept { return *copies[currentIndex.load (std::memory_order_acquire)]; }
-    P& getSpareCopy() const noexcept { return *copies[1 - currentIndex.load (std::memory_order_acquire)]; }
+    P& getCurrentCopy() const noexcept { return engine.getCurrentCopy(); }
+    P& getSpareCopy() const noexcept { return engine.getSpareCopy(); }
 
     bool isCrossfading() const noexcept { return engine.isCrossfading(); }
     int getLength() const noexcept { return engine.getLength(); }
@@ -169,30 +116,13 @@ public:
     const CrossfadeQueue& getQueue() const noexcept { return engine.getQueue(); }
 
 private:
-    template <int NumOutputs, typename Run>
-    void processBlock (T* const (&outputs)[NumOutputs], int count, Run&& run)
+    struct Access
     {
-        if (count < 1)
-            return;
-        updateCrossfadingStateBeforeProcessing();
-        engine.run (
-            outputs, NumOutputs, count,
-            [&] (int offset, int n, T* const* scratch) { run (getSpareCopy(), offset, n, scratch); },
-            [&] (int offset, int n)
-            {
-                T* to[NumOutputs];
-                for (int c = 0; c < NumOutputs; ++c)
-                    to[c] = outputs[c] + offset;
-                run (getCurrentCopy(), offset, n, to);
-            });
-        updateCrossfadingStateAfterProcessing();
-    }
+        static T get (const P& copy, int index) { return copy.getParameter (index); }
+        static void set (P& copy, int index, T value) { copy.setParameter (index, value); }
+    };
 
-    // Fixed for the crossfader's life; the roles swap through the index alone, so writers of both
-    // copies on other threads never read a pointer that the swap changes.
-    P* const copies[2];
-    std::atomic<int> currentIndex{ 0 };
-    CrossfadeEngine<T> engine;
+    CrossfadeEngine<P, T, Access> engine;
 };
 
 } // namespace Vantor

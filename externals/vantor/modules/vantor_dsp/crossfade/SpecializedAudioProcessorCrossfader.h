@@ -4,8 +4,6 @@
 #include "vantor_core/memory/AutoPointer.h"
 #include "vantor_dsp/crossfade/CrossfadeEngine.h"
 
-#include <atomic>
-
 namespace Vantor
 {
 
@@ -41,9 +39,9 @@ public:
                                          ScaleType curve)
         : Copy (currentCopy->getNumInputChannels(), currentCopy->getNumOutputChannels(), currentCopy->getSampleRate(),
                 currentCopy->getName(), currentCopy->getNumParameters()),
-          copies{ currentCopy.release(), spareCopy.release() }, engine (milliseconds, copies[0]->getSampleRate(), curve)
+          engine (currentCopy, spareCopy, milliseconds, curve)
     {
-        const Copy& model = *copies[0];
+        const Copy& model = engine.getCurrentCopy();
         this->setMasterProcessingMode (model.getMasterProcessingMode(), true);
         this->setProcessingMode (model.getProcessingMode());
         this->setRoutingMode (model.getRoutingMode());
@@ -57,17 +55,14 @@ public:
         this->reloadProgram();
     }
 
-    ~SpecializedAudioProcessorCrossfader() override
-    {
-        delete copies[0];
-        delete copies[1];
-    }
+    /** Deletes both copies. */
+    ~SpecializedAudioProcessorCrossfader() override = default;
 
     /** Declares a parameter crossfaded; an index declared already is ignored. */
-    void addCrossfadedParameter (int index) { engine.getQueue().add (index); }
+    void addCrossfadedParameter (int index) { engine.addCrossfadedParameter (index); }
 
-    Copy& getCurrentCopy() const noexcept { return *copies[currentIndex.load (std::memory_order_acquire)]; }
-    Copy& getSpareCopy() const noexcept { return *copies[1 - currentIndex.load (std::memory_order_acquire)]; }
+    Copy& getCurrentCopy() const noexcept { return engine.getCurrentCopy(); }
+    Copy& getSpareCopy() const noexcept { return engine.getSpareCopy(); }
 
     bool isCrossfading() const noexcept { return engine.isCrossfading(); }
     int getLength() const noexcept { return engine.getLength(); }
@@ -80,24 +75,16 @@ public:
     using Copy::onSampleRateChange;
 
     /** The same crossfade duration at the new rate (a running crossfade restarts), then the copies. */
-    void onSampleRateChange (float rate) override
-    {
-        engine.changeSampleRate (getCurrentCopy().getSampleRate(), rate);
-        forBoth ([rate] (Copy& copy) { copy.setSampleRate (rate); });
-    }
+    void onSampleRateChange (float rate) override { engine.setSampleRate (rate); }
 
     /** The copies first, then the scratch buffers. */
     void onBlockSizeChange (int size) override
     {
-        forBoth ([size] (Copy& copy) { copy.setBlockSize (size); });
+        engine.forBoth ([size] (Copy& copy) { copy.setBlockSize (size); });
         engine.growScratch (size);
     }
 
-    void onMemoryReset() override
-    {
-        forBoth ([] (Copy& copy) { copy.resetMemory(); });
-        engine.restart();
-    }
+    void onMemoryReset() override { engine.resetMemory(); }
 
     bool isRoutingModeSupported (RoutingMode::Value routing) const override
     {
@@ -106,41 +93,35 @@ public:
 
     void onBpmChange (float bpm) override
     {
-        forBoth ([bpm] (Copy& copy) { copy.setBpm (bpm); });
+        engine.forBoth ([bpm] (Copy& copy) { copy.setBpm (bpm); });
     }
 
     void onMasterProcessingModeChange (ProcessingMode::Value mode) override
     {
-        forBoth ([mode] (Copy& copy) { copy.setMasterProcessingMode (mode, true); });
+        engine.forBoth ([mode] (Copy& copy) { copy.setMasterProcessingMode (mode, true); });
     }
 
     void onProcessingModeChange (ProcessingMode::Value mode) override
     {
-        forBoth ([mode] (Copy& copy) { copy.setProcessingMode (mode); });
+        engine.forBoth ([mode] (Copy& copy) { copy.setProcessingMode (mode); });
     }
 
     void onRoutingModeChange (RoutingMode::Value routing) override
     {
-        forBoth ([routing] (Copy& copy) { copy.setRoutingMode (routing); });
+        engine.forBoth ([routing] (Copy& copy) { copy.setRoutingMode (routing); });
     }
 
     /** A crossfaded parameter is queued for the next block start; any other goes to both copies. */
-    void onParameterValueChange (int index, float value) override
-    {
-        if (engine.isEnabled())
-            if (auto* entry = engine.getQueue().find (index))
-                return entry->write (value);
-        forBoth ([index, value] (Copy& copy) { copy.setParameterValue (index, value); });
-    }
+    void onParameterValueChange (int index, float value) override { engine.setParameter (index, value); }
 
     void onParameterDefaultValueChange (int index, float value) override
     {
-        forBoth ([index, value] (Copy& copy) { copy.setParameterDefaultValue (index, value); });
+        engine.forBoth ([index, value] (Copy& copy) { copy.setParameterDefaultValue (index, value); });
     }
 
     void onParameterRangeChange (int index, const Range<float>& range) override
     {
-        forBoth ([index, &range] (Copy& copy) { copy.setParameterRange (index, range); });
+        engine.forBoth ([index, &range] (Copy& copy) { copy.setParameterRange (index, range); });
     }
 
     bool onParameterValueChangeRequested (int index, float value) override
@@ -151,7 +132,7 @@ public:
     /** Never crossfaded; the copies' results are dropped. */
     void onMetadataValueChange (const String& name, const Variant& value) override
     {
-        forBoth ([&name, &value] (Copy& copy) { copy.setMetadataValue (name, value); });
+        engine.forBoth ([&name, &value] (Copy& copy) { copy.setMetadataValue (name, value); });
     }
 
     Result onMetadataValueChangeRequested (const String& name, const Variant& value) override
@@ -161,7 +142,7 @@ public:
 
     void onCurrentParametersSetAsDefaultValue() override
     {
-        forBoth ([] (Copy& copy) { copy.setCurrentParametersAsDefaultValue(); });
+        engine.forBoth ([] (Copy& copy) { copy.setCurrentParametersAsDefaultValue(); });
     }
 
 protected:
@@ -173,98 +154,49 @@ protected:
 
     void onProcessMono (T* input, T* output, int count) override
     {
-        processBlock ({ output }, count,
-                      [input] (Copy& copy, int offset, int n, T* const* to)
-                      { copy.processMono (input + offset, to[0], n); });
+        engine.processBlock ({ output }, count,
+                             [input] (Copy& copy, int offset, int n, T* const* to)
+                             { copy.processMono (input + offset, to[0], n); });
     }
 
     void onProcessMonoToStereo (T* input, T* outputLeft, T* outputRight, int count) override
     {
-        processBlock ({ outputLeft, outputRight }, count,
-                      [input] (Copy& copy, int offset, int n, T* const* to)
-                      { copy.processMonoToStereo (input + offset, to[0], to[1], n); });
+        engine.processBlock ({ outputLeft, outputRight }, count,
+                             [input] (Copy& copy, int offset, int n, T* const* to)
+                             { copy.processMonoToStereo (input + offset, to[0], to[1], n); });
     }
 
     void onProcessMonoToDualMono (T* input, T* outputLeft, T* outputRight, int count) override
     {
-        processBlock ({ outputLeft, outputRight }, count,
-                      [input] (Copy& copy, int offset, int n, T* const* to)
-                      { copy.processMonoToDualMono (input + offset, to[0], to[1], n); });
+        engine.processBlock ({ outputLeft, outputRight }, count,
+                             [input] (Copy& copy, int offset, int n, T* const* to)
+                             { copy.processMonoToDualMono (input + offset, to[0], to[1], n); });
     }
 
     void onProcessStereo (T* inputLeft, T* inputRight, T* outputLeft, T* outputRight, int count) override
     {
-        processBlock ({ outputLeft, outputRight }, count,
-                      [inputLeft, inputRight] (Copy& copy, int offset, int n, T* const* to)
-                      { copy.processStereo (inputLeft + offset, inputRight + offset, to[0], to[1], n); });
+        engine.processBlock ({ outputLeft, outputRight }, count,
+                             [inputLeft, inputRight] (Copy& copy, int offset, int n, T* const* to)
+                             { copy.processStereo (inputLeft + offset, inputRight + offset, to[0], to[1], n); });
     }
 
     void onProcessStereoToDualMono (T* inputLeft, T* inputRight, T* outputLeft, T* outputRight, int count) override
     {
-        processBlock ({ outputLeft, outputRight }, count,
-                      [inputLeft, inputRight] (Copy& copy, int offset, int n, T* const* to)
-                      { copy.processStereoToDualMono (inputLeft + offset, inputRight + offset, to[0], to[1], n); });
+        engine.processBlock (
+            { outputLeft, outputRight }, count,
+            [inputLeft, inputRight] (Copy& copy, int offset, int n, T* const* to)
+            { copy.processStereoToDualMono (inputLeft + offset, inputRight + offset, to[0], to[1], n); });
     }
 
 private:
-    template <typename Action>
-    void forBoth (Action&& action)
+    // Values are compared and applied normalised, as the framework stores them.
+    struct Access
     {
-        const int current = currentIndex.load (std::memory_order_acquire);
-        action (*copies[current]);
-        action (*copies[1 - current]);
-    }
+        static float get (const Copy& copy, int index) { return copy.getParameterValue (index); }
+        static void set (Copy& copy, int index, float value) { copy.setParameterValue (index, value); }
+    };
 
-    template <int NumOutputs, typename Run>
-    void processBlock (T* const (&outputs)[NumOutputs], int count, Run&& run)
-    {
-        // Block start: changed crossfaded values, compared and applied as normalised values.
-        const bool started = engine.adoptChanges (
-            [this] (int index, float value)
-            {
-                if (value == getCurrentCopy().getParameterValue (index)) // a NaN always differs
-                    return false;
-                getSpareCopy().setParameterValue (index, value);
-                return true;
-            });
-        if (started && engine.shouldCopyMemoryAtStart())
-            getSpareCopy().copyMemory (getCurrentCopy());
-
-        engine.run (
-            outputs, NumOutputs, count,
-            [&] (int offset, int n, T* const* scratch) { run (getSpareCopy(), offset, n, scratch); },
-            [&] (int offset, int n)
-            {
-                T* to[NumOutputs];
-                for (int c = 0; c < NumOutputs; ++c)
-                    to[c] = outputs[c] + offset;
-                run (getCurrentCopy(), offset, n, to);
-            });
-
-        if (!engine.hasReachedEnd())
-            return;
-
-        // Block end of a finished crossfade: catch-up of the outgoing copy, swap, reset.
-        Copy& current = getCurrentCopy();
-        const Copy& spare = getSpareCopy();
-        const auto& queue = engine.getQueue();
-        for (int i = 0; i < queue.getSize(); ++i)
-        {
-            const int index = queue[i].getCurrent().parameterIndex;
-            const float incoming = spare.getParameterValue (index);
-            if (current.getParameterValue (index) != incoming)
-                current.setParameterValue (index, incoming);
-        }
-        currentIndex.store (1 - currentIndex.load (std::memory_order_relaxed), std::memory_order_release);
-        current.resetMemory();
-        engine.finish();
-    }
-
-    // Fixed for the crossfader's life; the roles swap through the index alone, so hooks running on
-    // other threads never read a pointer that the swap changes.
-    Copy* const copies[2];
-    std::atomic<int> currentIndex{ 0 };
-    CrossfadeEngine<T> engine;
+    CrossfadeEngine<Copy, T, Access> engine;
 };
 
 extern template class SpecializedAudioProcessorCrossfader<float>;
