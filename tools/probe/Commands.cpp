@@ -106,6 +106,11 @@ const std::vector<Command>& commands()
           "      first); prints the roots as found and as sorted, the pairing table, the section count, the section\n"
           "      polynomials, each section's analog and digital coefficients and the active count",
           runFactorizeCommand },
+        { "crossfade-curve",
+          "--curve K --length N [--block B] [--double]\n"
+          "      the blend factors of a processor crossfade of N samples along scale curve K, in blocks of B samples\n"
+          "      (default 512), float or double: the output of every block until the swap, then one block after it",
+          runCrossfadeCurveCommand },
     };
     return table;
 }

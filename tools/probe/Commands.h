@@ -48,5 +48,7 @@ int runGateCommand (const std::vector<std::string>& arguments);
 
 // The filter factorizer: FactorizeCommand.cpp
 int runFactorizeCommand (const std::vector<std::string>& arguments);
+// Crossfaders: CrossfadeCurveCommand.cpp
+int runCrossfadeCurveCommand (const std::vector<std::string>& arguments);
 
 } // namespace probe
