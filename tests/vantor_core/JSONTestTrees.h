@@ -2,6 +2,8 @@
 
 #include "vantor_core/variant/Variant.h"
 
+#include "TextTestSupport.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,14 +11,6 @@
 
 namespace tessivar::test
 {
-
-/** The bytes exactly, without normalisation, in a String buffer of exactly that size. */
-inline Vantor::String raw (const std::string& bytes)
-{
-    Vantor::String text;
-    text.parseRawData (bytes.data(), 0, static_cast<long long> (bytes.size()));
-    return text;
-}
 
 /** A document with every construct the reader knows. */
 inline const std::string sampleDocument =
