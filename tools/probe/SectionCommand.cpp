@@ -3,13 +3,13 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "JsonInput.h"
 #include "Signals.h"
 
 #include "VantorLib/filters/TBilinearFilterExtended.h"
 #include "VantorLib/filters/TBiquadraticFilter.h"
 #include "VantorLib/filters/TZeroOrderFilter.h"
 #include "VantorLib/math/PolynomialRootFinder.h"
-#include "vantor_core/json/JSONParser.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,34 +19,6 @@ namespace probe
 {
 namespace
 {
-const Vantor::Variant& member (const Vantor::Variant& object, const char* name)
-{
-    return object.objectValue().get (Vantor::String (name));
-}
-
-/** A number, or one of the texts "nan", "inf" and "-inf". */
-double numberValue (const Vantor::Variant& value, const std::string& what)
-{
-    if (value.isNumeric())
-        return value.isInteger() ? value.intValue() : value.doubleValue();
-    if (value.isString())
-        return parseNumber (value.stringValue().toStdString(), what);
-    throw ProbeError (what + " must hold numbers");
-}
-
-std::vector<double> numberList (const Vantor::Variant& object, const char* name)
-{
-    const Vantor::Variant& value = member (object, name);
-    if (value.isNull())
-        return {};
-    if (!value.isArray())
-        throw ProbeError (std::string ("\"") + name + "\" must be an array");
-    std::vector<double> numbers;
-    for (const auto& item : value.arrayValue())
-        numbers.push_back (numberValue (item, std::string ("\"") + name + "\""));
-    return numbers;
-}
-
 void fill (double* target, int order, const Vantor::Variant& object, const char* name)
 {
     const auto values = numberList (object, name);
@@ -77,12 +49,7 @@ int runSectionCommand (const std::vector<std::string>& arguments)
     if (arguments.size() != 1)
         throw ProbeError ("give the section as one JSON object");
 
-    Vantor::Variant description;
-    const auto parsed = Vantor::JSONParser::parse (Vantor::String (arguments[0].c_str()), description);
-    if (!parsed.isOk())
-        throw ProbeError ("bad JSON: " + parsed.getMessage().toStdString());
-    if (!description.isObject())
-        throw ProbeError ("the section must be a JSON object");
+    const Vantor::Variant description = parseJsonObject (arguments[0], "the section");
 
     const Vantor::Variant& kind = member (description, "section");
     auto section = makeSection (kind.isString() ? kind.stringValue().toStdString() : std::string());
@@ -119,8 +86,7 @@ int runSectionCommand (const std::vector<std::string>& arguments)
             blocks.push_back (static_cast<int> (std::max<size_t> (in.size(), 1)));
         if (std::any_of (blocks.begin(), blocks.end(), [] (int b) { return b < 1; }))
             throw ProbeError ("\"blocks\" needs sizes of at least 1");
-        const Vantor::Variant& inPlaceValue = member (description, "inPlace");
-        const bool inPlace = inPlaceValue.isBoolean() && inPlaceValue.boolValue();
+        const bool inPlace = flagMember (description, "inPlace");
 
         std::vector<double> out (in.size(), 0.0);
         size_t position = 0, blockIndex = 0;
