@@ -68,6 +68,20 @@ const std::vector<Command>& commands()
           "--diode Is,k,G --stage R,R2,C2,fs --cases FILE\n"
           "      the diode-clipping op-amp stage's symmetric solve per row (a, b, guess, y1, u1, iC2) of FILE",
           runClipperCommand },
+        { "triode-stage",
+          "JSON\n"
+          "      a triode stage built from one JSON object: \"stage\" (fully, half or hd), \"deviceSet\" (a named\n"
+          "      device set: peavey5150II.compositeModel, peavey5150II.hdModelNoCi, uberschall.compositeModel,\n"
+          "      mesaTripleCrown.compositeModel), \"components\" (nine values: B+, Rg, Rp, Rk, RLp, RLk, Cx, the\n"
+          "      coupling capacitance, a spare; hd reads B+, Rg, Rp, Rk and RL = RLp), \"rate\",\n"
+          "      \"cathodeCapacitance\", with half \"bypassedResistance\" and \"unbypassedResistance\", with hd\n"
+          "      \"couplingCapacitance\" and \"initial\" (grid, plate, cathode, output). Prints the idle and cut-off\n"
+          "      statuses (Vg, Vk, Vp, Ip, Ig), slopes, gain, Cin, Zout, the DC blocker, with \"tables\": true the\n"
+          "      load-line tables; \"input\" (\"sine:LEN:HZ:AMPLITUDE\", a signal description or an array) runs\n"
+          "      through a fresh stage (\"trace\": true adds the status or node voltages per sample; hd adds its\n"
+          "      Newton iteration count), \"wavIn\"/\"wavOut\" (\"volts\" per full scale) each channel of a WAV\n"
+          "      file; \"setRates\" lists rates set in turn afterwards, with the blocker after each",
+          runTriodeStageCommand },
         { "overdrive",
           "[--param NAME=VALUE ...] [--block N] in.wav out.wav\n"
           "      every channel of in.wav through its own overdrive pedal (controls Drive, Tone, Level, Mode,\n"
