@@ -2,8 +2,8 @@
 // the tables compiled in through the CMake function, and the request-file reader. Independent solutions of the
 // same operating points (scipy) are checked by tests/probe/check_pentode_curves.py.
 
-#include "VantorLib/models/TestAmpegSVT/TestAmpegSVTCurves.h"
 #include "VantorLib/stages/PentodeCurveGenerator.h"
+#include "VantorLib/models/TestAmpegSVT/TestAmpegSVTCurves.h"
 #include "VantorLib/stages/PentodeCurveRequestFile.h"
 
 #include "PentodeCurveSets.h"
@@ -146,10 +146,10 @@ TEST (PentodeCurveGenerator, IsDeterministicAndMatchesTheCompiledInTables)
 #define VANTOR_SIDE(type, side)                                                                                        \
     Compiled                                                                                                           \
     {                                                                                                                  \
-        #type " " #side, compiled::type##_plate_voltage_##side##_x, compiled::type##_plate_voltage_##side##_y,         \
+#type " " #side, compiled::type##_plate_voltage_##side##_x, compiled::type##_plate_voltage_##side##_y,         \
             compiled::type##_screen_current_##side##_x, compiled::type##_screen_current_##side##_y,                    \
             compiled::type##_grid_current_##side##_x, compiled::type##_grid_current_##side##_y,                        \
-            std::size (compiled::type##_plate_voltage_##side##_x), std::size (compiled::type##_grid_current_##side##_x) \
+            std::size(compiled::type##_plate_voltage_##side##_x), std::size(compiled::type##_grid_current_##side##_x)  \
     }
     const Compiled tables[] = { VANTOR_SIDE (el34, push),  VANTOR_SIDE (el34, pull), VANTOR_SIDE (gc6l6, push),
                                 VANTOR_SIDE (gc6l6, pull), VANTOR_SIDE (kt88, push), VANTOR_SIDE (kt88, pull) };

@@ -67,8 +67,8 @@ TEST (PentodePowerStage, EachPairHasMismatchedTubesAndTheSharedGridLaws)
             for (int i = 0; i < 6; ++i)
                 EXPECT_TRUE (near (plate[i], nominalPlate[i], f)) << "plate parameter " << i;
             EXPECT_EQ (plate[6], 0.0);
-            const auto& screen = static_cast<const KorenPentodeScreenCurrentModel*> (model.screenCurrentModel)
-                                     ->getParameterRecord();
+            const auto& screen =
+                static_cast<const KorenPentodeScreenCurrentModel*> (model.screenCurrentModel)->getParameterRecord();
             EXPECT_TRUE (near (screen.mu, n.mu, f) && near (screen.ex, n.ex, f) && near (screen.kg2, n.kg2, f));
             EXPECT_TRUE (near (model.plateResistance, n.plateResistance, f));
             EXPECT_TRUE (near (model.gridCathodeCapacitance, n.gridCathodeCapacitance, f));
@@ -103,8 +103,7 @@ TEST (PentodePowerStage, ConstructionKeepsItsOwnDefaultsWhateverTheArguments)
 {
     PushPullPentodeCoupledStagesComponents components = pentodes::svtPowerComponents();
     components.push.spare = 7.0;
-    const ParametricPushPullPentodeCoupledStages stage (components, PentodeType::KT88, -36.0, 96000.0, 5.0, true,
-                                                        true);
+    const ParametricPushPullPentodeCoupledStages stage (components, PentodeType::KT88, -36.0, 96000.0, 5.0, true, true);
     EXPECT_EQ (stage.selectedType.load(), 1);
     EXPECT_EQ (stage.pullDriveFactor.load(), -1.06);
     EXPECT_EQ (stage.bias.load(), -36.0);
@@ -212,8 +211,8 @@ TEST (PentodePowerStage, IdleStatesGiveSilenceAtTheBiasOfEachType)
         {
             SCOPED_TRACE (k);
             PushPullPentodeCoupledStages& pair = *stage->getPair (k);
-            const double d0 = pair.getPushStage().lookUpPlateVoltage (idle[k]) -
-                              pair.getPullStage().lookUpPlateVoltage (idle[k]);
+            const double d0 =
+                pair.getPushStage().lookUpPlateVoltage (idle[k]) - pair.getPullStage().lookUpPlateVoltage (idle[k]);
             EXPECT_EQ (pair.getDCBlocker().previousInput, d0);
             EXPECT_EQ (pair.getDCBlocker().resetPreviousInput, d0);
             EXPECT_EQ (pair.getDCBlocker().previousOutput, 0.0);
@@ -247,8 +246,8 @@ TEST (PentodePowerStage, RefreshSkipsPairsThatLackAPlateOrScreenTable)
     const PentodeCurveSet& pull = sides[1];
     ParametricPushPullPentodeCoupledStages stage (pentodes::svtPowerComponents(), PentodeType::GC6L6, -45.0, 44100.0);
     // Per type, which of push plate, push screen, pull plate, pull screen is loaded.
-    const bool loads[][4] = { { true, true, true, true },   { true, false, true, true }, { true, true, true, false },
-                              { false, true, true, true },  { true, true, false, true }, { true, false, true, false },
+    const bool loads[][4] = { { true, true, true, true },    { true, false, true, true }, { true, true, true, false },
+                              { false, true, true, true },   { true, true, false, true }, { true, false, true, false },
                               { false, false, false, false } };
     for (int k = 0; k < PentodeType::count; ++k)
     {

@@ -44,8 +44,10 @@ TEST (PentodeCurrentModels, PlateCombinedFunctionTakesPlateBeforeScreen)
 {
     const KorenPentodePlateCurrentModel m (el34);
     // The combined function gives the single functions' bits, also at cut-off (the second and last rows).
-    const double rows[][4] = { { -20.0, 1.0, 400.0, 150.0 }, { -400.0, 0.0, 460.0, 463.0 },
-                               { 3.0, 0.5, 120.0, 20.0 },     { -45.0, 0.2, 455.0, -5.0 },
+    const double rows[][4] = { { -20.0, 1.0, 400.0, 150.0 },
+                               { -400.0, 0.0, 460.0, 463.0 },
+                               { 3.0, 0.5, 120.0, 20.0 },
+                               { -45.0, 0.2, 455.0, -5.0 },
                                { 0.0, 0.0, -10.0, 100.0 } };
     for (const auto& row : rows)
     {

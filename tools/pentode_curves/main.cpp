@@ -43,10 +43,10 @@ struct Table
 
 bool isIdentifier (const std::string& s)
 {
-    if (s.empty() || std::isdigit ((unsigned char) s[0]))
+    if (s.empty() || std::isdigit ((unsigned char)s[0]))
         return false;
     for (const char c : s)
-        if (!(std::isalnum ((unsigned char) c) || c == '_'))
+        if (!(std::isalnum ((unsigned char)c) || c == '_'))
             return false;
     return true;
 }
@@ -91,7 +91,7 @@ std::uint64_t fingerprint (const std::string& bytes)
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (const char c : bytes)
     {
-        h ^= std::uint64_t ((unsigned char) c);
+        h ^= std::uint64_t ((unsigned char)c);
         h *= 0x100000001b3ull;
     }
     return h;
@@ -136,8 +136,8 @@ std::string header (const std::string& model, const std::string& requestName,
     return h.str();
 }
 
-std::string stub (const std::string& model, const std::string& requestName, const fs::path& data,
-                  std::uint64_t print, const std::vector<Table>& tables)
+std::string stub (const std::string& model, const std::string& requestName, const fs::path& data, std::uint64_t print,
+                  const std::vector<Table>& tables)
 {
     const std::string space = model + "Curves";
     std::ostringstream s;

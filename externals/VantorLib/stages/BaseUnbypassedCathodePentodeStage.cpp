@@ -41,20 +41,17 @@ void BaseUnbypassedCathodePentodeStage::initialize (bool) noexcept
     outputScale = (outputImpedance + load) / load;
 }
 
-void BaseUnbypassedCathodePentodeStage::initPlateVoltageInterpolator (const double* x, const double* y,
-                                                                      std::int32_t n)
+void BaseUnbypassedCathodePentodeStage::initPlateVoltageInterpolator (const double* x, const double* y, std::int32_t n)
 {
     plateVoltageTable = SplineTable::fromBorrowedArrays (x, y, n).release();
 }
 
-void BaseUnbypassedCathodePentodeStage::initScreenCurrentInterpolator (const double* x, const double* y,
-                                                                       std::int32_t n)
+void BaseUnbypassedCathodePentodeStage::initScreenCurrentInterpolator (const double* x, const double* y, std::int32_t n)
 {
     screenCurrentTable = SplineTable::fromBorrowedArrays (x, y, n).release();
 }
 
-void BaseUnbypassedCathodePentodeStage::initGridCurrentInterpolator (const double* x, const double* y,
-                                                                     std::int32_t n)
+void BaseUnbypassedCathodePentodeStage::initGridCurrentInterpolator (const double* x, const double* y, std::int32_t n)
 {
     gridCurrentTable = SplineTable::fromBorrowedArrays (x, y, n).release();
     gridCurrentTableLoaded = true;

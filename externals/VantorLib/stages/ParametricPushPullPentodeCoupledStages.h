@@ -82,10 +82,10 @@ private:
 
 public:
     // Written by the owner's parameter changes; see the class comment.
-    std::atomic<double> bias;                             // the idle grid voltage, volts
-    std::atomic<double> pushTrim{ 0.0 };                  // volts
-    std::atomic<double> pullTrim{ 0.0 };                  // volts
-    std::atomic<double> commonTrim{ 0.0 };                // volts
+    std::atomic<double> bias;              // the idle grid voltage, volts
+    std::atomic<double> pushTrim{ 0.0 };   // volts
+    std::atomic<double> pullTrim{ 0.0 };   // volts
+    std::atomic<double> commonTrim{ 0.0 }; // volts
     std::atomic<double> pullDriveFactor{ initialPullDriveFactor };
     std::atomic<std::int32_t> selectedType{ PentodeType::GC6L6 };
 

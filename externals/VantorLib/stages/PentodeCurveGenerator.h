@@ -51,7 +51,8 @@ struct PentodeCurveSet
     the factor, the grid law nominal x f too) and a BasePentodeStage of the components, then solves the stage's DC
     operating point at every input of the union of the two grids in ascending order: the first from {Vg x0, Vk 0,
     Vs Vss, Vp B+}, each later one by polarizeDC warm-started from the previous solution. It records Vp, Is = (Vss
-    - Vs)/Rs and Ig = (x - Vg)/Rg of each solution. Deterministic: the same request gives the same bits. A type outside 0 .. 6 gives an empty set. */
+    - Vs)/Rs and Ig = (x - Vg)/Rg of each solution. Deterministic: the same request gives the same bits. A type outside
+   0 .. 6 gives an empty set. */
 class PentodeCurveGenerator
 {
 public:

@@ -112,10 +112,10 @@ bool PentodeCurveRequestFile::parse (const std::string& text, std::vector<Pentod
             for (int i = 0; i < 11; ++i)
                 if (!parseNumber (words[size_t (i) + 1], values[i]))
                     return fail ("'" + words[size_t (i) + 1] + "' is not a finite number");
-            components = { values[0], values[1], values[2], values[3], values[4],  values[5],
+            components = { values[0], values[1], values[2], values[3], values[4], values[5],
                            values[6], values[7], values[8], values[9], values[10] };
-            for (const double r : { components.gridResistance, components.screenResistance,
-                                    components.plateResistance, components.cathodeResistance })
+            for (const double r : { components.gridResistance, components.screenResistance, components.plateResistance,
+                                    components.cathodeResistance })
                 if (!(r > 0.0))
                     return fail ("the resistances Rg, Rs, Rp and Rk must be positive");
             haveComponents = true;

@@ -69,14 +69,14 @@ struct PentodeLawSet
                    const ZoelzerPentodeGridCurrentModel::Parameters& gridParameters) noexcept
         : plateLaw ({ nominal.mu * factor, nominal.ex * factor, nominal.kg1 * factor, nominal.kg2 * factor,
                       nominal.kp * factor, nominal.kvb * factor, 0.0 }),
-          screenLaw ({ nominal.mu * factor, nominal.ex * factor, nominal.kg2 * factor }), gridLaw (gridParameters),
-          model{ &this->gridLaw,
-                 &screenLaw,
-                 &plateLaw,
-                 nominal.plateResistance * factor,
-                 nominal.gridCathodeCapacitance * factor,
-                 nominal.gridPlateCapacitance * factor,
-                 nominal.plateCathodeCapacitance * factor }
+          screenLaw ({ nominal.mu * factor, nominal.ex * factor, nominal.kg2 * factor }),
+          gridLaw (gridParameters), model{ &this->gridLaw,
+                                           &screenLaw,
+                                           &plateLaw,
+                                           nominal.plateResistance * factor,
+                                           nominal.gridCathodeCapacitance * factor,
+                                           nominal.gridPlateCapacitance * factor,
+                                           nominal.plateCathodeCapacitance * factor }
     {
     }
 
