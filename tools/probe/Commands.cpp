@@ -88,6 +88,13 @@ const std::vector<Command>& commands()
           "      More Gain, Clipping, Fat; values 0 .. 1, unnamed ones at their defaults), in blocks of N (default "
           "512)",
           runOverdriveCommand },
+        { "fuzz-tone",
+          "--knobs V,F,S,L [--rate HZ] | --grid N [--rate HZ]\n"
+          "      the fuzz pedal's tone and volume filter at rate HZ (default 44100) with the knobs Voice, Filter,\n"
+          "      Scoop and Loudness: its eight resistances, analog and digital numerator and denominator\n"
+          "      (ascending powers) and the six poles (rad/s); or with --grid, the analog coefficients at every\n"
+          "      setting of N values per knob (0 .. 1), one row p0 p1 p2 p3 a0..a6 b0..b6 each",
+          runFuzzToneCommand },
         { "pitch",
           "[--alg A] [--window N] [--hop H] in.wav\n"
           "      the pitch detector (algorithm A, default 2, the tuner's) on the windows of N samples (default 4096)\n"

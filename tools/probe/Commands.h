@@ -41,6 +41,8 @@ int runClipperCommand (const std::vector<std::string>& arguments);
 int runTriodeStageCommand (const std::vector<std::string>& arguments);
 // Effects: OverdriveCommand.cpp
 int runOverdriveCommand (const std::vector<std::string>& arguments);
+// The fuzz pedal's tone and volume filter: FuzzToneCommand.cpp
+int runFuzzToneCommand (const std::vector<std::string>& arguments);
 // Pitch detection and the tuner: PitchCommand.cpp, TunerCommand.cpp
 int runPitchCommand (const std::vector<std::string>& arguments);
 int runTunerCommand (const std::vector<std::string>& arguments);
