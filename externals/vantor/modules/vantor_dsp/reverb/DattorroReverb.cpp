@@ -64,6 +64,11 @@ DattorroReverb<double>::DattorroReverb (float rate)
         rightEarlyReflections.addTap (reflection.milliseconds, reflection.gain);
 
     preDelay.reserve (samplesOf (maximumPreDelay, rate));
+    for (size_t i = 0; i < 7; ++i)
+    {
+        leftTapLines[i] = &tapLine (leftOutputTaps[i].source);
+        rightTapLines[i] = &tapLine (rightOutputTaps[i].source);
+    }
 
     setParameter (bandwidthParameter, bandwidth);
     setParameter (decayParameter, decay);
@@ -340,22 +345,23 @@ void DattorroReverb<double>::processTank (double inputLeft, double inputRight) n
           tankDelays[rightSecondDelay]);
 }
 
-double DattorroReverb<double>::readTaps (const std::array<OutputTap, 7>& taps, const double* positions) const noexcept
+double DattorroReverb<double>::readTaps (const std::array<OutputTap, 7>& taps, const DelayLine<double>* const* lines,
+                                         const double* positions) const noexcept
 {
     double sum = 0.0;
     for (size_t i = 0; i < taps.size(); ++i)
-        sum += taps[i].sign * tapLine (taps[i].source).readBehind (positions[i]);
+        sum += taps[i].sign * lines[i]->readBehind (positions[i]);
     return tapGain * sum;
 }
 
 double DattorroReverb<double>::calculateLeftOutput() const noexcept
 {
-    return readTaps (leftOutputTaps, leftTaps);
+    return readTaps (leftOutputTaps, leftTapLines, leftTaps);
 }
 
 double DattorroReverb<double>::calculateRightOutput() const noexcept
 {
-    return readTaps (rightOutputTaps, rightTaps);
+    return readTaps (rightOutputTaps, rightTapLines, rightTaps);
 }
 
 void DattorroReverb<double>::process (double* input, double* output, int numSamples) noexcept

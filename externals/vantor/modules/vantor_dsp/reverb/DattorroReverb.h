@@ -261,7 +261,8 @@ private:
     void updateLoopDecay() noexcept;
     double modulatedSection (AllPass& section, double input, double distance) noexcept;
     const DelayLine<double>& tapLine (TapSource source) const noexcept;
-    double readTaps (const std::array<OutputTap, 7>& taps, const double* positions) const noexcept;
+    double readTaps (const std::array<OutputTap, 7>& taps, const DelayLine<double>* const* lines,
+                     const double* positions) const noexcept;
     void clampTaps() noexcept;
 
     ModulationOscillator oscillator;
@@ -288,6 +289,9 @@ private:
     std::int32_t excursion = 0;
     double leftTaps[7]{};
     double rightTaps[7]{};
+    // The line each output tap reads (lines of this tank).
+    const DelayLine<double>* leftTapLines[7]{};
+    const DelayLine<double>* rightTapLines[7]{};
 
     float sampleRate;
     double loopDecay = 0.5;
