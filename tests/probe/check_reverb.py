@@ -119,11 +119,11 @@ with tempfile.TemporaryDirectory() as folder:
             "pre_modulation": {
                 "delay": pre["delay"], "excursion": pre["excursion"], "depth": values["Pre Modulation Depth"],
                 "increment": 1.0 / (rate / values["Pre Modulation Rate"]),
-                "low_pass": (pre["lowPass"][:3], pre["lowPass"][3:]),
-                "high_pass": (pre["highPass"][:3], pre["highPass"][3:]),
+                "low_pass": (pre["lowPass"]["b"], pre["lowPass"]["a"]),
+                "high_pass": (pre["highPass"]["b"], pre["highPass"]["a"]),
             },
-            "low_pass": (result["lowPass"][:3], result["lowPass"][3:]),
-            "high_pass": (result["highPass"][:3], result["highPass"][3:]),
+            "low_pass": (result["lowPass"]["b"], result["lowPass"]["a"]),
+            "high_pass": (result["highPass"]["b"], result["highPass"]["a"]),
             "dry": values["Dry Level"],
             "wet": values["Wet Level"],
         }

@@ -12,19 +12,6 @@
 namespace probe
 {
 
-namespace
-{
-JsonObject filterJson (const Vantor::VicanekFilter<double>& f)
-{
-    JsonObject json;
-    json.add ("frequency", static_cast<double> (f.frequency))
-        .add ("kind", static_cast<int> (f.kind))
-        .add ("b", std::vector<double>{ f.b0, f.b1, f.b2 })
-        .add ("a", std::vector<double>{ f.a0, f.a1, f.a2 });
-    return json;
-}
-} // namespace
-
 int runDelayCommand (const std::vector<std::string>& arguments)
 {
     std::vector<std::string> rest;

@@ -8,6 +8,7 @@
 #include "WavFile.h"
 
 #include "vantor_audio/processors/ProgrammableSpecializedAudioProcessor.h"
+#include "vantor_dsp/filters/VicanekFilter.h"
 
 #include <algorithm>
 #include <string>
@@ -81,6 +82,17 @@ inline JsonObject parameterValues (const Vantor::ProgrammableComponent& componen
     JsonObject values;
     values.add ("normalised", normalised).add ("inRange", inRange);
     return values;
+}
+
+/** A filter's design and its coefficients: numerator b0 b1 b2, denominator a0 a1 a2. */
+inline JsonObject filterJson (const Vantor::VicanekFilter<double>& f)
+{
+    JsonObject json;
+    json.add ("frequency", static_cast<double> (f.frequency))
+        .add ("kind", static_cast<int> (f.kind))
+        .add ("b", std::vector<double>{ f.b0, f.b1, f.b2 })
+        .add ("a", std::vector<double>{ f.a0, f.a1, f.a2 });
+    return json;
 }
 
 enum class Routing

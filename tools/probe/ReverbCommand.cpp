@@ -16,11 +16,6 @@ namespace
 {
 using Tank = Vantor::DattorroReverb<double>;
 
-std::vector<double> coefficients (const Vantor::VicanekFilter<double>& f)
-{
-    return { f.b0, f.b1, f.b2, f.a0, f.a1, f.a2 };
-}
-
 /** The tank's lines and coefficients, as the reference model needs them. */
 JsonObject tankJson (const Tank& tank)
 {
@@ -104,8 +99,8 @@ int runReverbCommand (const std::vector<std::string>& arguments)
         .add ("excursion", premodulation.getExcursion())
         .add ("depth", premodulation.getModulationDepth())
         .add ("oscillatorIncrement", premodulation.getOscillator (0).increment)
-        .add ("highPass", coefficients (premodulation.getFilter (0)))
-        .add ("lowPass", coefficients (premodulation.getFilter (2)));
+        .add ("highPass", filterJson (premodulation.getFilter (0)))
+        .add ("lowPass", filterJson (premodulation.getFilter (2)));
 
     const Audio output = runEffect (reverb, routing, input, blockSize);
     writeWavOrThrow (paths[1], output);
@@ -120,8 +115,8 @@ int runReverbCommand (const std::vector<std::string>& arguments)
         .add ("dry", reverb.getDryLevel())
         .add ("wet", reverb.getWetLevel())
         .add ("bypassed", reverb.getProcessingMode() == Vantor::AudioProcessor::ProcessingMode::Bypass)
-        .add ("highPass", coefficients (reverb.getFilter (0)))
-        .add ("lowPass", coefficients (reverb.getFilter (2)))
+        .add ("highPass", filterJson (reverb.getFilter (0)))
+        .add ("lowPass", filterJson (reverb.getFilter (2)))
         .add ("preModulation", pre)
         .add ("tank", tankJson (reverb.getTanks().getCurrentCopy()))
         .add ("crossfadeLength", reverb.getTanks().getLength());
