@@ -132,6 +132,20 @@ const std::vector<Command>& commands()
           "      the blend factors of a processor crossfade of N samples along scale curve K, in blocks of B samples\n"
           "      (default 512), float or double: the output of every block until the swap, then one block after it",
           runCrossfadeCurveCommand },
+        { "delay",
+          "[--param NAME=VALUE ...] [--routing mono|m2s|stereo] [--bpm B] [--block N] in.wav out.wav\n"
+          "      in.wav through the ping-pong delay (0.01 .. 1000 ms, made at 44100 Hz, then at the file's rate),\n"
+          "      parameters by name at normalised values 0 .. 1, tempo B (default 120), in blocks of N (default 512);\n"
+          "      routing by default stereo for two or more channels, else mono; prints the parameters, the delay in\n"
+          "      samples, the excursion, the levels, the tail time and the filters' coefficients",
+          runDelayCommand },
+        { "reverb",
+          "[--param NAME=VALUE ...] [--routing mono|m2s|stereo] [--block N] in.wav out.wav\n"
+          "      in.wav through the plate reverb (made at 44100 Hz, then at the file's rate), parameters by name at\n"
+          "      normalised values 0 .. 1, settled (crossfade run out, memory cleared) before the file, in blocks of\n"
+          "      N (default 512); prints the parameters, the levels, the filters' coefficients, the pre-delay and the\n"
+          "      tank's lines, taps and coefficients",
+          runReverbCommand },
     };
     return table;
 }

@@ -54,5 +54,8 @@ int runGateCommand (const std::vector<std::string>& arguments);
 int runFactorizeCommand (const std::vector<std::string>& arguments);
 // Crossfaders: CrossfadeCurveCommand.cpp
 int runCrossfadeCurveCommand (const std::vector<std::string>& arguments);
+// Echo and reverb: DelayCommand.cpp, ReverbCommand.cpp
+int runDelayCommand (const std::vector<std::string>& arguments);
+int runReverbCommand (const std::vector<std::string>& arguments);
 
 } // namespace probe
