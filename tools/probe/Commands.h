@@ -45,5 +45,7 @@ int runTunerCommand (const std::vector<std::string>& arguments);
 // Oversampler and dynamics: OversampleCommand.cpp, GateCommand.cpp
 int runOversampleCommand (const std::vector<std::string>& arguments);
 int runGateCommand (const std::vector<std::string>& arguments);
+// The BrannochReravuZoduzirir head's nodal circuits: NodalCommand.cpp
+int runNodalCommand (const std::vector<std::string>& arguments);
 
 } // namespace probe
