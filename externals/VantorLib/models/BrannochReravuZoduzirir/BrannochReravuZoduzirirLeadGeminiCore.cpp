@@ -431,6 +431,7 @@ void BrannochReravuZoduzirirLeadGeminiCore<T, Set>::process (T x) noexcept
     inputs.set (0, x);
     diagnostics.lastIterations = 0;
     diagnostics.lastPasses = 0;
+    diagnostics.lastStepFactor = T (0);
     if (!std::isfinite (x))
     {
         // Never run the schedule on an input that cannot converge.
