@@ -146,6 +146,15 @@ const std::vector<Command>& commands()
           "      N (default 512); prints the parameters, the levels, the filters' coefficients, the pre-delay and the\n"
           "      tank's lines, taps and coefficients",
           runReverbCommand },
+        { "nodal",
+          "--circuit lead --rate R [--legs g12,g16] [--trace F] [--node n] [--lane k] in.wav out.wav\n"
+          "      in.wav's first channel as the grid drive of the lead core's lane 0 at R Hz (default: the file's\n"
+          "      rate), each lane's output handed to the next lane (as float) after every sample, as the preamp does;\n"
+          "      writes lane 3's output node (or node n of lane k); --legs sets lane 0's lead-gain conductances;\n"
+          "      --trace writes the iterations and failures of every sample as JSON\n"
+          "  nodal --device-sets FILE\n"
+          "      per row (Vg, Vk, Vp) of FILE the currents and derivatives of the head's triode device sets",
+          runNodalCommand },
     };
     return table;
 }

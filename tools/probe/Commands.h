@@ -49,6 +49,8 @@ int runTunerCommand (const std::vector<std::string>& arguments);
 // Oversampler and dynamics: OversampleCommand.cpp, GateCommand.cpp
 int runOversampleCommand (const std::vector<std::string>& arguments);
 int runGateCommand (const std::vector<std::string>& arguments);
+// The BrannochReravuZoduzirir head's nodal circuits: NodalCommand.cpp
+int runNodalCommand (const std::vector<std::string>& arguments);
 
 // The filter factorizer: FactorizeCommand.cpp
 int runFactorizeCommand (const std::vector<std::string>& arguments);
