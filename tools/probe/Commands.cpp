@@ -111,6 +111,21 @@ const std::vector<Command>& commands()
           "      the blend factors of a processor crossfade of N samples along scale curve K, in blocks of B samples\n"
           "      (default 512), float or double: the output of every block until the swap, then one block after it",
           runCrossfadeCurveCommand },
+        { "ircab",
+          "--kernel k.wav [--resonance A] [--delay-ms D] [--gain-db G] [--level L] [--block N] [--no-filters]\n"
+          "      in.wav out.wav\n"
+          "      every channel of in.wav through its own IR cabinet processor with the first channel of k.wav (same\n"
+          "      rate) as its impulse response: resonance amount A (0 .. 1), distance delay D ms (0 .. 20), input\n"
+          "      gain G dB, output level L, blocks of N samples (default 128); --no-filters sets the wet amounts of\n"
+          "      the high-pass and the low-pass to 0",
+          runIRCabCommand },
+        { "daziv",
+          "--ir FILE [--param Name=value ...] [--block N] in.wav out.wav\n"
+          "      in.wav (mono, or stereo through the stereo routing) through the user impulse-response convolver with\n"
+          "      FILE as its impulse response, its program replayed, then the parameters given by their registered\n"
+          "      names (\"Resonance0\", \"Consolidate\") at normalised values; a refused file prints the message\n"
+          "      and exits with status 1",
+          runDazivCommand },
     };
     return table;
 }

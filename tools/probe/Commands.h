@@ -50,5 +50,8 @@ int runGateCommand (const std::vector<std::string>& arguments);
 int runFactorizeCommand (const std::vector<std::string>& arguments);
 // Crossfaders: CrossfadeCurveCommand.cpp
 int runCrossfadeCurveCommand (const std::vector<std::string>& arguments);
+// Cabinets: IRCabCommand.cpp, DazivCommand.cpp
+int runIRCabCommand (const std::vector<std::string>& arguments);
+int runDazivCommand (const std::vector<std::string>& arguments);
 
 } // namespace probe
