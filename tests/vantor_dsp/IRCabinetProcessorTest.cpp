@@ -51,11 +51,6 @@ double largestError (const std::vector<float>& actual, const std::vector<double>
     return std::isnan (error) ? std::numeric_limits<double>::infinity() : error;
 }
 
-std::vector<double> widen (const std::vector<float>& x)
-{
-    return std::vector<double> (x.begin(), x.end());
-}
-
 // A decaying noise response whose last taps fall below 1e-6, so the trim matters.
 std::vector<float> cabinetKernel (int length, unsigned seed)
 {
@@ -236,7 +231,9 @@ TEST (IRCabinetProcessor, DelayChangeFadesLinearly)
         const float f = static_cast<float> (k) / 480.0f;
         ASSERT_NEAR (after[n], oldLine + (newLine - oldLine) * f, 1e-5f) << k;
         if (k == 240)
+        {
             EXPECT_NEAR (after[n], 0.5f * (oldLine + newLine), 1e-5f);
+        }
     }
     for (std::size_t n = 480; n < input.size(); ++n)
         ASSERT_NEAR (after[n], input[n - 240], 1e-6f) << n;
