@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using tessivar::test::largestDifference;
+using tessivar::test::peakOf;
 using Vantor::Daziv;
 using Vantor::FFTConvolver;
 using Vantor::IRCabinetProcessor;
@@ -35,9 +39,9 @@ void writeWithSox (const TemporaryFolder& folder, const std::string& path, int r
 {
     const std::string raw = folder.file ("raw.f32");
     tessivar::test::writeFloats (raw, interleaved);
-    const auto result = tessivar::test::runCommand ("sox -t f32 -r " + std::to_string (rate) + " -c " +
-                                                    std::to_string (channels) + " " + quoted (raw) + " " + options +
-                                                    " " + quoted (path) + " 2>&1");
+    const auto result =
+        tessivar::test::runCommand ("sox -t f32 -r " + std::to_string (rate) + " -c " + std::to_string (channels) +
+                                    " " + quoted (raw) + " " + options + " " + quoted (path) + " 2>&1");
     ASSERT_EQ (result.exitCode, 0) << result.output;
 }
 
@@ -64,9 +68,8 @@ std::vector<float> response (int frames, bool negativeFirst, double period = 23.
 {
     std::vector<float> x (static_cast<std::size_t> (frames));
     for (int i = 0; i < frames; ++i)
-        x[static_cast<std::size_t> (i)] =
-            static_cast<float> ((negativeFirst ? -0.8 : 0.8) * std::cos (2.0 * std::numbers::pi * i / period) *
-                                std::exp (-i / 200.0));
+        x[static_cast<std::size_t> (i)] = static_cast<float> (
+            (negativeFirst ? -0.8 : 0.8) * std::cos (2.0 * std::numbers::pi * i / period) * std::exp (-i / 200.0));
     return x;
 }
 
@@ -112,22 +115,6 @@ std::vector<float> processMono (Daziv& daziv, std::vector<float> signal, int blo
     return signal;
 }
 
-double peakOf (const std::vector<float>& x)
-{
-    double peak = 0;
-    for (float v : x)
-        peak = std::max (peak, static_cast<double> (std::abs (v)));
-    return peak;
-}
-
-double largestDifference (const std::vector<float>& a, const std::vector<float>& b)
-{
-    double error = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        error = std::max (error, static_cast<double> (std::abs (a[i] - b[i])));
-    return std::isnan (error) ? std::numeric_limits<double>::infinity() : error;
-}
-
 std::string fullPathOf (const std::string& path)
 {
     return Vantor::File (Vantor::String (path.c_str())).getFullPath().toStdString();
@@ -148,8 +135,8 @@ TEST (Daziv, SlotIds)
         int slot;
     };
     const Case cases[] = {
-        { "IRPath0", 0 }, { "IRPath2.5", 2 }, { "IRPath", -1 }, { "IRPathA", -1 }, { "IRPath1x", -1 },
-        { "IRPath0 ", -1 }, { "Delay", -1 }, { "irpath0", -1 }, { "XIRPath0", -1 }, { "IRPath12", 12 },
+        { "IRPath0", 0 },   { "IRPath2.5", 2 }, { "IRPath", -1 },  { "IRPathA", -1 },  { "IRPath1x", -1 },
+        { "IRPath0 ", -1 }, { "Delay", -1 },    { "irpath0", -1 }, { "XIRPath0", -1 }, { "IRPath12", 12 },
     };
     for (const Case& c : cases)
         EXPECT_EQ (Daziv::Metadata::getSlotId (Vantor::String (c.key)), c.slot) << c.key;
@@ -219,8 +206,8 @@ TEST (Daziv, FilesAreCheckedAndLoaded)
     {
         const char* name;
         std::function<void (const std::string&)> make;
-        const char* message;      // after "File: <full path>", or "OK"
-        int kernelLength;         // of the loaded kernel at 44100 Hz before trimming; 0: dirac
+        const char* message; // after "File: <full path>", or "OK"
+        int kernelLength;    // of the loaded kernel at 44100 Hz before trimming; 0: dirac
         bool negativeFirst = false;
     };
     const auto sox = [&folder] (int rate, int channels, int frames, const char* options, bool negativeFirst = false)
@@ -237,7 +224,8 @@ TEST (Daziv, FilesAreCheckedAndLoaded)
             writeWithSox (folder, path, rate, channels, interleaved, options);
         };
     };
-    const auto fixture = [] (const char* kind) { return [kind] (const std::string& path) { writeFixture (kind, path); }; };
+    const auto fixture = [] (const char* kind)
+    { return [kind] (const std::string& path) { writeFixture (kind, path); }; };
 
     const Case cases[] = {
         { "mono48k.wav", sox (48000, 1, 1000, "-e floating-point -b 32"), "OK", 919 },
@@ -253,6 +241,17 @@ TEST (Daziv, FilesAreCheckedAndLoaded)
         { "folder.wav", [] (const std::string& path) { std::filesystem::create_directory (path); },
           " is not a valid audio format", 0 },
         { "missing.wav", [] (const std::string&) {}, " does not exist", 0 },
+        { "fifo.wav", [] (const std::string& path) { ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0); },
+          " is not a valid audio format", 0 },
+        { "truncated.wav",
+          [&folder] (const std::string& path)
+          {
+              const std::string whole = folder.file ("whole.wav");
+              writeWithSox (folder, whole, 44100, 1, response (1000, false), "-e floating-point -b 32");
+              std::filesystem::copy_file (whole, path);
+              std::filesystem::resize_file (path, std::filesystem::file_size (whole) - 2000);
+          },
+          "OK", 0 }, // the check reads the header alone; the load fails: dirac
     };
 
     for (const Case& c : cases)

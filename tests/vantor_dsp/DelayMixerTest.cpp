@@ -59,16 +59,16 @@ TEST (DelayMixer, ParametersSetTheDelay)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        { 0, 1.0f, 48, 1.0f },                  // ceil (1 * 48000 / 1000)
-        { 0, 1.01f, 49, 49.0f / 48.0f },        // rounded up
-        { 0, 0.0f, 0, 1.0f / 48.0f },           // stored as one sample
-        { 0, -3.0f, 0, 1.0f / 48.0f },          // not in 1 .. 2^31 - 1
+        { 0, 1.0f, 48, 1.0f },           // ceil (1 * 48000 / 1000)
+        { 0, 1.01f, 49, 49.0f / 48.0f }, // rounded up
+        { 0, 0.0f, 0, 1.0f / 48.0f },    // stored as one sample
+        { 0, -3.0f, 0, 1.0f / 48.0f },   // not in 1 .. 2^31 - 1
         { 0, nan, 0, 1.0f / 48.0f },
         { 0, 1.0e30f, 0, 1.0f / 48.0f },
-        { 1, 100.9f, 100, 100.0f / 48.0f },     // truncated
+        { 1, 100.9f, 100, 100.0f / 48.0f }, // truncated
         { 1, -5.0f, 0, 1.0f / 48.0f },
         { 1, nan, 0, 1.0f / 48.0f },
-        { 7, 5.0f, 480, 10.0f },                // ignored
+        { 7, 5.0f, 480, 10.0f }, // ignored
     };
     for (const Case& c : cases)
     {

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+using tessivar::test::largestDifference;
+using tessivar::test::peakOf;
 using Vantor::FFTConvolver;
 using Vantor::IRCabinetProcessor;
 
@@ -33,22 +35,6 @@ std::vector<float> runInCalls (IRCabinetProcessor& processor, std::vector<float>
 std::vector<float> run (IRCabinetProcessor& processor, const std::vector<float>& signal, int block = 128)
 {
     return runInCalls (processor, signal, { block });
-}
-
-double peakOf (const std::vector<double>& x)
-{
-    double peak = 0;
-    for (double v : x)
-        peak = std::max (peak, std::abs (v));
-    return peak;
-}
-
-double largestError (const std::vector<float>& actual, const std::vector<double>& expected)
-{
-    double error = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        error = std::max (error, std::abs (static_cast<double> (actual[i]) - expected[i]));
-    return std::isnan (error) ? std::numeric_limits<double>::infinity() : error;
 }
 
 // A decaying noise response whose last taps fall below 1e-6, so the trim matters.
@@ -110,7 +96,7 @@ TEST (IRCabinetProcessor, FreshProcessorIsItsTwoFilters)
         for (std::size_t i = 0; i < input.size(); ++i)
             expected[i] = lowPass.processSample (highPass.processSample (input[i]));
 
-        EXPECT_LE (largestError (run (processor, input, 256), expected), 1e-6 * peakOf (expected));
+        EXPECT_LE (largestDifference (run (processor, input, 256), expected), 1e-6 * peakOf (expected));
     }
 }
 
@@ -145,7 +131,7 @@ TEST (IRCabinetProcessor, ConvolutionEqualsNumpyForAnySplit)
             switchFiltersOff (processor);
 
             const auto output = runInCalls (processor, input, calls);
-            EXPECT_LE (largestError (output, expected), 1e-5 * peakOf (expected));
+            EXPECT_LE (largestDifference (output, expected), 1e-5 * peakOf (expected));
             EXPECT_EQ (processor.getCurrentConvolver().getBlockSize(), FFTConvolver::getPartitionSize (blockSize));
             EXPECT_LT (processor.getCurrentConvolver().getKernelLength(), 3000);
         }

@@ -130,7 +130,8 @@ TEST (IRCabinetThreads, UserFilesLoadedWhileProcessing)
             for (int n = 0; !workers.stop.load(); ++n)
             {
                 const std::string& path = n % 2 == 0 ? a : b;
-                EXPECT_TRUE (daziv.setMetadataValue ("IRPath0", Vantor::Variant (Vantor::String (path.c_str()))).isOk());
+                EXPECT_TRUE (
+                    daziv.setMetadataValue ("IRPath0", Vantor::Variant (Vantor::String (path.c_str()))).isOk());
             }
         });
 

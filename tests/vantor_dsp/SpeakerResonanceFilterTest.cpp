@@ -44,8 +44,8 @@ TEST (SpeakerResonanceFilter, AnalogTableIsTranscribed)
     using Filter = SpeakerResonanceFilter<double>;
     const double numerator[5] = { -380933.882858662, -3345.4420106879443, -8.127164004165037, -0.008201245504436263,
                                   -6.546327052622022e-07 };
-    const double denominator[5] = { -450228.51684929966, -2426.259410312306, -5.113368535823665,
-                                    -0.008161523760950525, -3.2965550730270195e-07 };
+    const double denominator[5] = { -450228.51684929966, -2426.259410312306, -5.113368535823665, -0.008161523760950525,
+                                    -3.2965550730270195e-07 };
     const Filter filter (44100.0f);
     for (int i = 0; i < 5; ++i)
     {

@@ -95,7 +95,8 @@ int runDazivCommand (const std::vector<std::string>& arguments)
     for (const auto& [index, value] : values)
         daziv.setParameterValue (index, value);
 
-    const auto loaded = Vantor::Daziv::loadKernel (Vantor::String (irPath.c_str()), static_cast<float> (input.sampleRate));
+    const auto loaded =
+        Vantor::Daziv::loadKernel (Vantor::String (irPath.c_str()), static_cast<float> (input.sampleRate));
     double loadedSum = 0.0;
     for (float v : loaded)
         loadedSum += std::abs (v);

@@ -240,83 +240,72 @@ void Daziv::installKernel (const std::vector<float>& kernel)
 // Processing: the inputs are copied first (the outputs may be the inputs), in pieces of the
 // scratch capacity.
 
-void Daziv::onProcessMono (float* input, float* output, int numSamples)
+template <typename Piece>
+void Daziv::processInPieces (int numSamples, int firstKernel, int secondKernel, Piece&& piece)
 {
     const bool useKernels = isConsolidated();
     if (useKernels)
-        consolidator.getKernel (0).adoptLatest();
-    const int piece = inputCopy.getCapacity();
-    for (int offset = 0; offset < numSamples; offset += piece)
-    {
-        const int count = std::min (piece, numSamples - offset);
-        if (useKernels)
-            processMonoConsolidated (input + offset, output + offset, count);
-        else
-            processMonoFull (input + offset, output + offset, count);
-    }
+        for (int kernel : { firstKernel, secondKernel })
+            if (kernel >= 0)
+                consolidator.getKernel (kernel).adoptLatest();
+
+    const int capacity = inputCopy.getCapacity();
+    for (int offset = 0; offset < numSamples; offset += capacity)
+        piece (useKernels, offset, std::min (capacity, numSamples - offset));
+}
+
+void Daziv::onProcessMono (float* input, float* output, int numSamples)
+{
+    processInPieces (numSamples, 0, -1,
+                     [&] (bool useKernels, int offset, int count)
+                     {
+                         if (useKernels)
+                             processMonoConsolidated (input + offset, output + offset, count);
+                         else
+                             processMonoFull (input + offset, output + offset, count);
+                     });
 }
 
 void Daziv::onProcessMonoToStereo (float* input, float* outputLeft, float* outputRight, int numSamples)
 {
-    const bool useKernels = isConsolidated();
-    if (useKernels)
-    {
-        consolidator.getKernel (0).adoptLatest();
-        consolidator.getKernel (1).adoptLatest();
-    }
-    const int piece = inputCopy.getCapacity();
-    for (int offset = 0; offset < numSamples; offset += piece)
-    {
-        const int count = std::min (piece, numSamples - offset);
-        if (useKernels)
-            processMonoToStereoConsolidated (input + offset, outputLeft + offset, outputRight + offset, count);
-        else
-            processMonoToStereoFull (input + offset, outputLeft + offset, outputRight + offset, count);
-    }
+    processInPieces (numSamples, 0, 1,
+                     [&] (bool useKernels, int offset, int count)
+                     {
+                         if (useKernels)
+                             processMonoToStereoConsolidated (input + offset, outputLeft + offset, outputRight + offset,
+                                                              count);
+                         else
+                             processMonoToStereoFull (input + offset, outputLeft + offset, outputRight + offset, count);
+                     });
 }
 
-void Daziv::onProcessStereo (float* inputLeft, float* inputRight, float* outputLeft, float* outputRight,
-                             int numSamples)
+void Daziv::onProcessStereo (float* inputLeft, float* inputRight, float* outputLeft, float* outputRight, int numSamples)
 {
-    const bool useKernels = isConsolidated();
-    if (useKernels)
-    {
-        consolidator.getKernel (2).adoptLatest();
-        consolidator.getKernel (3).adoptLatest();
-    }
-    const int piece = inputCopy.getCapacity();
-    for (int offset = 0; offset < numSamples; offset += piece)
-    {
-        const int count = std::min (piece, numSamples - offset);
-        if (useKernels)
-            processTwoConsolidated (2, 3, inputLeft + offset, inputRight + offset, outputLeft + offset,
-                                    outputRight + offset, count);
-        else
-            processStereoFull (inputLeft + offset, inputRight + offset, outputLeft + offset, outputRight + offset,
-                               count);
-    }
+    processInPieces (numSamples, 2, 3,
+                     [&] (bool useKernels, int offset, int count)
+                     {
+                         if (useKernels)
+                             processTwoConsolidated (2, 3, inputLeft + offset, inputRight + offset, outputLeft + offset,
+                                                     outputRight + offset, count);
+                         else
+                             processStereoFull (inputLeft + offset, inputRight + offset, outputLeft + offset,
+                                                outputRight + offset, count);
+                     });
 }
 
 void Daziv::onProcessStereoToDualMono (float* inputLeft, float* inputRight, float* outputLeft, float* outputRight,
                                        int numSamples)
 {
-    const bool useKernels = isConsolidated();
-    if (useKernels)
-    {
-        consolidator.getKernel (0).adoptLatest();
-        consolidator.getKernel (1).adoptLatest();
-    }
-    const int piece = inputCopy.getCapacity();
-    for (int offset = 0; offset < numSamples; offset += piece)
-    {
-        const int count = std::min (piece, numSamples - offset);
-        if (useKernels)
-            processTwoConsolidated (0, 1, inputLeft + offset, inputRight + offset, outputLeft + offset,
-                                    outputRight + offset, count);
-        else
-            processStereoToDualMonoFull (inputLeft + offset, inputRight + offset, outputLeft + offset,
-                                         outputRight + offset, count);
-    }
+    processInPieces (numSamples, 0, 1,
+                     [&] (bool useKernels, int offset, int count)
+                     {
+                         if (useKernels)
+                             processTwoConsolidated (0, 1, inputLeft + offset, inputRight + offset, outputLeft + offset,
+                                                     outputRight + offset, count);
+                         else
+                             processStereoToDualMonoFull (inputLeft + offset, inputRight + offset, outputLeft + offset,
+                                                          outputRight + offset, count);
+                     });
 }
 
 void Daziv::processMonoFull (float* input, float* output, int count)

@@ -182,6 +182,11 @@ private:
     void setConsolidated (bool shouldBeConsolidated);
     void installKernel (const std::vector<float>& kernel);
 
+    /** Adopts the consolidated kernels a routing uses (-1: none) when consolidated, then calls
+        piece (consolidated, offset, count) over the block in pieces of the scratch capacity. */
+    template <typename Piece>
+    void processInPieces (int numSamples, int firstKernel, int secondKernel, Piece&& piece);
+
     // One piece (at most the scratch capacity) of each routing, Full and Consolidated.
     void processMonoFull (float* input, float* output, int count);
     void processMonoToStereoFull (float* input, float* outputLeft, float* outputRight, int count);

@@ -46,8 +46,8 @@ public:
     /** Samples of the scratch buffer before the first block size. */
     static constexpr int initialScratchSize = 512;
     /** Corners and Q of the filters at construction. */
-    static constexpr float initialHighPassFrequency = 10.0f;    // Hz
-    static constexpr float initialLowPassFrequency = 22000.0f;  // Hz
+    static constexpr float initialHighPassFrequency = 10.0f;   // Hz
+    static constexpr float initialLowPassFrequency = 22000.0f; // Hz
     static constexpr float filterQ = 0.70710677f;
 
     explicit IRCabinetProcessor (float sampleRate);
@@ -124,7 +124,8 @@ protected:
     void onProcessMono (float* input, float* output, int numSamples) override;
 
 private:
-    static VicanekFilter<float> makeFilter (VicanekFilter<float>::Kind kind, float frequency, float sampleRate) noexcept;
+    static VicanekFilter<float> makeFilter (VicanekFilter<float>::Kind kind, float frequency,
+                                            float sampleRate) noexcept;
 
     SpeakerResonanceFilter<double> resonanceFilter;
     ConvolverHandOver convolvers;

@@ -52,7 +52,8 @@ float* FFTConvolver::record (AlignedFloats& spectra, int group, int segment) noe
                                     recordFloats;
 }
 
-void FFTConvolver::storeRecords (AlignedFloats& spectra, int segment, const AlignedComplexVector<float, 32>& spectrum) noexcept
+void FFTConvolver::storeRecords (AlignedFloats& spectra, int segment,
+                                 const AlignedComplexVector<float, 32>& spectrum) noexcept
 {
     for (int g = 0; g < groupCount; ++g)
     {

@@ -29,34 +29,33 @@ void forEachGroup (const float* kernel, const float* history, int segments, int 
         const float* k = kernel + static_cast<long> (g) * segments * record;
         const float* h = history + static_cast<long> (g) * segments * record;
         group (k + record, h + static_cast<long> (newest + 1) * record, firstRun,
-               k + static_cast<long> (firstRun + 1) * record, h, newest, outReal + g * lanes,
-               outImaginary + g * lanes);
+               k + static_cast<long> (firstRun + 1) * record, h, newest, outReal + g * lanes, outImaginary + g * lanes);
     }
 }
 
 void sumScalar (const float* kernel, const float* history, int segments, int newest, int groups, float* outReal,
                 float* outImaginary) noexcept
 {
-    forEachGroup (kernel, history, segments, newest, groups, outReal, outImaginary,
-                  [] (const float* k1, const float* h1, int n1, const float* k2, const float* h2, int n2, float* re,
-                      float* im)
-                  {
-                      float sumRe[lanes] = {};
-                      float sumIm[lanes] = {};
-                      auto run = [&sumRe, &sumIm] (const float* k, const float* h, int n)
-                      {
-                          for (int j = 0; j < n; ++j, k += record, h += record)
-                              for (int l = 0; l < lanes; ++l)
-                              {
-                                  sumRe[l] += k[l] * h[l] - k[lanes + l] * h[lanes + l];
-                                  sumIm[l] += k[l] * h[lanes + l] + k[lanes + l] * h[l];
-                              }
-                      };
-                      run (k1, h1, n1);
-                      run (k2, h2, n2);
-                      std::memcpy (re, sumRe, sizeof (sumRe));
-                      std::memcpy (im, sumIm, sizeof (sumIm));
-                  });
+    forEachGroup (
+        kernel, history, segments, newest, groups, outReal, outImaginary,
+        [] (const float* k1, const float* h1, int n1, const float* k2, const float* h2, int n2, float* re, float* im)
+        {
+            float sumRe[lanes] = {};
+            float sumIm[lanes] = {};
+            auto run = [&sumRe, &sumIm] (const float* k, const float* h, int n)
+            {
+                for (int j = 0; j < n; ++j, k += record, h += record)
+                    for (int l = 0; l < lanes; ++l)
+                    {
+                        sumRe[l] += k[l] * h[l] - k[lanes + l] * h[lanes + l];
+                        sumIm[l] += k[l] * h[lanes + l] + k[lanes + l] * h[l];
+                    }
+            };
+            run (k1, h1, n1);
+            run (k2, h2, n2);
+            std::memcpy (re, sumRe, sizeof (sumRe));
+            std::memcpy (im, sumIm, sizeof (sumIm));
+        });
 }
 
 #if VANTOR_ACCUMULATOR_X86
@@ -65,37 +64,38 @@ void sumScalar (const float* kernel, const float* history, int segments, int new
 void sumSse (const float* kernel, const float* history, int segments, int newest, int groups, float* outReal,
              float* outImaginary) noexcept
 {
-    forEachGroup (kernel, history, segments, newest, groups, outReal, outImaginary,
-                  [] (const float* k1, const float* h1, int n1, const float* k2, const float* h2, int n2, float* re,
-                      float* im)
-                  {
-                      for (int half = 0; half < lanes; half += 4)
-                      {
-                          __m128 rePlus = _mm_setzero_ps(), reMinus = _mm_setzero_ps();
-                          __m128 imA = _mm_setzero_ps(), imB = _mm_setzero_ps();
-                          auto run = [&] (const float* k, const float* h, int n)
-                          {
-                              for (int j = 0; j < n; ++j, k += record, h += record)
-                              {
-                                  const __m128 kr = _mm_load_ps (k + half), ki = _mm_load_ps (k + lanes + half);
-                                  const __m128 hr = _mm_load_ps (h + half), hi = _mm_load_ps (h + lanes + half);
-                                  rePlus = _mm_add_ps (rePlus, _mm_mul_ps (kr, hr));
-                                  reMinus = _mm_add_ps (reMinus, _mm_mul_ps (ki, hi));
-                                  imA = _mm_add_ps (imA, _mm_mul_ps (kr, hi));
-                                  imB = _mm_add_ps (imB, _mm_mul_ps (ki, hr));
-                              }
-                          };
-                          run (k1, h1, n1);
-                          run (k2, h2, n2);
-                          _mm_storeu_ps (re + half, _mm_sub_ps (rePlus, reMinus));
-                          _mm_storeu_ps (im + half, _mm_add_ps (imA, imB));
-                      }
-                  });
+    forEachGroup (
+        kernel, history, segments, newest, groups, outReal, outImaginary,
+        [] (const float* k1, const float* h1, int n1, const float* k2, const float* h2, int n2, float* re, float* im)
+        {
+            for (int half = 0; half < lanes; half += 4)
+            {
+                __m128 rePlus = _mm_setzero_ps(), reMinus = _mm_setzero_ps();
+                __m128 imA = _mm_setzero_ps(), imB = _mm_setzero_ps();
+                auto run = [&] (const float* k, const float* h, int n)
+                {
+                    for (int j = 0; j < n; ++j, k += record, h += record)
+                    {
+                        const __m128 kr = _mm_load_ps (k + half), ki = _mm_load_ps (k + lanes + half);
+                        const __m128 hr = _mm_load_ps (h + half), hi = _mm_load_ps (h + lanes + half);
+                        rePlus = _mm_add_ps (rePlus, _mm_mul_ps (kr, hr));
+                        reMinus = _mm_add_ps (reMinus, _mm_mul_ps (ki, hi));
+                        imA = _mm_add_ps (imA, _mm_mul_ps (kr, hi));
+                        imB = _mm_add_ps (imB, _mm_mul_ps (ki, hr));
+                    }
+                };
+                run (k1, h1, n1);
+                run (k2, h2, n2);
+                _mm_storeu_ps (re + half, _mm_sub_ps (rePlus, reMinus));
+                _mm_storeu_ps (im + half, _mm_add_ps (imA, imB));
+            }
+        });
 }
 
 // Eight lanes per record, two records per step into two sets of four running sums, fused
 // multiply-adds: enough independent sums to keep both multiply-add units busy.
-__attribute__ ((target ("avx2,fma"), always_inline)) inline void sumAvx2Run (const float* k, const float* h, int n, __m256 (&sums)[8]) noexcept
+__attribute__ ((target ("avx2,fma"), always_inline)) inline void sumAvx2Run (const float* k, const float* h, int n,
+                                                                             __m256 (&sums)[8]) noexcept
 {
     int j = 0;
     for (; j + 2 <= n; j += 2, k += 2 * record, h += 2 * record)
@@ -124,9 +124,8 @@ __attribute__ ((target ("avx2,fma"), always_inline)) inline void sumAvx2Run (con
     }
 }
 
-__attribute__ ((target ("avx2,fma"))) void sumAvx2 (const float* kernel, const float* history, int segments,
-                                                     int newest, int groups, float* outReal,
-                                                     float* outImaginary) noexcept
+__attribute__ ((target ("avx2,fma"))) void sumAvx2 (const float* kernel, const float* history, int segments, int newest,
+                                                    int groups, float* outReal, float* outImaginary) noexcept
 {
     const int firstRun = segments - 1 - newest;
     for (int g = 0; g < groups; ++g)
