@@ -155,6 +155,21 @@ const std::vector<Command>& commands()
           "  nodal --device-sets FILE\n"
           "      per row (Vg, Vk, Vp) of FILE the currents and derivatives of the head's triode device sets",
           runNodalCommand },
+        { "ircab",
+          "--kernel k.wav [--resonance A] [--delay-ms D] [--gain-db G] [--level L] [--block N] [--no-filters]\n"
+          "      in.wav out.wav\n"
+          "      every channel of in.wav through its own IR cabinet processor with the first channel of k.wav (same\n"
+          "      rate) as its impulse response: resonance amount A (0 .. 1), distance delay D ms (0 .. 20), input\n"
+          "      gain G dB, output level L, blocks of N samples (default 128); --no-filters sets the wet amounts of\n"
+          "      the high-pass and the low-pass to 0",
+          runIRCabCommand },
+        { "daziv",
+          "--ir FILE [--param Name=value ...] [--block N] in.wav out.wav\n"
+          "      in.wav (mono, or stereo through the stereo routing) through the user impulse-response convolver with\n"
+          "      FILE as its impulse response, its program replayed, then the parameters given by their registered\n"
+          "      names (\"Resonance0\", \"Consolidate\") at normalised values; a refused file prints the message\n"
+          "      and exits with status 1",
+          runDazivCommand },
     };
     return table;
 }
