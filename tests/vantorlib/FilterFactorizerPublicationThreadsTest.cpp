@@ -57,7 +57,6 @@ TEST (VantorLibFilterFactorizerThreads, KnobPublicationsFromTwoThreadsAreNeither
 
     int torn = 0;
     int audioChanges = 0;
-    int deferred = 0;
     std::vector<double> block (16, 0.25);
     const auto uniformInUse = [&]
     {
@@ -74,7 +73,7 @@ TEST (VantorLibFilterFactorizerThreads, KnobPublicationsFromTwoThreadsAreNeither
         w.process (0.25);
         torn += !uniformInUse();
         ++audioChanges;
-        deferred += !w.setFilterParameter (1, static_cast<float> (audioChanges)); // MIDI between blocks
+        w.setFilterParameter (1, static_cast<float> (audioChanges)); // MIDI between blocks: applied or left
     }
     messageThread.join();
 
@@ -87,5 +86,4 @@ TEST (VantorLibFilterFactorizerThreads, KnobPublicationsFromTwoThreadsAreNeither
     const double* record = Access::coefficientRecords (w)[Access::inUseRecord (w)];
     EXPECT_EQ (record[0], w.getFilter()->getAnalogNumerator()[0]);
     EXPECT_TRUE (uniformInUse());
-    RecordProperty ("audioRequestsLeftForLater", deferred);
 }
