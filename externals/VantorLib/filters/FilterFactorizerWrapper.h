@@ -2,6 +2,7 @@
 
 #include "VantorLib/core/AutoPointer.h"
 #include "VantorLib/core/WriterToken.h"
+#include "VantorLib/filters/CascadeBlockRunner.h"
 #include "VantorLib/filters/CascadeStateHandOver.h"
 #include "VantorLib/filters/FilterInstances.h"
 #include "VantorLib/filters/PendingKnobRequests.h"
@@ -197,38 +198,42 @@ public:
     }
 
     /** count samples from input into output (the same buffer or another). Applies left knob requests and takes a
-        waiting publication up once, before the first sample. Without a crossfade every section runs over the whole
-        block in turn, the first from input into output, the others in place. During a crossfade both cascades run
-        on every sample, also after the position has reached 1 within the block; the crossfade ends after the
-        block. */
+        waiting publication up once, before the first sample. Without a crossfade the sections run over the whole
+        block, the first from input into output, the others in place (in groups whose recursions overlap; the samples
+        are those of the sample entry, bit for bit). During a crossfade both cascades run on every sample, also after
+        the position has reached 1 within the block; the crossfade ends after the block. */
     void process (T* input, T* output, int count)
     {
         applyLeftRequests();
         takeUpPublication();
         if (!crossfading)
         {
-            Section* const first = cascades[0];
-            if (first == nullptr)
-            {
-                for (int k = 0; k < count && input != output; ++k)
-                    output[k] = input[k];
-                return;
-            }
-            first->process (input, output, count);
-            for (int s = 1; s < activeCount; ++s)
-                cascades[s]->process (output, output, count);
+            runCascade (cascades, activeCount, input, output, count);
             return;
         }
 
         if (crossfadePosition == T (0) && filterMemoryResetPolicy == FilterMemoryResetPolicy::ResetOnCrossfade)
             resetActiveSections();
         const T increment = T (1) / static_cast<T> (crossfadeLength);
-        for (int k = 0; k < count; ++k)
+        const bool curved = crossfadePolicy == CrossfadePolicy::CurvedCrossfade;
+        T position = crossfadePosition;
+        for (int done = 0; done < count; done += crossfadeChunk)
         {
-            const T l = crossfadePosition;
-            output[k] = crossfadeSample (input[k], l);
-            crossfadePosition = std::min (T (1), l + increment);
+            // Each cascade over a stretch of the block, then the mix sample by sample.
+            const int samples = std::min (crossfadeChunk, count - done);
+            T newer[crossfadeChunk];
+            T older[crossfadeChunk];
+            runCascade (cascades, activeCount, input + done, newer, samples);
+            runCascade (cascades + N, fadingCount, input + done, older, samples);
+            T* const mixed = output + done;
+            for (int k = 0; k < samples; ++k)
+            {
+                const T f = curved ? position / (T (9) - T (8) * position) : position;
+                mixed[k] = older[k] * (T (1) - f) + newer[k] * f;
+                position = std::min (T (1), position + increment);
+            }
         }
+        crossfadePosition = position;
         endCrossfadeAtOne();
     }
 
@@ -350,6 +355,10 @@ private:
     friend struct FilterFactorizerWrapperTestAccess;
 
     using HandOver = CascadeStateHandOver<T, N>;
+    using BlockRunner = CascadeBlockRunner<T>;
+
+    /** The block entry's crossfade runs both cascades over stretches of this many samples. */
+    static constexpr int crossfadeChunk = 64;
 
     //==================================================================================================================
     // Publication and take-up.
@@ -501,8 +510,35 @@ private:
         if (count == 0)
             return half[0] == &gainSection ? gainSection.process (x) : x;
         for (int s = 0; s < count; ++s)
-            x = half[s]->process (x);
+            x = processSample (*half[s], x);
         return x;
+    }
+
+    /** The first count sections of a half over a block, from input into output (which may be the same buffer or
+        another); a half without sections passes the block, scaled by the gain section when that is its entry 0. */
+    void runCascade (Section* const* half, int count, const T* input, T* output, int samples) noexcept
+    {
+        if (count > 0)
+        {
+            BlockRunner::run (half, count, input, output, samples);
+            return;
+        }
+        if (half[0] == &gainSection)
+            gainSection.process (const_cast<T*> (input), output, samples);
+        else
+            for (int k = 0; k < samples && input != output; ++k)
+                output[k] = input[k];
+    }
+
+    /** One sample through a section of the pool, called on its own class (the pools hold nothing else): the
+        recursion is inlined instead of reached through the virtual table. */
+    static T processSample (Section& section, T x) noexcept
+    {
+        if (section.order == 2)
+            return static_cast<TBiquadraticFilter<T>&> (section).process (x);
+        if (section.order == 1)
+            return static_cast<TBilinearFilterExtended<T>&> (section).process (x);
+        return section.process (x);
     }
 
     /** One crossfade sample at position l: both cascades on x, (1 - f) old + f new. */
@@ -510,8 +546,14 @@ private:
     {
         const T newer = runCascade (cascades, activeCount, x);
         const T older = runCascade (cascades + N, fadingCount, x);
-        const T f = crossfadePolicy == CrossfadePolicy::CurvedCrossfade ? l / (T (9) - T (8) * l) : l;
+        const T f = weight (l);
         return older * (T (1) - f) + newer * f;
+    }
+
+    /** The fade weight at position l: l, or l / (9 - 8 l) under CurvedCrossfade. */
+    T weight (T l) const noexcept
+    {
+        return crossfadePolicy == CrossfadePolicy::CurvedCrossfade ? l / (T (9) - T (8) * l) : l;
     }
 
     /** Ends the crossfade once the position has reached 1; the fading cascade stays where it is, unused. */
