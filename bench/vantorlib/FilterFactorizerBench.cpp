@@ -18,7 +18,8 @@
 namespace
 {
 constexpr int order = 10;
-using Filter = VantorLib::ParametricIIRFilter<double, order, 6, VantorLib::TDFII, VantorLib::ZTransformMethod::bilinear>;
+using Filter =
+    VantorLib::ParametricIIRFilter<double, order, 6, VantorLib::TDFII, VantorLib::ZTransformMethod::bilinear>;
 using Wrapper = VantorLib::FilterFactorizerWrapper<double, Filter, order>;
 
 void flushDenormals()
@@ -78,10 +79,9 @@ public:
 std::unique_ptr<Wrapper> makeWrapper()
 {
     VantorLib::AutoPointer<Filter> filter (new GivenFilter (zeros(), poles (1.0)));
-    return std::make_unique<Wrapper> (filter, Wrapper::RootsAssociationPolicy::FirstFreeAssociation,
-                                      Wrapper::RootsSortingPolicy::AscendingMagnitude,
-                                      Wrapper::FilterMemoryResetPolicy::CopyMemory,
-                                      Wrapper::CrossfadePolicy::LinearCrossfade, 1000.0, false);
+    return std::make_unique<Wrapper> (
+        filter, Wrapper::RootsAssociationPolicy::FirstFreeAssociation, Wrapper::RootsSortingPolicy::AscendingMagnitude,
+        Wrapper::FilterMemoryResetPolicy::CopyMemory, Wrapper::CrossfadePolicy::LinearCrossfade, 1000.0, false);
 }
 
 /** A wrapper in a crossfade that does not end while the benchmark runs. */
@@ -108,7 +108,8 @@ std::vector<double> noise (int count)
 void perSample (benchmark::State& state, int samplesPerIteration, int sections)
 {
     const double samples = static_cast<double> (state.iterations()) * samplesPerIteration;
-    state.counters["ns_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["ns_per_section_sample"] =
         benchmark::Counter (samples * sections, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

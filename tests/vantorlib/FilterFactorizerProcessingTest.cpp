@@ -19,22 +19,6 @@ using namespace factorizer_test;
 
 namespace
 {
-template <int N>
-void publish (Wrapper<N>& w, const std::vector<double>& numerator, const std::vector<double>& denominator)
-{
-    const auto top = paddedTo (numerator, N), bottom = paddedTo (denominator, N);
-    w.setCoefficients (top.data(), bottom.data());
-}
-
-template <typename W>
-std::vector<double> runSamples (W& w, const std::vector<double>& input)
-{
-    std::vector<double> output;
-    for (const double x : input)
-        output.push_back (w.process (x));
-    return output;
-}
-
 /** The block entry over the input in calls of the given sizes, repeated; separate buffers or in place. */
 template <typename W>
 std::vector<double> runBlocks (W& w, std::vector<double> input, const std::vector<int>& sizes, bool inPlace)
@@ -52,11 +36,11 @@ std::vector<double> runBlocks (W& w, std::vector<double> input, const std::vecto
 }
 
 // A tenth-order function with real and complex roots over three decades, and a lower-order one, both stable.
-const std::vector<std::complex<double>> tenPoles{ -200.0,       { -300, 1500 },  { -300, -1500 }, -2500.0,
-                                                  { -900, 6000 }, { -900, -6000 }, -11000.0,        -30000.0,
+const std::vector<std::complex<double>> tenPoles{ -200.0,           { -300, 1500 },   { -300, -1500 }, -2500.0,
+                                                  { -900, 6000 },   { -900, -6000 },  -11000.0,        -30000.0,
                                                   { -4000, 20000 }, { -4000, -20000 } };
-const std::vector<std::complex<double>> tenZeros{ -50.0,        { -100, 800 },   { -100, -800 },  -4000.0,
-                                                  { -20, 7000 }, { -20, -7000 }, 9000.0,          -60000.0 };
+const std::vector<std::complex<double>> tenZeros{ -50.0,         { -100, 800 },  { -100, -800 }, -4000.0,
+                                                  { -20, 7000 }, { -20, -7000 }, 9000.0,         -60000.0 };
 
 /** The function moved far (poles and zeros scaled by 3): a crossfade. */
 std::vector<std::complex<double>> scaled (std::vector<std::complex<double>> roots, double factor)
@@ -86,7 +70,11 @@ TEST (VantorLibFilterFactorizerProcessing, SteadyBlockEntryEqualsSampleEntry)
         EXPECT_EQ (runBlocks (*c, input, { 64, 1, 17, 0, 200 }, true), expected);
     };
     check ([] { return makeWrapper<10> (fromRoots (tenZeros, 3.0), fromRoots (tenPoles)); });
-    check ([] { return makeWrapper<5> (fromRoots ({ -30.0, 4000.0 }), fromRoots ({ -100.0, { -300, 900 }, { -300, -900 } })); });
+    check (
+        [] {
+            return makeWrapper<5> (fromRoots ({ -30.0, 4000.0 }),
+                                   fromRoots ({ -100.0, { -300, 900 }, { -300, -900 } }));
+        });
 
     // Gain only: every entry scales by the gain section.
     auto gainOnly = makeWrapper<4> ({ 2.0 }, { 4.0 });
@@ -246,7 +234,8 @@ TEST (VantorLibFilterFactorizerProcessing, CurvedWeightAtItsMarks)
     // Length 2, one block of 4: positions 0, 0.5, then clamped at 1 -> weights 0, 0.1, 1, 1. With an old cascade
     // that outputs 0 (numerator 0) and a new one of gain 1, the output is the weight times the new output.
     using W = Wrapper<3>;
-    auto w = makeWrapper<3> ({ 0.0 }, fromRoots ({ -100.0 }), 48000.0f, { .crossfade = W::CrossfadePolicy::CurvedCrossfade });
+    auto w = makeWrapper<3> ({ 0.0 }, fromRoots ({ -100.0 }), 48000.0f,
+                             { .crossfade = W::CrossfadePolicy::CurvedCrossfade });
     w->setCrossfadeLength (2, 48000.0f);
     w->setChangeThreshold (0.0); // every take-up fades
     EXPECT_EQ (w->getChangeThreshold(), 0.0);
@@ -283,8 +272,9 @@ TEST (VantorLibFilterFactorizerProcessing, PublicationsDuringACrossfadeWaitAndTh
     EXPECT_FALSE (w->hasPendingCoefficients());
     const double* record = Access::coefficientRecords (*w)[Access::inUseRecord (*w)];
     EXPECT_EQ (std::vector<double> (record + 11, record + 22), last);
-    EXPECT_EQ (std::vector<Section*> (Access::cascades (*w) + 10, Access::cascades (*w) + 10 + Access::fadingCount (*w)),
-               fadingIn);
+    EXPECT_EQ (
+        std::vector<Section*> (Access::cascades (*w) + 10, Access::cascades (*w) + 10 + Access::fadingCount (*w)),
+        fadingIn);
     EXPECT_TRUE (w->isCrossfading());
 }
 
@@ -358,7 +348,7 @@ TEST (VantorLibFilterFactorizerProcessing, SetSampleRateRescalesTheCrossfadeLeng
         { 48000.0f, { 44100.0f }, 441 },
         { 22050.0f, { 44100.0f }, 442 },
         { 44100.0f, { 48000.0f, 44100.0f }, 441 },
-        { 44100.0f, { 0.0f, -48000.0f, nan, inf }, 441 },          // ignored
+        { 44100.0f, { 0.0f, -48000.0f, nan, inf }, 441 },           // ignored
         { nan, { 48000.0f }, 480 },                                 // built at an unusable rate
         { 0.0f, { 44100.0f }, 441 },                                // likewise
         { 44100.0f, { 3.0e38f }, std::numeric_limits<int>::max() }, // clamped
@@ -464,7 +454,8 @@ TEST (VantorLibFilterFactorizerProcessing, SettingsChangedAfterConstruction)
     const auto input = noise (26460 + 100, 23);
     auto buffer = input;
     for (size_t done = 0; done < buffer.size(); done += 512)
-        w->process (buffer.data() + done, buffer.data() + done, static_cast<int> (std::min<size_t> (512, buffer.size() - done)));
+        w->process (buffer.data() + done, buffer.data() + done,
+                    static_cast<int> (std::min<size_t> (512, buffer.size() - done)));
     double l = 0.0, worst = 0.0;
     for (size_t k = 0; k < input.size(); ++k)
     {
@@ -559,10 +550,10 @@ template <typename I>
 class VantorLibFilterFactorizerInstances : public ::testing::Test
 {
 };
-using Instances = ::testing::Types<Instance<3, 1>, Instance<3, 2>, Instance<4, 1>, Instance<4, 2>, Instance<4, 5>,
-                                   Instance<4, 7>, Instance<5, 2>, Instance<5, 3>, Instance<5, 4>, Instance<5, 5>,
-                                   Instance<6, 1>, Instance<6, 2>, Instance<6, 3>, Instance<6, 4>, Instance<6, 5>,
-                                   Instance<7, 2>, Instance<8, 1>, Instance<10, 6>>;
+using Instances =
+    ::testing::Types<Instance<3, 1>, Instance<3, 2>, Instance<4, 1>, Instance<4, 2>, Instance<4, 5>, Instance<4, 7>,
+                     Instance<5, 2>, Instance<5, 3>, Instance<5, 4>, Instance<5, 5>, Instance<6, 1>, Instance<6, 2>,
+                     Instance<6, 3>, Instance<6, 4>, Instance<6, 5>, Instance<7, 2>, Instance<8, 1>, Instance<10, 6>>;
 TYPED_TEST_SUITE (VantorLibFilterFactorizerInstances, Instances);
 
 TYPED_TEST (VantorLibFilterFactorizerInstances, KnobChangesRunAndWrappersStayIndependent)

@@ -15,25 +15,9 @@ using namespace factorizer_test;
 namespace
 {
 template <int N>
-void publish (Wrapper<N>& w, const std::vector<double>& numerator, const std::vector<double>& denominator)
-{
-    const auto top = paddedTo (numerator, N), bottom = paddedTo (denominator, N);
-    w.setCoefficients (top.data(), bottom.data());
-}
-
-template <int N>
 std::vector<Section*> activeHalf (Wrapper<N>& w)
 {
     return { Access::cascades (w), Access::cascades (w) + w.getActiveCount() };
-}
-
-template <int N>
-std::vector<double> run (Wrapper<N>& w, const std::vector<double>& input)
-{
-    std::vector<double> output;
-    for (const double x : input)
-        output.push_back (w.process (x));
-    return output;
 }
 
 /** Both memories of a section (entries 1 and 2). */
@@ -66,8 +50,8 @@ TEST (VantorLibFilterFactorizerRefactorization, RootMovementOfThresholdOrMoreSta
         { "a zero moved by 999.5", fromRoots ({ -1000.0, -2999.5 }), poles, linear, 1, 2999.5, false },
         { "a pole moved by exactly 1000", zeros, fromRoots ({ -5000.0, -10000.0 }), linear, 4, 10000.0, true },
         { "a pole moved by 999.5", zeros, fromRoots ({ -5000.0, -9999.5 }), linear, 4, 9999.5, false },
-        { "no crossfade policy", zeros, fromRoots ({ -5000.0, -90000.0 }), W::CrossfadePolicy::NoCrossfade, 4,
-          90000.0, false },
+        { "no crossfade policy", zeros, fromRoots ({ -5000.0, -90000.0 }), W::CrossfadePolicy::NoCrossfade, 4, 90000.0,
+          false },
         { "policy value 3 acts as linear", fromRoots ({ -1000.0, -3000.0 }), poles, static_cast<W::CrossfadePolicy> (3),
           1, 3000.0, true },
     };
@@ -77,7 +61,7 @@ TEST (VantorLibFilterFactorizerRefactorization, RootMovementOfThresholdOrMoreSta
         auto w = makeWrapper<3> (zeros, poles, 48000.0f, { .crossfade = c.policy });
         ASSERT_EQ (std::vector<double> (Access::rootMagnitudes (*w), Access::rootMagnitudes (*w) + 6),
                    (std::vector<double>{ 1000, 2000, 0, 5000, 9000, 0 }));
-        run (*w, noise (50, 1));
+        runSamples (*w, noise (50, 1));
         const auto old = activeHalf (*w);
 
         publish (*w, c.numerator, c.denominator);
@@ -103,7 +87,7 @@ TEST (VantorLibFilterFactorizerRefactorization, KeepMemoryStartsTheNewCascadeAtZ
     using W = Wrapper<3>;
     auto w = makeWrapper<3> ({ 1.0 }, fromRoots ({ -1000.0, -2000.0 }), 48000.0f,
                              { .memory = W::FilterMemoryResetPolicy::KeepMemory });
-    run (*w, noise (50, 2));
+    runSamples (*w, noise (50, 2));
     ASSERT_FALSE (atZeroState (Access::cascades (*w), 2));
     publish (*w, { 1.0 }, fromRoots ({ -1000.0, -2100.0 }));
     Access::takeUp (*w);
@@ -130,7 +114,7 @@ TEST (VantorLibFilterFactorizerRefactorization, OldCascadeWithoutSectionsHandsNo
 {
     // Gain only ({2} over {4}), then a function with sections: they start from zero state.
     auto w = makeWrapper<4> ({ 2.0 }, { 4.0 });
-    run (*w, noise (20, 3));
+    runSamples (*w, noise (20, 3));
     publish (*w, { 1.0 }, fromRoots ({ -100.0, -300.0 }));
     Access::takeUp (*w);
     ASSERT_EQ (w->getActiveCount(), 2);
@@ -188,8 +172,9 @@ std::unique_ptr<Section> product (const Section& a, const Section& b)
 
 std::unique_ptr<Section> copyOf (const Section& from)
 {
-    auto to = from.order == 2 ? std::unique_ptr<Section> (std::make_unique<VantorLib::TBiquadraticFilter<double>>())
-                              : std::unique_ptr<Section> (std::make_unique<VantorLib::TBilinearFilterExtended<double>>());
+    auto to = from.order == 2
+                  ? std::unique_ptr<Section> (std::make_unique<VantorLib::TBiquadraticFilter<double>>())
+                  : std::unique_ptr<Section> (std::make_unique<VantorLib::TBilinearFilterExtended<double>>());
     for (int k = 0; k <= from.order; ++k)
     {
         to->digitalNumerator[k] = from.digitalNumerator[k];
@@ -346,13 +331,13 @@ TEST (VantorLibFilterFactorizerRefactorization, RefusedFunctionsKeepTheRunningCa
     };
     const auto input = noise (400, 7);
     auto reference = makeWrapper<4> (numerator, denominator);
-    const auto expected = run (*reference, input);
+    const auto expected = runSamples (*reference, input);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         auto w = makeWrapper<4> (numerator, denominator);
-        std::vector<double> output = run (*w, { input.begin(), input.begin() + 100 });
+        std::vector<double> output = runSamples (*w, { input.begin(), input.begin() + 100 });
         const auto sections = activeHalf (*w);
         const auto magnitudes = std::vector<double> (Access::rootMagnitudes (*w), Access::rootMagnitudes (*w) + 8);
         const auto table = std::vector<int> (w->getRootAssociation(), w->getRootAssociation() + 4);
@@ -369,9 +354,8 @@ TEST (VantorLibFilterFactorizerRefactorization, RefusedFunctionsKeepTheRunningCa
         EXPECT_EQ (activeHalf (*w), sections);
         EXPECT_EQ (std::vector<double> (Access::rootMagnitudes (*w), Access::rootMagnitudes (*w) + 8), magnitudes);
         EXPECT_EQ (std::vector<int> (w->getRootAssociation(), w->getRootAssociation() + 4), table);
-        EXPECT_EQ (
-            std::vector<int> (Access::previousRootAssociation (*w), Access::previousRootAssociation (*w) + 4),
-            previous);
+        EXPECT_EQ (std::vector<int> (Access::previousRootAssociation (*w), Access::previousRootAssociation (*w) + 4),
+                   previous);
 
         // A sound publication afterwards is taken up as usual.
         publish (*w, numerator, fromRoots ({ -300.0, { -800, 2000 }, { -800, -2000 }, -20000.0 }));

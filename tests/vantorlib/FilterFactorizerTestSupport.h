@@ -153,6 +153,24 @@ inline std::vector<double> paddedTo (std::vector<double> c, int n)
     return c;
 }
 
+/** Publishes a function (coefficients padded with zeros) with setCoefficients. */
+template <int N>
+void publish (Wrapper<N>& w, const std::vector<double>& numerator, const std::vector<double>& denominator)
+{
+    const auto top = paddedTo (numerator, N), bottom = paddedTo (denominator, N);
+    w.setCoefficients (top.data(), bottom.data());
+}
+
+/** The sample entry over the input. */
+template <typename W>
+std::vector<double> runSamples (W& w, const std::vector<double>& input)
+{
+    std::vector<double> output;
+    for (const double x : input)
+        output.push_back (w.process (x));
+    return output;
+}
+
 inline std::vector<double> coefficients (const double* c, int order)
 {
     return std::vector<double> (c, c + order + 1);

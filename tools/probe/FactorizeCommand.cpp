@@ -112,7 +112,7 @@ struct ScriptEvent
 {
     size_t at = 0;
     std::vector<double> numerator, denominator; // a publication when not empty
-    double rate = 0.0;                           // a rate change when not 0
+    double rate = 0.0;                          // a rate change when not 0
 };
 
 std::vector<ScriptEvent> scriptEvents (const Vantor::Variant& script, int order, size_t length)
@@ -171,11 +171,10 @@ void runScript (const Vantor::Variant& script, float rate, const std::vector<dou
 {
     using Wrapper = VantorLib::FilterFactorizerWrapper<double, Filter<N>, N>;
     VantorLib::AutoPointer<Filter<N>> filter (new GivenFilter<N> (rate, numerator, denominator));
-    Wrapper wrapper (filter, Wrapper::RootsAssociationPolicy::FirstFreeAssociation,
-                     Wrapper::RootsSortingPolicy::AscendingMagnitude,
-                     static_cast<typename Wrapper::FilterMemoryResetPolicy> (optionalInteger (script, "memoryPolicy", 0)),
-                     static_cast<typename Wrapper::CrossfadePolicy> (optionalInteger (script, "crossfadePolicy", 1)),
-                     1000.0, false);
+    Wrapper wrapper (
+        filter, Wrapper::RootsAssociationPolicy::FirstFreeAssociation, Wrapper::RootsSortingPolicy::AscendingMagnitude,
+        static_cast<typename Wrapper::FilterMemoryResetPolicy> (optionalInteger (script, "memoryPolicy", 0)),
+        static_cast<typename Wrapper::CrossfadePolicy> (optionalInteger (script, "crossfadePolicy", 1)), 1000.0, false);
     if (!member (script, "changeThreshold").isNull())
         wrapper.setChangeThreshold (numberValue (member (script, "changeThreshold"), "\"changeThreshold\""));
     if (!member (script, "crossfadeLength").isNull())

@@ -34,8 +34,8 @@ public:
         {
             const int second = s + 1 < count ? sections[s + 1]->order : 0;
             const int third = s + 2 < count ? sections[s + 2]->order : 0;
-            runners[static_cast<std::size_t> (sections[s]->order * 9 + second * 3 + third)](sections + s, from,
-                                                                                             output, samples);
+            runners[static_cast<std::size_t> (sections[s]->order * 9 + second * 3 + third)](sections + s, from, output,
+                                                                                            samples);
             from = output;
         }
     }
@@ -45,8 +45,8 @@ private:
     template <int order>
     struct Recursion
     {
-        T b0 {}, b1 {}, b2 {}, a1 {}, a2 {};
-        T x1 {}, x2 {}, y1 {}, y2 {};
+        T b0{}, b1{}, b2{}, a1{}, a2{};
+        T x1{}, x2{}, y1{}, y2{};
 
         void load (const Section* section) noexcept
         {
@@ -125,8 +125,9 @@ private:
     template <std::size_t... shape>
     static constexpr std::array<Runner, groupShapes> makeRunners (std::index_sequence<shape...>) noexcept
     {
-        return { &runGroup<static_cast<int> (shape / 9), static_cast<int> (shape / 3 % 3),
-                           static_cast<int> (shape % 3)>... };
+        return {
+            &runGroup<static_cast<int> (shape / 9), static_cast<int> (shape / 3 % 3), static_cast<int> (shape % 3)>...
+        };
     }
 };
 

@@ -189,7 +189,7 @@ public:
             return runCascade (cascades, activeCount, x);
 
         if (crossfadePosition == T (0) && filterMemoryResetPolicy == FilterMemoryResetPolicy::ResetOnCrossfade)
-            resetActiveSections();
+            resetMemory();
         const T l = crossfadePosition;
         const T mixed = crossfadeSample (x, l);
         crossfadePosition = std::min (T (1), l + T (1) / static_cast<T> (crossfadeLength));
@@ -213,7 +213,7 @@ public:
         }
 
         if (crossfadePosition == T (0) && filterMemoryResetPolicy == FilterMemoryResetPolicy::ResetOnCrossfade)
-            resetActiveSections();
+            resetMemory();
         const T increment = T (1) / static_cast<T> (crossfadeLength);
         const bool curved = crossfadePolicy == CrossfadePolicy::CurvedCrossfade;
         T position = crossfadePosition;
@@ -327,7 +327,8 @@ public:
     /** Whether a crossfade runs. */
     bool isCrossfading() const noexcept { return crossfading; }
 
-    /** The wrapped filter, through which the owning model sets its knobs and reads its coefficients. */
+    /** The wrapped filter, through which the owning model reads its knobs and coefficients. Knob changes go through
+        setFilterParameter, which writes the filter under the writer token. */
     FilterType* getFilter() const noexcept { return filter; }
 
     /** The number of sections of the running cascade; 0 when the gain section alone carries the filter. */
@@ -565,8 +566,6 @@ private:
             crossfadePosition = T (0);
         }
     }
-
-    void resetActiveSections() noexcept { resetMemory(); }
 
     //==================================================================================================================
     // The initial factorization, run once by the constructor. It compares nothing with an earlier factorization,
@@ -939,8 +938,9 @@ private:
 /** The wrappers the models use, one per (order N, knob count P) of a wrapped filter, compiled once in the library
     (FilterFactorizerInstances.cpp). */
 #define VANTORLIB_FILTER_FACTORIZER_INSTANCES(X)                                                                       \
-    X (3, 1) X (3, 2) X (4, 1) X (4, 2) X (4, 5) X (4, 7) X (5, 2) X (5, 3) X (5, 4) X (5, 5) X (6, 1) X (6, 2)      \
-        X (6, 3) X (6, 4) X (6, 5) X (7, 2) X (8, 1) X (10, 6)
+    X (3, 1)                                                                                                           \
+    X (3, 2) X (4, 1) X (4, 2) X (4, 5) X (4, 7) X (5, 2) X (5, 3) X (5, 4) X (5, 5) X (6, 1) X (6, 2) X (6, 3)        \
+        X (6, 4) X (6, 5) X (7, 2) X (8, 1) X (10, 6)
 
 #define VANTORLIB_DECLARE_FACTORIZER_INSTANCE(N, P)                                                                    \
     extern template class FilterFactorizerWrapper<                                                                     \
