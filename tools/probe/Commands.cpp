@@ -133,7 +133,16 @@ const std::vector<Command>& commands()
           "      object: \"N\" (order, 2 .. 10), \"fs\" (Hz), \"numerator\" and \"denominator\" (arrays, constant "
           "term\n"
           "      first); prints the roots as found and as sorted, the pairing table, the section count, the section\n"
-          "      polynomials, each section's analog and digital coefficients and the active count",
+          "      polynomials, each section's analog and digital coefficients and the active count\n"
+          "--script JSON\n"
+          "      a factorizing wrapper (order, rate, first function as above) processing \"input\" (numbers, or a\n"
+          "      signal such as \"noise:4000:7\") through the \"sample\" or \"block\" \"entry\" (calls of \"block\"\n"
+          "      samples), with optional \"memoryPolicy\", \"crossfadePolicy\", \"changeThreshold\", "
+          "\"crossfadeLength\"\n"
+          "      and \"events\": {\"at\": sample, \"numerator\": [...], \"denominator\": [...]} publications and\n"
+          "      {\"at\": sample, \"fs\": Hz} rate changes; prints the input and output, and per step (sample or\n"
+          "      call) its first sample, the crossfade position, whether a crossfade runs and the active sections' "
+          "orders",
           runFactorizeCommand },
         { "crossfade-curve",
           "--curve K --length N [--block B] [--double]\n"
