@@ -55,26 +55,13 @@ void move (Cabinet& cabinet, std::int64_t step)
     cabinet.setW (1.0f - t);
 }
 
-// One rendering on the calling thread: blend, post filters, resampling (when the rate is not the
-// pack's), partitioning and publication.
-void render (benchmark::State& state)
+// Moves the microphone and waits for the new kernel's publication, once per iteration. Synchronous: one
+// rendering on the calling thread (blend, post filters, resampling when the rate is not the pack's,
+// partitioning, publication). Worker: the time from the request to the render thread's publication.
+void renderAfterMove (benchmark::State& state, Cabinet::RenderMode mode)
 {
     const auto rate = static_cast<float> (state.range (0));
-    Cabinet cabinet (&grid().handler, rate, 400.0f, 0.0f, 0.0f, Cabinet::RenderMode::synchronous);
-    cabinet.setBlockSize (256);
-    std::int64_t step = 0;
-    for (auto _ : state)
-    {
-        move (cabinet, ++step);
-        cabinet.refreshState();
-    }
-}
-
-// From a request posted on the calling thread to the worker's publication of the kernel.
-void requestToPublication (benchmark::State& state)
-{
-    const auto rate = static_cast<float> (state.range (0));
-    Cabinet cabinet (&grid().handler, rate, 400.0f, 0.0f, 0.0f, Cabinet::RenderMode::worker);
+    Cabinet cabinet (&grid().handler, rate, 400.0f, 0.0f, 0.0f, mode);
     cabinet.setBlockSize (256);
     std::int64_t step = 0;
     for (auto _ : state)
@@ -83,6 +70,15 @@ void requestToPublication (benchmark::State& state)
         cabinet.refreshState();
         cabinet.waitForPendingRender();
     }
+}
+
+void render (benchmark::State& state)
+{
+    renderAfterMove (state, Cabinet::RenderMode::synchronous);
+}
+void requestToPublication (benchmark::State& state)
+{
+    renderAfterMove (state, Cabinet::RenderMode::worker);
 }
 
 // Audio processing at a fixed position; "per_sample" is the figure to watch.

@@ -243,18 +243,18 @@ void ZaridiVA4VIrurazaVazavevar::setIRHandler (const IRHandler* handler)
 //==================================================================================================
 void ZaridiVA4VIrurazaVazavevar::postRequest (const RenderRequest& request) noexcept
 {
-    // Single writer: the thread that owns the position.
+    // Single writer: the thread that owns the position. The fields are stored with release order, so a
+    // reader that sees one of them also sees the odd sequence stored before it, and retries.
     const std::uint64_t sequence = requestSequence.load (std::memory_order_relaxed);
     requestSequence.store (sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
-    requestSlot.handler.store (request.handler, std::memory_order_relaxed);
+    requestSlot.handler.store (request.handler, std::memory_order_release);
     for (int c = 0; c < 4; ++c)
     {
-        requestSlot.indices[2 * c].store (request.pairs[c].low, std::memory_order_relaxed);
-        requestSlot.indices[2 * c + 1].store (request.pairs[c].high, std::memory_order_relaxed);
+        requestSlot.indices[2 * c].store (request.pairs[c].low, std::memory_order_release);
+        requestSlot.indices[2 * c + 1].store (request.pairs[c].high, std::memory_order_release);
     }
     for (int k = 0; k < 16; ++k)
-        requestSlot.weights[k].store (request.weights[k], std::memory_order_relaxed);
+        requestSlot.weights[k].store (request.weights[k], std::memory_order_release);
     requestSequence.store (sequence + 2, std::memory_order_release);
 
     if (renderMode == RenderMode::worker)
@@ -275,15 +275,15 @@ ZaridiVA4VIrurazaVazavevar::RenderRequest ZaridiVA4VIrurazaVazavevar::readNewest
             std::this_thread::yield();
             continue;
         }
-        request.handler = requestSlot.handler.load (std::memory_order_relaxed);
+        // Acquire loads: the sequence is read again only after every field.
+        request.handler = requestSlot.handler.load (std::memory_order_acquire);
         for (int c = 0; c < 4; ++c)
         {
-            request.pairs[c].low = requestSlot.indices[2 * c].load (std::memory_order_relaxed);
-            request.pairs[c].high = requestSlot.indices[2 * c + 1].load (std::memory_order_relaxed);
+            request.pairs[c].low = requestSlot.indices[2 * c].load (std::memory_order_acquire);
+            request.pairs[c].high = requestSlot.indices[2 * c + 1].load (std::memory_order_acquire);
         }
         for (int k = 0; k < 16; ++k)
-            request.weights[k] = requestSlot.weights[k].load (std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_acquire);
+            request.weights[k] = requestSlot.weights[k].load (std::memory_order_acquire);
         if (requestSequence.load (std::memory_order_relaxed) == before)
             return request;
     }
