@@ -293,12 +293,16 @@ TEST (ZaridiVA4VIrurazaVazavevar, MatchingFilterOfTheBlendItselfIsFlat)
     cabinet->setPostProcessingFilter (post.data(), 3);
     EXPECT_EQ (cabinet->getPostFilter1Kernel(), post);
     moveTo (*cabinet, 0.1f, 0.2f, 0.3f, 0.9f);
-    const float before[] = { cabinet->getPositionX(),
-                             cabinet->getPositionY(),
-                             cabinet->getCoordinate (Cabinet::radiusCoordinate),
-                             cabinet->getCoordinate (Cabinet::angleCoordinate),
-                             cabinet->getCoordinate (Cabinet::zCoordinate),
-                             cabinet->getCoordinate (Cabinet::wCoordinate) };
+    const auto microphone = [&]
+    {
+        return std::vector<float>{ cabinet->getPositionX(),
+                                   cabinet->getPositionY(),
+                                   cabinet->getCoordinate (Cabinet::radiusCoordinate),
+                                   cabinet->getCoordinate (Cabinet::angleCoordinate),
+                                   cabinet->getCoordinate (Cabinet::zCoordinate),
+                                   cabinet->getCoordinate (Cabinet::wCoordinate) };
+    };
+    const auto before = microphone();
 
     const float x = 0.35f, y = -0.5f, z = 0.8f, w = 0.3f;
     const auto p = Cabinet::place (grid->handler, x, y, z, w);
@@ -324,14 +328,7 @@ TEST (ZaridiVA4VIrurazaVazavevar, MatchingFilterOfTheBlendItselfIsFlat)
 
     EXPECT_EQ (cabinet->getPostFilter1Kernel(),
                std::vector<float> (Vantor::FFTConvolver::dirac, Vantor::FFTConvolver::dirac + 64));
-    const float after[] = { cabinet->getPositionX(),
-                            cabinet->getPositionY(),
-                            cabinet->getCoordinate (Cabinet::radiusCoordinate),
-                            cabinet->getCoordinate (Cabinet::angleCoordinate),
-                            cabinet->getCoordinate (Cabinet::zCoordinate),
-                            cabinet->getCoordinate (Cabinet::wCoordinate) };
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ (after[i], before[i]);
+    EXPECT_EQ (microphone(), before);
     // The kernel played is the current position's, rendered again without the post filter.
     const auto kernel = playedKernel (*cabinet);
     const float* weights = cabinet->getWeights();
