@@ -180,6 +180,13 @@ const std::vector<Command>& commands()
           "      gain G dB, output level L, blocks of N samples (default 128); --no-filters sets the wet amounts of\n"
           "      the high-pass and the low-pass to 0",
           runIRCabCommand },
+        { "radialcab",
+          "[--rate R] [--x X] [--y Y] [--z Z] [--w W] [--worker] pack-folder kernel.wav\n"
+          "      the radial cabinet over the cabinet pack's responses in pack-folder (the built-in pack's grid: 7 radii,\n"
+          "      sides R and L, 3 x 3 Z and W, 2048 samples at 44100 Hz) renders at R Hz (default 44100) with the\n"
+          "      microphone at X, Y (-1 .. 1, Y up), Z and W (0 .. 1); writes the kernel the cabinet plays and prints\n"
+          "      the index pairs, coordinates, weights, input gain and delay mix; --worker renders on the render thread",
+          runRadialCabCommand },
         { "daziv",
           "--ir FILE [--param Name=value ...] [--block N] in.wav out.wav\n"
           "      in.wav (mono, or stereo through the stereo routing) through the user impulse-response convolver with\n"
