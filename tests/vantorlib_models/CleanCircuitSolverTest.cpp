@@ -3,8 +3,8 @@
 // iteration schedule and its failures, rate changes, bad input, hot input and the real-time rule. The transient and
 // small-signal responses against numpy references: tests/probe/check_brannoch_clean.py.
 
-#include "VantorLib/models/BrannochReravuZoduzirir/BrannochReravuZoduzirirTriodeModels.h"
 #include "VantorLib/models/BrannochReravuZoduzirir/CleanCircuitSolver.h"
+#include "VantorLib/models/BrannochReravuZoduzirir/BrannochReravuZoduzirirTriodeModels.h"
 
 #include "AllocationCounter.h"
 #include "SyntheticGuitarDI.h"
@@ -143,36 +143,15 @@ double G (double ohms)
 
 TEST (CleanCircuitSolver, ComponentTables)
 {
-    const double first[27] = { 348,
-                               358,
-                               G (220e3),
-                               120e-12,
-                               2.4e-12,
-                               100e-9,
-                               G (1.8e3),
-                               23e-6,
-                               G (100e3),
-                               G (2.2e6),
-                               220e-12,
-                               G (0.9 * 250e3),
-                               G (0.9 * 1e6),
-                               G (0.1 * 250e3),
-                               0,
-                               100e-9,
-                               G (0.1 * 250e3),
-                               47e-9,
-                               G (0.1 * 10e3),
-                               G (0.1 * 1e6),
-                               2.4e-12,
-                               G (100e3),
-                               120e-12,
-                               47e-9,
-                               G (1.8e3),
-                               10e-6,
-                               G (1.47e6) };
-    const double second[18] = { 358,     381,       G (100e3),       120e-12,          2.4e-12, 47e-9,
-                                 G (1.8e3), 10e-6,  G (470e3),       220e-12,          G (846153.84), G (133333.34),
-                                 47e-9,   G (2.2e6), G (2.2e6),       G (100e3),        47e-9,   G (55e3) };
+    const double first[27] = {
+        348,       358,       G (220e3),       120e-12,   2.4e-12,         100e-9,        G (1.8e3),
+        23e-6,     G (100e3), G (2.2e6),       220e-12,   G (0.9 * 250e3), G (0.9 * 1e6), G (0.1 * 250e3),
+        0,         100e-9,    G (0.1 * 250e3), 47e-9,     G (0.1 * 10e3),  G (0.1 * 1e6), 2.4e-12,
+        G (100e3), 120e-12,   47e-9,           G (1.8e3), 10e-6,           G (1.47e6)
+    };
+    const double second[18] = { 358,       381,       G (100e3), 120e-12,   2.4e-12,       47e-9,
+                                G (1.8e3), 10e-6,     G (470e3), 220e-12,   G (846153.84), G (133333.34),
+                                47e-9,     G (2.2e6), G (2.2e6), G (100e3), 47e-9,         G (55e3) };
     const auto a = make<Core1>();
     const auto b = make<Core2>();
     const int knobs1[] = { 11, 12, 13, 16, 18, 19 };
@@ -204,9 +183,10 @@ TEST (CleanCircuitSolver, ComponentTables)
 
 TEST (CleanCircuitSolver, IdleVoltageTablesAndSettings)
 {
-    const double first[12] = { 168.74709969920451, 1.466614638828678, -1.095337e-09,     -1e-15,
-                               -0.0,               0.0,               -1.095337e-09,     -0.0,
-                               1e-15,              244.11860525240536, 2.0498651054585451, 2.26115e-10 };
+    const double first[12] = {
+        168.74709969920451, 1.466614638828678,  -1.095337e-09, -1e-15, -0.0, 0.0, -1.095337e-09, -0.0, 1e-15,
+        244.11860525240536, 2.0498651054585451, 2.26115e-10
+    };
     const double second[8] = { 244.11860525229986, 2.049865105456786, 2.60632e-10,       1.84351e-10,
                                4.7022e-11,         190.4999999997906, 191.4935004452024, 3.787e-12 };
     const auto a = make<Core1>();
@@ -243,13 +223,12 @@ TEST (CleanCircuitSolver, IdleVoltageTablesAndSettings)
 TEST (CleanCircuitSolver, CapacitorTables)
 {
     using T = CleanCircuitTerminal;
-    const CleanCircuitCapacitor first[12] = { { 3, T::ground, 0 }, { 4, T::input, 0 }, { 5, 0, 2 },
-                                              { 7, 1, T::ground }, { 10, 2, 3 },        { 14, 4, 8 },
-                                              { 15, 6, 5 },        { 17, 6, 7 },        { 20, 8, 9 },
+    const CleanCircuitCapacitor first[12] = { { 3, T::ground, 0 },  { 4, T::input, 0 }, { 5, 0, 2 },
+                                              { 7, 1, T::ground },  { 10, 2, 3 },       { 14, 4, 8 },
+                                              { 15, 6, 5 },         { 17, 6, 7 },       { 20, 8, 9 },
                                               { 22, T::ground, 9 }, { 23, 9, 11 },      { 25, 10, T::ground } };
-    const CleanCircuitCapacitor second[7] = { { 3, T::ground, 0 }, { 4, T::input, 0 }, { 5, 0, 2 },
-                                              { 7, 1, T::ground }, { 9, 2, 3 },         { 12, 4, 5 },
-                                              { 16, 6, 7 } };
+    const CleanCircuitCapacitor second[7] = { { 3, T::ground, 0 }, { 4, T::input, 0 }, { 5, 0, 2 }, { 7, 1, T::ground },
+                                              { 9, 2, 3 },         { 12, 4, 5 },       { 16, 6, 7 } };
     for (int m = 0; m < 12; ++m)
     {
         const auto& c = BrannochReravuZoduzirirCleanCircuit1::capacitors[m];
@@ -269,8 +248,9 @@ TEST (CleanCircuitSolver, CapacitorTables)
     const double fs = static_cast<double> (rate);
     for (int m = 0; m < 12; ++m)
     {
-        const auto voltage = [&] (int terminal, const double* v, double x)
-        { return terminal == T::ground ? 0.0 : terminal == T::input ? x : v[terminal]; };
+        const auto voltage = [&] (int terminal, const double* v, double x) {
+            return terminal == T::ground ? 0.0 : terminal == T::input ? x : v[terminal];
+        };
         double now[12], then[12];
         for (int n = 0; n < 12; ++n)
         {
@@ -770,7 +750,8 @@ void expectNonFiniteStepEndsOnlyItsPass (double drive)
         EXPECT_TRUE (sameState (*quick.core, *slow.core)) << poisonCall;
         EXPECT_EQ (quick.core->diagnostics.failures, 0u);
         EXPECT_EQ (quick.core->diagnostics.lastPasses, 2);
-        EXPECT_EQ (quick.core->diagnostics.lastIterations + (10 - 1 - poisonCall), slow.core->diagnostics.lastIterations)
+        EXPECT_EQ (quick.core->diagnostics.lastIterations + (10 - 1 - poisonCall),
+                   slow.core->diagnostics.lastIterations)
             << poisonCall;
     }
 }
@@ -875,7 +856,9 @@ TEST (CleanCircuitSolver, EmptyKnobSlotsRemoveTheirBranches)
 {
     // Each knob slot at 0 alone leaves a solvable circuit. With all of them at 0 (the bright capacitor is off)
     // circuit 1's node 4 floats: every sample fails cleanly. At rate 0 anything may fail, but cleanly.
-    std::vector<std::vector<int>> cases = { { 11 }, { 12 }, { 13 }, { 16 }, { 18 }, { 19 }, { 11, 12, 13, 16, 18, 19 } };
+    std::vector<std::vector<int>> cases = {
+        { 11 }, { 12 }, { 13 }, { 16 }, { 18 }, { 19 }, { 11, 12, 13, 16, 18, 19 }
+    };
     for (const float sampleRate : { rate, 0.0f })
         for (const auto& slots : cases)
         {
@@ -954,8 +937,8 @@ TEST (CleanCircuitSolver, HotInputStaysBoundedAndRepeatable)
                 const double samples = static_cast<double> (di.size());
                 std::printf ("knobs %g: %g s of DI, %llu failures, iterations per sample %.4f (most %d) and %.4f "
                              "(most %d)\n",
-                             knob, hotSeconds, static_cast<unsigned long long> (failures), iterations1 / samples,
-                             most1, iterations2 / samples, most2);
+                             knob, hotSeconds, static_cast<unsigned long long> (failures), iterations1 / samples, most1,
+                             iterations2 / samples, most2);
                 first = out;
             }
             else

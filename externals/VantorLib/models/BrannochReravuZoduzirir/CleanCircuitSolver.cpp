@@ -38,16 +38,23 @@ struct Capacitors
 
 #if defined(__GNUC__)
 #define VANTORLIB_CLEAN_INLINE [[gnu::always_inline]] inline
+#define VANTORLIB_CLEAN_LAMBDA_INLINE __attribute__ ((always_inline))
 #else
 #define VANTORLIB_CLEAN_INLINE inline
+#define VANTORLIB_CLEAN_LAMBDA_INLINE
 #endif
+
+template <typename F, int... I>
+VANTORLIB_CLEAN_INLINE void forEachIndex (F& f, std::integer_sequence<int, I...>) noexcept
+{
+    (f (std::integral_constant<int, I>()), ...);
+}
 
 /** f (0), ..., f (M - 1) with each index a compile-time constant, so that the capacitor tables fold away. */
 template <int M, typename F>
 VANTORLIB_CLEAN_INLINE void forEachCapacitor (F&& f) noexcept
 {
-    [&]<int... I> (std::integer_sequence<int, I...>) { (f (std::integral_constant<int, I>()), ...); }
-    (std::make_integer_sequence<int, M>());
+    forEachIndex (f, std::make_integer_sequence<int, M>());
 }
 
 template <int Terminal>
@@ -76,7 +83,8 @@ VANTORLIB_CLEAN_INLINE void previousAcross (const Solver& s, double (&acrossBefo
     double p[Circuit::numNodes];
     for (int n = 0; n < Circuit::numNodes; ++n)
         p[n] = s.nodeVoltages[n].previousVoltages;
-    forEachCapacitor<Circuit::numCapacitors> ([&] (auto m) { acrossBefore[m] = across<Circuit, m> (p, s.previousInput); });
+    forEachCapacitor<Circuit::numCapacitors> ([&] (auto m) VANTORLIB_CLEAN_LAMBDA_INLINE
+                                              { acrossBefore[m] = across<Circuit, m> (p, s.previousInput); });
 }
 
 /** The companion conductances and histories from the present components and rate. */
@@ -85,7 +93,7 @@ VANTORLIB_CLEAN_INLINE void companions (const Solver& s, Capacitors<Circuit::num
 {
     const double fs = static_cast<double> (s.sampleRate);
     forEachCapacitor<Circuit::numCapacitors> (
-        [&] (auto m)
+        [&] (auto m) VANTORLIB_CLEAN_LAMBDA_INLINE
         {
             // A capacitor is out of circuit when its slot is empty, and also at a zero rate: its companion
             // conductance is then 0, and its history must not stay behind as a current source (which would flip
@@ -105,15 +113,15 @@ VANTORLIB_CLEAN_INLINE void companionCurrents (const double* v, double x,
                                                Capacitors<Circuit::numCapacitors>& caps) noexcept
 {
     forEachCapacitor<Circuit::numCapacitors> (
-        [&] (auto m)
+        [&] (auto m) VANTORLIB_CLEAN_LAMBDA_INLINE
         {
-            caps.current[m] = NodalNewton::companionCurrent (caps.capacitance[m], caps.g[m],
-                                                             across<Circuit, m> (v, x), caps.acrossBefore[m],
-                                                             caps.history[m]);
+            caps.current[m] = NodalNewton::companionCurrent (caps.capacitance[m], caps.g[m], across<Circuit, m> (v, x),
+                                                             caps.acrossBefore[m], caps.history[m]);
         });
 }
 
-VANTORLIB_CLEAN_INLINE void evaluate (const TriodeModel& set, double vg, double vk, double vp, LawValues& grid, LawValues& plate) noexcept
+VANTORLIB_CLEAN_INLINE void evaluate (const TriodeModel& set, double vg, double vk, double vp, LawValues& grid,
+                                      LawValues& plate) noexcept
 {
     set.gridCurrentModel->calculateGridCurrentAndDerivatives (vg, vk, vp, grid.current, grid.byVg, grid.byVk,
                                                               grid.byVp);
@@ -173,13 +181,15 @@ VANTORLIB_CLEAN_INLINE Linear1 linearNodes1 (const Solver& s, const double* v, c
     return l;
 }
 
-VANTORLIB_CLEAN_INLINE void triodes1 (const TriodeModel& a, const TriodeModel& b, const double* v, double x, TriodeValues& t) noexcept
+VANTORLIB_CLEAN_INLINE void triodes1 (const TriodeModel& a, const TriodeModel& b, const double* v, double x,
+                                      TriodeValues& t) noexcept
 {
     evaluate (a, x, v[1], v[0], t.gridA, t.plateA);
     evaluate (b, v[8], v[10], v[9], t.gridB, t.plateB);
 }
 
-VANTORLIB_CLEAN_INLINE void residuals1 (const double* c, const double* v, const double* i, const TriodeValues& t, double* f) noexcept
+VANTORLIB_CLEAN_INLINE void residuals1 (const double* c, const double* v, const double* i, const TriodeValues& t,
+                                        double* f) noexcept
 {
     const double ipA = t.plateA.current, igA = t.gridA.current, ipB = t.plateB.current, igB = t.gridB.current;
     f[0] = c[2] * (c[0] - v[0]) + i[0] + i[1] - i[2] - ipA;
@@ -200,7 +210,7 @@ VANTORLIB_CLEAN_INLINE void residuals1 (const double* c, const double* v, const 
     nodes 3, 7 and 11 substituted and the cathodes held: triode A by its plate derivative, triode B by its grid and
     plate derivatives. Only the entries of the fixed pattern are written; the solve reads no others. */
 VANTORLIB_CLEAN_INLINE void jacobian1 (const double* c, const Caps1& caps, const Linear1& l, const TriodeValues& t,
-                double (&j)[7][7]) noexcept
+                                       double (&j)[7][7]) noexcept
 {
     const double* g = caps.g;
     const double g3 = g[shuntA1], g4 = g[gridPlateA1], g5 = g[couplingA1], g10 = g[treble1], g14 = g[bright1],
@@ -261,14 +271,15 @@ enum Cap2
     output2
 };
 
-VANTORLIB_CLEAN_INLINE void triodes2 (const TriodeModel& a, const TriodeModel& b, const double* c, const double* v, double x,
-               TriodeValues& t) noexcept
+VANTORLIB_CLEAN_INLINE void triodes2 (const TriodeModel& a, const TriodeModel& b, const double* c, const double* v,
+                                      double x, TriodeValues& t) noexcept
 {
     evaluate (a, x, v[1], v[0], t.gridA, t.plateA);
     evaluate (b, v[5], v[6], c[1], t.gridB, t.plateB);
 }
 
-VANTORLIB_CLEAN_INLINE void residuals2 (const double* c, const double* v, const double* i, const TriodeValues& t, double* f) noexcept
+VANTORLIB_CLEAN_INLINE void residuals2 (const double* c, const double* v, const double* i, const TriodeValues& t,
+                                        double* f) noexcept
 {
     const double ipA = t.plateA.current, igA = t.gridA.current, ipB = t.plateB.current, igB = t.gridB.current;
     f[0] = c[2] * (c[0] - v[0]) + i[0] + i[1] - i[2] - ipA;
@@ -284,7 +295,8 @@ VANTORLIB_CLEAN_INLINE void residuals2 (const double* c, const double* v, const 
 /** The Jacobian of every node equation by every node: triode A by its cathode and plate derivatives, triode B
     (whose plate is the supply) by its grid and cathode derivatives. Only the entries of the fixed pattern are
     written; the solve reads no others. */
-VANTORLIB_CLEAN_INLINE void jacobian2 (const double* c, const Caps2& caps, const TriodeValues& t, double (&j)[8][8]) noexcept
+VANTORLIB_CLEAN_INLINE void jacobian2 (const double* c, const Caps2& caps, const TriodeValues& t,
+                                       double (&j)[8][8]) noexcept
 {
     const double* g = caps.g;
     const double g3 = g[shuntA2], g4 = g[gridPlateA2], g5 = g[couplingA2], g7 = g[bypassA2], g9 = g[series2],
@@ -349,9 +361,9 @@ struct Equations<Circuit1>
         const double g7 = caps.g[bypassA1], g25 = caps.g[bypassB1];
         v[1] = (t.gridA.current + t.plateA.current + g7 * s.nodeVoltages[1].previousVoltages + caps.history[bypassA1]) /
                (c[6] + g7);
-        v[10] = (t.gridB.current + t.plateB.current + g25 * s.nodeVoltages[10].previousVoltages +
-                 caps.history[bypassB1]) /
-                (c[24] + g25);
+        v[10] =
+            (t.gridB.current + t.plateB.current + g25 * s.nodeVoltages[10].previousVoltages + caps.history[bypassB1]) /
+            (c[24] + g25);
     }
 
     template <typename Solver>
@@ -486,50 +498,33 @@ double CleanCircuitSolver<Circuit>::process (double x) noexcept
     for (const int node : Circuit::startedNodes)
         v[node] = NodalNewton::predictedVoltage (nodeVoltages[node].previousVoltages, nodeVoltages[node].olderVoltages);
 
-    const double limit = static_cast<double> (tolerance);
-    NodalNewton::Schedule<double> schedule (iterationBudget);
-    std::int32_t iterations = 0;
-    std::int32_t passes = 1;
-    bool failed = false;
-    for (;;)
-    {
-        if (schedule.passIsOver())
+    double d[numVariables];
+    const auto solve = NodalNewton::solveSample (
+        iterationBudget, stepFactor, static_cast<double> (tolerance), numVariables, diagnostics.skipNonFinitePasses,
+        [&]
         {
-            schedule.restart (stepFactor);
             for (const int node : Circuit::startedNodes)
                 v[node] = nodeVoltages[node].previousVoltages;
-            ++passes;
-        }
-
-        // The components and the rate are read afresh at every iteration.
-        companions<Circuit> (*this, caps);
-        TriodeValues t;
-        double f[numVariables];
-        double j[numVariables][numVariables];
-        Equations<Circuit>::system (*this, v, x, caps, t, f, j);
-        double d[numVariables];
-        Circuit::solve (j, f, d);
-        for (int k = 0; k < numVariables; ++k)
-            v[Circuit::variableNodes[k]] -= schedule.stepFactor * d[k];
-        Equations<Circuit>::afterUpdate (*this, v, caps, t);
-        ++iterations;
-
-        if (schedule.hasFailed())
+        },
+        [&] (double a) -> const double*
         {
-            failed = true;
-            break;
-        }
-        if (NodalNewton::allWithin (d, numVariables, limit))
-            break;
-        if (diagnostics.skipNonFinitePasses && !NodalNewton::allFinite (d, numVariables))
-            schedule.endPass();
-        schedule.next();
-    }
+            // The components and the rate are read afresh at every iteration.
+            companions<Circuit> (*this, caps);
+            TriodeValues t;
+            double f[numVariables];
+            double j[numVariables][numVariables];
+            Equations<Circuit>::system (*this, v, x, caps, t, f, j);
+            Circuit::solve (j, f, d);
+            for (int k = 0; k < numVariables; ++k)
+                v[Circuit::variableNodes[k]] -= a * d[k];
+            Equations<Circuit>::afterUpdate (*this, v, caps, t);
+            return d;
+        });
 
-    diagnostics.lastIterations = iterations;
-    diagnostics.lastPasses = passes;
-    diagnostics.lastStepFactor = schedule.stepFactor;
-    if (failed)
+    diagnostics.lastIterations = solve.iterations;
+    diagnostics.lastPasses = solve.passes;
+    diagnostics.lastStepFactor = solve.stepFactor;
+    if (solve.failed)
     {
         for (int node = 0; node < numNodes; ++node)
             nodeVoltages[node].voltages = v[node];

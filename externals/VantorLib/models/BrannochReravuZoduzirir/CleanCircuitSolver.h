@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VantorLib/devices/TriodeModel.h"
+#include "VantorLib/models/BrannochReravuZoduzirir/NodalNewtonScheme.h"
 
 #include <cstdint>
 
@@ -57,33 +58,33 @@ struct BrannochReravuZoduzirirCleanCircuit1
     /** Supplies (V), conductances (S) and capacitances (F). The knob slots hold the values of the head's default
         records: Clean Mode off, the two-slope taper at 0.5 (t = 0.1) for Treble, Gain, Bass and Mid. */
     static constexpr double components[numSlots] = {
-        348.0,                                  // 0 supply of A
-        358.0,                                  // 1 supply of B
-        1.0 / 220e3,                            // 2 plate load of A, slot 0 to node 0
-        120e-12,                                // 3 plate shunt capacitor of A
-        2.4e-12,                                // 4 grid-plate capacitance of A
-        100e-9,                                 // 5 coupling capacitor of A
-        1.0 / 1.8e3,                            // 6 cathode resistor of A, node 1 to ground
-        23e-6,                                  // 7 cathode bypass capacitor of A
-        1.0 / 100e3,                            // 8 slope resistor, node 2 to node 6
-        1.0 / 2.2e6,                            // 9 node 2 to ground
-        220e-12,                                // 10 treble capacitor
+        348.0,                                        // 0 supply of A
+        358.0,                                        // 1 supply of B
+        1.0 / 220e3,                                  // 2 plate load of A, slot 0 to node 0
+        120e-12,                                      // 3 plate shunt capacitor of A
+        2.4e-12,                                      // 4 grid-plate capacitance of A
+        100e-9,                                       // 5 coupling capacitor of A
+        1.0 / 1.8e3,                                  // 6 cathode resistor of A, node 1 to ground
+        23e-6,                                        // 7 cathode bypass capacitor of A
+        1.0 / 100e3,                                  // 8 slope resistor, node 2 to node 6
+        1.0 / 2.2e6,                                  // 9 node 2 to ground
+        220e-12,                                      // 10 treble capacitor
         kiloOhmLegConductance (1.0f - 0.1f, 250.0f),  // 11 treble upper leg, node 3 to node 4
         kiloOhmLegConductance (1.0f - 0.1f, 1000.0f), // 12 Clean Gain upper leg, node 4 to node 8
-        kiloOhmLegConductance (0.1f, 250.0f),   // 13 treble lower leg, node 4 to node 5
-        0.0,                                    // 14 bright capacitor across slot 12 (Clean Mode off)
-        100e-9,                                 // 15 bass capacitor
-        kiloOhmLegConductance (0.1f, 250.0f),   // 16 bass potentiometer, node 5 to node 7
-        47e-9,                                  // 17 mid capacitor
-        kiloOhmLegConductance (0.1f, 10.0f),    // 18 mid potentiometer, node 7 to ground
-        kiloOhmLegConductance (0.1f, 1000.0f),  // 19 Clean Gain lower leg, node 8 to ground
-        2.4e-12,                                // 20 grid-plate capacitance of B
-        1.0 / 100e3,                            // 21 plate load of B, slot 1 to node 9
-        120e-12,                                // 22 plate shunt capacitor of B
-        47e-9,                                  // 23 output coupling capacitor of B
-        1.0 / 1.8e3,                            // 24 cathode resistor of B, node 10 to ground
-        10e-6,                                  // 25 cathode bypass capacitor of B
-        1.0 / 1.47e6,                           // 26 node 11 to ground
+        kiloOhmLegConductance (0.1f, 250.0f),         // 13 treble lower leg, node 4 to node 5
+        0.0,                                          // 14 bright capacitor across slot 12 (Clean Mode off)
+        100e-9,                                       // 15 bass capacitor
+        kiloOhmLegConductance (0.1f, 250.0f),         // 16 bass potentiometer, node 5 to node 7
+        47e-9,                                        // 17 mid capacitor
+        kiloOhmLegConductance (0.1f, 10.0f),          // 18 mid potentiometer, node 7 to ground
+        kiloOhmLegConductance (0.1f, 1000.0f),        // 19 Clean Gain lower leg, node 8 to ground
+        2.4e-12,                                      // 20 grid-plate capacitance of B
+        1.0 / 100e3,                                  // 21 plate load of B, slot 1 to node 9
+        120e-12,                                      // 22 plate shunt capacitor of B
+        47e-9,                                        // 23 output coupling capacitor of B
+        1.0 / 1.8e3,                                  // 24 cathode resistor of B, node 10 to ground
+        10e-6,                                        // 25 cathode bypass capacitor of B
+        1.0 / 1.47e6,                                 // 26 node 11 to ground
     };
 
     static constexpr double idleVoltages[numNodes] = {
@@ -107,12 +108,18 @@ struct BrannochReravuZoduzirirCleanCircuit1
                        double (&d)[numVariables]) noexcept;
 
     static constexpr CleanCircuitCapacitor capacitors[numCapacitors] = {
-        { 3, CleanCircuitTerminal::ground, 0 }, { 4, CleanCircuitTerminal::input, 0 },
-        { 5, 0, 2 },                            { 7, 1, CleanCircuitTerminal::ground },
-        { 10, 2, 3 },                           { 14, 4, 8 },
-        { 15, 6, 5 },                           { 17, 6, 7 },
-        { 20, 8, 9 },                           { 22, CleanCircuitTerminal::ground, 9 },
-        { 23, 9, 11 },                          { 25, 10, CleanCircuitTerminal::ground },
+        { 3, CleanCircuitTerminal::ground, 0 },
+        { 4, CleanCircuitTerminal::input, 0 },
+        { 5, 0, 2 },
+        { 7, 1, CleanCircuitTerminal::ground },
+        { 10, 2, 3 },
+        { 14, 4, 8 },
+        { 15, 6, 5 },
+        { 17, 6, 7 },
+        { 20, 8, 9 },
+        { 22, CleanCircuitTerminal::ground, 9 },
+        { 23, 9, 11 },
+        { 25, 10, CleanCircuitTerminal::ground },
     };
 };
 
@@ -137,24 +144,24 @@ struct BrannochReravuZoduzirirCleanCircuit2
     static constexpr double defaultVolume = static_cast<double> (0.5f / (5.5f - 4.5f * 0.5f));
 
     static constexpr double components[numSlots] = {
-        358.0,                                                              // 0 supply of A
-        381.0,                                                              // 1 supply of B, B's plate
-        1.0 / 100e3,                                                        // 2 plate load of A, slot 0 to node 0
-        120e-12,                                                            // 3 plate shunt capacitor of A
-        2.4e-12,                                                            // 4 grid-plate capacitance of A
-        47e-9,                                                              // 5 coupling capacitor of A
-        1.0 / 1.8e3,                                                        // 6 cathode resistor of A
-        10e-6,                                                              // 7 cathode bypass capacitor of A
-        1.0 / 470e3,                                                        // 8 series resistor, node 2 to node 3
-        220e-12,                                                            // 9 capacitor across slot 8
-        1.0 / ((1.0 - defaultVolume) * 1e6),                                // 10 Clean Volume upper leg
+        358.0,                                                             // 0 supply of A
+        381.0,                                                             // 1 supply of B, B's plate
+        1.0 / 100e3,                                                       // 2 plate load of A, slot 0 to node 0
+        120e-12,                                                           // 3 plate shunt capacitor of A
+        2.4e-12,                                                           // 4 grid-plate capacitance of A
+        47e-9,                                                             // 5 coupling capacitor of A
+        1.0 / 1.8e3,                                                       // 6 cathode resistor of A
+        10e-6,                                                             // 7 cathode bypass capacitor of A
+        1.0 / 470e3,                                                       // 8 series resistor, node 2 to node 3
+        220e-12,                                                           // 9 capacitor across slot 8
+        1.0 / ((1.0 - defaultVolume) * 1e6),                               // 10 Clean Volume upper leg
         1.0 / ((defaultVolume * 1e6) * 1e6 / (defaultVolume * 1e6 + 1e6)), // 11 lower leg with 1 MOhm across
-        47e-9,                                                              // 12 coupling capacitor to B's grid
-        1.0 / 2.2e6,                                                        // 13 bias resistor, slot 1 to node 5
-        1.0 / 2.2e6,                                                        // 14 bias resistor, node 5 to ground
-        1.0 / 100e3,                                                        // 15 cathode resistor of B
-        47e-9,                                                              // 16 output capacitor
-        1.0 / 55e3,                                                         // 17 node 7 to ground
+        47e-9,                                                             // 12 coupling capacitor to B's grid
+        1.0 / 2.2e6,                                                       // 13 bias resistor, slot 1 to node 5
+        1.0 / 2.2e6,                                                       // 14 bias resistor, node 5 to ground
+        1.0 / 100e3,                                                       // 15 cathode resistor of B
+        47e-9,                                                             // 16 output capacitor
+        1.0 / 55e3,                                                        // 17 node 7 to ground
     };
 
     static constexpr double idleVoltages[numNodes] = {
@@ -174,9 +181,12 @@ struct BrannochReravuZoduzirirCleanCircuit2
                        double (&d)[numVariables]) noexcept;
 
     static constexpr CleanCircuitCapacitor capacitors[numCapacitors] = {
-        { 3, CleanCircuitTerminal::ground, 0 }, { 4, CleanCircuitTerminal::input, 0 },
-        { 5, 0, 2 },                            { 7, 1, CleanCircuitTerminal::ground },
-        { 9, 2, 3 },                            { 12, 4, 5 },
+        { 3, CleanCircuitTerminal::ground, 0 },
+        { 4, CleanCircuitTerminal::input, 0 },
+        { 5, 0, 2 },
+        { 7, 1, CleanCircuitTerminal::ground },
+        { 9, 2, 3 },
+        { 12, 4, 5 },
         { 16, 6, 7 },
     };
 };
@@ -213,16 +223,7 @@ public:
     };
 
     /** Figures of the last sample and a failure count, for tests and benchmarks. */
-    struct Diagnostics
-    {
-        std::int32_t lastIterations = 0; ///< Newton iterations of the last sample (0 for a non-finite input)
-        std::int32_t lastPasses = 0;     ///< passes begun in the last sample (1-4; 0 for a non-finite input)
-        double lastStepFactor = 0.0;     ///< the step factor of the last iteration
-        std::uint64_t failures = 0;      ///< failed samples since construction
-        /** Test switch: a non-finite step ends its pass at once (true, the normal behaviour) or the pass runs out
-            its budget (false). Outputs and state are the same either way; only the cost differs. */
-        bool skipNonFinitePasses = true;
-    };
+    using Diagnostics = NodalNewton::Diagnostics<double>;
 
     /** Builds the solver at the given rate with the device sets of its triodes A and B (not owned; they must
         outlive the solver), the circuit's construction components and idle voltages, its output node, step factor
