@@ -215,12 +215,7 @@ public:
 
     /** One node's voltages: the present Newton iterate (scratch within one process call), the converged value of
         the previous sample and that of the sample before it. */
-    struct NodeVoltages
-    {
-        double voltages;
-        double previousVoltages;
-        double olderVoltages;
-    };
+    using NodeVoltages = NodalNewton::NodeVoltages<double>;
 
     /** Figures of the last sample and a failure count, for tests and benchmarks. */
     using Diagnostics = NodalNewton::Diagnostics<double>;

@@ -213,6 +213,16 @@ struct Schedule
     void endPass() noexcept { count = budget; }
 };
 
+/** One node's voltages, kept together: the present Newton iterate (scratch within one sample), the converged value
+    of the previous sample and that of the sample before it. */
+template <typename V>
+struct NodeVoltages
+{
+    V voltages;
+    V previousVoltages;
+    V olderVoltages;
+};
+
 /** Figures of the last sample and a failure count, for tests and benchmarks; T is the scalar type. */
 template <typename T>
 struct Diagnostics
