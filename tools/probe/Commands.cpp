@@ -169,6 +169,12 @@ const std::vector<Command>& commands()
           "      rate), each lane's output handed to the next lane (as float) after every sample, as the preamp does;\n"
           "      writes lane 3's output node (or node n of lane k); --legs sets lane 0's lead-gain conductances;\n"
           "      --trace writes the iterations and failures of every sample as JSON\n"
+          "  nodal --circuit clean1|clean2|clean [--slot [clean1:|clean2:]i=v ...] [--rate R] [--node n] [--trace F]\n"
+          "      in.wav out.wav\n"
+          "      the clean circuits over in.wav's first channel: clean1 or clean2 alone, or clean (clean1's output\n"
+          "      drives clean2 in the same sample); --slot (repeatable) writes a component slot, the knob slots\n"
+          "      start at the head's default records; writes the output node of the last circuit (or node n);\n"
+          "      --trace adds each circuit's iterations, the failures, clean1's output and the written node\n"
           "  nodal --device-sets FILE\n"
           "      per row (Vg, Vk, Vp) of FILE the currents and derivatives of the head's triode device sets",
           runNodalCommand },
