@@ -1,9 +1,8 @@
 #include "vantor_dsp/delay/FilteredPingPongDelayEffect.h"
 
-#include <benchmark/benchmark.h>
+#include "StereoBlock.h"
 
-#include <random>
-#include <vector>
+#include <benchmark/benchmark.h>
 
 namespace
 {
@@ -20,19 +19,10 @@ void pingPongStereo (benchmark::State& state)
     delay.setParameterValue (Delay::Parameter::modulationDepth, static_cast<float> (state.range (0)) / 100.0f);
     delay.setParameterValue (Delay::Parameter::modulationRate, 0.2f);
 
-    std::mt19937 generator (4);
-    std::uniform_real_distribution<double> uniform (-0.5, 0.5);
-    std::vector<double> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
-    for (int i = 0; i < blockSize; ++i)
-    {
-        left[static_cast<size_t> (i)] = uniform (generator);
-        right[static_cast<size_t> (i)] = uniform (generator);
-    }
+    tessivar::bench::StereoBlock block (blockSize, 4);
     for (auto _ : state)
     {
-        delay.processStereo (left.data(), right.data(), outLeft.data(), outRight.data(), blockSize);
-        benchmark::DoNotOptimize (outLeft.data());
-        benchmark::DoNotOptimize (outRight.data());
+        block.process (delay);
     }
     // Items are stereo frames: 1e9 / items_per_second is the time per frame in ns.
     state.SetItemsProcessed (state.iterations() * blockSize);

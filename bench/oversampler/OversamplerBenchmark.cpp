@@ -1,9 +1,8 @@
 #include "vantor_dsp/oversampling/PolyphaseIIROversamplerWrapper.h"
 
-#include <benchmark/benchmark.h>
+#include "StereoBlock.h"
 
-#include <random>
-#include <vector>
+#include <benchmark/benchmark.h>
 
 namespace
 {
@@ -30,20 +29,11 @@ void oversampledStereo (benchmark::State& state)
     wrapper.setBlockSize (blockSize);
     wrapper.setOversamplingFactor (static_cast<int> (state.range (0)));
 
-    std::mt19937 generator (1);
-    std::uniform_real_distribution<double> uniform (-0.5, 0.5);
-    std::vector<double> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
-    for (int i = 0; i < blockSize; ++i)
-    {
-        left[static_cast<size_t> (i)] = uniform (generator);
-        right[static_cast<size_t> (i)] = uniform (generator);
-    }
+    tessivar::bench::StereoBlock block (blockSize, 1);
 
     for (auto _ : state)
     {
-        wrapper.processStereo (left.data(), right.data(), outLeft.data(), outRight.data(), blockSize);
-        benchmark::DoNotOptimize (outLeft.data());
-        benchmark::DoNotOptimize (outRight.data());
+        block.process (wrapper);
     }
     // Items are base-rate stereo samples: 1e9 / items_per_second is the time per sample in ns.
     state.SetItemsProcessed (state.iterations() * blockSize);

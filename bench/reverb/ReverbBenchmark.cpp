@@ -1,9 +1,8 @@
 #include "models/NamespacedVantorFilteredLongPlateReverb.h"
 
-#include <benchmark/benchmark.h>
+#include "StereoBlock.h"
 
-#include <random>
-#include <vector>
+#include <benchmark/benchmark.h>
 
 namespace
 {
@@ -19,14 +18,7 @@ void plateStereo (benchmark::State& state)
     reverb.setBlockSize (blockSize);
     reverb.setParameterValue (Reverb::Parameter::decay, 0.6f);
 
-    std::mt19937 generator (5);
-    std::uniform_real_distribution<double> uniform (-0.5, 0.5);
-    std::vector<double> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
-    for (int i = 0; i < blockSize; ++i)
-    {
-        left[static_cast<size_t> (i)] = uniform (generator);
-        right[static_cast<size_t> (i)] = uniform (generator);
-    }
+    tessivar::bench::StereoBlock block (blockSize, 5);
     float preDelay = 0.0f;
     for (auto _ : state)
     {
@@ -35,9 +27,7 @@ void plateStereo (benchmark::State& state)
             preDelay = preDelay > 0.5f ? 0.1f : preDelay + 0.2f;
             reverb.setParameterValue (Reverb::Parameter::preDelay, preDelay);
         }
-        reverb.processStereo (left.data(), right.data(), outLeft.data(), outRight.data(), blockSize);
-        benchmark::DoNotOptimize (outLeft.data());
-        benchmark::DoNotOptimize (outRight.data());
+        block.process (reverb);
     }
     // Items are stereo frames: 1e9 / items_per_second is the time per frame in ns.
     state.SetItemsProcessed (state.iterations() * blockSize);

@@ -13,7 +13,7 @@ import numpy as np
 import scipy.io.wavfile
 
 from delay_reference import delay_output
-from probe_common import Checks, run_probe
+from probe_common import Checks, expect_float_output, expect_refusals, run_probe
 
 probe = sys.argv[1]
 checks = Checks("delay")
@@ -99,15 +99,7 @@ with tempfile.TemporaryDirectory() as folder:
                                    expected_delay, values["Feedback"], values["Dry Level"], values["Wet Level"],
                                    values["Modulation Depth"], excursion, state["oscillatorIncrement"], waveform,
                                    low, high)
-        _, out = scipy.io.wavfile.read(path("out.wav"))
-        out = out.reshape(len(x), -1).astype(np.float64)
-        checks.expect(out.shape[1] == (1 if routing == "mono" else 2), f"{label}: {out.shape[1]} channels")
-        for channel, reference in enumerate((left, right)):
-            if reference is None:
-                continue
-            error = np.max(np.abs(out[:, channel] - reference.astype(np.float32)))
-            checks.expect(error <= 1e-6 * max(1.0, np.max(np.abs(reference))),
-                          f"{label}, channel {channel}: differs by {error:.3g}")
+        expect_float_output(checks, path("out.wav"), len(x), routing, (left, right), label)
 
     # Tempo delays: index min (floor (21 x), 20) of the note values, whole notes of (60000 / bpm) 4 ms, held at
     # 6000 ms; the "Delay Time" ignored while synced.
@@ -130,15 +122,12 @@ with tempfile.TemporaryDirectory() as folder:
                   f"6000 ms at 48000 Hz: {result['state']['delay']}, storage {result['lineStorage']}")
 
     # Refusals: a clear message and status 2, no output written.
-    for arguments, message in ((["--param", "Gain=0.5"], "no parameter named 'Gain'"),
-                               (["--param", "Feedback=1.5"], "must lie in 0 .. 1"),
-                               (["--param", "Feedback=nan"], "must lie in 0 .. 1"),
-                               (["--param", "Feedback"], "Name=value"),
-                               (["--routing", "quad"], "--routing takes mono, m2s or stereo"),
-                               (["--block", "0"], "--block must lie in")):
-        completed = run_probe(probe, "delay", *arguments, path("short.wav"), path("refused.wav"), expect_ok=False)
-        checks.expect(completed.returncode == 2 and message in completed.stderr,
-                      f"{arguments}: status {completed.returncode}, {completed.stderr!r}")
-        checks.expect(not os.path.exists(path("refused.wav")), f"{arguments}: output written")
+    expect_refusals(checks, probe, "delay", ((["--param", "Gain=0.5"], "no parameter named 'Gain'"),
+                                             (["--param", "Feedback=1.5"], "must lie in 0 .. 1"),
+                                             (["--param", "Feedback=nan"], "must lie in 0 .. 1"),
+                                             (["--param", "Feedback"], "Name=value"),
+                                             (["--routing", "quad"], "--routing takes mono, m2s or stereo"),
+                                             (["--block", "0"], "--block must lie in")),
+                    path("short.wav"), path("refused.wav"))
 
 checks.exit()

@@ -11,7 +11,7 @@ import tempfile
 import numpy as np
 import scipy.io.wavfile
 
-from probe_common import Checks, run_probe
+from probe_common import Checks, expect_refusals, run_probe
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "vantor_models"))
 import overdrive_reference  # noqa: E402
@@ -62,14 +62,11 @@ with tempfile.TemporaryDirectory() as folder:
                     checks.expect(error < 1e-6, f"{label}, block {block}, channel {channel}: differs by {error:.3g}")
 
     # Refusals: a clear message and status 2, no output written.
-    for arguments, message in ((["--param", "Gain=0.5"], "unknown control 'Gain'"),
-                               (["--param", "Drive=1.5"], "must lie in 0 .. 1"),
-                               (["--param", "Drive=nan"], "must lie in 0 .. 1"),
-                               (["--param", "Drive"], "Name=value"),
-                               (["--block", "0"], "--block must be at least 1")):
-        completed = run_probe(probe, "overdrive", *arguments, path("in.wav"), path("refused.wav"), expect_ok=False)
-        checks.expect(completed.returncode == 2 and message in completed.stderr,
-                      f"{arguments}: status {completed.returncode}, {completed.stderr!r}")
-        checks.expect(not os.path.exists(path("refused.wav")), f"{arguments}: output written")
+    expect_refusals(checks, probe, "overdrive", ((["--param", "Gain=0.5"], "unknown control 'Gain'"),
+                                                 (["--param", "Drive=1.5"], "must lie in 0 .. 1"),
+                                                 (["--param", "Drive=nan"], "must lie in 0 .. 1"),
+                                                 (["--param", "Drive"], "Name=value"),
+                                                 (["--block", "0"], "--block must be at least 1")),
+                    path("in.wav"), path("refused.wav"))
 
 checks.exit()

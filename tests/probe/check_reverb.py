@@ -14,7 +14,7 @@ import numpy as np
 import scipy.io.wavfile
 
 from plate_reference import plate_output
-from probe_common import Checks, run_probe
+from probe_common import Checks, expect_float_output, expect_refusals, run_probe
 
 probe = sys.argv[1]
 checks = Checks("reverb")
@@ -130,16 +130,7 @@ with tempfile.TemporaryDirectory() as folder:
         checks.expect(abs(pre["oscillatorIncrement"] - config["pre_modulation"]["increment"]) < 1e-18
                       and tank["oscillatorIncrement"] == config["increment"], f"{label}: oscillator increments")
         left, right = plate_output(x[:, 0].astype(np.float64), x[:, 1].astype(np.float64), routing, config)
-        _, out = scipy.io.wavfile.read(path("out.wav"))
-        out = out.reshape(len(x), -1).astype(np.float64)
-        checks.expect(out.shape[1] == (1 if routing == "mono" else 2), f"{label}: {out.shape[1]} channels")
-        for channel, reference in enumerate((left, right)):
-            if reference is None:
-                continue
-            error = np.max(np.abs(out[:, channel] - reference.astype(np.float32)))
-            checks.expect(error <= 1e-6 * max(1.0, np.max(np.abs(reference))),
-                          f"{label}, channel {channel}: differs by {error:.3g}")
-            checks.expect(np.max(np.abs(reference)) > 0.05, f"{label}, channel {channel}: silent reference")
+        expect_float_output(checks, path("out.wav"), len(x), routing, (left, right), label, audible=True)
 
     # "Status" off: the input passes unchanged.
     x = signal(44100, 0.05, 2)
@@ -148,12 +139,9 @@ with tempfile.TemporaryDirectory() as folder:
     _, out = scipy.io.wavfile.read(path("out.wav"))
     checks.expect(result["bypassed"] and np.array_equal(out, x), "Status 0.4: not a bypass")
 
-    for arguments, message in ((["--param", "Size=0.5"], "no parameter named 'Size'"),
-                               (["--param", "Decay=-0.1"], "must lie in 0 .. 1"),
-                               (["--routing", "dual"], "--routing takes mono, m2s or stereo")):
-        completed = run_probe(probe, "reverb", *arguments, path("in.wav"), path("refused.wav"), expect_ok=False)
-        checks.expect(completed.returncode == 2 and message in completed.stderr,
-                      f"{arguments}: status {completed.returncode}, {completed.stderr!r}")
-        checks.expect(not os.path.exists(path("refused.wav")), f"{arguments}: output written")
+    expect_refusals(checks, probe, "reverb", ((["--param", "Size=0.5"], "no parameter named 'Size'"),
+                                              (["--param", "Decay=-0.1"], "must lie in 0 .. 1"),
+                                              (["--routing", "dual"], "--routing takes mono, m2s or stereo")),
+                    path("in.wav"), path("refused.wav"))
 
 checks.exit()

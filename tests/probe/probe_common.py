@@ -1,10 +1,12 @@
 """Shared helpers of the probe reference checks: running the probe, random analog filters, exact references."""
 import json
+import os
 import subprocess
 import sys
 from fractions import Fraction
 
 import numpy as np
+import scipy.io.wavfile
 
 
 class Checks:
@@ -35,6 +37,33 @@ def run_probe(probe, *arguments, expect_ok=True):
     if completed.returncode != 0:
         raise RuntimeError(f"probe {' '.join(map(str, arguments))} failed: {completed.stderr}")
     return json.loads(completed.stdout)
+
+
+def expect_refusals(checks, probe, command, cases, input_path, refused_path):
+    """Each (arguments, message) of the cases is refused with status 2 and the message on standard error, and writes
+    no output."""
+    for arguments, message in cases:
+        completed = run_probe(probe, command, *arguments, input_path, refused_path, expect_ok=False)
+        checks.expect(completed.returncode == 2 and message in completed.stderr,
+                      f"{arguments}: status {completed.returncode}, {completed.stderr!r}")
+        checks.expect(not os.path.exists(refused_path), f"{arguments}: output written")
+
+
+def expect_float_output(checks, wav_path, frames, routing, references, label, audible=False):
+    """The 32-bit float WAV an effect subcommand wrote against the references of its channels (None: no such
+    channel): one channel for mono, two otherwise, each within 1e-6 of its reference (relative above 1); with audible,
+    each reference also reaches 0.05."""
+    _, out = scipy.io.wavfile.read(wav_path)
+    out = out.reshape(frames, -1).astype(np.float64)
+    checks.expect(out.shape[1] == (1 if routing == "mono" else 2), f"{label}: {out.shape[1]} channels")
+    for channel, reference in enumerate(references):
+        if reference is None:
+            continue
+        error = np.max(np.abs(out[:, channel] - reference.astype(np.float32)))
+        checks.expect(error <= 1e-6 * max(1.0, np.max(np.abs(reference))),
+                      f"{label}, channel {channel}: differs by {error:.3g}")
+        if audible:
+            checks.expect(np.max(np.abs(reference)) > 0.05, f"{label}, channel {channel}: silent reference")
 
 
 def number_list(values):

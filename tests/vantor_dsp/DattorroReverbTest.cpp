@@ -210,8 +210,8 @@ TEST (DattorroReverb, PreDelay)
 {
     Tank tank (44100.0f);
     const double* storage = tank.getPreDelay().getBuffer();
-    const double cases[][2] = { { 0.0, 1 },  { 200.0, 8820 }, { 10.0, 441 },       { -5.0, 1 },
-                                { 0.01, 1 }, { 150.5, 6638 }, { std::nan (""), 1 } };
+    const double cases[][2] = { { 0.0, 1 },  { 200.0, 8820 }, { 10.0, 441 },        { -5.0, 1 },
+                                { 0.01, 1 }, { 150.5, 6638 }, { std::nan (""), 1 }, { 1e300, 1 } };
     int delays[std::size (cases)];
     double stored[std::size (cases)];
     {
@@ -256,6 +256,11 @@ TEST (DattorroReverb, TimeScale)
         EXPECT_DOUBLE_EQ (tank.getRightOutputTap (i), Tank::rightOutputTaps[size_t (i)].milliseconds * 0.1 * 44.1);
     }
     EXPECT_EQ (tank.getExcursion(), 3); // ceil (2.37)
+
+    // No time at all still leaves every section the 1 sample it reads before writing.
+    tank.setTimeScale (0.0);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (tank.getAllPass (i).line.getDelay(), 1) << i;
 
     tank.setTimeScale (1.0);
     EXPECT_EQ (tank.getAllPass (Tank::rightDecayDiffusion).line.getDelay(), samples (89.24431f, 44100.0));

@@ -73,7 +73,8 @@ TEST (DelayLine, DelaySamplesAreCeiledAndZeroOutsideOneTo2Pow31)
 
 // The delay-change rule: shorter or longer within the capacity keeps the ring (the echo jumps), a
 // delay at or beyond the capacity doubles it, moves the write index to the old delay and sounds as
-// a fresh ring; every delay is clamped to 1 .. storage - 1.
+// a fresh ring; every delay is clamped to 0 .. storage - 1 (the owners whose loops read before they
+// write keep it at 1 or more).
 TEST (DelayLine, DelayChangeRule)
 {
     const struct
@@ -86,8 +87,8 @@ TEST (DelayLine, DelayChangeRule)
         { 100, 200, 400, 300, 100, 200 },  // doubled once, write index at the old delay
         { 100, 799, 800, 101, 100, 799 },  // doubled three times
         { 100, 5000, 800, 101, 100, 799 }, // clamped to the storage
-        { 100, 0, 200, 49, 50, 1 },        // clamped to 1
-        { 100, -7, 200, 49, 50, 1 },
+        { 100, 0, 200, 50, 50, 0 },        // read at the write index
+        { 100, -7, 200, 50, 50, 0 },       // clamped to 0
     };
     for (const auto& c : cases)
     {

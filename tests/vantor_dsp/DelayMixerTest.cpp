@@ -34,7 +34,7 @@ std::vector<float> rampThrough (Mixer& mixer, int count, bool fractional)
 TEST (DelayMixer, ConstructionHoldsTenMilliseconds)
 {
     const Mixer mixer (44100.0f, 441, 20.0f);
-    EXPECT_EQ (mixer.getLength(), 882);
+    EXPECT_EQ (mixer.getCapacity(), 882);
     EXPECT_EQ (mixer.getDelay(), 441);
     EXPECT_EQ (mixer.getWriteIndex(), 441);
     EXPECT_EQ (mixer.getReadIndex(), 0);
@@ -77,7 +77,7 @@ TEST (DelayMixer, ParametersSetTheDelay)
         mixer.setParameter (c.index, c.value);
         EXPECT_EQ (mixer.getDelay(), c.delay);
         EXPECT_FLOAT_EQ (mixer.getDelayInMillis(), c.milliseconds);
-        EXPECT_EQ (mixer.getLength(), 960);
+        EXPECT_EQ (mixer.getCapacity(), 960);
         EXPECT_EQ (mixer.getMix(), 1.0f);
     }
 
@@ -99,7 +99,7 @@ TEST (DelayMixer, GrowthDoublesTheRingInsideTheReservedStorage)
     mixer.setParameter (0, 20.0f);
     EXPECT_EQ (scope.count(), 0u);
 
-    EXPECT_EQ (mixer.getLength(), 1764);
+    EXPECT_EQ (mixer.getCapacity(), 1764);
     EXPECT_EQ (mixer.getDelay(), 882);
     EXPECT_EQ (mixer.getWriteIndex(), 441);
     EXPECT_EQ (mixer.getReadIndex(), (441 - 882 + 1764) % 1764);
@@ -108,7 +108,7 @@ TEST (DelayMixer, GrowthDoublesTheRingInsideTheReservedStorage)
 
     // Beyond the reserved storage the ring grows by allocating.
     mixer.setParameter (1, 5000.0f);
-    EXPECT_EQ (mixer.getLength(), 7056);
+    EXPECT_EQ (mixer.getCapacity(), 7056);
     EXPECT_EQ (mixer.getStorageSize(), 7056);
 }
 
@@ -117,13 +117,13 @@ TEST (DelayMixer, GrowthDoublesTheRingInsideTheReservedStorage)
 TEST (DelayMixer, LineWithoutRingGrowsFromOneSample)
 {
     Mixer mixer (50.0f, 50 / 100, 20.0f);
-    EXPECT_EQ (mixer.getLength(), 0);
+    EXPECT_EQ (mixer.getCapacity(), 0);
     EXPECT_EQ (mixer.processSample (0.5f), 0.5f);
     mixer.setFractionalDelay (true);
     EXPECT_EQ (mixer.processSample (0.25f), 0.25f);
 
     mixer.setParameter (1, 5.0f);
-    EXPECT_EQ (mixer.getLength(), 8);
+    EXPECT_EQ (mixer.getCapacity(), 8);
     EXPECT_EQ (mixer.getDelay(), 5);
     const auto out = rampThrough (mixer, 12, false);
     for (int i = 0; i < 12; ++i)
@@ -179,7 +179,7 @@ TEST (DelayMixer, RateChangeKeepsTheTime)
     EXPECT_FLOAT_EQ (mixer.getDelayInMillis(), 10.0f);
     mixer.setSampleRate (96000.0f);
     EXPECT_EQ (mixer.getDelay(), 960);
-    EXPECT_EQ (mixer.getLength(), 1764);
+    EXPECT_EQ (mixer.getCapacity(), 1764);
     EXPECT_EQ (mixer.getStorageSize(), 3528);
 
     tessivar::test::AllocationScope scope;
@@ -206,6 +206,6 @@ TEST (DelayMixer, ResetAndCopyMemory)
     a.resetMemory();
     EXPECT_EQ (a.getReadIndex(), 0);
     EXPECT_EQ (a.getWriteIndex(), 10);
-    for (int i = 0; i < a.getLength(); ++i)
+    for (int i = 0; i < a.getCapacity(); ++i)
         EXPECT_EQ (a.getBuffer()[i], 0.0f) << i;
 }

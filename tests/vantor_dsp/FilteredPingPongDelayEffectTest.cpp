@@ -18,13 +18,6 @@ using Mode = AudioProcessor::ProcessingMode;
 
 namespace
 {
-std::vector<double> impulse (size_t n, size_t at = 0, double value = 1.0)
-{
-    std::vector<double> x (n, 0.0);
-    x[at] = value;
-    return x;
-}
-
 /** Copies of the left (0) or right (1) echo filters of a delay, taken before it runs. */
 struct EchoFilters
 {
@@ -118,20 +111,9 @@ TEST (FilteredPingPongDelayEffect, ParameterTableAndTempoDivisions)
         { "Modulation Depth", 0.0f, 1.0f, 0.0f, Vantor::linearScale, 0.0f },
         { "Modulation Type", 0.0f, 1.0f, 0.0f, Vantor::linearScale, 0.0f },
     };
+    expectParameterTable (delay, rows);
     for (int i = 0; i < 14; ++i)
-    {
-        SCOPED_TRACE (i);
-        const auto& row = rows[i];
-        const auto& range = delay.getParameterRange (i);
-        EXPECT_EQ (delay.getParameterName (i).toStdString(), row.name);
-        EXPECT_EQ (range.minimum, row.minimum);
-        EXPECT_EQ (range.maximum, row.maximum);
-        EXPECT_EQ (range.scaleType, row.curve);
-        EXPECT_EQ (range.curveFactor, row.factor);
-        EXPECT_EQ (range.breakValue, 0.0f);
-        EXPECT_EQ (delay.getParameterDefaultValue (i), row.defaultValue);
-        EXPECT_EQ (delay.getParameterValue (i), row.defaultValue);
-    }
+        EXPECT_EQ (delay.getParameterValue (i), rows[i].defaultValue) << i;
 
     // Triplet, straight, dotted of 1/32 .. 2, in whole notes.
     const struct
@@ -620,16 +602,7 @@ TEST (FilteredPingPongDelayEffect, GoldenRegression)
     };
     // clang-format on
 
-    const bool print = std::getenv ("TESSIVAR_PRINT_GOLDEN") != nullptr;
-    std::vector<double> left (30000), right (30000);
-    for (size_t i = 0; i < left.size(); ++i)
-    {
-        const double t = double (i) / 44100.0;
-        const double envelope = std::exp (-3.0 * std::fmod (t, 0.25));
-        left[i] = envelope * (0.5 * std::sin (2 * std::numbers::pi * 220.0 * t) +
-                              0.2 * std::sin (2 * std::numbers::pi * 1330.0 * t));
-        right[i] = envelope * 0.6 * std::sin (2 * std::numbers::pi * 330.0 * t + 0.4);
-    }
+    const Stereo x = toneBursts (30000, 3.0, 0.25, 220.0, 1330.0, 330.0);
     for (const auto& g : golden)
     {
         auto delay = makeDelay();
@@ -641,31 +614,7 @@ TEST (FilteredPingPongDelayEffect, GoldenRegression)
         delay->setParameterValue (DelayParameter::modulationType, g.type);
         delay->setParameterValue (DelayParameter::modulationDepth, g.depth);
         delay->setParameterValue (DelayParameter::modulationRate, g.rate);
-        const auto out = run (*delay, g.route, left, right, 256);
-        double energy = 0.0;
-        for (size_t i = 0; i < left.size(); ++i)
-            energy += out.left[i] * out.left[i] + (g.route == Route::mono ? 0.0 : out.right[i] * out.right[i]);
-
-        if (print)
-        {
-            static const char* routes[] = { "Route::mono", "Route::monoToStereo", "Route::stereo" };
-            std::printf ("        { %s, %.9g, %.9g, %.9g, %.9g, { ", routes[int (g.route)], g.pingPong, g.type, g.depth,
-                         g.rate);
-            for (size_t i = 0; i < std::size (indices); ++i)
-                std::printf ("%s%.17g", i == 0 ? "" : ", ", out.left[indices[i]]);
-            std::printf (" }, { ");
-            for (size_t i = 0; i < std::size (indices); ++i)
-                std::printf ("%s%.17g", i == 0 ? "" : ", ", g.route == Route::mono ? 0.0 : out.right[indices[i]]);
-            std::printf (" }, %.17g },\n", energy);
-        }
-        for (size_t i = 0; i < std::size (indices); ++i)
-        {
-            EXPECT_NEAR (out.left[indices[i]], g.left[i], 1e-12) << "left " << indices[i];
-            if (g.route != Route::mono)
-            {
-                EXPECT_NEAR (out.right[indices[i]], g.right[i], 1e-12) << "right " << indices[i];
-            }
-        }
-        EXPECT_NEAR (energy, g.energy, 1e-10 * g.energy);
+        const auto out = run (*delay, g.route, x.left, x.right, 256);
+        expectGolden (out, g.route, indices, { g.pingPong, g.type, g.depth, g.rate }, g.left, g.right, g.energy);
     }
 }

@@ -242,8 +242,8 @@ TEST (IRCabinetProcessor, TwentyMillisecondsDoubleTheRingWithoutAllocating)
         EXPECT_EQ (scope.count(), 0u);
     }
     EXPECT_EQ (processor.getDelay().getCurrentCopy().getDelay(), 882);
-    EXPECT_EQ (processor.getDelay().getCurrentCopy().getLength(), 1764);
-    EXPECT_EQ (processor.getDelay().getSpareCopy().getLength(), 1764);
+    EXPECT_EQ (processor.getDelay().getCurrentCopy().getCapacity(), 1764);
+    EXPECT_EQ (processor.getDelay().getSpareCopy().getCapacity(), 1764);
 }
 
 // Two kernels before a block: the second one is in use from that block on.
@@ -351,7 +351,7 @@ TEST (IRCabinetProcessor, RateBelowOneHundredHertz)
 {
     IRCabinetProcessor processor (50.0f);
     processor.setBlockSize (16);
-    EXPECT_EQ (processor.getDelay().getCurrentCopy().getLength(), 0);
+    EXPECT_EQ (processor.getDelay().getCurrentCopy().getCapacity(), 0);
     processor.setDelayInMillis (40.0f); // 2 samples
     auto output = run (processor, tessivar::test::noise (200, 15), 16);
     EXPECT_TRUE (std::all_of (output.begin(), output.end(), [] (float v) { return std::isfinite (v); }));

@@ -1,6 +1,7 @@
 #include "models/NamespacedVantorFilteredLongPlateReverb.h"
 
 #include "AllocationCounter.h"
+#include "StereoProcessorRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,10 @@ using Vantor::VicanekFilter;
 using Mode = Vantor::AudioProcessor::ProcessingMode;
 using P = FilteredLongPlateReverb::Parameter;
 using Tank = DattorroReverb<double>;
+using tessivar::test::impulse;
+using tessivar::test::Route;
+using tessivar::test::run;
+using tessivar::test::Stereo;
 
 namespace
 {
@@ -28,43 +33,6 @@ std::unique_ptr<FilteredLongPlateReverb> makeReverb (float rate = 44100.0f, int 
     reverb->setSampleRate (rate);
     reverb->setBlockSize (block);
     return reverb;
-}
-
-enum class Route
-{
-    mono,
-    monoToStereo,
-    stereo
-};
-
-struct Stereo
-{
-    std::vector<double> left, right;
-};
-
-Stereo run (FilteredLongPlateReverb& reverb, Route route, const std::vector<double>& inLeft,
-            const std::vector<double>& inRight, int block = 512)
-{
-    Stereo out{ std::vector<double> (inLeft.size()), std::vector<double> (inLeft.size()) };
-    std::vector<double> l = inLeft, r = inRight;
-    for (size_t p = 0; p < l.size(); p += size_t (block))
-    {
-        const int n = int (std::min (size_t (block), l.size() - p));
-        if (route == Route::mono)
-            reverb.processMono (l.data() + p, out.left.data() + p, n);
-        else if (route == Route::monoToStereo)
-            reverb.processMonoToStereo (l.data() + p, out.left.data() + p, out.right.data() + p, n);
-        else
-            reverb.processStereo (l.data() + p, r.data() + p, out.left.data() + p, out.right.data() + p, n);
-    }
-    return out;
-}
-
-std::vector<double> impulse (size_t n, size_t at = 0)
-{
-    std::vector<double> x (n, 0.0);
-    x[at] = 1.0;
-    return x;
 }
 
 std::vector<double> noise (size_t n, unsigned seed, double level = 0.5)
@@ -141,19 +109,7 @@ TEST (FilteredLongPlateReverb, ParameterTable)
         { "Pre Modulation Rate", 0.1f, 10.0f, 0.0f, Vantor::linearScale, 0.0f },
         { "Pre Modulation Depth", 0.0f, 1.0f, 0.0f, Vantor::linearScale, 0.0f },
     };
-    for (int i = 0; i < 15; ++i)
-    {
-        SCOPED_TRACE (i);
-        const auto& row = rows[i];
-        const auto& range = reverb.getParameterRange (i);
-        EXPECT_EQ (reverb.getParameterName (i).toStdString(), row.name);
-        EXPECT_EQ (range.minimum, row.minimum);
-        EXPECT_EQ (range.maximum, row.maximum);
-        EXPECT_EQ (range.scaleType, row.curve);
-        EXPECT_EQ (range.curveFactor, row.factor);
-        EXPECT_EQ (range.breakValue, 0.0f);
-        EXPECT_EQ (reverb.getParameterDefaultValue (i), row.defaultValue);
-    }
+    tessivar::test::expectParameterTable (reverb, rows);
 }
 
 TEST (FilteredLongPlateReverb, ConstructionState)
@@ -645,16 +601,7 @@ TEST (FilteredLongPlateReverb, GoldenRegression)
     };
     // clang-format on
 
-    const bool print = std::getenv ("TESSIVAR_PRINT_GOLDEN") != nullptr;
-    std::vector<double> left (40000), right (40000);
-    for (size_t i = 0; i < left.size(); ++i)
-    {
-        const double t = double (i) / 44100.0;
-        const double envelope = std::exp (-4.0 * std::fmod (t, 0.3));
-        left[i] = envelope * (0.5 * std::sin (2 * std::numbers::pi * 196.0 * t) +
-                              0.2 * std::sin (2 * std::numbers::pi * 1500.0 * t));
-        right[i] = envelope * 0.6 * std::sin (2 * std::numbers::pi * 294.0 * t + 0.4);
-    }
+    const Stereo x = tessivar::test::toneBursts (40000, 4.0, 0.3, 196.0, 1500.0, 294.0);
     for (const auto& g : golden)
     {
         auto reverb = makeReverb();
@@ -667,31 +614,8 @@ TEST (FilteredLongPlateReverb, GoldenRegression)
         reverb->setParameterValue (P::lpfFrequency, 0.6f);
         reverb->setParameterValue (P::preDelay, 0.1f);
         finishFade (*reverb);
-        const auto out = run (*reverb, g.route, left, right, 256);
-        double energy = 0.0;
-        for (size_t i = 0; i < left.size(); ++i)
-            energy += out.left[i] * out.left[i] + (g.route == Route::mono ? 0.0 : out.right[i] * out.right[i]);
-
-        if (print)
-        {
-            static const char* routes[] = { "Route::mono", "Route::monoToStereo", "Route::stereo" };
-            std::printf ("        { %s, %.9g, %.9g, %.9g, %.9g, %.9g, { ", routes[int (g.route)], g.decay, g.damping,
-                         g.time, g.rate, g.depth);
-            for (size_t i = 0; i < std::size (indices); ++i)
-                std::printf ("%s%.17g", i == 0 ? "" : ", ", out.left[indices[i]]);
-            std::printf (" }, { ");
-            for (size_t i = 0; i < std::size (indices); ++i)
-                std::printf ("%s%.17g", i == 0 ? "" : ", ", g.route == Route::mono ? 0.0 : out.right[indices[i]]);
-            std::printf (" }, %.17g },\n", energy);
-        }
-        for (size_t i = 0; i < std::size (indices); ++i)
-        {
-            EXPECT_NEAR (out.left[indices[i]], g.left[i], 1e-12) << "left " << indices[i];
-            if (g.route != Route::mono)
-            {
-                EXPECT_NEAR (out.right[indices[i]], g.right[i], 1e-12) << "right " << indices[i];
-            }
-        }
-        EXPECT_NEAR (energy, g.energy, 1e-10 * g.energy);
+        const auto out = run (*reverb, g.route, x.left, x.right, 256);
+        tessivar::test::expectGolden (out, g.route, indices, { g.decay, g.damping, g.time, g.rate, g.depth }, g.left,
+                                      g.right, g.energy);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "ParameterAssignments.h"
 #include "PositionalArguments.h"
 
 #include "vantor_dsp/cabinet/Daziv.h"
@@ -14,44 +15,11 @@
 namespace probe
 {
 
-namespace
-{
-/** The index of a parameter by its registered name ("Resonance0", "Consolidate"); throws ProbeError for a name the
-    convolver does not have. */
-int parameterIndex (const Vantor::Daziv& daziv, const std::string& name)
-{
-    std::string known;
-    for (int i = 0; i < daziv.getNumParameters(); ++i)
-    {
-        const std::string registered = daziv.getParameterName (i).toStdString();
-        if (registered == name)
-            return i;
-        known += (known.empty() ? "" : ", ") + registered;
-    }
-    throw ProbeError ("unknown parameter '" + name + "' (the convolver has " + known + ")");
-}
-} // namespace
-
 int runDazivCommand (const std::vector<std::string>& arguments)
 {
     // "--param Name=value" may repeat, so it is taken out before the other options are parsed.
-    std::vector<std::pair<std::string, std::string>> assignments;
     std::vector<std::string> rest;
-    for (size_t i = 0; i < arguments.size(); ++i)
-    {
-        if (arguments[i] != "--param")
-        {
-            rest.push_back (arguments[i]);
-            continue;
-        }
-        if (i + 1 >= arguments.size())
-            throw ProbeError ("--param needs Name=value");
-        const std::string& assignment = arguments[++i];
-        const size_t equals = assignment.find ('=');
-        if (equals == std::string::npos || equals == 0)
-            throw ProbeError ("--param needs Name=value, got '" + assignment + "'");
-        assignments.emplace_back (assignment.substr (0, equals), assignment.substr (equals + 1));
-    }
+    const auto assignments = takeParameterAssignments (arguments, rest);
 
     std::vector<std::string> optionArguments;
     const auto paths = splitPositional (rest, {}, 2, optionArguments);
@@ -70,15 +38,10 @@ int runDazivCommand (const std::vector<std::string>& arguments)
     daziv.setBlockSize (blockSize);
     daziv.reloadProgram();
 
-    // The parameters, checked before the file: known names, normalised values.
+    // The parameter names, checked before the file.
     std::vector<std::pair<int, float>> values;
-    for (const auto& [name, text] : assignments)
-    {
-        const double value = parseNumber (text, "--param " + name);
-        if (!(value >= 0.0 && value <= 1.0))
-            throw ProbeError ("--param " + name + " must lie in 0 .. 1, got " + text);
-        values.emplace_back (parameterIndex (daziv, name), static_cast<float> (value));
-    }
+    for (const auto& [name, value] : assignments)
+        values.emplace_back (parameterIndex (daziv, name), value);
 
     const std::string irPath = options.text ("ir");
     const auto check = daziv.setMetadataValue ("IRPath0", Vantor::Variant (Vantor::String (irPath.c_str())));

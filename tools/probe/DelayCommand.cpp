@@ -3,7 +3,6 @@
 
 #include "Commands.h"
 #include "EffectRunner.h"
-#include "PositionalArguments.h"
 
 #include "vantor_dsp/delay/FilteredPingPongDelayEffect.h"
 
@@ -14,24 +13,14 @@ namespace probe
 
 int runDelayCommand (const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> rest;
-    const auto assignments = takeParameterAssignments (arguments, rest);
-    std::vector<std::string> optionArguments;
-    const auto paths = splitPositional (rest, {}, 2, optionArguments);
-    const Options options (optionArguments, { "routing", "bpm", "block" }, {});
-    const int blockSize = options.integer ("block", 512);
-    if (blockSize < 1 || blockSize > 1 << 20)
-        throw ProbeError ("--block must lie in 1 .. 1048576");
-
-    const Audio input = readNonEmptyWav (paths[0]);
-    const Routing routing = parseRouting (options, input);
+    const EffectArguments run = parseEffectArguments (arguments, { "bpm" });
 
     Vantor::FilteredPingPongDelayEffect<double> delay ("Filtered Ping Pong Delay", 0.01, 1000.0, 44100.0f);
-    delay.setSampleRate (static_cast<float> (input.sampleRate));
-    delay.setBlockSize (blockSize);
-    if (options.has ("bpm"))
-        delay.setBpm (static_cast<float> (options.number ("bpm")));
-    applyParameters (delay, assignments);
+    delay.setSampleRate (static_cast<float> (run.input.sampleRate));
+    delay.setBlockSize (run.blockSize);
+    if (run.options.has ("bpm"))
+        delay.setBpm (static_cast<float> (run.options.number ("bpm")));
+    applyParameters (delay, run.assignments);
 
     // What the first block will run with.
     const int requested = delay.getRequestedDelay();
@@ -53,17 +42,10 @@ int runDelayCommand (const std::vector<std::string>& arguments)
         .add ("lowPass", filterJson (delay.getFilter (2)))
         .add ("processingMode", static_cast<int> (delay.getProcessingMode()));
 
-    const Audio output = runEffect (delay, routing, input, blockSize);
-    writeWavOrThrow (paths[1], output);
+    runEffectToFile (delay, run);
 
-    JsonObject result;
-    result.add ("ok", true)
-        .add ("rate", input.sampleRate)
-        .add ("frames", input.numFrames())
-        .add ("routing", routingName (routing))
-        .add ("block", blockSize)
-        .add ("parameters", parameterValues (delay))
-        .add ("state", state)
+    JsonObject result = effectResult (run, delay);
+    result.add ("state", state)
         .add ("lineDelay", delay.getLine (0).getDelay())
         .add ("lineCapacity", delay.getLine (0).getCapacity())
         .add ("lineStorage", delay.getLine (0).getStorageSize());

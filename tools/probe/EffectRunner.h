@@ -1,10 +1,12 @@
 #pragma once
 
-// What the effect subcommands (delay, reverb) share: "--param Name=value" assignments by parameter name, the routing
-// option, and running a processor over a WAV file in blocks.
+// What the effect subcommands (delay, reverb) share: the parameter assignments, the routing option, and running a
+// processor over a WAV file in blocks.
 
 #include "Json.h"
 #include "Options.h"
+#include "ParameterAssignments.h"
+#include "PositionalArguments.h"
 #include "WavFile.h"
 
 #include "vantor_audio/processors/ProgrammableSpecializedAudioProcessor.h"
@@ -17,57 +19,6 @@
 
 namespace probe
 {
-
-/** Takes every "--param Name=value" out of the arguments (the rest is returned in `rest`); the values must lie in
-    0 .. 1 (normalised). */
-inline std::vector<std::pair<std::string, float>> takeParameterAssignments (const std::vector<std::string>& arguments,
-                                                                            std::vector<std::string>& rest)
-{
-    std::vector<std::pair<std::string, float>> assignments;
-    for (size_t i = 0; i < arguments.size(); ++i)
-    {
-        if (arguments[i] != "--param")
-        {
-            rest.push_back (arguments[i]);
-            continue;
-        }
-        if (i + 1 >= arguments.size())
-            throw ProbeError ("--param needs Name=value");
-        const std::string& assignment = arguments[++i];
-        const size_t equals = assignment.find ('=');
-        if (equals == std::string::npos || equals == 0)
-            throw ProbeError ("--param needs Name=value, got '" + assignment + "'");
-        const std::string name = assignment.substr (0, equals);
-        const double value = parseNumber (assignment.substr (equals + 1), "--param " + name);
-        if (!(value >= 0.0 && value <= 1.0))
-            throw ProbeError ("--param " + name + " must lie in 0 .. 1 (normalised), got " +
-                              assignment.substr (equals + 1));
-        assignments.emplace_back (name, static_cast<float> (value));
-    }
-    return assignments;
-}
-
-/** The index of a parameter by name; throws ProbeError naming the parameters the component has. */
-inline int parameterIndex (const Vantor::ProgrammableComponent& component, const std::string& name)
-{
-    std::string known;
-    for (int i = 0; i < component.getNumParameters(); ++i)
-    {
-        const std::string parameter = component.getParameterName (i).toStdString();
-        if (parameter == name)
-            return i;
-        known += (known.empty() ? "" : ", ") + parameter;
-    }
-    throw ProbeError ("no parameter named '" + name + "' (" + known + ")");
-}
-
-/** Sets the assignments in order (by name, normalised values). */
-inline void applyParameters (Vantor::ProgrammableComponent& component,
-                             const std::vector<std::pair<std::string, float>>& assignments)
-{
-    for (const auto& [name, value] : assignments)
-        component.setParameterValue (parameterIndex (component, name), value);
-}
 
 /** Every parameter by name: its normalised value and its value in range. */
 inline JsonObject parameterValues (const Vantor::ProgrammableComponent& component)
@@ -149,6 +100,55 @@ inline Audio runEffect (Vantor::AudioProcessor& processor, Routing routing, cons
         }
     }
     return output;
+}
+
+/** What an effect subcommand takes from its arguments: the "--param" assignments, the input file and the output path,
+    the options (the block size and the routing, and those the subcommand names), checked before any processing. */
+struct EffectArguments
+{
+    std::vector<std::pair<std::string, float>> assignments;
+    Options options;
+    std::string outputPath;
+    int blockSize;
+    Audio input;
+    Routing routing;
+};
+
+inline EffectArguments parseEffectArguments (const std::vector<std::string>& arguments,
+                                             std::vector<std::string> optionNames)
+{
+    std::vector<std::string> rest;
+    auto assignments = takeParameterAssignments (arguments, rest);
+    std::vector<std::string> optionArguments;
+    const auto paths = splitPositional (rest, {}, 2, optionArguments);
+    optionNames.insert (optionNames.end(), { "routing", "block" });
+    Options options (optionArguments, optionNames, {});
+    const int blockSize = options.integer ("block", 512);
+    if (blockSize < 1 || blockSize > 1 << 20)
+        throw ProbeError ("--block must lie in 1 .. 1048576");
+
+    Audio input = readNonEmptyWav (paths[0]);
+    const Routing routing = parseRouting (options, input);
+    return { std::move (assignments), std::move (options), paths[1], blockSize, std::move (input), routing };
+}
+
+/** The processor over the input (runEffect), written to the output path. */
+inline void runEffectToFile (Vantor::AudioProcessor& processor, const EffectArguments& run)
+{
+    writeWavOrThrow (run.outputPath, runEffect (processor, run.routing, run.input, run.blockSize));
+}
+
+/** The start of an effect subcommand's result: ok, rate, frames, routing, block and the parameters. */
+inline JsonObject effectResult (const EffectArguments& run, const Vantor::ProgrammableComponent& component)
+{
+    JsonObject result;
+    result.add ("ok", true)
+        .add ("rate", run.input.sampleRate)
+        .add ("frames", run.input.numFrames())
+        .add ("routing", routingName (run.routing))
+        .add ("block", run.blockSize)
+        .add ("parameters", parameterValues (component));
+    return result;
 }
 
 } // namespace probe

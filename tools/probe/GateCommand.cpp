@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "ParameterAssignments.h"
 #include "PositionalArguments.h"
 
 #include "models/NamespacedVantorNoiseGate.h"
@@ -18,26 +19,8 @@ namespace probe
 int runGateCommand (const std::vector<std::string>& arguments)
 {
     // "--param Name=value" may repeat, so it is taken out before the other options are parsed.
-    std::vector<std::pair<std::string, float>> settings;
     std::vector<std::string> rest;
-    for (size_t i = 0; i < arguments.size(); ++i)
-    {
-        if (arguments[i] != "--param")
-        {
-            rest.push_back (arguments[i]);
-            continue;
-        }
-        if (i + 1 >= arguments.size())
-            throw ProbeError ("option '--param' needs a value");
-        const std::string& setting = arguments[++i];
-        const size_t equals = setting.find ('=');
-        if (equals == std::string::npos)
-            throw ProbeError ("--param takes Name=value, not '" + setting + "'");
-        const double value = parseNumber (setting.substr (equals + 1), "--param " + setting.substr (0, equals));
-        if (!(value >= 0.0 && value <= 1.0))
-            throw ProbeError ("--param values are normalised: 0 .. 1");
-        settings.emplace_back (setting.substr (0, equals), static_cast<float> (value));
-    }
+    const auto settings = takeParameterAssignments (arguments, rest);
 
     std::vector<std::string> optionArguments;
     const auto paths = splitPositional (rest, {}, 2, optionArguments);
@@ -55,15 +38,7 @@ int runGateCommand (const std::vector<std::string>& arguments)
         gate = std::make_unique<Vantor::NoiseGate> ("Noise Gate", static_cast<float> (input.sampleRate));
         gate->setBlockSize (blockSize);
         gate->reloadProgram();
-        for (const auto& [name, value] : settings)
-        {
-            int index = 0;
-            while (index < Vantor::NoiseGate::Parameter::count && gate->getParameterName (index).toStdString() != name)
-                ++index;
-            if (index == Vantor::NoiseGate::Parameter::count)
-                throw ProbeError ("no parameter named '" + name + "' (Status, Threshold, Attack, Decay)");
-            gate->setParameterValue (index, value);
-        }
+        applyParameters (*gate, settings);
 
         std::vector<double> samples = channel;
         for (size_t position = 0; position < samples.size(); position += static_cast<size_t> (blockSize))

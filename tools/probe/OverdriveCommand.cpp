@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "ParameterAssignments.h"
 #include "PositionalArguments.h"
 
 #include "models/NamespacedGrimhollow.h"
@@ -32,23 +33,8 @@ int controlIndex (const Vantor::GrimhollowODModel& pedal, const std::string& nam
 int runOverdriveCommand (const std::vector<std::string>& arguments)
 {
     // "--param Name=value" may repeat; the other options go through Options.
-    std::vector<std::pair<std::string, std::string>> assignments;
     std::vector<std::string> rest;
-    for (size_t i = 0; i < arguments.size(); ++i)
-    {
-        if (arguments[i] != "--param")
-        {
-            rest.push_back (arguments[i]);
-            continue;
-        }
-        if (i + 1 >= arguments.size())
-            throw ProbeError ("--param needs Name=value");
-        const std::string& assignment = arguments[++i];
-        const size_t equals = assignment.find ('=');
-        if (equals == std::string::npos || equals == 0)
-            throw ProbeError ("--param needs Name=value, got '" + assignment + "'");
-        assignments.emplace_back (assignment.substr (0, equals), assignment.substr (equals + 1));
-    }
+    const auto assignments = takeParameterAssignments (arguments, rest);
 
     std::vector<std::string> optionArguments;
     const auto paths = splitPositional (rest, {}, 2, optionArguments);
@@ -59,17 +45,12 @@ int runOverdriveCommand (const std::vector<std::string>& arguments)
 
     const Audio input = readNonEmptyWav (paths[0]);
 
-    // The controls, checked before any processing: known names, values 0 .. 1.
+    // The control names, checked before any processing.
     std::map<int, float> values;
     {
         const Vantor::GrimhollowODModel names ("Overdrive", float (input.sampleRate));
-        for (const auto& [name, text] : assignments)
-        {
-            const double value = parseNumber (text, "--param " + name);
-            if (!(value >= 0.0 && value <= 1.0))
-                throw ProbeError ("--param " + name + " must lie in 0 .. 1, got " + text);
-            values[controlIndex (names, name)] = float (value);
-        }
+        for (const auto& [name, value] : assignments)
+            values[controlIndex (names, name)] = value;
     }
 
     Audio output;

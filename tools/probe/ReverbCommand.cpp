@@ -3,7 +3,6 @@
 
 #include "Commands.h"
 #include "EffectRunner.h"
-#include "PositionalArguments.h"
 
 #include "models/NamespacedVantorFilteredLongPlateReverb.h"
 
@@ -66,22 +65,13 @@ JsonObject tankJson (const Tank& tank)
 
 int runReverbCommand (const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> rest;
-    const auto assignments = takeParameterAssignments (arguments, rest);
-    std::vector<std::string> optionArguments;
-    const auto paths = splitPositional (rest, {}, 2, optionArguments);
-    const Options options (optionArguments, { "routing", "block" }, {});
-    const int blockSize = options.integer ("block", 512);
-    if (blockSize < 1 || blockSize > 1 << 20)
-        throw ProbeError ("--block must lie in 1 .. 1048576");
-
-    const Audio input = readNonEmptyWav (paths[0]);
-    const Routing routing = parseRouting (options, input);
+    const EffectArguments run = parseEffectArguments (arguments, {});
+    const int blockSize = run.blockSize;
 
     Vantor::FilteredLongPlateReverb reverb ("Long Plate Reverb", 44100.0f);
-    reverb.setSampleRate (static_cast<float> (input.sampleRate));
+    reverb.setSampleRate (static_cast<float> (run.input.sampleRate));
     reverb.setBlockSize (blockSize);
-    applyParameters (reverb, assignments);
+    applyParameters (reverb, run.assignments);
 
     // The crossfaded parameters reach the tank at the first block start: a block of silence takes them in, a
     // memory reset clears the fade (both tanks then hold the new values), so the file runs through settled tanks.
@@ -102,17 +92,10 @@ int runReverbCommand (const std::vector<std::string>& arguments)
         .add ("highPass", filterJson (premodulation.getFilter (0)))
         .add ("lowPass", filterJson (premodulation.getFilter (2)));
 
-    const Audio output = runEffect (reverb, routing, input, blockSize);
-    writeWavOrThrow (paths[1], output);
+    runEffectToFile (reverb, run);
 
-    JsonObject result;
-    result.add ("ok", true)
-        .add ("rate", input.sampleRate)
-        .add ("frames", input.numFrames())
-        .add ("routing", routingName (routing))
-        .add ("block", blockSize)
-        .add ("parameters", parameterValues (reverb))
-        .add ("dry", reverb.getDryLevel())
+    JsonObject result = effectResult (run, reverb);
+    result.add ("dry", reverb.getDryLevel())
         .add ("wet", reverb.getWetLevel())
         .add ("bypassed", reverb.getProcessingMode() == Vantor::AudioProcessor::ProcessingMode::Bypass)
         .add ("highPass", filterJson (reverb.getFilter (0)))

@@ -42,6 +42,14 @@ void add (float* output, const float* addend, int count) noexcept
     for (int i = 0; i < count; ++i)
         output[i] += addend[i];
 }
+
+/** A channel's high- or low-pass at a frequency; at the open end of its range it passes everything. */
+void setCutFilter (VicanekFilter<float>& filter, float frequency, bool open)
+{
+    filter.frequency = frequency;
+    filter.updateCoefficients();
+    filter.wet = open ? 0.0f : 1.0f;
+}
 } // namespace
 
 //==================================================================================================
@@ -114,24 +122,12 @@ void Daziv::applySlotParameter (int index)
         forEachChannel ([normalised] (IRCabinetProcessor& channel) { channel.setResonanceAmount (normalised); });
         break;
     case hpfFrequency:
-        forEachChannel (
-            [normalised, value] (IRCabinetProcessor& channel)
-            {
-                VicanekFilter<float>& filter = channel.getHighPass();
-                filter.frequency = value;
-                filter.updateCoefficients();
-                filter.wet = normalised == 0.0f ? 0.0f : 1.0f;
-            });
+        forEachChannel ([normalised, value] (IRCabinetProcessor& channel)
+                        { setCutFilter (channel.getHighPass(), value, normalised == 0.0f); });
         break;
     case lpfFrequency:
-        forEachChannel (
-            [normalised, value] (IRCabinetProcessor& channel)
-            {
-                VicanekFilter<float>& filter = channel.getLowPass();
-                filter.frequency = value;
-                filter.updateCoefficients();
-                filter.wet = normalised == 1.0f ? 0.0f : 1.0f;
-            });
+        forEachChannel ([normalised, value] (IRCabinetProcessor& channel)
+                        { setCutFilter (channel.getLowPass(), value, normalised == 1.0f); });
         break;
     case delay:
         forEachChannel ([value] (IRCabinetProcessor& channel) { channel.setDelayInMillis (value); });
@@ -288,8 +284,8 @@ void Daziv::onProcessStereo (float* inputLeft, float* inputRight, float* outputL
                              processTwoConsolidated (2, 3, inputLeft + offset, inputRight + offset, outputLeft + offset,
                                                      outputRight + offset, count);
                          else
-                             processStereoFull (inputLeft + offset, inputRight + offset, outputLeft + offset,
-                                                outputRight + offset, count);
+                             processTwoFull (false, inputLeft + offset, inputRight + offset, outputLeft + offset,
+                                             outputRight + offset, count);
                      });
 }
 
@@ -303,8 +299,8 @@ void Daziv::onProcessStereoToDualMono (float* inputLeft, float* inputRight, floa
                              processTwoConsolidated (0, 1, inputLeft + offset, inputRight + offset, outputLeft + offset,
                                                      outputRight + offset, count);
                          else
-                             processStereoToDualMonoFull (inputLeft + offset, inputRight + offset, outputLeft + offset,
-                                                          outputRight + offset, count);
+                             processTwoFull (true, inputLeft + offset, inputRight + offset, outputLeft + offset,
+                                             outputRight + offset, count);
                      });
 }
 
@@ -331,7 +327,8 @@ void Daziv::processMonoToStereoFull (float* input, float* outputLeft, float* out
     add (outputRight, right, count);
 }
 
-void Daziv::processStereoFull (float* inputLeft, float* inputRight, float* outputLeft, float* outputRight, int count)
+void Daziv::processTwoFull (bool dualMono, float* inputLeft, float* inputRight, float* outputLeft, float* outputRight,
+                            int count)
 {
     float* const inLeft = inputCopy.getBuffer (0);
     float* const inRight = inputCopy.getBuffer (1);
@@ -341,23 +338,10 @@ void Daziv::processStereoFull (float* inputLeft, float* inputRight, float* outpu
     std::copy_n (inputRight, count, inRight);
     clearSamples (outputLeft, count);
     clearSamples (outputRight, count);
-    slot.processStereo (inLeft, inRight, left, right, count);
-    add (outputLeft, left, count);
-    add (outputRight, right, count);
-}
-
-void Daziv::processStereoToDualMonoFull (float* inputLeft, float* inputRight, float* outputLeft, float* outputRight,
-                                         int count)
-{
-    float* const inLeft = inputCopy.getBuffer (0);
-    float* const inRight = inputCopy.getBuffer (1);
-    float* const left = slotOutputLeft.getBuffer (0);
-    float* const right = slotOutputRight.getBuffer (0);
-    std::copy_n (inputLeft, count, inLeft);
-    std::copy_n (inputRight, count, inRight);
-    clearSamples (outputLeft, count);
-    clearSamples (outputRight, count);
-    slot.processStereoToDualMono (inLeft, inRight, left, right, count);
+    if (dualMono)
+        slot.processStereoToDualMono (inLeft, inRight, left, right, count);
+    else
+        slot.processStereo (inLeft, inRight, left, right, count);
     add (outputLeft, left, count);
     add (outputRight, right, count);
 }

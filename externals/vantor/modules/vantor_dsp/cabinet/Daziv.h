@@ -190,9 +190,9 @@ private:
     // One piece (at most the scratch capacity) of each routing, Full and Consolidated.
     void processMonoFull (float* input, float* output, int count);
     void processMonoToStereoFull (float* input, float* outputLeft, float* outputRight, int count);
-    void processStereoFull (float* inputLeft, float* inputRight, float* outputLeft, float* outputRight, int count);
-    void processStereoToDualMonoFull (float* inputLeft, float* inputRight, float* outputLeft, float* outputRight,
-                                      int count);
+    /** Stereo (dualMono false) or stereo to dual mono (true) through the slot. */
+    void processTwoFull (bool dualMono, float* inputLeft, float* inputRight, float* outputLeft, float* outputRight,
+                         int count);
     void processMonoConsolidated (float* input, float* output, int count);
     void processMonoToStereoConsolidated (float* input, float* outputLeft, float* outputRight, int count);
     void processTwoConsolidated (int leftKernel, int rightKernel, float* inputLeft, float* inputRight,

@@ -27,7 +27,8 @@ BaseMultichannelDelayEffect<double, 2>::BaseMultichannelDelayEffect (const Strin
       lines{ { lineRate, lineDelay }, { lineRate, lineDelay } }, minimumDelay (minimumDelayInMillis),
       maximumDelay (maximumDelayInMillis)
 {
-    // The lines hold the longest delay time at the given rate; their storage also the tempo cap.
+    // The lines hold the longest delay time at the given rate (at least the 1 sample the echo loops
+    // need); their storage also the tempo cap.
     const int longest =
         DelayLine<double>::toDelaySamples (static_cast<double> (initialSampleRate) * maximumDelay / 1000.0);
     const int longestTempo = DelayLine<double>::toDelaySamples (static_cast<double> (initialSampleRate) *
@@ -35,7 +36,7 @@ BaseMultichannelDelayEffect<double, 2>::BaseMultichannelDelayEffect (const Strin
     for (auto& line : lines)
     {
         line.reserve (std::max (longest, longestTempo));
-        line.setDelay (longest);
+        line.setDelay (std::max (longest, 1));
     }
     requestedDelay.store (lines[0].getDelay());
 

@@ -12,13 +12,15 @@ namespace
 // The largest ring: doubling stops here, so no capacity overflows an int.
 constexpr int largestCapacity = 1 << 30;
 
-void clear (double* ring, int from, int count) noexcept
+template <typename T>
+void clear (T* ring, int from, int count) noexcept
 {
-    std::memset (ring + from, 0, static_cast<std::size_t> (count) * sizeof (double));
+    std::memset (ring + from, 0, static_cast<std::size_t> (count) * sizeof (T));
 }
 } // namespace
 
-DelayLine<double>::DelayLine (float rate, int initialDelay)
+template <typename T>
+DelayLine<T>::DelayLine (float rate, int initialDelay)
     : sampleRate (rate), storage (initialDelay >= 1 && initialDelay < largestCapacity / 2 ? 2 * initialDelay : 0)
 {
     capacity = static_cast<std::int32_t> (storage.getSize());
@@ -26,9 +28,11 @@ DelayLine<double>::DelayLine (float rate, int initialDelay)
     writeIndex = delay;
 }
 
-DelayLine<double>::~DelayLine() = default;
+template <typename T>
+DelayLine<T>::~DelayLine() = default;
 
-int DelayLine<double>::toDelaySamples (double samples) noexcept
+template <typename T>
+int DelayLine<T>::toDelaySamples (double samples) noexcept
 {
     const double rounded = std::ceil (samples);
     if (!(rounded >= 1.0) || rounded >= 2147483648.0)
@@ -36,7 +40,8 @@ int DelayLine<double>::toDelaySamples (double samples) noexcept
     return static_cast<int> (rounded);
 }
 
-void DelayLine<double>::reserve (int maximumDelay)
+template <typename T>
+void DelayLine<T>::reserve (int maximumDelay)
 {
     std::int64_t size = std::max (capacity, 1);
     while (size <= maximumDelay && size < largestCapacity)
@@ -46,12 +51,13 @@ void DelayLine<double>::reserve (int maximumDelay)
     storage.resize (size);
 }
 
-void DelayLine<double>::setDelay (int newDelay) noexcept
+template <typename T>
+void DelayLine<T>::setDelay (int newDelay) noexcept
 {
     const int limit = getStorageSize() - 1;
-    if (limit < 1)
+    if (limit < 0)
         return;
-    newDelay = std::clamp (newDelay, 1, limit);
+    newDelay = std::clamp (newDelay, 0, limit);
     if (newDelay == delay)
         return;
 
@@ -62,19 +68,7 @@ void DelayLine<double>::setDelay (int newDelay) noexcept
             grown = grown > limit / 2 ? limit + 1 : grown * 2;
         capacity = grown;
         writeIndex = delay;
-
-        // The loops read the d + 1 samples up to the write index before they write them: clear
-        // those, so the enlarged ring reads as zeros.
-        const int count = newDelay + 1;
-        const int start = writeIndex - count;
-        double* ring = storage.getData();
-        if (start >= 0)
-            clear (ring, start, count);
-        else
-        {
-            clear (ring, 0, writeIndex);
-            clear (ring, capacity + start, -start);
-        }
+        clear (storage.getData(), 0, capacity);
     }
 
     readIndex = writeIndex - newDelay;
@@ -83,20 +77,28 @@ void DelayLine<double>::setDelay (int newDelay) noexcept
     delay = newDelay;
 }
 
-void DelayLine<double>::setSampleRate (float newRate)
+template <typename T>
+void DelayLine<T>::setDelayGrowingStorage (int newDelay)
+{
+    if (newDelay >= 1 && newDelay >= getStorageSize())
+        reserve (newDelay);
+    setDelay (newDelay);
+}
+
+template <typename T>
+void DelayLine<T>::setSampleRate (float newRate)
 {
     if (newRate == sampleRate)
         return;
 
     const float milliseconds = std::max (static_cast<float> (delay) / sampleRate * 1000.0f, 0.0f);
     const int newDelay = toDelaySamples (static_cast<double> (std::ceil (newRate * milliseconds / 1000.0f)));
-    if (newDelay >= 1 && newDelay >= getStorageSize())
-        reserve (newDelay);
-    setDelay (newDelay);
+    setDelayGrowingStorage (std::max (newDelay, std::min<int> (delay, 1)));
     sampleRate = newRate;
 }
 
-void DelayLine<double>::resetMemory() noexcept
+template <typename T>
+void DelayLine<T>::resetMemory() noexcept
 {
     if (capacity > 0)
         clear (storage.getData(), 0, capacity);
@@ -104,7 +106,8 @@ void DelayLine<double>::resetMemory() noexcept
     writeIndex = delay;
 }
 
-void DelayLine<double>::copyMemory (const DelayLine& other) noexcept
+template <typename T>
+void DelayLine<T>::copyMemory (const DelayLine& other) noexcept
 {
     if (&other == this || other.capacity > getStorageSize())
         return;
@@ -113,7 +116,10 @@ void DelayLine<double>::copyMemory (const DelayLine& other) noexcept
     writeIndex = other.writeIndex;
     delay = other.delay;
     if (capacity > 0)
-        std::memcpy (storage.getData(), other.storage.getData(), static_cast<std::size_t> (capacity) * sizeof (double));
+        std::memcpy (storage.getData(), other.storage.getData(), static_cast<std::size_t> (capacity) * sizeof (T));
 }
+
+template class DelayLine<float>;
+template class DelayLine<double>;
 
 } // namespace Vantor

@@ -19,8 +19,9 @@ namespace Vantor
     by linear interpolation). The integer delay is selected at construction.
 
     The mix may be set from another thread while the line processes; everything else belongs to
-    one thread at a time. The storage is reserved for a longest delay in milliseconds (at construction and at every rate
-    change), so that delay changes up to it allocate nothing. */
+    one thread at a time. The storage is reserved for a longest delay in milliseconds (at
+    construction and at every rate change), so that delay changes up to it allocate nothing; a
+    longer delay grows the storage (DelayLine::setDelayGrowingStorage). */
 template <typename T>
 class DelayMixer : public DelayLine<T>
 {
@@ -43,7 +44,8 @@ public:
 
     /** 2: mix = value. 1: the delay becomes max ((int) value, 0) samples. 0: the delay becomes
         ceil (value * rate / 1000) samples, 0 when that is not in 1 .. 2^31 - 1. For 0 and 1 the
-        delay-change rule applies (DelayLine::setDelay) and the milliseconds are stored back.
+        delay-change rule applies (DelayLine::setDelayGrowingStorage) and the milliseconds are
+        stored back.
         Other indices are ignored. */
     void setParameter (int index, T value)
     {
@@ -97,14 +99,22 @@ public:
 
     bool isFractionalDelay() const noexcept { return sampleProcessor == &DelayMixer::processFractionalDelay; }
 
+    /** Takes over the other line's ring (DelayLine::copyMemory); the stored milliseconds follow
+        the delay taken over. */
+    void copyMemory (const DelayLine<T>& other) noexcept override
+    {
+        DelayLine<T>::copyMemory (other);
+        delayInMillis = millisecondsOf (this->delay);
+    }
+
     /** Writes x, reads the sample D samples old, advances both indices. A line without a ring
         (rate below 100 Hz at construction) delays by 0. */
     T processIntegerDelay (T x) noexcept
     {
-        const int n = this->length;
+        const int n = this->capacity;
         if (n == 0)
             return x;
-        T* const ring = this->storage.get();
+        T* const ring = this->storage.getData();
         ring[this->writeIndex] = x;
         const T y = ring[this->readIndex];
         this->writeIndex = this->writeIndex + 1 == n ? 0 : this->writeIndex + 1;
@@ -118,10 +128,10 @@ public:
         y = a + (b - a) * frac (m). Reads never reach beyond the ring. */
     T processFractionalDelay (T x) noexcept
     {
-        const int n = this->length;
+        const int n = this->capacity;
         if (n == 0)
             return x;
-        T* const ring = this->storage.get();
+        T* const ring = this->storage.getData();
         const int written = this->writeIndex;
         ring[written] = x;
         this->writeIndex = written + 1 == n ? 0 : written + 1;
@@ -160,8 +170,7 @@ public:
     /** ceil (ms * rate / 1000), 0 when not in 1 .. 2^31 - 1 (NaN included). */
     static int samplesOfMilliseconds (T milliseconds, float rate) noexcept
     {
-        const double samples = std::ceil (static_cast<double> (milliseconds) * static_cast<double> (rate) / 1000.0);
-        return samples >= 1.0 && samples <= 2147483647.0 ? static_cast<int> (samples) : 0;
+        return DelayLine<T>::toDelaySamples (static_cast<double> (milliseconds) * static_cast<double> (rate) / 1000.0);
     }
 
 protected:
@@ -177,7 +186,7 @@ protected:
 
     void applyDelay (int samples)
     {
-        this->setDelay (samples);
+        this->setDelayGrowingStorage (samples);
         delayInMillis = millisecondsOf (this->delay);
     }
 

@@ -167,14 +167,16 @@ void DattorroReverb<double>::updateLoopDecay() noexcept
 void DattorroReverb<double>::setPreDelay (double milliseconds) noexcept
 {
     preDelayTime = milliseconds;
-    preDelay.setDelay (milliseconds > 0.0 ? samplesOf (milliseconds, preDelay.getSampleRate()) : 1);
+    // At least 1 sample (0 ms or less, or too long a time to count, among them): the tank writes the
+    // pre-delay before it reads it.
+    preDelay.setDelay (std::max (samplesOf (milliseconds, preDelay.getSampleRate()), 1));
 }
 
 void DattorroReverb<double>::setTimeScale (double scale) noexcept
 {
+    // The sections read before they write: at least 1 sample.
     for (auto& section : allPasses)
-        section.line.setDelay (DelayLine<double>::toDelaySamples (static_cast<double> (section.baseLength) * scale *
-                                                                  static_cast<double> (sampleRate) / 1000.0));
+        section.line.setDelay (std::max (samplesOf (static_cast<double> (section.baseLength) * scale, sampleRate), 1));
     timeScale = scale;
     calculateTaps (sampleRate);
 }
