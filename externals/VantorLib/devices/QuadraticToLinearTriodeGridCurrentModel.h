@@ -1,0 +1,59 @@
+#pragma once
+
+#include "VantorLib/devices/TriodeGridCurrentModel.h"
+
+#include <type_traits>
+
+namespace VantorLib
+{
+
+/** A grid current that is constant below zero, quadratic up to a knee and linear beyond it (x = Vgk):
+    Ig = c for x <= 0; a x^2 + b x + c for 0 < x < Vknee; value + slope (x - Vknee) from the knee on, with
+    slope = 2 a Vknee + b and value = a Vknee^2 + b Vknee + c recomputed whenever the record is set. */
+class QuadraticToLinearTriodeGridCurrentModel : public TriodeGridCurrentModel
+{
+public:
+    struct Parameters
+    {
+        double a = 0.0;           // amperes per volt^2
+        double b = 0.0;           // siemens
+        double c = 0.0;           // amperes
+        double kneeVoltage = 0.0; // volts
+    };
+
+    QuadraticToLinearTriodeGridCurrentModel() noexcept = default;
+    explicit QuadraticToLinearTriodeGridCurrentModel (const Parameters& p) noexcept { setParameters (p); }
+
+    void setParameters (const Parameters& p) noexcept
+    {
+        parameters = p;
+        kneeSlope = 2.0 * p.a * p.kneeVoltage + p.b;
+        kneeValue = p.a * p.kneeVoltage * p.kneeVoltage + p.b * p.kneeVoltage + p.c;
+    }
+
+    const double* getParameters() const noexcept override { return &parameters.a; }
+    double getKneeSlope() const noexcept { return kneeSlope; }
+    double getKneeValue() const noexcept { return kneeValue; }
+
+    double calculateGridCurrent (double vg, double vk, double vp) const noexcept override;
+    double calculateGridCurrent1stDerivativeByVp (double vg, double vk, double vp) const noexcept override;
+    double calculateGridCurrent1stDerivativeByVg (double vg, double vk, double vp) const noexcept override;
+    double calculateGridCurrent1stDerivativeByVk (double vg, double vk, double vp) const noexcept override;
+    void calculateGridCurrentAndDerivatives (double vg, double vk, double vp, double& current, double& byVg,
+                                             double& byVk, double& byVp) const noexcept override;
+
+    /** Solves Vg = v - R Ig (Vg - Vk) in closed form. The branch is chosen from where the solution lies, tested
+        on the open-circuit difference x0 = v - Vk: the constant branch for x0 <= R c, the linear branch for
+        x0 >= Vknee + R value, the quadratic root between them. The result is exact and continuous in v. */
+    double calculateGridCurrentDirect (double& v, double vk, double r, double g) const noexcept override;
+
+private:
+    Parameters parameters;
+    double kneeSlope = 0.0;
+    double kneeValue = 0.0;
+};
+
+static_assert (std::is_standard_layout_v<QuadraticToLinearTriodeGridCurrentModel::Parameters> &&
+               sizeof (QuadraticToLinearTriodeGridCurrentModel::Parameters) == 4 * sizeof (double));
+
+} // namespace VantorLib
