@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 
 namespace tessivar::test
 {
@@ -34,6 +35,65 @@ private:
     bool wasCounting;
 };
 
+/** What a real-time path must never do, as counted on one thread. */
+struct RealtimeCounts
+{
+    /** operator new and, where countsMalloc(), malloc, calloc, realloc and the aligned allocators. */
+    std::size_t allocations = 0;
+    /** operator delete (every build) and, where countsFree(), free itself. */
+    std::size_t frees = 0;
+    /** Where countsLocks(): pthread_mutex_lock, pthread_mutex_trylock, the timed mutex locks and
+        the pthread_rwlock read and write locks (plain, try and timed). std::mutex and JUCE's
+        critical sections lock through these. */
+    std::size_t locks = 0;
+    /** Where countsSystemCalls(): write, read, syscall (the futex waits of the C++ library go
+        through it), sem_wait and its timed forms, pthread_cond_wait and its timed forms. */
+    std::size_t systemCalls = 0;
+
+    /** Nothing of the four. */
+    bool isClean() const noexcept { return allocations == 0 && frees == 0 && locks == 0 && systemCalls == 0; }
+
+    bool operator== (const RealtimeCounts&) const = default;
+};
+
+/** Prints "allocations a, frees f, locks l, system calls s". */
+std::ostream& operator<< (std::ostream& stream, const RealtimeCounts& counts);
+
+/** Counts, on the calling thread while it is open, everything a real-time path must not do:
+    allocations, frees, locks and system calls (RealtimeCounts says which calls count).
+
+    The counting functions replace the C library's by symbol interposition in the test binaries;
+    a call counts only when it is made on the thread that opened the scope and while the scope is
+    open, so the internal locks of other threads (the C library's own, the test runner's) never
+    show. The release build counts every kind; the sanitizer builds count what their runtimes leave
+    to interposition (countsMalloc, countsFree, countsLocks, countsSystemCalls).
+
+    @code
+    std::thread audio ([&] {
+        tessivar::test::RealtimeScope scope;
+        application.processBlock (buffer, midi);
+        seen = scope.counts();
+    });
+    audio.join();
+    EXPECT_TRUE (seen.isClean()) << seen;
+    @endcode */
+class RealtimeScope
+{
+public:
+    RealtimeScope() noexcept;
+    ~RealtimeScope();
+
+    RealtimeScope (const RealtimeScope&) = delete;
+    RealtimeScope& operator= (const RealtimeScope&) = delete;
+
+    /** What this thread did since the scope opened. */
+    RealtimeCounts counts() const noexcept;
+
+private:
+    RealtimeCounts start;
+    bool wasCounting;
+};
+
 /** Makes one operator new on the calling thread fail while the scope is open: the n-th one
     (counting from 1) throws std::bad_alloc, or returns null in its nothrow form. Only the
     operator new family can be made to fail, in every build; for tests of the paths that handle
@@ -62,5 +122,14 @@ private:
 
 /** True when malloc and friends are counted as well as operator new. */
 bool countsMalloc() noexcept;
+
+/** True when free itself is counted (operator delete always is). */
+bool countsFree() noexcept;
+
+/** True when the pthread locks are counted. */
+bool countsLocks() noexcept;
+
+/** True when the system calls of RealtimeCounts are counted. */
+bool countsSystemCalls() noexcept;
 
 } // namespace tessivar::test

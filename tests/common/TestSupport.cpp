@@ -1,15 +1,24 @@
 #include "TestSupport.h"
 
+#include "AllocationCounter.h"
+
 #include <array>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 #include <sys/wait.h>
 
 namespace tessivar::test
 {
+std::ostream& operator<< (std::ostream& stream, const RealtimeCounts& counts)
+{
+    return stream << "allocations " << counts.allocations << ", frees " << counts.frees << ", locks " << counts.locks
+                  << ", system calls " << counts.systemCalls;
+}
+
 CommandResult runCommand (const std::string& command)
 {
     CommandResult result;
@@ -17,7 +26,7 @@ CommandResult runCommand (const std::string& command)
     if (pipe == nullptr)
         return result;
 
-    std::array<char, 4096> buffer {};
+    std::array<char, 4096> buffer{};
     size_t n = 0;
     while ((n = std::fread (buffer.data(), 1, buffer.size(), pipe)) > 0)
         result.output.append (buffer.data(), n);

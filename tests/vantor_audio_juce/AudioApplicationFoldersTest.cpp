@@ -203,18 +203,25 @@ TEST_F (AudioApplicationFolders, ProgramFoldersBecomeBanksWithCorrectedNamesAndT
 
     EXPECT_EQ (app.bankNames(), (std::vector<std::string>{ "Empty", "jazz", "Rock", "Vol. 2" }));
     EXPECT_EQ (app.currentBankName().toStdString(), "Rock");
-    EXPECT_EQ (app.currentProgramName().toStdString(), "clean");
-    EXPECT_EQ (app.bank ("Empty").size(), 0);
-    EXPECT_FALSE (app.bank ("Empty").hasDefaultProgram());
-    EXPECT_EQ (programNames (app.bank ("jazz")), (std::vector<std::string>{ "a", "B" }));
-    EXPECT_EQ (programNames (app.bank ("Vol. 2")), (std::vector<std::string>{ "Rhythm", "Solo" }));
 
-    // Each program keeps the bank version it was saved with, under the bank's name.
+    // Every bank starts as a new bank does: with its copy of the prototype as default program,
+    // which keeps that place when the programs of the folder are sorted in.
+    EXPECT_EQ (app.currentProgramName().toStdString(), "Default");
+    EXPECT_EQ (programNames (app.bank ("Empty")), std::vector<std::string>{ "Default" });
+    EXPECT_EQ (app.bank ("Empty").getDefaultProgramIndex(), 0);
+    EXPECT_EQ (programNames (app.bank ("jazz")), (std::vector<std::string>{ "a", "B", "Default" }));
+    EXPECT_EQ (app.bank ("jazz").getDefaultProgramIndex(), 2);
+    EXPECT_EQ (programNames (app.bank ("Vol. 2")), (std::vector<std::string>{ "Default", "Rhythm", "Solo" }));
+    EXPECT_EQ (app.bank ("Vol. 2").getDefaultProgramIndex(), 0);
+
+    // Each program keeps the bank version it was saved with, under the bank's name; the prototype's
+    // copy has the bank's own.
     const ProgramBank& rock = app.bank ("Rock");
     EXPECT_EQ (rock.getVersion(), testDescriptor().getVersion());
-    EXPECT_EQ (programNames (rock), (std::vector<std::string>{ "clean", "Crunch", "Lead" }));
-    const int versions[] = { 3, 5, 7 };
-    const float levels[] = { 0.3f, 0.5f, 0.7f };
+    EXPECT_EQ (programNames (rock), (std::vector<std::string>{ "clean", "Crunch", "Default", "Lead" }));
+    EXPECT_EQ (rock.getDefaultProgramIndex(), 2);
+    const int versions[] = { 3, 5, testDescriptor().getVersion(), 7 };
+    const float levels[] = { 0.3f, 0.5f, 0.5f, 0.7f };
     for (int i = 0; i < rock.size(); ++i)
     {
         EXPECT_EQ (rock.getProgram (i).getBankName().toStdString(), "Rock");
@@ -222,6 +229,21 @@ TEST_F (AudioApplicationFolders, ProgramFoldersBecomeBanksWithCorrectedNamesAndT
         EXPECT_FLOAT_EQ (rock.getProgram (i).getParameterValue (inputLevel), levels[i]);
     }
     EXPECT_EQ (app.bank ("Vol. 2").getProgram (0).getBankName().toStdString(), "Vol. 2");
+}
+
+// A program file of the prototype's name takes the place of the prototype's copy, and with it the
+// default index.
+TEST_F (AudioApplicationFolders, AProgramOfThePrototypesNameReplacesItsCopy)
+{
+    writeFile (path ("Programs/Solo/default.json"), program ("default", "Solo", 2, 0.9));
+    writeFile (path ("Programs/Solo/Another.json"), program ("Another", "Solo", 2, 0.2));
+
+    FolderApplication app;
+    app.registerProgramsFromSubFolders (folderFile (path ("Programs")), "json", "Solo", prototype);
+    EXPECT_EQ (programNames (app.bank ("Solo")), (std::vector<std::string>{ "Another", "default" }));
+    EXPECT_EQ (app.currentProgramName().toStdString(), "default");
+    EXPECT_FLOAT_EQ (app.current().getParameterValue (inputLevel), 0.9f);
+    EXPECT_EQ (app.current().getBankVersion(), 2);
 }
 
 TEST_F (AudioApplicationFolders, AProgramFolderOfAListedBankLeavesTheListAsItWas)
@@ -316,8 +338,8 @@ TEST_F (AudioApplicationFolders, ConversionNeverLetsCollapsedNamesOverwriteEachO
     testing::internal::CaptureStdout();
     reader.registerProgramsFromSubFolders (folderFile (path ("Programs")), "json", "User Presets 1", prototype);
     EXPECT_EQ (testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ (reader.bank ("User Presets 1").size(), 7);
-    EXPECT_EQ (reader.currentProgramName().toStdString(), "ACDC"); // the first program by name
+    EXPECT_EQ (reader.bank ("User Presets 1").size(), 8); // the seven and the prototype's copy
+    EXPECT_EQ (reader.currentProgramName().toStdString(), "Default");
 }
 
 TEST_F (AudioApplicationFolders, ConversionReplacesTheFilesOfAnEarlierRun)

@@ -1,9 +1,12 @@
 #include "TestApplications.h"
 
 #include "AllocationCounter.h"
+#include "TestSupport.h"
 #include "vantor_audio/juce_ext/StandaloneBasicAudioPlayHead.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -89,18 +92,31 @@ TEST_F (AudioApplicationHost, SurplusOutputChannelsAreClearedBeforeTheBlockRuns)
     EXPECT_EQ (application.processedBlocks, 2);
 }
 
+// The block path as the application runs it: on a thread of its own, with MIDI dispatched to a
+// bound parameter; nothing is allocated, freed, locked or called of the system there.
 TEST_F (AudioApplicationHost, ProcessBlockAllocatesNothing)
 {
-    application.setPlayConfigDetails (1, 2, 44100.0, 512);
+    tessivar::test::TemporaryFolder folder;
+    MidiApplication midiApplication (folder.file ("GlobalMidiBindings.rlmb"));
+    midiApplication.bind ("{ \"CC\" : [ { \"20\" : \"Input Level\", \"Min\" : 0, \"Max\" : 1 } ] }", false);
+    midiApplication.setPlayConfigDetails (1, 2, 44100.0, 512);
     juce::AudioBuffer<float> buffer = onesBuffer (2, 512);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 64), 0);
-    application.processBlock (buffer, midi); // first call outside the count
+    juce::MidiBuffer midi = MidiApplication::midiOf ({ juce::MidiMessage::controllerEvent (1, 20, 64) });
 
-    tessivar::test::AllocationScope scope;
-    for (int i = 0; i < 10; ++i)
-        application.processBlock (buffer, midi);
-    EXPECT_EQ (scope.count(), 0u);
+    const int changesBefore = midiApplication.parameterChanges.load();
+    tessivar::test::RealtimeCounts seen{ 1, 1, 1, 1 };
+    std::thread audio (
+        [&]
+        {
+            tessivar::test::RealtimeScope scope;
+            for (int i = 0; i < 10; ++i)
+                midiApplication.processBlock (buffer, midi);
+            seen = scope.counts();
+        });
+    audio.join();
+    EXPECT_TRUE (seen.isClean()) << seen;
+    EXPECT_EQ (midiApplication.parameterChanges.load() - changesBefore, 10);
+    EXPECT_FLOAT_EQ (midiApplication.getStoredParameterValue (inputLevel), 64.0f / 127.0f);
 }
 
 TEST_F (AudioApplicationHost, CustomEventsAreRefusedWithTheirName)

@@ -2,7 +2,6 @@
 
 #include "AllocationCounter.h"
 #include "TestSupport.h"
-#include "vantor_core/json/JSONParser.h"
 
 #include <gtest/gtest.h>
 
@@ -17,58 +16,6 @@ using Vantor::MidiLearnHandler;
 
 namespace
 {
-/** The application with a MIDI learn handler, feeding incoming MIDI as the application does: to
-    the learn while one runs, to the bindings otherwise. */
-class MidiApplication : public TestApplication
-{
-public:
-    MidiApplication (const std::string& globalFile, const std::vector<ProgramBank>& banks = standardBanks())
-        : TestApplication (banks)
-    {
-        registerMidiLearnHandler (
-            new MidiLearnHandler (makePrototype(), Vantor::File (globalFile.c_str()), "MIDI Bindings"));
-        reloadCurrentProgram();
-    }
-
-    /** Counts instead of logging: the hook runs on the audio thread for MIDI-driven changes. */
-    void onParameterValueChanged (int, float) override { parameterChanges.fetch_add (1); }
-
-    void onProcessBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi) override
-    {
-        for (const juce::MidiMessageMetadata event : midi)
-        {
-            const juce::MidiMessage message = event.getMessage();
-            if (getMidiLearnHandler()->isLearning())
-                commitMidiLearn (message, true);
-            else
-                onMidiMessage (message);
-        }
-    }
-
-    void process (std::initializer_list<juce::MidiMessage> messages)
-    {
-        juce::AudioBuffer<float> buffer (2, 16);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        int position = 0;
-        for (const juce::MidiMessage& message : messages)
-            midi.addEvent (message, position++);
-        processBlock (buffer, midi);
-    }
-
-    /** Replaces the preset or global bindings. */
-    void bind (const std::string& json, bool preset)
-    {
-        Variant value;
-        ASSERT_TRUE (Vantor::JSONParser::parse (json.c_str(), value).isOk()) << json;
-        ASSERT_TRUE (getMidiLearnHandler()->importBindingsFromJSON (value, preset).isOk()) << json;
-    }
-
-    float hostValue (int index) { return hostParameter (index).getValue(); }
-
-    std::atomic<int> parameterChanges{ 0 };
-};
-
 juce::MidiMessage cc (int channel, int number, int value)
 {
     return juce::MidiMessage::controllerEvent (channel, number, value);
@@ -130,7 +77,7 @@ TEST_F (AudioApplicationMidi, LearnsAControllerOnAnyChannelAndMapsItsRange)
     EXPECT_FALSE (handler().hasCCBinding (20));
     EXPECT_EQ (application.hostValue (inputLevel), before);
 
-    pumpMessages (50);
+    settle (application);
     ASSERT_TRUE (handler().hasCCBinding (20));
     EXPECT_FALSE (handler().hasCCBinding (21));
     EXPECT_EQ (handler().getCCBindings (20).getSize(), 1);
@@ -157,7 +104,7 @@ TEST_F (AudioApplicationMidi, LearnsAProgramChangeGloballyAndToggles)
     request.data.target = tone;
     application.onMidiLearn (request);
     application.process ({ pc (3, 5) });
-    pumpMessages (50);
+    settle (application);
     EXPECT_TRUE (handler().getBinding (1, 1, tone, 5).has_value());
     // The global file was written on the message thread.
     EXPECT_NE (readFile (globalFile).find ("\"5\" : \"Tone\""), std::string::npos);
@@ -186,24 +133,24 @@ TEST_F (AudioApplicationMidi, LearnRequestsAndCancel)
     application.disableMidiLearn();
     EXPECT_FALSE (handler().isLearning());
     application.process ({ cc (1, 9, 1) });
-    pumpMessages (20);
+    settle (application);
     EXPECT_FALSE (handler().hasCCBinding (9));
 
     // Learning a row again replaces its old message.
     application.enableMidiLearn (0, inputLevel, 0.0f, 1.0f, Variant(), false, std::nullopt);
     application.process ({ cc (1, 9, 1) });
-    pumpMessages (20);
+    settle (application);
     application.enableMidiLearn (0, inputLevel, 0.0f, 1.0f, Variant(), false,
                                  Vantor::MidiMessageReference{ Vantor::MidiMessageType::controllerChange, 9 });
     application.process ({ cc (1, 10, 1) });
-    pumpMessages (20);
+    settle (application);
     EXPECT_FALSE (handler().hasCCBinding (9));
     EXPECT_TRUE (handler().hasCCBinding (10));
 
     // A tap-tempo learn is a tap binding whatever the request says.
     application.enableMidiLearn (1, MidiBinding::tapTempo, 200.0f, 2000.0f, Variant(), false, std::nullopt);
     application.process ({ pc (1, 100) });
-    pumpMessages (20);
+    settle (application);
     ASSERT_TRUE (handler().getBinding (1, 1, MidiBinding::tapTempo, 100).has_value());
     EXPECT_TRUE (handler().getBinding (1, 1, MidiBinding::tapTempo, 100)->tap);
 }
@@ -212,7 +159,7 @@ TEST_F (AudioApplicationMidi, PresetBindingsFollowTheProgram)
 {
     application.enableMidiLearn (0, inputLevel, 0.0f, 1.0f, Variant(), false, std::nullopt);
     application.process ({ cc (1, 40, 1) });
-    pumpMessages (20);
+    settle (application);
     ASSERT_TRUE (handler().hasCCBinding (40));
 
     // Lead's "MIDI Bindings" is null: its bindings are none; back on the first program they return.
@@ -233,7 +180,7 @@ TEST_F (AudioApplicationMidi, SpecialActionsRunOnTheMessageThread)
 
     application.process ({ cc (1, 20, 127) });
     EXPECT_EQ (application.currentProgramName().toStdString(), "User Preset 1"); // not yet
-    pumpMessages (50);
+    settle (application);
     EXPECT_EQ (application.currentProgramName().toStdString(), "Lead");
     EXPECT_FLOAT_EQ (application.hostValue (inputLevel), 0.2f);
     // The program left behind was reverted to its stored values.
@@ -242,14 +189,14 @@ TEST_F (AudioApplicationMidi, SpecialActionsRunOnTheMessageThread)
     EXPECT_FALSE (first.isModified());
 
     application.process ({ cc (1, 21, 0), cc (1, 21, 0) });
-    pumpMessages (50);
+    settle (application);
     EXPECT_EQ (application.currentProgramName().toStdString(), "Clean"); // wrapped around
 
     // The posted call carries copies: the tables may be replaced before it runs.
     application.process ({ cc (1, 20, 1) });
     application.bind ("{ \"PC\" : [ { \"1\" : \"Tone\", \"Min\" : 0, \"Max\" : 1 } ] }", false);
     EXPECT_FALSE (handler().hasCCBinding (20));
-    pumpMessages (50);
+    settle (application);
     EXPECT_EQ (application.currentProgramName().toStdString(), "User Preset 1");
 }
 
@@ -280,7 +227,7 @@ TEST_F (AudioApplicationMidi, NextAndPreviousStepOverDefaultPrograms)
                       "{ \"2\" : \"Preset - Previous\", \"Min\" : 0, \"Max\" : 1 } ] }",
                       false);
             app.process ({ cc (1, next ? 1 : 2, 127) });
-            pumpMessages (20);
+            settle (app);
             EXPECT_EQ (app.currentProgramName().toStdString(), next ? c.next : c.previous)
                 << *c.names.begin() << " " << c.current << (next ? " next" : " previous");
         }
@@ -292,7 +239,7 @@ TEST_F (AudioApplicationMidi, NextAndPreviousStepOverDefaultPrograms)
     MidiApplication app (folder.file ("empty.rlmb"), { empty });
     app.bind ("{ \"CC\" : [ { \"1\" : \"Preset - Next\", \"Min\" : 0, \"Max\" : 1 } ] }", false);
     app.process ({ cc (1, 1, 127) });
-    pumpMessages (20);
+    settle (app);
     EXPECT_EQ (app.getProgramBanks().getDefaultProgramBank().size(), 0);
 }
 
@@ -314,7 +261,7 @@ TEST_F (AudioApplicationMidi, UserSelectedPresetSwitchesBankAndProgram)
     application.log.clear();
 
     application.process ({ pc (1, 1) });
-    pumpMessages (50);
+    settle (application);
     EXPECT_EQ (application.currentBankName().toStdString(), "Factory");
     EXPECT_EQ (application.currentProgramName().toStdString(), "Crunch");
     EXPECT_FLOAT_EQ (application.hostValue (inputLevel), 0.4f);
@@ -323,12 +270,12 @@ TEST_F (AudioApplicationMidi, UserSelectedPresetSwitchesBankAndProgram)
     for (int number : { 3, 4, 5 })
     {
         application.process ({ pc (1, number) });
-        pumpMessages (20);
+        settle (application);
         EXPECT_EQ (application.currentProgramName().toStdString(), "Crunch") << number;
     }
 
     application.process ({ pc (1, 2) });
-    pumpMessages (50);
+    settle (application);
     EXPECT_EQ (application.currentBankName().toStdString(), "User Presets 1");
     EXPECT_EQ (application.currentProgramName().toStdString(), "User Preset 1");
 }
@@ -350,12 +297,12 @@ TEST_F (AudioApplicationMidi, TapsSetTheParameterFromTheTapInterval)
             EXPECT_FLOAT_EQ (application.hostValue (tone), 0.9f) << "no rate before the third tap";
         }
     }
-    pumpMessages (20);
+    settle (application);
     EXPECT_NEAR (application.hostValue (tone), (500.0f - 200.0f) / 1800.0f, 0.02f);
 
     // A tap binding kept at the learn's defaults, Min 0 and Max 1: no span, no division by zero.
     application.process ({ cc (1, 31, 127) });
-    pumpMessages (20);
+    settle (application);
     EXPECT_EQ (application.hostValue (inputLevel), 1.0f);
 }
 
@@ -385,6 +332,6 @@ TEST_F (AudioApplicationMidi, ControllerToParameterPathDoesNotAllocate)
     EXPECT_EQ (allocations, 0u);
     EXPECT_GE (application.parameterChanges.load(), 100 * 6);
     EXPECT_FLOAT_EQ (application.getStoredParameterValue (inputLevel), 0.1f + 0.8f * 99.0f / 127.0f);
-    pumpMessages (50); // the mirror reaches the program
+    settle (application); // the mirror reaches the program
     EXPECT_FLOAT_EQ (application.current().getParameterValue (inputLevel), 0.1f + 0.8f * 99.0f / 127.0f);
 }

@@ -154,3 +154,22 @@ TEST_F (AudioApplicationUndo, AProgramSwitchEmptiesTheHistory)
     EXPECT_FALSE (undo.canUndo());
     EXPECT_FALSE (undo.canRedo());
 }
+
+// The history covers one program: a gesture held open while another program is loaded ends without
+// recording the previous program's value into the new history.
+TEST_F (AudioApplicationUndo, AGestureOpenAcrossAProgramLoadRecordsNothing)
+{
+    juce::AudioProcessorParameter& level = application.hostParameter (inputLevel);
+    level.beginChangeGesture();
+    level.setValueNotifyingHost (0.6f);
+
+    application.setCurrentProgram (2, false);
+    level.endChangeGesture();
+    EXPECT_EQ (undo.getNumActions(), 0);
+    EXPECT_FALSE (undo.canUndo());
+
+    // Gestures that start after the load are recorded as before.
+    turn (inputLevel, 0.5f);
+    ASSERT_EQ (undo.getNumActions(), 1);
+    EXPECT_FLOAT_EQ (undo.getAction (0).getParameterOldValue().numericValue<float>(), 0.3f);
+}

@@ -2,6 +2,7 @@
 
 #include "vantor_audio/juce_ext/AudioApplication.h"
 #include "vantor_audio/juce_ext/JuceStrings.h"
+#include "vantor_core/json/JSONParser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -29,6 +30,17 @@ struct JuceTest : ::testing::Test
     static void pumpMessages (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** Runs the message loop until the application's timer has run every event the audio thread
+        queued and flushed the parameter mirror (at most two seconds). */
+    static void settle (const Vantor::juce_ext::AudioApplication& application)
+    {
+        const juce::uint32 deadline = juce::Time::getMillisecondCounter() + 2000;
+        do
+            pumpMessages (5);
+        while ((application.getAudioThreadEvents().getNumQueued() > 0 || application.hasUnflushedParameterValues()) &&
+               juce::Time::getMillisecondCounter() < deadline);
     }
 };
 
@@ -234,6 +246,65 @@ public:
     }
 
     void refreshProgramBanksRetainingState (Program& program) override { placeRestoredProgram (program, false); }
+};
+
+/** The application with a MIDI learn handler, feeding incoming MIDI as the application does: to
+    the learn while one runs, to the bindings otherwise. */
+class MidiApplication : public TestApplication
+{
+public:
+    MidiApplication (const std::string& globalFile, const std::vector<ProgramBank>& banks = standardBanks())
+        : TestApplication (banks)
+    {
+        registerMidiLearnHandler (
+            new Vantor::MidiLearnHandler (makePrototype(), Vantor::File (globalFile.c_str()), "MIDI Bindings"));
+        reloadCurrentProgram();
+    }
+
+    /** Counts instead of logging: the hook runs on the audio thread for MIDI-driven changes. */
+    void onParameterValueChanged (int, float) override { parameterChanges.fetch_add (1); }
+
+    void onProcessBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi) override
+    {
+        for (const juce::MidiMessageMetadata event : midi)
+        {
+            const juce::MidiMessage message = event.getMessage();
+            if (isLearningMidi())
+                commitMidiLearn (message, true);
+            else
+                onMidiMessage (message);
+        }
+    }
+
+    /** The messages as one block's MIDI, one sample apart. */
+    static juce::MidiBuffer midiOf (std::initializer_list<juce::MidiMessage> messages)
+    {
+        juce::MidiBuffer midi;
+        int position = 0;
+        for (const juce::MidiMessage& message : messages)
+            midi.addEvent (message, position++);
+        return midi;
+    }
+
+    void process (std::initializer_list<juce::MidiMessage> messages)
+    {
+        juce::AudioBuffer<float> buffer (2, 16);
+        buffer.clear();
+        juce::MidiBuffer midi = midiOf (messages);
+        processBlock (buffer, midi);
+    }
+
+    /** Replaces the preset or global bindings. */
+    void bind (const std::string& json, bool preset)
+    {
+        Variant value;
+        ASSERT_TRUE (Vantor::JSONParser::parse (json.c_str(), value).isOk()) << json;
+        ASSERT_TRUE (getMidiLearnHandler()->importBindingsFromJSON (value, preset).isOk()) << json;
+    }
+
+    float hostValue (int index) { return hostParameter (index).getValue(); }
+
+    std::atomic<int> parameterChanges{ 0 };
 };
 
 /** The state of the application as bytes. */

@@ -524,8 +524,7 @@ TEST_F (MidiLearnHandlerTest, PresetBindingsTravelWithThePrograms)
 
 TEST_F (MidiLearnHandlerTest, CommitIsHandedToTheMessageThread)
 {
-    WorkQueue messageThread;
-    handler.setMessageThreadPoster (messageThread.poster());
+    WorkQueue messageThread (handler);
 
     handler.startLearningLoop (learnRequest (global, gain));
     EXPECT_TRUE (handler.saveCurrentLearning (cc (20), true));
@@ -548,14 +547,23 @@ TEST_F (MidiLearnHandlerTest, CommitIsHandedToTheMessageThread)
     EXPECT_FALSE (has (0, 0, treble, 30));
     EXPECT_TRUE (handler.isLearning());
 
-    // Work still queued when the handler is gone does nothing.
+    // A commit taken by another handler (one that replaced this one, say) never lands on this
+    // one's learn: generations are never reused in the process.
+    std::vector<WorkQueue::Entry> foreign;
     {
-        MidiLearnHandler shortLived (prototype, File (folder.file ("short.rlmb").c_str()), "MIDI Bindings");
-        shortLived.setMessageThreadPoster (messageThread.poster());
-        shortLived.startLearningLoop (learnRequest (preset, gain));
-        shortLived.saveCurrentLearning (cc (1), true);
+        MidiLearnHandler other (prototype, File (folder.file ("other.rlmb").c_str()), "MIDI Bindings");
+        WorkQueue otherQueue (other);
+        for (int learn = 0; learn < 3; ++learn) // as many learns as this handler has started
+            other.startLearningLoop (learnRequest (preset, gain));
+        EXPECT_TRUE (other.saveCurrentLearning (cc (1), true));
+        foreign = otherQueue.take();
     }
-    EXPECT_EQ (messageThread.run(), 1);
+    ASSERT_EQ (foreign.size(), 1u);
+    ASSERT_TRUE (handler.isLearning());
+    handler.commitLearning (foreign[0].message, foreign[0].generation);
+    EXPECT_FALSE (has (0, 0, treble, 1));
+    EXPECT_FALSE (has (0, 0, gain, 1));
+    EXPECT_TRUE (handler.isLearning());
 }
 
 TEST (MidiBindingChangeBroadcaster, ListenersInAttachOrderWithoutDuplicates)

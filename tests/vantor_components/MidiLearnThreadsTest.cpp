@@ -38,8 +38,7 @@ TEST (MidiLearnThreads, ReadersNeverSeeTablesBeingReplaced)
     tessivar::test::TemporaryFolder folder;
     const Vantor::Program prototype = makePrototype();
     MidiLearnHandler handler (prototype, File (folder.file ("global.rlmb").c_str()), "MIDI Bindings");
-    WorkQueue messageThread;
-    handler.setMessageThreadPoster (messageThread.poster());
+    WorkQueue messageThread (handler);
 
     const Variant documents[] = { bindingsOn (20, 4), bindingsOn (21, 2), bindingsOn (20, 1) };
     std::atomic<bool> done{ false };
@@ -93,8 +92,7 @@ TEST (MidiLearnThreads, EachLearnTakesOneMessage)
     tessivar::test::TemporaryFolder folder;
     const Vantor::Program prototype = makePrototype();
     MidiLearnHandler handler (prototype, File (folder.file ("global.rlmb").c_str()), "MIDI Bindings");
-    WorkQueue messageThread;
-    handler.setMessageThreadPoster (messageThread.poster());
+    WorkQueue messageThread (handler);
     RecordingListener listener;
     handler.attachListener (&listener);
 

@@ -4,7 +4,6 @@
 #include "vantor_components/programs/Program.h"
 
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -82,47 +81,53 @@ struct RecordingListener : Vantor::MidiBindingChangeListener
     std::vector<Call> calls;
 };
 
-/** Stands in for the message thread: posted work waits until run() is called. */
-class WorkQueue
+/** Stands in for the bridge's queue and the message thread: learn commits taken on the audio
+    thread wait until run() hands them to the handler. */
+class WorkQueue : public Vantor::MidiLearnHandler::LearnCommitQueue
 {
 public:
-    Vantor::MidiLearnHandler::MessageThreadPoster poster()
+    struct Entry
     {
-        return [this] (std::function<void()> work)
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            queue.push_back (std::move (work));
-        };
+        Vantor::MidiMessageReference message;
+        std::uint64_t generation;
+    };
+
+    explicit WorkQueue (Vantor::MidiLearnHandler& handlerToFeed) : handler (handlerToFeed)
+    {
+        handler.setLearnCommitQueue (this);
     }
 
-    /** Runs what is queued; returns how many ran. */
-    int run()
-    {
-        int count = 0;
-        for (;;)
-        {
-            std::function<void()> work;
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                if (queue.empty())
-                    return count;
-                work = std::move (queue.front());
-                queue.pop_front();
-            }
-            work();
-            ++count;
-        }
-    }
+    ~WorkQueue() override { handler.setLearnCommitQueue (nullptr); }
 
-    std::size_t size()
+    bool postLearnCommit (const Vantor::MidiMessageReference& message, std::uint64_t generation) noexcept override
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        return queue.size();
+        queue.push_back ({ message, generation });
+        return true;
+    }
+
+    /** Takes what is queued without running it. */
+    std::vector<Entry> take()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        std::vector<Entry> taken (queue.begin(), queue.end());
+        queue.clear();
+        return taken;
+    }
+
+    /** Commits what is queued; returns how many entries there were. */
+    int run()
+    {
+        const std::vector<Entry> entries = take();
+        for (const Entry& entry : entries)
+            handler.commitLearning (entry.message, entry.generation);
+        return static_cast<int> (entries.size());
     }
 
 private:
+    Vantor::MidiLearnHandler& handler;
     std::mutex mutex;
-    std::deque<std::function<void()>> queue;
+    std::deque<Entry> queue;
 };
 
 } // namespace midi_test

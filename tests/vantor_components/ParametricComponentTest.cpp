@@ -157,17 +157,21 @@ TEST (ParametricComponent, PlainValuesAreConvertedThroughTheRange)
     EXPECT_EQ (component.getParameterDefaultValueInRange (0), 5.0f);
 }
 
-// NaN is refused everywhere a value enters, so it cannot reach a program or a signal path.
-TEST (ParametricComponent, NaNValuesAreIgnored)
+// Values that are not finite are refused everywhere a value enters, so they cannot reach a program
+// or a signal path.
+TEST (ParametricComponent, NonFiniteValuesAreIgnored)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
     ParametricComponent component (1, 0.5f);
     component.registerParameter (0, "Level", 0.5f, frequencyRange, "", false, 1);
-    component.setParameterValue (0, nan);
-    component.setParameterValue ("Level", nan);
-    component.setParameterDefaultValue (0, nan);
-    component.setParameterDefaultValue ("Level", nan);
-    component.setParameterValueInRange (0, nan);
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() })
+    {
+        component.setParameterValue (0, bad);
+        component.setParameterValue ("Level", bad);
+        component.setParameterDefaultValue (0, bad);
+        component.setParameterDefaultValue ("Level", bad);
+    }
+    component.setParameterValueInRange (0, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (component.getParameterValue (0), 0.5f);
     EXPECT_EQ (component.getParameter (0).getDefaultValue(), 0.5f);
 

@@ -325,8 +325,10 @@ TEST (Program, ModifiedFlagFollowsValueChangesOnly)
     program.setCurrentParametersAsDefaultValue();
     EXPECT_FALSE (program.isModified());
     program.setParameterValue (1, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_TRUE (program.isModified()) << "NaN counts as a change";
+    program.setParameterValue ("Level", std::numeric_limits<float>::infinity());
+    EXPECT_FALSE (program.isModified()) << "a value that is not finite is refused and changes nothing";
     EXPECT_FLOAT_EQ (program.getParameterValue (1), 0.4f);
+    EXPECT_FLOAT_EQ (program.getParameterValue (0), 0.3f);
 
     program.resetParametersToDefaultValue (true);
     EXPECT_FALSE (program.isModified());

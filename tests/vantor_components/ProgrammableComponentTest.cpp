@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,6 +148,33 @@ TEST (ProgrammableComponent, SetParameterValueRunsHooksThenListeners)
     component.events.clear();
     component.setParameterValue (2, 0.1f);
     EXPECT_EQ (component.events.size(), 3u);
+}
+
+// A value that is not finite would reach the signal path through the hooks: it is refused before
+// the veto hook, the change hooks, the listeners and the modified flag, also when replayed with
+// force, and through the plain-value setter.
+TEST (ProgrammableComponent, NonFiniteValuesAreRefusedBeforeAnyHook)
+{
+    RecordingComponent component;
+    RecordingListener listener (component.events);
+    component.addParameterChangeListener (&listener);
+
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() })
+    {
+        EXPECT_FALSE (component.setParameterValue (0, bad));
+        component.getProgram().setParameterValue (2, bad);
+    }
+    EXPECT_FALSE (component.setParameterValueInRange (1, std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_TRUE (component.events.empty());
+    EXPECT_FALSE (component.getProgram().isModified());
+    EXPECT_FLOAT_EQ (component.getParameterValue (0), 0.2f);
+    EXPECT_FLOAT_EQ (component.getParameterValue (1), 0.4f);
+    EXPECT_FLOAT_EQ (component.getParameterValue (2), 0.6f);
+
+    // What the hooks receive afterwards is the last finite value.
+    EXPECT_TRUE (component.refreshParameterValue (0, true, true));
+    EXPECT_EQ (component.events, (Events{ "about 0 0.2", "change 0 0.2", "listener 0 0.2" }));
 }
 
 TEST (ProgrammableComponent, LockedParametersRefuseButRefreshWithForceReplays)

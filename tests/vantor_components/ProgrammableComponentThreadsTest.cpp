@@ -45,3 +45,52 @@ TEST (ProgrammableComponentThreads, AudioThreadValueChangesWhileTheMessageThread
     audio.join();
     EXPECT_FLOAT_EQ (component.getParameterValue (19999 % 3), 0.99f);
 }
+
+// Listeners come and go on the message thread while the audio thread changes values and walks the
+// list: every walk sees a whole list, and a listener that stays registered hears every change.
+TEST (ProgrammableComponentThreads, ListenersComeAndGoWhileTheAudioThreadWalksThem)
+{
+    struct Counting : ProgrammableComponent::ParameterChangeListener
+    {
+        void onComponentParameterValueChanged (ProgrammableComponent&, int index, float) override
+        {
+            calls.fetch_add (1, std::memory_order_relaxed);
+            if (index < 0 || index > 1)
+                faults.fetch_add (1);
+        }
+        void onComponentMetadataValueChanged (ProgrammableComponent&, const Vantor::String&, const Variant&) override {}
+        std::atomic<int> calls{ 0 };
+        std::atomic<int> faults{ 0 };
+    };
+
+    ProgrammableComponent component ("Unit", 2);
+    component.registerParameter (0, "Level", 0.2f, Range<float>{});
+    component.registerParameter (1, "Drive", 0.4f, Range<float>{});
+    Counting steady;
+    Counting transient[4];
+    component.addParameterChangeListener (&steady);
+
+    const int changes = 20000;
+    std::atomic<bool> done{ false };
+    std::thread audio (
+        [&]
+        {
+            for (int i = 0; i < changes; ++i)
+                component.setParameterValue (i % 2, static_cast<float> (i % 100) / 100.0f);
+            done = true;
+        });
+    for (int round = 0; !done || round < 10; ++round)
+    {
+        component.addParameterChangeListener (&transient[round % 4]);
+        if (round % 3 == 0)
+            component.removeParameterChangeListener (&transient[(round + 1) % 4]);
+    }
+    audio.join();
+
+    EXPECT_EQ (steady.calls.load(), changes);
+    int faults = steady.faults.load();
+    for (const Counting& listener : transient)
+        faults += listener.faults.load();
+    EXPECT_EQ (faults, 0);
+    EXPECT_GE (component.getNumParameterChangeListeners(), 1);
+}

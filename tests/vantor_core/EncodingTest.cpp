@@ -140,14 +140,15 @@ TEST (Encoding, Utf8ToWide)
         { "\xC1\x81", { 0x41 } },             // overlong decoded
         { "\xC3"
           "A!",
-          { 0x03, '!' } },                    // early stop, full step
-        { "a\xE2\x82", { 'a', 0x82 } },       // truncated at the terminator
-        { "\xF8\x88\x80\x80\x80z", { 'z' } }, // no character, one step rule
-        { "a\xFB\x80", { 'a' } },
+          { 0x03, '!' } },                                            // early stop, full step
+        { "a\xE2\x82", { 'a', 0x82 } },                               // truncated at the terminator
+        { "\xF8\x88\x80\x80\x80z", { 0x88, 0x80, 0x80, 0x80, 'z' } }, // no character, one byte stepped
+        { "a\xFB\x80", { 'a', 0x80 } },
         { "\xFC"
           "abcdefg",
-          { 'f', 'g' } },
+          { 'a', 'b', 'c', 'd', 'e', 'f', 'g' } },
         { "x\xFF", { 'x' } },
+        { "Lead\xF8 One", { 'L', 'e', 'a', 'd', ' ', 'O', 'n', 'e' } },
     };
     for (const auto& c : cases)
     {
@@ -174,8 +175,10 @@ TEST (Encoding, CountingStepsNeverPassTheTerminator)
         { "\xC3\xA9", 1 },
         { "a\xC3", 2 },
         { "a\xF0\x9F", 2 },
-        { "\xFC\x80", 1 },
-        { "\xF8\x80\x80\x80\x80\x80", 2 },
+        { "\xFC\x80", 2 },
+        { "\xF8\x80\x80\x80\x80\x80", 6 },
+        { "Lead\xF8 One", 9 },
+        { "\xFF\xFE", 2 },
         { "\x80\x80", 2 },
         { "\xE2\x82\xAC"
           "a",

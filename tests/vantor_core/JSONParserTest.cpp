@@ -150,6 +150,22 @@ TEST (JSONParser, RepeatedNamesKeepTheFirstPositionAndTheLastValue)
     EXPECT_EQ (describe (output), tree);
 }
 
+// A stray byte 0xF8-0xFF is stepped over alone: the closing quote after it is found and nothing
+// that follows it is lost.
+TEST (JSONParser, AStrayFiveByteLeadKeepsTheRestOfTheString)
+{
+    for (const char* stray : { "\xF8", "\xFC", "\xFF" })
+    {
+        const std::string text = std::string ("{\"Name\":\"Lead") + stray + " One\",\"Level\":2}";
+        Variant output;
+        ASSERT_TRUE (JSONParser::parse (raw (text), output).isOk()) << testing::PrintToString (text);
+        ASSERT_TRUE (output.isObject());
+        EXPECT_EQ (describe (output.objectValue().get ("Level")), "2");
+        EXPECT_EQ (std::string (output.objectValue().get ("Name").stringValue().getCharPointer()),
+                   std::string ("Lead") + stray + " One");
+    }
+}
+
 TEST (JSONParser, FailureTexts)
 {
     struct Case
@@ -202,7 +218,6 @@ TEST (JSONParser, FailureTexts)
         // walk over text does, and stops at the end of the text.
         { "[\"ab\xE2\"]", "Expected end of string character '\"'." },
         { "{\"a\xF0\":1}", "Expected terminating \" char." },
-        { "[\"\xFC\"]", "Expected end of string character '\"'." },
     };
     for (const Case& c : cases)
     {

@@ -168,6 +168,27 @@ TEST_F (StreamFileInput, ValidityCheckKeepsThePosition)
     EXPECT_EQ (bytesOf (good.readEntireStreamAsString()), "caf\xc3\xa9");
 }
 
+// A NUL byte ends the stream test wherever it stands: the bytes before it decide.
+TEST_F (StreamFileInput, ValidityCheckStopsAtTheFirstNul)
+{
+    const struct
+    {
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        { std::string ("ab\0cd", 5), true },
+        { std::string ("ab\0\xff", 4), true },
+        { std::string ("\0", 1), true },
+        { std::string ("a\xff\0", 3), false },
+    };
+    for (const auto& c : cases)
+    {
+        writeFileBytes (folder.file ("nul.txt"), c.bytes);
+        FileInputStream stream (fileAt (folder.file ("nul.txt")));
+        EXPECT_EQ (stream.isEntireStreamAValidString(), c.valid) << testing::PrintToString (c.bytes);
+    }
+}
+
 TEST_F (StreamFileInput, AReaderKeepsReadingTheFileItOpened)
 {
     const std::string path = folder.file ("replaced.bank");

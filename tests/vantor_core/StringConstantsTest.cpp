@@ -1,3 +1,4 @@
+#include "vantor_core/files/File.h"
 #include "vantor_core/text/String.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <cstdlib>
 #include <type_traits>
 
+using Vantor::File;
 using Vantor::String;
 
 namespace
@@ -16,20 +18,23 @@ struct EarlyAndLateUser
 {
     EarlyAndLateUser()
         : emptyWasReady (!String::empty.isNull() && String::empty.getCharPointer() != nullptr),
-          nullWasReady (String::null.isNull()), copy (String::empty)
+          nullWasReady (String::null.isNull()), copy (String::empty), separator (File::separatorString),
+          joined (String ("a") + File::separatorString + "b")
     {
     }
 
     ~EarlyAndLateUser()
     {
-        const String late = String::empty + "late";
-        if (String::empty.isNull() || !String::null.isNull() || late.length() != 4)
+        const String late = String::empty + "late" + File::separatorString;
+        if (String::empty.isNull() || !String::null.isNull() || late.length() != 5)
             std::abort();
     }
 
     bool emptyWasReady;
     bool nullWasReady;
     String copy;
+    String separator;
+    String joined;
 };
 
 EarlyAndLateUser earlyUser;
@@ -42,6 +47,12 @@ TEST (StringConstants, ReadyBeforeOtherStaticObjects)
     EXPECT_TRUE (earlyUser.nullWasReady);
     EXPECT_FALSE (earlyUser.copy.isNull());
     EXPECT_TRUE (earlyUser.copy.equals (String::empty));
+
+    // The path separator is a constant of the same kind.
+    ASSERT_FALSE (earlyUser.separator.isNull());
+    EXPECT_STREQ (earlyUser.separator.getCharPointer(), "/");
+    EXPECT_EQ (earlyUser.separator.length(), 1);
+    EXPECT_STREQ (earlyUser.joined.getCharPointer(), "a/b");
 }
 
 // The array moves its elements with a plain byte copy, and zero-filled storage must read as a

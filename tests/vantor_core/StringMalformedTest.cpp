@@ -132,7 +132,8 @@ TEST (StringMalformed, LengthsOfRawBytes)
     const Case cases[] = {
         { "a\xC3"s, 2, { 'a', 0x03 } }, // truncated: steps to the terminator, not past it
         { "xy\xF0\x9F\x8E"s, 3, { 'x', 'y', 0x7CE } },
-        { "\xF8\x88\x80\x80\x80z"s, 2, { 0, 'z' } }, // five-byte lead: one step, no code point
+        { "\xF8\x88\x80\x80\x80z"s, 6, { 0, -120, -128, -128, -128, 'z' } },   // 0xF8: one byte, no code point
+        { "Lead\xF8 One"s, 9, { 'L', 'e', 'a', 'd', 0, ' ', 'O', 'n', 'e' } }, // nothing after it is lost
         { "\xFC"s, 1, { 0 } },
         { "\x80\xBF"s, 2, { -128, -65 } }, // stray bytes: sign-extended by charAt
         { "\xC3"

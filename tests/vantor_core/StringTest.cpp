@@ -111,11 +111,12 @@ TEST (String, ConstructionNormalises)
         { "\xC1\x81", "A" }, // overlong decoded
         { "ab\xC0\x80"
           "cd",
-          "ab" },                           // an overlong NUL ends the text
-        { "\xED\xA0\x80", "\xED\xA0\x80" }, // surrogates pass
-        { "a\xC3", "a\x03" },               // truncated: the lead byte's bits only
-        { "\xF8\x88\x80\x80\x80z", "z" },   // five-byte lead: no character
-        { "\xF4\x90\x80\x80!", "!" },       // above U+10FFFF: not encoded
+          "ab" },                                                         // an overlong NUL ends the text
+        { "\xED\xA0\x80", "\xED\xA0\x80" },                               // surrogates pass
+        { "a\xC3", "a\x03" },                                             // truncated: the lead byte's bits only
+        { "\xF8\x88\x80\x80\x80z", "\xC2\x88\xC2\x80\xC2\x80\xC2\x80z" }, // five-byte lead: no character
+        { "Lead\xF8 One", "Lead One" },                                   // nothing after it is lost
+        { "\xF4\x90\x80\x80!", "!" },                                     // above U+10FFFF: not encoded
     };
     for (const auto& c : cases)
     {

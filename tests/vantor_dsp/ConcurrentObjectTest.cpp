@@ -101,6 +101,32 @@ TEST (ConcurrentObject, OneWriterAtATime)
     EXPECT_TRUE (third);
 }
 
+// Kernels are built off the audio thread; there the reader only adopts. Light records (a pointer,
+// a parameter change) may still be written there.
+TEST (ConcurrentObject, TheAudioThreadMayNotWriteAConvolver)
+{
+    ConcurrentObject<FFTConvolver> convolvers;
+    ConcurrentObject<int> record (0);
+    bool convolverWriter = true;
+    bool recordWriter = false;
+    std::thread audio (
+        [&]
+        {
+            const Vantor::AudioThread::Scope audioThread;
+            convolverWriter = static_cast<bool> (convolvers.tryWrite());
+            recordWriter = static_cast<bool> (record.tryWrite());
+        });
+    audio.join();
+    EXPECT_FALSE (convolverWriter);
+    EXPECT_TRUE (recordWriter);
+
+    // The same convolvers are written freely off the audio thread.
+    auto writer = convolvers.tryWrite();
+    ASSERT_TRUE (writer);
+    const auto kernel = tessivar::test::noise (100, 5);
+    EXPECT_TRUE (FFTConvolverHandOver::publishKernel (writer, kernel.data(), 100, 0.0f));
+}
+
 TEST (ConcurrentObject, HandsOverHandlerPointers)
 {
     const Handler a{ 1 }, b{ 2 };

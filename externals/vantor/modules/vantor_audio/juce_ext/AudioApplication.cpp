@@ -4,6 +4,7 @@
 #include "vantor_audio/juce_ext/MetaParameter.h"
 #include "vantor_core/json/JSONParser.h"
 #include "vantor_core/json/JSONSerializer.h"
+#include "vantor_core/misc/AudioThread.h"
 #include "vantor_core/text/Encoding.h"
 
 #include <algorithm>
@@ -19,8 +20,18 @@ namespace
 constexpr const char* sessionMetadataKey = "Session Metadata";
 constexpr const char* defaultName = "Default";
 
-/** How often audio-thread parameter writes reach the current program, in ms. */
-constexpr int mirrorFlushIntervalMs = 25;
+/** How often audio-thread parameter writes reach the current program and the host parameters,
+    and queued audio-thread events run, in ms. */
+constexpr int messageThreadTimerIntervalMs = 25;
+
+/** The host parameter the mirror flush is telling about a value on this thread, so that its
+    listener call is not taken for a new change. */
+struct MirrorEcho
+{
+    const AudioApplication* application = nullptr;
+    int index = -1;
+};
+thread_local MirrorEcho mirrorEcho;
 
 /** The value text of a parameter without a function of its own: the number with the descriptor's
     decimals (truncated to an integer for 0 or fewer), a blank and the unit; cut to the maximum
@@ -70,7 +81,7 @@ const String AudioApplication::newNameForStoredDefaultProgram ("User Preset 1");
 
 AudioApplication::AudioApplication (const AudioApplicationDescriptor& applicationDescriptor)
     : juce::AudioProcessor(), descriptor (applicationDescriptor), programBanks (&applicationDescriptor),
-      undoRedoHandler (*this), mirrorFlushTimer (*this)
+      undoRedoHandler (*this), hostParameterListener (*this), messageThreadTimer (*this)
 {
     lastPositionInfo.bpm = 0.0;
     lastPositionInfo.timeSigNumerator = 0;
@@ -87,14 +98,47 @@ AudioApplication::AudioApplication (const AudioApplicationDescriptor& applicatio
     lastPositionInfo.ppqLoopEnd = 0.0;
     lastPositionInfo.isLooping = false;
 
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        mirrorFlushTimer.startTimer (mirrorFlushIntervalMs);
+    if (juce::MessageManager* const messageManager = juce::MessageManager::getInstanceWithoutCreating())
+    {
+        messageThreadId.store (messageManager->getCurrentMessageThread());
+        messageThreadTimer.startTimer (messageThreadTimerIntervalMs);
+    }
 }
 
 AudioApplication::~AudioApplication()
 {
-    mirrorFlushTimer.stopTimer();
-    midiLearnHandler = nullptr;
+    messageThreadTimer.stopTimer();
+    masterReference.clear();
+    midiLearnHandlers.clear();
+}
+
+void AudioApplication::MessageThreadTimer::timerCallback()
+{
+    if (AudioApplication* const application = owner.get())
+    {
+        application->messageThreadId.store (juce::Thread::getCurrentThreadId());
+        application->flushParameterMirror();
+        application->dispatchAudioThreadEvents();
+        application->midiLearnHandlers.collectRetired();
+    }
+}
+
+bool AudioApplication::isMessageThread() const noexcept
+{
+    const juce::Thread::ThreadID id = messageThreadId.load();
+    return id != nullptr && id == juce::Thread::getCurrentThreadId();
+}
+
+void AudioApplication::HostParameterListener::parameterValueChanged (int parameterIndex, float newValue)
+{
+    if (mirrorEcho.application == &owner && mirrorEcho.index == parameterIndex)
+        return;
+    owner.parameterValueChanged (parameterIndex, newValue);
+}
+
+void AudioApplication::HostParameterListener::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+{
+    owner.parameterGestureChanged (parameterIndex, gestureIsStarting);
 }
 
 //==============================================================================
@@ -116,6 +160,7 @@ void AudioApplication::releaseResources()
 
 void AudioApplication::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    const AudioThread::Scope audioThread;
     juce::ScopedNoDenormals noDenormals;
 
     if (!buffer.hasBeenCleared())
@@ -353,7 +398,7 @@ void AudioApplication::registerParameters (const Program& prototype)
     for (int i = 0; i < prototype.getNumParameters(); ++i)
     {
         juce::RangedAudioParameter* parameter = createHostParameter (prototype, i);
-        parameter->addListener (this);
+        parameter->addListener (&hostParameterListener);
         addParameter (parameter);
     }
 
@@ -449,7 +494,7 @@ void AudioApplication::storeParameterValue (int index, float value) noexcept
     if (index < 0 || index >= mirror.size())
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (isMessageThread())
     {
         mirror.set (index, value);
         if (Program* program = findCurrentProgram(); program != nullptr && index < program->getNumParameters())
@@ -463,8 +508,24 @@ void AudioApplication::storeParameterValue (int index, float value) noexcept
 
 void AudioApplication::flushParameterMirror()
 {
-    if (mirror.hasWrites())
-        mirror.flushInto (findCurrentProgram());
+    if (!mirror.hasWrites())
+        return;
+
+    Program* const program = findCurrentProgram();
+    const juce::Array<juce::AudioProcessorParameter*>& hostParameters = getParameters();
+    mirror.takeWrites (
+        [&] (int index, float value)
+        {
+            if (program != nullptr && index < program->getNumParameters())
+                program->setParameterValue (index, value);
+            if (index < hostParameters.size())
+            {
+                const MirrorEcho previous = mirrorEcho;
+                mirrorEcho = { this, index };
+                hostParameters[index]->setValueNotifyingHost (value);
+                mirrorEcho = previous;
+            }
+        });
 }
 
 void AudioApplication::refreshParameterMirror()
@@ -545,6 +606,7 @@ void AudioApplication::onMemoryReset() {}
 void AudioApplication::onSampleRateChange (float) {}
 void AudioApplication::onBlockSizeChange (int) {}
 void AudioApplication::onReleaseResources() {}
+void AudioApplication::onAudioThreadEvent (const AudioThreadEvent&) {}
 
 Result AudioApplication::onUpdateProgramToLatestVersion (Program&)
 {

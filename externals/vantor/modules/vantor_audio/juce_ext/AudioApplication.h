@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vantor_audio/descriptors/AudioApplicationDescriptor.h"
+#include "vantor_audio/juce_ext/AudioThreadEventQueue.h"
 #include "vantor_components/events/Event.h"
 #include "vantor_components/midi/MidiBinding.h"
 #include "vantor_components/midi/MidiBindingChangeBroadcaster.h"
@@ -16,6 +17,7 @@
 #include "vantor_core/containers/HashMap.h"
 #include "vantor_core/files/File.h"
 #include "vantor_core/memory/AutoPointer.h"
+#include "vantor_core/memory/PublishedPointer.h"
 #include "vantor_core/memory/ScopedPointer.h"
 #include "vantor_core/misc/Result.h"
 #include "vantor_core/text/String.h"
@@ -40,15 +42,26 @@ namespace Vantor::juce_ext
     metadata (never saved).
 
     Threads. The audio thread runs processBlock, the MIDI paths and, for MIDI-driven changes,
-    parameterValueChanged; everything else belongs to the message thread. The audio thread never
-    touches a Program: the current program's parameter values are mirrored in one array of
-    atomic floats that lives as long as this object. Audio-thread writes go to the mirror
-    (storeParameterValue) and audio-thread readers of a stored value read it
+    parameterValueChanged; everything else belongs to the message thread. Nothing the audio thread
+    runs here allocates, frees, takes a lock or calls the system, and neither may the hooks it
+    calls (each says so).
+
+    The audio thread never touches a Program: the current program's parameter values are mirrored
+    in one array of atomic floats that lives as long as this object. Audio-thread writes go to the
+    mirror (storeParameterValue) and audio-thread readers of a stored value read it
     (getStoredParameterValue); the message thread copies audio-thread writes into the current
-    program shortly afterwards (flushParameterMirror, also run by a timer) and refreshes the mirror
-    whenever the current program changes (refreshParameterMirror). Message-thread code that writes
-    the current program's parameter values directly (a revert, a copy of settings) flushes the
-    mirror before and refreshes it after. */
+    program shortly afterwards and tells the host parameters and their listeners then
+    (flushParameterMirror, also run by a timer), and refreshes the mirror whenever the current
+    program changes (refreshParameterMirror). Message-thread code that writes the current
+    program's parameter values directly (a revert, a copy of settings) flushes the mirror before
+    and refreshes it after.
+
+    What the audio thread hands to the message thread (taps, special actions, learn commits, and
+    the application's own kinds) travels as plain events through one pre-sized queue
+    (postToMessageThread), which a message-thread timer drains in order every 25 ms
+    (dispatchAudioThreadEvents). The MIDI learn handler is published like the binding tables: a
+    new one replaces the old with one pointer store, and the old one is deleted on the message
+    thread once no audio-thread call holds it. */
 class AudioApplication : public juce::AudioProcessor,
                          public juce::AudioProcessorParameter::Listener,
                          public MidiLearnListener,
@@ -74,6 +87,10 @@ public:
 
         /** Records ("Metadata", name, old value, new value). */
         void recordMetadataValueChange (const String& name, const Variant& oldValue, const Variant& newValue);
+
+        /** Empties the history and closes every open gesture: the history covers one program, so a
+            gesture that was open when another program was loaded records nothing. */
+        void resetHistory() override;
 
         /** "Parameter": the host parameter is set to the old (undo) or new (redo) value, notifying
             the host, without a gesture. "Metadata": setMetadataValueInternal of the owner, which
@@ -119,7 +136,8 @@ public:
     void releaseResources() override;
 
     /** Denormals off; output channels without a matching input cleared (unless the buffer is
-        marked clear); then onProcessBlock. */
+        marked clear); then onProcessBlock, with the calling thread marked as the audio thread
+        (AudioThread::Scope). */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
 
@@ -183,7 +201,8 @@ public:
     /** Given to every program and bank read by this class; none by default. */
     virtual const Program::BackwardCompatibilityHandler* getProgramBackwardCompatibilityHandler();
 
-    /** onMemoryReset. */
+    /** onMemoryReset. The application also calls it from its block processing after a block that
+        went infinite or not a number (audio thread: must not allocate or lock). */
     virtual void resetMemory();
 
     //==============================================================================
@@ -212,13 +231,20 @@ public:
     virtual void registerSessionMetadata (const String& name, const Variant& value);
     virtual void registerNonPersistentMetadata (const String& name, const Variant& value);
 
-    /** Takes the handler over (the caller's pointer becomes empty), deletes a different one held
-        before and listens to its binding changes. An empty pointer changes nothing. */
+    /** Takes the handler over (the caller's pointer becomes empty), listens to its binding changes
+        and hands its learn commits to the event queue. A different handler held before is retired:
+        audio-thread calls that still use it finish with it, and it is deleted on the message thread
+        once none does, so a handler may be replaced while audio runs. An empty pointer changes
+        nothing. Message thread. */
     virtual void registerMidiLearnHandler (AutoPointer<MidiLearnHandler> handler);
 
     //==============================================================================
     /** Host-parameter listener: stores the value (storeParameterValue), then
-        onParameterValueChanged. Runs on the audio thread for MIDI-driven changes. */
+        onParameterValueChanged. For MIDI-driven changes the MIDI path calls it directly, not
+        through the host parameter, on the audio thread
+        (audio thread: must not allocate or lock).
+        When the message thread later tells the host parameter about such a value, this is not
+        called again. */
     void parameterValueChanged (int parameterIndex, float newValue) override;
 
     /** Gesture start and end open and record undo actions. */
@@ -244,12 +270,14 @@ public:
     virtual void refreshProgramBanksRetainingState (Program& program);
 
     /** Asks the play head to fill the stored position info and returns it (unchanged without a
-        play head). Audio thread. */
+        play head). Runs on the audio thread, and so does the play head's getPosition
+        (audio thread: must not allocate or lock). */
     virtual const juce::AudioPlayHead::CurrentPositionInfo& updateAndGetCurrentPositionInfo();
 
     //==============================================================================
     // Hooks.
 
+    /** Called on the audio thread for MIDI-driven changes (audio thread: must not allocate or lock). */
     virtual void onParameterValueChanged (int index, float value);
     virtual Result onMetadataValueChangeRequested (const String& name, const Variant& value);
     virtual Result onSessionMetadataValueChangeRequested (const String& name, const Variant& value);
@@ -259,11 +287,18 @@ public:
     virtual void onNonPersistentMetadataValueChanged (const String& name, const Variant& value);
     virtual void onCurrentStateRequested();
     virtual void onCurrentProgramChange();
+    /** Also from block processing, through resetMemory (audio thread: must not allocate or lock). */
     virtual void onMemoryReset();
     virtual void onSampleRateChange (float sampleRate);
     virtual void onBlockSizeChange (int blockSize);
     virtual void onReleaseResources();
+    /** The block's processing (audio thread: must not allocate or lock). */
     virtual void onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) = 0;
+
+    /** Message thread: an event of one of the application's own kinds (from
+        AudioThreadEvent::firstApplicationKind on), in the order the audio thread posted it.
+        Nothing by default. */
+    virtual void onAudioThreadEvent (const AudioThreadEvent& event);
 
     //==============================================================================
     // MIDI. Every operation does nothing while no MIDI learn handler is registered.
@@ -272,13 +307,20 @@ public:
         are ignored. Message thread. */
     void onMidiLearn (const MidiLearnRequest& request) override;
 
-    /** Turns an incoming message into parameter changes and special actions. Audio thread. */
+    /** Turns an incoming message into parameter changes and special actions
+        (audio thread: must not allocate or lock).
+        A parameter change goes through parameterValueChanged (the mirror and the module hook) and
+        reaches the host parameter at the next flush; on the message thread (tests, tools) the
+        host parameter is set at once. */
     virtual void onMidiMessage (const juce::MidiMessage& message);
 
-    /** Posts the special action of a binding to the message thread. Audio thread. */
+    /** Posts the special action of a binding (its target and message) to the message thread,
+        which runs it with the binding's data as the tables hold them then
+        (audio thread: must not allocate or lock). */
     virtual void onMidiMessageSpecialBinding (const MidiBinding& binding);
 
-    /** Posts a tap of a tap binding to the message thread. Audio thread. */
+    /** Posts a tap of a tap binding, stamped with the audio thread's time, to the message thread
+        (audio thread: must not allocate or lock). */
     virtual void onMidiMessageTap (const MidiBinding& binding);
 
     /** A preset binding of the own handler changed: the preset bindings are copied into the
@@ -309,11 +351,34 @@ public:
     /** Stops a learn in progress. Message thread. */
     void disableMidiLearn();
 
-    /** A CC or PC message commits the learn in progress; other messages are ignored. Audio thread. */
+    /** A CC or PC message commits the learn in progress; other messages are ignored. Audio thread:
+        the message travels to the message thread through the event queue. */
     void commitMidiLearn (const juce::MidiMessage& message, bool stop);
 
-    /** The registered handler, or null. */
-    MidiLearnHandler* getMidiLearnHandler() const noexcept { return midiLearnHandler.get(); }
+    /** Whether a learn is in progress; false without a handler. Any thread (the audio thread asks
+        it for every incoming message). */
+    bool isLearningMidi() const noexcept;
+
+    /** The registered handler, or null. Message thread: the audio thread reaches the handler only
+        through the MIDI operations above. */
+    MidiLearnHandler* getMidiLearnHandler() const noexcept { return midiLearnHandlers.get(); }
+
+    //==============================================================================
+    // The queue from the audio thread to the message thread.
+
+    /** Audio thread (one producer at a time): queues an event for the message thread; no
+        allocation, lock or system call. False when the queue was full: the event is dropped and
+        counted. */
+    bool postToMessageThread (const AudioThreadEvent& event) noexcept { return eventQueue.post (event); }
+
+    /** Message thread: runs the queued events in the order they were posted: taps, special actions
+        and learn commits here, the application's kinds through onAudioThreadEvent. The data the
+        events need is looked up before the first one runs, in the binding tables as they are
+        then. A timer calls it every 25 ms. */
+    void dispatchAudioThreadEvents();
+
+    /** The queue, for its counts. */
+    const AudioThreadEventQueue& getAudioThreadEvents() const noexcept { return eventQueue; }
 
     //==============================================================================
     /** The undo history; the editor polls canUndo/canRedo and calls undo/redo. */
@@ -344,34 +409,61 @@ public:
 
     /** Stores a parameter value of the current program. On the message thread the program takes
         it at once (marking it modified when it differs); on any other thread only the mirror takes
-        it and the program follows on the message thread. No allocation, no lock. Indexes outside
-        the mirror are ignored. */
+        it and the program and the host parameter follow on the message thread. No allocation, no
+        lock. Indexes outside the mirror are ignored. */
     void storeParameterValue (int index, float value) noexcept;
 
     /** Message thread: copies the values written to the mirror from other threads since the last
-        flush into the current program. */
+        flush into the current program, then tells each host parameter and its listeners
+        (setValueNotifyingHost) without running parameterValueChanged again. */
     void flushParameterMirror();
 
     /** Message thread: the mirror takes the current program's values; writes not flushed yet are
         dropped. */
     void refreshParameterMirror();
 
+    /** Whether values written from other threads wait for the next flush. */
+    bool hasUnflushedParameterValues() const noexcept { return mirror.hasWrites(); }
+
 protected:
     /** The descriptor given to the constructor. */
     const AudioApplicationDescriptor& getDescriptor() const noexcept { return descriptor; }
 
 private:
-    class MirrorFlushTimer : public juce::Timer
+    /** Every 25 ms on the message thread: the mirror flush, the queued events, retired handlers. It
+        reaches the application through a weak reference and is stopped by the destructor. */
+    class MessageThreadTimer : public juce::Timer
     {
     public:
-        explicit MirrorFlushTimer (AudioApplication& ownerToUse) : owner (ownerToUse) {}
-        void timerCallback() override { owner.flushParameterMirror(); }
+        explicit MessageThreadTimer (AudioApplication& ownerToUse) : owner (&ownerToUse) {}
+        void timerCallback() override;
+
+    private:
+        juce::WeakReference<AudioApplication> owner;
+    };
+
+    /** The listener the bridge registers with its host parameters: forwards to
+        parameterValueChanged and parameterGestureChanged, except for the host being told about a
+        value the mirror flush copied (that value is stored and its hook has run). */
+    class HostParameterListener : public juce::AudioProcessorParameter::Listener
+    {
+    public:
+        explicit HostParameterListener (AudioApplication& ownerToUse) : owner (ownerToUse) {}
+        void parameterValueChanged (int parameterIndex, float newValue) override;
+        void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     private:
         AudioApplication& owner;
     };
 
+    /** Whether the calling thread is the message thread, without a lock (JUCE's own test takes
+        one): the message thread's id as the constructor and the timer last saw it. */
+    bool isMessageThread() const noexcept;
+
     void applyPresetMidiBindings (Program& program);
+    /** Message thread: a tap taken on the audio thread goes to the tap calculator; the binding (as
+        found when the events were taken) maps the resulting interval onto its parameter. */
+    void runTap (const AudioThreadEvent& event, const std::optional<MidiBinding>& binding);
     void restoreSessionMetadata (const Variant& sessionMetadata);
     juce::RangedAudioParameter* createHostParameter (const Program& prototype, int index);
 
@@ -379,7 +471,8 @@ private:
     juce::AudioPlayHead::CurrentPositionInfo lastPositionInfo;
     ProgramBankAggregator programBanks;
     UndoRedoHandler undoRedoHandler;
-    ScopedPointer<MidiLearnHandler> midiLearnHandler;
+    AudioThreadEventQueue eventQueue;
+    PublishedPointer<MidiLearnHandler> midiLearnHandlers;
     HashMap<String, Variant> sessionMetadata;
     HashMap<String, Variant> nonPersistentMetadata;
 
@@ -388,7 +481,12 @@ private:
     /** A copy of the prototype given to registerParameters. */
     ScopedPointer<Program> registeredPrototype;
     ParameterValueMirror mirror;
-    MirrorFlushTimer mirrorFlushTimer;
+    HostParameterListener hostParameterListener;
+    std::atomic<juce::Thread::ThreadID> messageThreadId{ nullptr };
+
+    // Before the timer, which takes a weak reference when it is made.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AudioApplication)
+    MessageThreadTimer messageThreadTimer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioApplication)
 };

@@ -105,12 +105,10 @@ void AudioApplication::registerProgramsFromSubFolders (const File& programsFolde
         if (!folder.isDirectory() || folder.isHidden())
             continue;
 
-        // The bank holds exactly the programs of its folder: the copy of the prototype that a new
-        // bank starts with goes.
+        // A new bank starts with its copy of the prototype as default program; the programs of
+        // the folder join it (one of the prototype's name takes its place).
         const String bankName = folder.getFileName (true);
         ProgramBank bank (bankName, prototype, descriptor);
-        while (bank.size() > 0)
-            bank.removeProgram (0);
 
         const Array<File> files = ProgramFolders::listSorted (folder);
         for (int i = 0; i < files.getSize(); ++i)
@@ -145,9 +143,8 @@ void AudioApplication::registerProgramsFromSubFolders (const File& programsFolde
                 bank.getProgram (index).setBankReference (program.getBankName(), program.getBankVersion());
         }
 
-        // The first program by name is the bank's default.
+        // Sorting keeps the default program where it goes.
         bank.sortProgramsByName();
-        bank.setDefaultProgramIndex (bank.size() > 0 ? 0 : -1);
 
         if (banks.containsProgramBank (bankName))
             continue;

@@ -4,6 +4,7 @@
 #include "vantor_audio/tempo/TapTempoCalculator.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Vantor::juce_ext
 {
@@ -78,6 +79,20 @@ int neighbourProgramIndex (const ProgramBank& bank, int current, bool forward)
     return index;
 }
 
+/** The binding with the target among those the message drives now (the preset set of its number,
+    or else the global one, as the audio thread looks them up); none when it is gone. */
+std::optional<MidiBinding> findFiringBinding (const MidiLearnHandler& handler, int target,
+                                              const MidiMessageReference& message)
+{
+    const MidiLearnHandler::BindingSet& set = message.type == MidiMessageType::programChange
+                                                  ? handler.getPCBindings (message.number)
+                                                  : handler.getCCBindings (message.number);
+    for (const MidiBinding& binding : set)
+        if (binding.target == target)
+            return binding;
+    return std::nullopt;
+}
+
 /** The current program goes back to its stored values and loses its modified mark. */
 void revertCurrentProgram (AudioApplication& application)
 {
@@ -142,11 +157,15 @@ void AudioApplication::registerMidiLearnHandler (AutoPointer<MidiLearnHandler> h
     if (!handler)
         return;
 
-    MidiLearnHandler* taken = handler.release();
-    taken->setMessageThreadPoster ([] (std::function<void()> work)
-                                   { juce::MessageManager::callAsync (std::move (work)); });
-    midiLearnHandler = taken;
+    MidiLearnHandler* const taken = handler.release();
+    if (taken == midiLearnHandlers.get())
+        return;
+
+    taken->setLearnCommitQueue (&eventQueue);
     taken->attachListener (this);
+    // The handler held before is retired: deleted here on the message thread once no audio-thread
+    // call holds it (at the latest by the timer, or with this object).
+    midiLearnHandlers.publish (std::unique_ptr<MidiLearnHandler> (taken));
 }
 
 void AudioApplication::onMidiLearn (const MidiLearnRequest& request)
@@ -159,39 +178,67 @@ void AudioApplication::enableMidiLearn (int type, int target, float min, float m
                                         std::optional<MidiMessageReference> replaced)
 {
     const std::optional<MidiBinding::Type> bindingType = bindingTypeOf (type);
-    if (midiLearnHandler.get() == nullptr || !bindingType)
+    MidiLearnHandler* const handler = midiLearnHandlers.get();
+    if (handler == nullptr || !bindingType)
         return;
 
-    midiLearnHandler->startLearningLoop (
-        MidiBinding (*bindingType, target, MidiMessageType::notLearnt, -1, min, max, data, tap), replaced);
+    handler->startLearningLoop (MidiBinding (*bindingType, target, MidiMessageType::notLearnt, -1, min, max, data, tap),
+                                replaced);
 }
 
 void AudioApplication::disableMidiLearn()
 {
-    if (midiLearnHandler.get() != nullptr)
-        midiLearnHandler->stopLearningLoop();
+    if (MidiLearnHandler* const handler = midiLearnHandlers.get())
+        handler->stopLearningLoop();
+}
+
+bool AudioApplication::isLearningMidi() const noexcept
+{
+    if (midiLearnHandlers.isEmpty())
+        return false;
+    const PublishedPointer<MidiLearnHandler>::Reader handler (midiLearnHandlers);
+    return handler && handler->isLearning();
 }
 
 void AudioApplication::commitMidiLearn (const juce::MidiMessage& message, bool stop)
 {
-    if (midiLearnHandler.get() == nullptr)
+    if (midiLearnHandlers.isEmpty())
+        return;
+    const PublishedPointer<MidiLearnHandler>::Reader handler (midiLearnHandlers);
+    if (!handler)
         return;
 
     if (const std::optional<MidiLearnMessage> learnt = boundMessageOf (message))
-        midiLearnHandler->saveCurrentLearning (*learnt, stop);
+        handler->saveCurrentLearning (*learnt, stop);
 }
 
 void AudioApplication::onMidiMessage (const juce::MidiMessage& message)
 {
-    if (midiLearnHandler.get() == nullptr)
+    if (midiLearnHandlers.isEmpty())
         return;
 
     const std::optional<MidiLearnMessage> bound = boundMessageOf (message);
     if (!bound)
         return;
 
+    const PublishedPointer<MidiLearnHandler>::Reader handler (midiLearnHandlers);
+    if (!handler)
+        return;
+
     const juce::Array<juce::AudioProcessorParameter*>& hostParameters = getParameters();
-    const MidiLearnHandler::Reader reader (*midiLearnHandler);
+    const MidiLearnHandler::Reader reader (*handler);
+
+    // On the audio thread a parameter takes the value through the listener call alone (the mirror
+    // and the module hook; no lock); the host parameter is told on the message thread at the next
+    // flush. On the message thread itself the host parameter is set at once.
+    const bool onMessageThread = isMessageThread();
+    const auto setParameter = [&] (int index, float value)
+    {
+        if (onMessageThread)
+            hostParameters[index]->setValueNotifyingHost (value);
+        else
+            parameterValueChanged (index, value);
+    };
 
     // A controller sets the bound parameters from its value, a program change toggles them.
     const bool controller = bound->type == MidiMessageType::controllerChange;
@@ -204,56 +251,106 @@ void AudioApplication::onMidiMessage (const juce::MidiMessage& message)
         else if (binding.tap)
             onMidiMessageTap (binding);
         else if (binding.target >= 0 && binding.target < hostParameters.size())
-            hostParameters[binding.target]->setValueNotifyingHost (
-                controller ? binding.mapControllerValue (position)
-                           : binding.toggleValue (getStoredParameterValue (binding.target)));
+            setParameter (binding.target, controller ? binding.mapControllerValue (position)
+                                                     : binding.toggleValue (getStoredParameterValue (binding.target)));
     }
 }
 
+namespace
+{
+/** An event of the kind for the binding that fired: its target and its message. */
+AudioThreadEvent eventFor (AudioThreadEvent::Kind kind, const MidiBinding& binding) noexcept
+{
+    AudioThreadEvent event;
+    event.kind = kind;
+    event.target = binding.target;
+    event.message = { binding.messageType, static_cast<std::uint8_t> (binding.number) };
+    return event;
+}
+} // namespace
+
 void AudioApplication::onMidiMessageSpecialBinding (const MidiBinding& binding)
 {
-    if (midiLearnHandler.get() == nullptr)
-        return;
-
-    // The posted call carries copies: the tables it came from may be gone when it runs.
-    const int target = binding.target;
-    midiLearnHandler->postToMessageThread ([this, target, data = binding.data]
-                                           { runSpecialMidiAction (*this, target, data); });
+    if (!midiLearnHandlers.isEmpty())
+        postToMessageThread (eventFor (AudioThreadEvent::specialAction, binding));
 }
 
 void AudioApplication::onMidiMessageTap (const MidiBinding& binding)
 {
-    if (midiLearnHandler.get() == nullptr)
+    if (midiLearnHandlers.isEmpty())
         return;
 
-    const long long timeMs = MonotonicClock::getMilliseconds();
-    const int target = binding.target;
-    const float min = binding.min;
-    const float max = binding.max;
-    midiLearnHandler->postToMessageThread (
-        [this, timeMs, target, min, max]
-        {
-            // One calculator for every tap binding of the process, made on first use.
-            static TapTempoCalculator calculator (3, 3000, 2.0, 960.0);
-            if (!calculator.tapAsync (timeMs))
-                return;
+    AudioThreadEvent event = eventFor (AudioThreadEvent::tap, binding);
+    event.tapTimeMs = MonotonicClock::getMilliseconds();
+    postToMessageThread (event);
+}
 
-            const juce::Array<juce::AudioProcessorParameter*>& hostParameters = getParameters();
-            if (target < 0 || target >= hostParameters.size())
-                return;
-            const MidiBinding mapping (MidiBinding::Type::preset, target, MidiMessageType::notLearnt, -1, min, max,
-                                       Variant(), true);
-            hostParameters[target]->setValueNotifyingHost (mapping.mapTapInterval (calculator.getTapRateMillis()));
-        });
+void AudioApplication::dispatchAudioThreadEvents()
+{
+    if (eventQueue.getNumQueued() == 0)
+        return;
+
+    std::vector<AudioThreadEvent> events (AudioThreadEventQueue::capacity);
+    events.resize (static_cast<std::size_t> (eventQueue.take (events.data(), AudioThreadEventQueue::capacity)));
+
+    // What the events need from their bindings is looked up before any of them runs, so that an
+    // earlier event (a program switch, a learn) cannot change what a later one means.
+    std::vector<std::optional<MidiBinding>> bindings (events.size());
+    if (MidiLearnHandler* const handler = midiLearnHandlers.get())
+    {
+        for (std::size_t i = 0; i < events.size(); ++i)
+        {
+            const AudioThreadEvent& event = events[i];
+            if (event.kind == AudioThreadEvent::tap ||
+                (event.kind == AudioThreadEvent::specialAction && event.target == MidiBinding::presetUserSelected))
+                bindings[i] = findFiringBinding (*handler, event.target, event.message);
+        }
+    }
+
+    for (std::size_t i = 0; i < events.size(); ++i)
+    {
+        const AudioThreadEvent& event = events[i];
+        switch (event.kind)
+        {
+        case AudioThreadEvent::tap:
+            runTap (event, bindings[i]);
+            break;
+        case AudioThreadEvent::specialAction:
+            runSpecialMidiAction (*this, event.target, bindings[i] ? bindings[i]->data : Variant());
+            break;
+        case AudioThreadEvent::learnCommit:
+            if (MidiLearnHandler* const handler = midiLearnHandlers.get())
+                handler->commitLearning (event.message, event.learnGeneration);
+            break;
+        default:
+            onAudioThreadEvent (event);
+            break;
+        }
+    }
+}
+
+void AudioApplication::runTap (const AudioThreadEvent& event, const std::optional<MidiBinding>& binding)
+{
+    // One calculator for every tap binding of the process, made on first use; the times are those
+    // the audio thread took.
+    static TapTempoCalculator calculator (3, 3000, 2.0, 960.0);
+    if (!calculator.tapAsync (event.tapTimeMs) || !binding)
+        return;
+
+    const juce::Array<juce::AudioProcessorParameter*>& hostParameters = getParameters();
+    if (event.target < 0 || event.target >= hostParameters.size())
+        return;
+    hostParameters[event.target]->setValueNotifyingHost (binding->mapTapInterval (calculator.getTapRateMillis()));
 }
 
 void AudioApplication::onPresetMidiBindingChanged (MidiBindingChangeBroadcaster* broadcaster, const MidiBinding&,
                                                    MidiBindingChangeType)
 {
-    if (midiLearnHandler.get() == nullptr || broadcaster != midiLearnHandler.get())
+    MidiLearnHandler* const handler = midiLearnHandlers.get();
+    if (handler == nullptr || broadcaster != handler)
         return;
     if (Program* program = findCurrentProgram())
-        midiLearnHandler->copyPresetBindingsIntoProgram (*program);
+        handler->copyPresetBindingsIntoProgram (*program);
 }
 
 void AudioApplication::onGlobalMidiBindingChanged (MidiBindingChangeBroadcaster*, const MidiBinding&,
@@ -263,18 +360,19 @@ void AudioApplication::onGlobalMidiBindingChanged (MidiBindingChangeBroadcaster*
 
 void AudioApplication::applyPresetMidiBindings (Program& program)
 {
-    if (midiLearnHandler.get() == nullptr)
+    MidiLearnHandler* const handler = midiLearnHandlers.get();
+    if (handler == nullptr)
         return;
 
-    const String& key = midiLearnHandler->getPresetBindingsKey();
+    const String& key = handler->getPresetBindingsKey();
     if (!program.containsMetadata (key))
         return;
 
     const Variant& bindings = program.getMetadataValue (key);
     if (bindings.isNull())
-        midiLearnHandler->clearPresetBindings();
+        handler->clearPresetBindings();
     else
-        midiLearnHandler->importPresetBindingsFromJSON (bindings);
+        handler->importPresetBindingsFromJSON (bindings);
 }
 
 } // namespace Vantor::juce_ext

@@ -47,6 +47,12 @@ void AudioApplication::UndoRedoHandler::recordMetadataValueChange (const String&
     recordAction (Action (Variant (metadataActionType), Variant (name), oldValue, newValue));
 }
 
+void AudioApplication::UndoRedoHandler::resetHistory()
+{
+    pendingGestures.clear();
+    AbstractUndoRedoHandler::resetHistory();
+}
+
 void AudioApplication::UndoRedoHandler::onUndo (const Action& action)
 {
     apply (action, action.getParameterOldValue());

@@ -42,6 +42,8 @@ public:
     virtual void onSampleRateChange (float oldRate, float newRate);
     virtual void onBlockSizeChange (int newSize);
     virtual void onBlockSizeChange (int oldSize, int newSize);
+    /** Also called from block processing after a block that went infinite or not a number
+        (audio thread: must not allocate or lock). */
     virtual void onMemoryReset();
     virtual void onMemoryCopy (const AudioComponent& other);
 

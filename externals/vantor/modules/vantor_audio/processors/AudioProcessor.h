@@ -88,13 +88,20 @@ public:
     virtual float onLatencyRequested() const;
     virtual float onLatencyRequestedWhenBypassed() const;
 
+    /** Called from block processing when the tempo is set per block
+        (audio thread: must not allocate or lock). */
     virtual void onBpmChange (float newBpm);
     virtual void onMasterProcessingModeAboutToChange (ProcessingMode::Value newMode, bool immediate);
     virtual void onMasterProcessingModeChange (ProcessingMode::Value newMode);
 
-    /** Runs while the old mode and handlers are still in place. */
+    /** Runs while the old mode and handlers are still in place; inside a process call when a
+        temporary transition ends (audio thread: must not allocate or lock). */
     virtual void onProcessingModeAboutToChange (ProcessingMode::Value newMode);
+    /** Also inside a process call when a temporary transition ends
+        (audio thread: must not allocate or lock). */
     virtual void onProcessingModeChange (ProcessingMode::Value newMode);
+    /** Also inside a process call when a temporary transition ends
+        (audio thread: must not allocate or lock). */
     virtual void onRoutingModeChange (RoutingMode::Value newRouting);
     virtual void onNumInputChannelsChange (int count);
     virtual void onNumOutputChannelsChange (int count);
@@ -139,7 +146,8 @@ protected:
     //==============================================================================
     // Normal handlers: what a concrete processor overrides. The defaults of the one-input,
     // two-output routings run onProcessMono into the left output and copy it to the right one;
-    // the others leave the outputs as they are.
+    // the others leave the outputs as they are. Every handler below runs on the audio thread
+    // (audio thread: must not allocate or lock).
     virtual void onProcessMono (float* input, float* output, int numSamples);
     virtual void onProcessMonoToStereo (float* input, float* outputLeft, float* outputRight, int numSamples);
     virtual void onProcessMonoToDualMono (float* input, float* outputLeft, float* outputRight, int numSamples);

@@ -138,108 +138,42 @@ int readMessageNumber (const String& name)
 } // namespace
 
 //==============================================================================
-MidiLearnHandler::Reader::Reader (const MidiLearnHandler& handlerToRead) noexcept : handler (handlerToRead)
-{
-    // Register in the counter of the current epoch, then take the pointer. An epoch change in
-    // between would leave the registration in a counter the writer may already have found empty:
-    // register again in the new one.
-    for (;;)
-    {
-        const unsigned int current = handler.epoch.load (std::memory_order_seq_cst);
-        slot = current & 1u;
-        handler.readerCounts[slot].fetch_add (1, std::memory_order_seq_cst);
-        if (handler.epoch.load (std::memory_order_seq_cst) == current)
-            break;
-        handler.readerCounts[slot].fetch_sub (1, std::memory_order_seq_cst);
-    }
-    tables = handler.tables.load (std::memory_order_seq_cst);
-}
-
-MidiLearnHandler::Reader::~Reader()
-{
-    handler.readerCounts[slot].fetch_sub (1, std::memory_order_seq_cst);
-}
+MidiLearnHandler::Reader::Reader (const MidiLearnHandler& handler) noexcept : reader (handler.tables) {}
 
 bool MidiLearnHandler::Reader::hasCCBinding (std::uint8_t number) const noexcept
 {
-    return hasBindings (tables->presetCC, tables->globalCC, number);
+    return hasBindings (reader->presetCC, reader->globalCC, number);
 }
 
 bool MidiLearnHandler::Reader::hasPCBinding (std::uint8_t number) const noexcept
 {
-    return hasBindings (tables->presetPC, tables->globalPC, number);
+    return hasBindings (reader->presetPC, reader->globalPC, number);
 }
 
 const MidiLearnHandler::BindingSet& MidiLearnHandler::Reader::getCCBindings (std::uint8_t number) const noexcept
 {
-    return bindingsOf (tables->presetCC, tables->globalCC, number);
+    return bindingsOf (reader->presetCC, reader->globalCC, number);
 }
 
 const MidiLearnHandler::BindingSet& MidiLearnHandler::Reader::getPCBindings (std::uint8_t number) const noexcept
 {
-    return bindingsOf (tables->presetPC, tables->globalPC, number);
+    return bindingsOf (reader->presetPC, reader->globalPC, number);
 }
 
 //==============================================================================
 MidiLearnHandler::MidiLearnHandler (const Program& prototypeToUse, const File& globalBindingsFileToUse,
                                     const String& presetBindingsKeyToUse)
     : prototype (new Program (prototypeToUse)), globalBindingsFile (globalBindingsFileToUse),
-      presetBindingsKey (presetBindingsKeyToUse), lifeToken (std::make_shared<MidiLearnHandler*> (this))
+      presetBindingsKey (presetBindingsKeyToUse), tables (std::make_unique<const Tables>())
 {
-    tables.store (new Tables(), std::memory_order_release);
     importGlobalBindingsFromFile (globalBindingsFile);
 }
 
-MidiLearnHandler::~MidiLearnHandler()
-{
-    // Work still queued for the message thread finds the handler gone and does nothing.
-    lifeToken.reset();
-    assert (readerCounts[0].load() == 0 && readerCounts[1].load() == 0);
-    delete tables.exchange (nullptr);
-}
-
-void MidiLearnHandler::setMessageThreadPoster (MessageThreadPoster posterToUse)
-{
-    poster = std::move (posterToUse);
-}
-
-void MidiLearnHandler::post (std::function<void()> work) const
-{
-    if (poster)
-        poster (std::move (work));
-    else
-        work();
-}
-
-void MidiLearnHandler::postToMessageThread (std::function<void()> work) const
-{
-    std::weak_ptr<MidiLearnHandler*> alive (lifeToken);
-    post (
-        [alive, work = std::move (work)]
-        {
-            if (alive.lock())
-                work();
-        });
-}
+MidiLearnHandler::~MidiLearnHandler() = default;
 
 void MidiLearnHandler::publish (std::unique_ptr<Tables> newTables)
 {
-    const Tables* const old = tables.exchange (newTables.release(), std::memory_order_seq_cst);
-    retiredThisEpoch.emplace_back (old);
-    collectRetired();
-}
-
-void MidiLearnHandler::collectRetired()
-{
-    // Readers of the previous epoch are gone: the tables retired before the current epoch began
-    // were replaced before any reader of this epoch took its pointer, so nobody holds them. Then
-    // the epoch moves on; the tables retired during this one wait for its readers to end.
-    const unsigned int current = epoch.load (std::memory_order_seq_cst);
-    if (readerCounts[(current + 1u) & 1u].load (std::memory_order_seq_cst) != 0)
-        return;
-    retiredBefore.clear();
-    retiredBefore.swap (retiredThisEpoch);
-    epoch.store (current + 1u, std::memory_order_seq_cst);
+    tables.publish (std::move (newTables));
 }
 
 //==============================================================================
@@ -250,9 +184,12 @@ void MidiLearnHandler::startLearningLoop (const MidiBinding& binding, std::optio
         learningBinding.tap = true;
     replacedMessage = replaced;
 
-    const std::uint64_t generation = (learnState.load (std::memory_order_relaxed) >> 1) + 1;
+    // Generations are drawn from one counter for the whole process, so that a commit taken for a
+    // learn of a handler that has since been replaced never matches a learn of its successor.
+    static std::atomic<std::uint64_t> lastGeneration{ 0 };
+    const std::uint64_t generation = lastGeneration.fetch_add (1, std::memory_order_relaxed) + 1;
     learnState.store ((generation << 1) | 1u, std::memory_order_release);
-    collectRetired();
+    tables.collectRetired();
 }
 
 void MidiLearnHandler::stopLearningLoop() noexcept
@@ -281,17 +218,23 @@ bool MidiLearnHandler::saveCurrentLearning (const MidiLearnMessage& message, boo
     }
 
     const std::uint64_t generation = state >> 1;
-    const MidiMessageType type = message.type;
-    const std::uint8_t number = message.number;
-    postToMessageThread ([this, type, number, generation] { commitLearning (type, number, generation); });
+    const MidiMessageReference taken{ message.type, message.number };
+    if (commitQueue == nullptr)
+        commitLearning (taken, generation);
+    else
+        commitQueue->postLearnCommit (taken, generation);
     return true;
 }
 
-void MidiLearnHandler::commitLearning (MidiMessageType type, std::uint8_t number, std::uint64_t generation)
+void MidiLearnHandler::commitLearning (const MidiMessageReference& message, std::uint64_t generation)
 {
     // A learn started after this message was taken has replaced the binding being learnt.
-    if ((learnState.load (std::memory_order_acquire) >> 1) != generation)
+    if (generation == 0 || (learnState.load (std::memory_order_acquire) >> 1) != generation ||
+        !isLearntMessageType (message.type))
         return;
+
+    const MidiMessageType type = message.type;
+    const std::uint8_t number = message.number;
 
     MidiBinding learnt (learningBinding);
     learnt.messageType = type;

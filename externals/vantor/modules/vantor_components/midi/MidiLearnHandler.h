@@ -6,6 +6,7 @@
 #include "vantor_core/containers/HashMap.h"
 #include "vantor_core/containers/Set.h"
 #include "vantor_core/files/File.h"
+#include "vantor_core/memory/PublishedPointer.h"
 #include "vantor_core/memory/ScopedPointer.h"
 #include "vantor_core/misc/Result.h"
 #include "vantor_core/text/String.h"
@@ -13,10 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
-#include <vector>
 
 namespace Vantor
 {
@@ -31,14 +29,15 @@ class Program;
     same number completely. The preset tables travel with the current program (its metadata entry
     under the preset-bindings key); the global ones live in the global bindings file.
 
-    Threads. The tables are one immutable snapshot behind an atomic pointer. Every change (a learn
-    commit, a removal, a min or max edit, an import, a reload) builds a new snapshot on the message
-    thread, publishes it with one pointer store and retires the old one, which is deleted on the
-    message thread once no reader holds it. The audio thread reads through a Reader, which never
-    allocates, locks or waits. The learn itself is committed in two halves: saveCurrentLearning
-    (audio thread) only ends the learn and hands the message to the message thread through the
-    poster; there the binding is added, older bindings are removed, listeners are told and the
-    global file is rewritten. All other operations belong to the message thread (or to whichever
+    Threads. The tables are one immutable snapshot behind an atomic pointer (PublishedPointer).
+    Every change (a learn commit, a removal, a min or max edit, an import, a reload) builds a new
+    snapshot on the message thread, publishes it with one pointer store and retires the old one,
+    which is deleted on the message thread once no reader holds it. The audio thread reads through
+    a Reader, which never allocates, locks or waits. The learn itself is committed in two halves:
+    saveCurrentLearning (audio thread) only ends the learn and hands the message to the commit
+    queue, a plain entry that travels to the message thread without allocation, lock or system
+    call; there commitLearning adds the binding, removes older ones, tells the listeners and
+    rewrites the global file. All other operations belong to the message thread (or to whichever
     single thread owns the handler, as in tests). */
 class MidiLearnHandler : public MidiBindingChangeBroadcaster
 {
@@ -55,10 +54,18 @@ public:
         BindingTable globalPC;
     };
 
-    /** Runs a function later on the message thread. The bridge installs one that goes through
-        juce::MessageManager::callAsync; without one the function runs at once on the calling
-        thread (fine for a handler used by one thread only). */
-    using MessageThreadPoster = std::function<void (std::function<void()>)>;
+    /** Carries a message taken for a learn from the audio thread to the message thread, where it
+        goes to commitLearning. The bridge's event queue is one. */
+    class LearnCommitQueue
+    {
+    public:
+        virtual ~LearnCommitQueue() = default;
+
+        /** Called by saveCurrentLearning, which must not call the system either
+            (audio thread: must not allocate or lock).
+            False when the entry could not be queued (the learn then ends without a binding). */
+        virtual bool postLearnCommit (const MidiMessageReference& message, std::uint64_t generation) noexcept = 0;
+    };
 
     /** Read access to the current tables for any thread, in particular the audio thread: holds
         the snapshot that was current when it was made for as long as it lives. No allocation,
@@ -67,9 +74,6 @@ public:
     {
     public:
         explicit Reader (const MidiLearnHandler& handler) noexcept;
-        ~Reader();
-        Reader (const Reader&) = delete;
-        Reader& operator= (const Reader&) = delete;
 
         /** True when the preset table, or else the global table, has a non-empty set for the number. */
         bool hasCCBinding (std::uint8_t number) const noexcept;
@@ -80,12 +84,10 @@ public:
         const BindingSet& getCCBindings (std::uint8_t number) const noexcept;
         const BindingSet& getPCBindings (std::uint8_t number) const noexcept;
 
-        const Tables& getTables() const noexcept { return *tables; }
+        const Tables& getTables() const noexcept { return *reader; }
 
     private:
-        const MidiLearnHandler& handler;
-        unsigned int slot;
-        const Tables* tables;
+        PublishedPointer<const Tables>::Reader reader;
     };
 
     /** Empty tables, not learning; then the global file is read with importGlobalBindingsFromFile
@@ -97,13 +99,10 @@ public:
     MidiLearnHandler (const MidiLearnHandler&) = delete;
     MidiLearnHandler& operator= (const MidiLearnHandler&) = delete;
 
-    /** Installs the way posted work reaches the message thread; set before audio processing starts. */
-    void setMessageThreadPoster (MessageThreadPoster poster);
-
-    /** Hands work to the message thread through the poster (any thread; the posting allocates).
-        Work that finds the handler destroyed when its turn comes is dropped, so it may refer to
-        the handler's owner. */
-    void postToMessageThread (std::function<void()> work) const;
+    /** Installs the queue that carries learn commits to the message thread (not owned); set before
+        audio processing starts. Without one a commit runs at once on the calling thread (fine for
+        a handler used by one thread only). */
+    void setLearnCommitQueue (LearnCommitQueue* queue) noexcept { commitQueue = queue; }
 
     //==============================================================================
     // Learning
@@ -118,11 +117,18 @@ public:
 
     bool isLearning() const noexcept;
 
-    /** Audio thread. Nothing unless learning. With stop, learning becomes false here and now (later
-        messages are not learnt again). The message is handed to the message thread, where the
-        learn is committed to the tables, unless another learn has started in between. True when
-        the message was taken for the learn. */
+    /** Audio thread: allocates nothing, takes no lock, calls nothing of the system. Nothing unless
+        learning. With stop, learning becomes false here and now (later messages are not learnt
+        again). The message is handed to the commit queue, and commitLearning commits it on the
+        message thread, unless another learn has started in between. True when the message was
+        taken for the learn. */
     bool saveCurrentLearning (const MidiLearnMessage& message, bool stop);
+
+    /** Message thread: the second half of a learn. The message becomes the binding being learnt,
+        added as the learn rules say, announced and, for a global learn, written to the global file.
+        Nothing happens when the generation is not that of the current learn (another learn has
+        started since, on this or on any other handler: generations are never reused). */
+    void commitLearning (const MidiMessageReference& message, std::uint64_t generation);
 
     /** The binding being learnt (message thread). */
     const MidiBinding& getLearningBinding() const noexcept { return learningBinding; }
@@ -206,49 +212,30 @@ public:
     int getTargetIndex (const String& name) const;
 
 private:
-    const Tables& currentTables() const noexcept { return *tables.load (std::memory_order_acquire); }
+    const Tables& currentTables() const noexcept { return *tables.get(); }
 
     /** Publishes the new tables and retires the old ones. */
     void publish (std::unique_ptr<Tables> newTables);
-
-    /** Deletes retired tables that no reader can still hold, and moves the epoch on when it can. */
-    void collectRetired();
-
-    /** The message-thread half of a learn commit. */
-    void commitLearning (MidiMessageType type, std::uint8_t number, std::uint64_t generation);
 
     void setBindingMinOrMaxValue (int target, float value, bool preset, bool minimum);
 
     /** removeBinding, announcing what went; a blank binding when nothing did. */
     MidiBinding removeAndAnnounce (int target, const MidiMessageReference& reference, bool preset);
 
-    void post (std::function<void()> work) const;
-
     ScopedPointer<Program> prototype;
     File globalBindingsFile;
     String presetBindingsKey;
 
-    /** Bit 0: learning. The bits above: the number of the current learn, so that a commit posted
-        for an older learn is recognised. */
+    /** Bit 0: learning. The bits above: the generation of the current learn, unique in the
+        process, so that a commit taken for another learn is recognised. */
     std::atomic<std::uint64_t> learnState{ 0 };
     MidiBinding learningBinding;
     std::optional<MidiMessageReference> replacedMessage;
 
-    /** The current tables. Readers register in the counter of the current epoch before taking
-        the pointer; tables retired during an epoch are deleted two epoch changes later, and the
-        epoch moves on only once the readers of the previous one are gone, so no reader can still
-        hold them. A reader never waits, and a steady stream of readers never holds up the
-        deletions for long, since each epoch's counter drains as soon as its readers end. */
-    std::atomic<const Tables*> tables{ nullptr };
-    mutable std::atomic<unsigned int> epoch{ 0 };
-    mutable std::atomic<int> readerCounts[2] = { 0, 0 };
-    std::vector<std::unique_ptr<const Tables>> retiredThisEpoch;
-    std::vector<std::unique_ptr<const Tables>> retiredBefore;
+    /** The current tables; readers hold a snapshot, retired ones are deleted once unheld. */
+    PublishedPointer<const Tables> tables;
 
-    MessageThreadPoster poster;
-
-    /** Lets posted work find out whether the handler still exists when it runs. */
-    std::shared_ptr<MidiLearnHandler*> lifeToken;
+    LearnCommitQueue* commitQueue = nullptr;
 };
 
 } // namespace Vantor

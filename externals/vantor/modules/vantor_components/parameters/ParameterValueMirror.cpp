@@ -38,21 +38,16 @@ void ParameterValueMirror::write (int index, float value) noexcept
 
 int ParameterValueMirror::flushInto (ParametricComponent* component)
 {
-    if (!anyWritten.exchange (false))
-        return 0;
-
     int copied = 0;
-    for (int i = 0; i < numValues; ++i)
-    {
-        Slot& slot = slots[static_cast<std::size_t> (i)];
-        if (!slot.written.exchange (false))
-            continue;
-        if (component != nullptr && i < component->getNumParameters())
+    takeWrites (
+        [&] (int index, float value)
         {
-            component->setParameterValue (i, slot.value.load());
-            ++copied;
-        }
-    }
+            if (component != nullptr && index < component->getNumParameters())
+            {
+                component->setParameterValue (index, value);
+                ++copied;
+            }
+        });
     return copied;
 }
 

@@ -52,6 +52,26 @@ public:
         the number of values copied. */
     int flushInto (ParametricComponent* component);
 
+    /** Clears the mark of every value written since the last flush or refresh and calls the
+        function with (index, value) for each, in index order. Returns how many there were. */
+    template <typename Function>
+    int takeWrites (Function&& take)
+    {
+        if (!anyWritten.exchange (false))
+            return 0;
+
+        int taken = 0;
+        for (int i = 0; i < numValues; ++i)
+        {
+            Slot& slot = slots[static_cast<std::size_t> (i)];
+            if (!slot.written.exchange (false))
+                continue;
+            take (i, slot.value.load());
+            ++taken;
+        }
+        return taken;
+    }
+
     /** Takes the component's values (parameters the component lacks take the fallback's
         defaults, or keep their value) and clears every mark. */
     void refreshFrom (const ParametricComponent* component, const ParametricComponent* fallback = nullptr);

@@ -86,27 +86,27 @@ void ParametricComponent::registerMetadata (const String& name, const Variant& v
 //==============================================================================
 void ParametricComponent::setParameterValue (int index, float value)
 {
-    if (isValidIndex (index) && !std::isnan (value))
+    if (isValidIndex (index) && std::isfinite (value))
         parameters[index]->setValue (value);
 }
 
 void ParametricComponent::setParameterValue (const String& name, float value)
 {
     const int index = getParameterIndex (name);
-    if (index >= 0 && !std::isnan (value))
+    if (index >= 0 && std::isfinite (value))
         parameters[index]->setValue (value);
 }
 
 void ParametricComponent::setParameterDefaultValue (int index, float value)
 {
-    if (isValidIndex (index) && !std::isnan (value))
+    if (isValidIndex (index) && std::isfinite (value))
         parameters[index]->setDefaultValue (value);
 }
 
 void ParametricComponent::setParameterDefaultValue (const String& name, float value)
 {
     const int index = getParameterIndex (name);
-    if (index >= 0 && !std::isnan (value))
+    if (index >= 0 && std::isfinite (value))
         parameters[index]->setDefaultValue (value);
 }
 
@@ -128,7 +128,7 @@ void ParametricComponent::setParameterValueInRange (int index, float plainValue)
     if (!isValidIndex (index))
         return;
     const float normalised = parameters[index]->getDescriptor().range.convertTo0to1 (plainValue);
-    if (!std::isnan (normalised))
+    if (std::isfinite (normalised))
         parameters[index]->setValue (normalised);
 }
 

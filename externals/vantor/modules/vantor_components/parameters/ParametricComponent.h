@@ -22,7 +22,8 @@ namespace Vantor
 
     The component validates nothing and notifies nobody: ProgrammableComponent does both. Values
     and defaults are single relaxed atomic stores, since MIDI moves parameters from the audio
-    thread while the message thread reads them. NaN values and defaults are refused (ignored).
+    thread while the message thread reads them. Non-finite values and defaults (NaN, infinities)
+    are refused (ignored).
     Index setters ignore indices outside the parameters and metadata setters names that are not
     registered; the getters require valid indices and registered names. */
 class ParametricComponent

@@ -85,10 +85,12 @@ void Program::setBankReference (const String& newBankName, int newBankVersion)
 //==============================================================================
 void Program::setParameterValue (int index, float value)
 {
-    if (!isValidIndex (index))
+    // A value that is not finite is refused before anything happens: nothing is stored and the
+    // program does not count as modified.
+    if (!isValidIndex (index) || !std::isfinite (value))
         return;
     const float stored = parameters[index]->getValue();
-    if (stored != value || std::isnan (stored) || std::isnan (value))
+    if (stored != value || std::isnan (stored))
         markAsModified();
     ParametricComponent::setParameterValue (index, value);
 }

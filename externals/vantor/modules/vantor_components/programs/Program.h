@@ -27,10 +27,10 @@ namespace Vantor
     Parameters are identified by name in files, never by position. Defaults, ranges, flags and
     the modified and temporary flags are not stored.
 
-    The modified flag is set by every value change that alters a stored value (a NaN counts as a
-    change) and by markAsModified; it is cleared by construction, copying, a successful read,
-    setCurrentParametersAsDefaultValue and resetParametersToDefaultValue. Default changes never
-    set it. It is a single atomic store, since MIDI moves values from the audio thread.
+    The modified flag is set by every value change that alters a stored value (a value that is
+    not finite is refused and changes nothing) and by markAsModified; it is cleared by construction, copying, a
+   successful read, setCurrentParametersAsDefaultValue and resetParametersToDefaultValue. Default changes never set it.
+   It is a single atomic store, since MIDI moves values from the audio thread.
 
     The class holds nothing that points into itself: programs are relocated with a byte copy
     inside the containers of banks. */

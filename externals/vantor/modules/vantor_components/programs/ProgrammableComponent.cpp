@@ -2,12 +2,14 @@
 
 #include "vantor_components/programs/MetadataValue.h"
 
+#include <cmath>
+
 namespace Vantor
 {
 
 ProgrammableComponent::ProgrammableComponent (const String& componentName, int numParameters)
     : name (componentName), currentProgram ("Default", numParameters, componentName),
-      prototypeProgram ("Default", numParameters, componentName), listeners (0)
+      prototypeProgram ("Default", numParameters, componentName)
 {
 }
 
@@ -26,6 +28,11 @@ bool ProgrammableComponent::refreshParameterValue (int index, bool force, bool n
 
 bool ProgrammableComponent::applyParameterValue (int index, float value, bool checkAllowed, bool notifyListeners)
 {
+    // A value that is not finite would corrupt the signal path: refused before any hook, listener
+    // or modified flag, even when the tests are skipped.
+    if (!std::isfinite (value))
+        return false;
+
     if (checkAllowed)
     {
         if ((prototypeProgram.getParameterDescriptor (index).flags & ParametricComponent::lockedFlag) != 0)
@@ -38,7 +45,8 @@ bool ProgrammableComponent::applyParameterValue (int index, float value, bool ch
     currentProgram.setParameterValue (index, value);
     onParameterValueChange (index, value);
     if (notifyListeners)
-        notifyParameterValueChanged (index, value);
+        forEachListener ([&] (ParameterChangeListener& listener)
+                         { listener.onComponentParameterValueChanged (*this, index, value); });
     return true;
 }
 
@@ -77,9 +85,8 @@ Result ProgrammableComponent::setMetadataValue (const String& metadataName, cons
 
     currentProgram.setMetadataValue (metadataName, value);
     onMetadataValueChange (metadataName, value);
-    for (int i = 0; i < listeners.getSize(); ++i)
-        if (ParameterChangeListener* const listener = listeners[i])
-            listener->onComponentMetadataValueChanged (*this, metadataName, value);
+    forEachListener ([&] (ParameterChangeListener& listener)
+                     { listener.onComponentMetadataValueChanged (*this, metadataName, value); });
     return result;
 }
 
@@ -272,20 +279,44 @@ String ProgrammableComponent::getMetadataStringValue (const String& metadataName
 
 void ProgrammableComponent::addParameterChangeListener (ParameterChangeListener* listener)
 {
-    if (listener != nullptr)
-        listeners.addIfMissing (listener);
+    const ListenerList* const current = listeners.get();
+    if (listener == nullptr || (current != nullptr && current->indexOf (listener) >= 0))
+        return;
+
+    auto next = current != nullptr ? std::make_unique<ListenerList> (*current) : std::make_unique<ListenerList> (1);
+    next->add (listener);
+    listeners.publish (std::move (next));
 }
 
 void ProgrammableComponent::removeParameterChangeListener (ParameterChangeListener* listener)
 {
-    listeners.removeAllOccurences (listener);
+    const ListenerList* const current = listeners.get();
+    if (current == nullptr || current->indexOf (listener) < 0)
+        return;
+
+    auto next = std::make_unique<ListenerList> (*current);
+    next->removeAllOccurences (listener);
+    listeners.publish (next->getSize() > 0 ? std::move (next) : nullptr);
 }
 
-void ProgrammableComponent::notifyParameterValueChanged (int index, float value)
+int ProgrammableComponent::getNumParameterChangeListeners() const noexcept
 {
-    for (int i = 0; i < listeners.getSize(); ++i)
-        if (ParameterChangeListener* const listener = listeners[i])
-            listener->onComponentParameterValueChanged (*this, index, value);
+    const ListenerList* const current = listeners.get();
+    return current != nullptr ? current->getSize() : 0;
+}
+
+template <typename Function>
+void ProgrammableComponent::forEachListener (Function&& call)
+{
+    if (listeners.isEmpty())
+        return;
+
+    const PublishedPointer<const ListenerList>::Reader list (listeners);
+    if (!list)
+        return;
+    for (int i = 0; i < list->getSize(); ++i)
+        if (ParameterChangeListener* const listener = (*list)[i])
+            call (*listener);
 }
 
 } // namespace Vantor

@@ -2,6 +2,7 @@
 
 #include "vantor_components/programs/Program.h"
 #include "vantor_core/containers/PointersArray.h"
+#include "vantor_core/memory/PublishedPointer.h"
 #include "vantor_core/misc/Result.h"
 
 #include <cstdint>
@@ -21,8 +22,16 @@ namespace Vantor
     setCurrentParametersAsDefaultValue so that prototype and current program agree.
 
     setParameterValue runs on the audio thread for MIDI-driven parameters: it allocates nothing
-    and takes no lock. Everything else belongs to the message thread. Indices must be below the
-    number of parameters and metadata names must be registered. */
+    and takes no lock, and neither may the hooks it calls (onParameterValueChangeRequested,
+    onParameterValueAboutToChange, onParameterValueChange) nor the listeners. Everything else
+    belongs to the message thread. Indices must be below the number of parameters and metadata
+    names must be registered.
+
+    The listener list is published like the MIDI binding tables: adding or removing a listener
+    (message thread) builds a new list and publishes it with one pointer store, while a walk on
+    the audio thread keeps the list it took, which is deleted only once no walk holds it. So
+    listeners may come and go while audio runs; a walk that began before a removal may still reach
+    the removed listener once, so a listener is destroyed only when no walk can be running. */
 class ProgrammableComponent
 {
 public:
@@ -35,6 +44,8 @@ public:
     {
     public:
         virtual ~ParameterChangeListener() = default;
+        /** Called on the audio thread for MIDI-driven values
+            (audio thread: must not allocate or lock). */
         virtual void onComponentParameterValueChanged (ProgrammableComponent& component, int index, float value) = 0;
         virtual void onComponentMetadataValueChanged (ProgrammableComponent& component, const String& name,
                                                       const Variant& value) = 0;
@@ -48,13 +59,14 @@ public:
     ProgrammableComponent& operator= (const ProgrammableComponent&) = delete;
 
     //==============================================================================
-    /** Refused (false) when the prototype locks the parameter or the veto hook refuses; otherwise
-        onParameterValueAboutToChange, the store into the current program (marking it modified
-        when the value changes), onParameterValueChange and the listeners; true. */
+    /** Refused (false) when the value is not finite (before anything else), when the prototype
+        locks the parameter or the veto hook refuses; otherwise onParameterValueAboutToChange, the
+        store into the current program (marking it modified when the value changes),
+        onParameterValueChange and the listeners; true. */
     virtual bool setParameterValue (int index, float value);
 
     /** Replays the current value: without force through the lock and veto tests, then the hooks;
-        the listeners only with notifyListeners. */
+        the listeners only with notifyListeners. A value that is not finite is refused always. */
     virtual bool refreshParameterValue (int index, bool force, bool notifyListeners);
 
     /** Converts a plain value through the prototype's range and sets it with setParameterValue. */
@@ -122,9 +134,12 @@ public:
     //==============================================================================
     // Hooks. The requests answer true / success by default; the change hooks do nothing.
 
+    /** Called on the audio thread for MIDI-driven values (audio thread: must not allocate or lock). */
     virtual bool onParameterValueChangeRequested (int index, float value);
     virtual Result onMetadataValueChangeRequested (const String& name, const Variant& value);
+    /** Called on the audio thread for MIDI-driven values (audio thread: must not allocate or lock). */
     virtual void onParameterValueAboutToChange (int index, float value);
+    /** Called on the audio thread for MIDI-driven values (audio thread: must not allocate or lock). */
     virtual void onParameterValueChange (int index, float value);
     virtual void onParameterDefaultValueChange (int index, float value);
     virtual void onParameterRangeChange (int index, const Range<float>& range);
@@ -162,20 +177,27 @@ public:
     double getMetadataDoubleValue (const String& metadataName, double fallback) const;
     String getMetadataStringValue (const String& metadataName, const String& fallback) const;
 
-    /** Listeners are walked in the order they were added; a listener is held once. */
+    /** Listeners are walked in the order they were added; a listener is held once. Message
+        thread; safe while the audio thread walks the list. */
     void addParameterChangeListener (ParameterChangeListener* listener);
     void removeParameterChangeListener (ParameterChangeListener* listener);
-    int getNumParameterChangeListeners() const noexcept { return listeners.getSize(); }
+    int getNumParameterChangeListeners() const noexcept;
 
 private:
+    using ListenerList = PointersArray<ParameterChangeListener>;
+
     /** The lock and veto tests (when asked), the hooks, the store and the listeners (when asked). */
     bool applyParameterValue (int index, float value, bool checkAllowed, bool notifyListeners);
-    void notifyParameterValueChanged (int index, float value);
+
+    /** Calls the function with every listener of the published list, in order. */
+    template <typename Function>
+    void forEachListener (Function&& call);
 
     String name;
     Program currentProgram;
     Program prototypeProgram;
-    PointersArray<ParameterChangeListener> listeners;
+    /** Null while there is no listener, so that a walk of nobody costs one load. */
+    PublishedPointer<const ListenerList> listeners;
 };
 
 } // namespace Vantor

@@ -4,6 +4,7 @@
 #include "vantor_core/files/LinuxFileHelper.h"
 #include "vantor_core/files/PathText.h"
 #include "vantor_core/streams/FileOutputStream.h"
+#include "vantor_core/text/PermanentString.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -110,8 +111,14 @@ File locationFromText (const String& text)
 } // namespace
 
 //==============================================================================
+namespace
+{
+constinit char separatorBytes[] = "/";
+constinit PermanentString separator{ separatorBytes, 1 };
+} // namespace
+
 constinit const File File::null{};
-const String File::separatorString ("/");
+constinit const String& File::separatorString = separator.text;
 
 File::SpecialLocation::Value File::SpecialLocation::fromSymbol (const String& symbol)
 {

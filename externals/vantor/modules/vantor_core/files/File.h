@@ -59,8 +59,8 @@ public:
     /** The null File: no text. Never equal to anything, itself included. */
     static const File null;
 
-    /** "/". */
-    static const String separatorString;
+    /** "/". Constant-initialised like String::empty: usable before any other code runs. */
+    static const String& separatorString;
 
     /** The null File. */
     constexpr File() noexcept = default;

@@ -90,7 +90,7 @@ bool InputStream::isEntireStreamAValidString()
     HeapBlock<char> bytes (count);
     const int64_t got = std::max<int64_t> (read (bytes.getData(), count), 0);
     setPosition (start);
-    return UTF8Encoding::isValid (bytes.getData(), static_cast<int> (got), true);
+    return UTF8Encoding::isValid (bytes.getData(), static_cast<int> (got), false);
 }
 
 } // namespace Vantor

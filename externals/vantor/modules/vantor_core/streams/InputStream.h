@@ -45,7 +45,8 @@ public:
         block then holds what was read). */
     virtual bool readEntireStreamIntoBuffer (HeapBlock<unsigned char>& block, int maxChunk);
 
-    /** Whether the bytes from the position to the end are valid UTF-8; the position is kept. */
+    /** Whether the bytes from the position to the end are valid UTF-8; the position is kept. A NUL
+        byte ends the test wherever it stands: the bytes before it decide. */
     virtual bool isEntireStreamAValidString();
 };
 

@@ -13,7 +13,7 @@ class Encoding;
 
 /** UTF-8: the lead-byte table and the walks built on it.
 
-    Every walk over text steps from lead byte to lead byte with getNumTrailingBytes() and never
+    Every walk over text steps from lead byte to lead byte with getStepLength() and never
     inspects the bytes it skips, but never steps past a zero byte (the terminator) either: a
     truncated sequence at the end of a text ends at the terminator. */
 template <>
@@ -37,13 +37,21 @@ public:
         return 5;
     }
 
-    /** The start of the character after the one at p: trailing + 1 bytes further, or the
+    /** How many bytes a walk steps over for the character that starts with the byte: trailing + 1,
+        except that a lead byte 0xF8-0xFF, which starts no character the decoder can read, is
+        stepped over alone, so that nothing after a stray byte is lost. */
+    static constexpr int getStepLength (unsigned char leadByte) noexcept
+    {
+        return leadByte >= 0xF8 ? 1 : getNumTrailingBytes (leadByte) + 1;
+    }
+
+    /** The start of the character after the one at p: getStepLength() bytes further, or the
         terminator when it comes first. p must not point at the terminator. */
     static const char* nextCharacter (const char* p) noexcept
     {
-        int trailing = getNumTrailingBytes (static_cast<unsigned char> (*p));
+        int remaining = getStepLength (static_cast<unsigned char> (*p)) - 1;
         ++p;
-        while (trailing-- > 0 && *p != 0)
+        while (remaining-- > 0 && *p != 0)
             ++p;
         return p;
     }

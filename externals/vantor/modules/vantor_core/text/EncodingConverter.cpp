@@ -30,7 +30,7 @@ const wchar_t* EncodingConverter<EncodingType::WideChar>::convert (const char* u
     for (const char* p = utf8; *p != 0; p = UTF8Encoding::nextCharacter (p))
     {
         if (static_cast<unsigned char> (*p) >= 0xF8)
-            continue; // no character, but the same step as the count above
+            continue; // no character; the walk steps over the byte alone, as the count above does
 
         block[element++] = static_cast<wchar_t> (UTF8Encoding::decodeCharacter (p));
     }

@@ -4,6 +4,7 @@
 #include "vantor_core/text/CharactersConversion.h"
 #include "vantor_core/text/Encoding.h"
 #include "vantor_core/text/EncodingConverter.h"
+#include "vantor_core/text/PermanentString.h"
 
 #include <cstring>
 #include <locale>
@@ -21,34 +22,24 @@ namespace Vantor
 
 struct StringConstants
 {
-    union PermanentBuffer
+    union PermanentNull
     {
-        constexpr PermanentBuffer (char* text) : value (text, 1) {}
-        ~PermanentBuffer() {}
-        UTF8CharPointer value;
-    };
-
-    union PermanentString
-    {
-        constexpr PermanentString() : value() {}
-        constexpr PermanentString (UTF8CharPointer* buffer) : value (buffer, 0) {}
-        ~PermanentString() {}
+        constexpr PermanentNull() : value() {}
+        ~PermanentNull() {}
         String value;
     };
 
     static char emptyText[1];
-    static PermanentBuffer emptyBuffer;
-    static PermanentString nullString;
+    static PermanentNull nullString;
     static PermanentString emptyString;
 };
 
 constinit char StringConstants::emptyText[1] = { 0 };
-constinit StringConstants::PermanentBuffer StringConstants::emptyBuffer{ StringConstants::emptyText };
-constinit StringConstants::PermanentString StringConstants::nullString{};
-constinit StringConstants::PermanentString StringConstants::emptyString{ &StringConstants::emptyBuffer.value };
+constinit StringConstants::PermanentNull StringConstants::nullString{};
+constinit PermanentString StringConstants::emptyString{ StringConstants::emptyText, 0 };
 
 constinit const String& String::null = StringConstants::nullString.value;
-constinit const String& String::empty = StringConstants::emptyString.value;
+constinit const String& String::empty = StringConstants::emptyString.text;
 
 //==============================================================================
 namespace
@@ -80,7 +71,7 @@ size_t trailingBytesMissingAtEnd (const char* text) noexcept
     for (const char* next = UTF8Encoding::nextCharacter (last); *next != 0; next = UTF8Encoding::nextCharacter (next))
         last = next;
     const auto present = static_cast<int> (std::strlen (last)) - 1;
-    const int wanted = UTF8Encoding::getNumTrailingBytes (static_cast<unsigned char> (*last));
+    const int wanted = UTF8Encoding::getStepLength (static_cast<unsigned char> (*last)) - 1;
     return wanted > present ? static_cast<size_t> (wanted - present) : 0;
 }
 

@@ -171,6 +171,7 @@ public:
 
 private:
     friend struct StringConstants;
+    friend struct PermanentString;
 
     constexpr String (CharPointerType* permanentBuffer, long long length) noexcept
         : buffer (permanentBuffer), numChars (length)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vantor_core/misc/AudioThread.h"
+
 #include <atomic>
 #include <chrono>
 #include <concepts>
@@ -13,6 +15,12 @@ namespace Vantor
     publication over at the start of a block. Used for prepared convolvers, the crossfaders'
     parameter-change records and a cabinet-handler pointer.
 
+    Heavy objects are built off the audio thread: a convolver's kernel, its partitions and its FFT
+    plans are prepared by a writer on another thread, and the audio thread only adopts them. A type
+    that must never be written on the audio thread says so with a static constexpr bool
+    isBuiltOffTheAudioThread = true (FFTConvolver does); for such a type tryWrite refuses, in debug
+    builds, when called on a thread marked as the audio thread (AudioThread::Scope).
+
     A triple buffer of three instances of T: the reader's current instance, the writers' private
     spare and a shared slot. A writer fills its spare and publishes it: one atomic exchange puts the
     spare into the shared slot, marked fresh, and gives the writer the slot's previous instance as
@@ -21,11 +29,11 @@ namespace Vantor
     has not adopted is superseded by the next one, and no writer ever touches the instance the
     reader is using. The reader never waits and never allocates.
 
-    Writers take a writer token first. The audio thread may be a writer too (microphone moves,
-    MIDI-driven parameter changes): it uses tryWrite, and when another writer holds the token it
-    keeps its change and tries again at its next block. Only message-thread writers may wait for
-    the token (write). A writer reads what was last published through getLatest, its own record,
-    never through the reader's current instance.
+    Writers take a writer token first. The audio thread may be a writer of light records too
+    (MIDI-driven parameter changes, a pointer): it uses tryWrite, and when another writer holds the
+    token it keeps its change and tries again at its next block. Only writers off the audio thread
+    may wait for the token (write). A writer reads what was last published through getLatest, its
+    own record, never through the reader's current instance.
 
     @code
     // reader, at the start of each block
@@ -37,7 +45,7 @@ namespace Vantor
     fill (writer.getSpare());
     writer.publish();
 
-    // writer on the audio thread
+    // writer of a light record on the audio thread
     if (auto writer = object.tryWrite())
     {
         fill (writer.getSpare());
@@ -132,8 +140,17 @@ public:
     };
 
     /** Takes the writer token if it is free, without waiting; the result converts to false when
-        another writer holds it. For writers on the audio thread. */
-    Writer tryWrite() noexcept { return Writer (tryAcquireToken() ? this : nullptr); }
+        another writer holds it. For writers of light records on the audio thread. For a type built
+        off the audio thread, debug builds refuse on the audio thread: it only adopts such objects. */
+    Writer tryWrite() noexcept
+    {
+#ifndef NDEBUG
+        if constexpr (requires { T::isBuiltOffTheAudioThread; })
+            if (T::isBuiltOffTheAudioThread && AudioThread::isCurrent())
+                return Writer (nullptr);
+#endif
+        return Writer (tryAcquireToken() ? this : nullptr);
+    }
 
     /** Takes the writer token, waiting while another writer holds it. Never on the audio thread. */
     Writer write() noexcept

@@ -37,6 +37,9 @@ public:
     static const float zero[neutralLength];
     /** The largest partition: the FFT serves lengths up to 65536 = 2P. */
     static constexpr int maximumPartitionSize = 32768;
+    /** Loading allocates and plans: a convolver is prepared off the audio thread and handed over
+        (ConcurrentObject refuses to let the audio thread write one). */
+    static constexpr bool isBuiltOffTheAudioThread = true;
 
     FFTConvolver();
     virtual ~FFTConvolver();

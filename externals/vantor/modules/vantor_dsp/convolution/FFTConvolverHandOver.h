@@ -10,9 +10,11 @@ namespace Vantor
     every owner that installs impulse responses while audio runs.
 
     Each step loads the writer's spare convolver (kernel trimmed as setKernelAndBlockSize
-    describes, running state cleared) and publishes it; the reader adopts it at its next block
-    start. The caller holds the writer token: write() on the message thread, tryWrite() on the
-    audio thread (keeping the change for the next block when the token is taken).
+    describes, running state cleared), which allocates and plans, and publishes it; the reader
+    adopts it at its next block start. So the steps run off the audio thread, on the message
+    thread or a worker, with the writer token taken by write() (or tryWrite() by a writer that
+    must not wait); the audio thread only adopts. Debug builds refuse tryWrite() of convolvers on
+    the audio thread.
 
     @code
     Vantor::ConcurrentObject<Vantor::FFTConvolver> convolvers; // dirac, block size 64

@@ -7,12 +7,13 @@ namespace Vantor
 
 /** The process-wide table of FFT plans behind OouraFFTProcessor.
 
-    The planner underneath is not thread-safe, while FFT objects may be built on any thread (the
-    convolvers are rebuilt on the audio thread when a microphone moves). So every plan is created
-    once, for every power-of-two length from minimumSize to maximumSize, in a forward (real to
-    complex) and an inverse (complex to real) direction, and is never destroyed. Afterwards plans
-    are only looked up and executed, which is thread-safe: each FFT object runs a shared plan on
-    its own buffers, allocated with allocate().
+    The planner underneath is not thread-safe, while FFT objects may be built on more than one
+    thread off the audio thread (the message thread, a worker that prepares convolvers); the audio
+    thread builds none, it only runs objects handed to it. So every plan is created once, for every
+    power-of-two length from minimumSize to maximumSize, in a forward (real to complex) and an
+    inverse (complex to real) direction, and is never destroyed. Afterwards plans are only looked
+    up and executed, which is thread-safe: each FFT object runs a shared plan on its own buffers,
+    allocated with allocate().
 
     prepare() builds the table under a one-time guard. The application calls it at start-up, before
     the audio device opens; the first FFT object built in the process calls it as well, so a
