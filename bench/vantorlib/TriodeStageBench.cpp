@@ -9,6 +9,7 @@
 #include "VantorLib/stages/HDFullyBypassedCathodeTriodeStage.h"
 #include "VantorLib/stages/HalfBypassedCathodeTriodeStage.h"
 
+#include "StageBenchSupport.h"
 #include "TriodeDeviceSets.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@ namespace
 {
 using namespace VantorLib;
 namespace triodes = tessivar::test::triodes;
+using tessivar::bench::timePasses;
 
 constexpr double pi = 3.141592653589793;
 
@@ -51,27 +53,6 @@ HDFullyBypassedCathodeTriodeStage peaveyFirst (double rate)
         triodes::peavey5150IIHdModelNoCi, rate, c.supplyVoltage, c.gridResistance, c.plateResistance,
         c.cathodeResistance, c.plateLoadResistance, triodes::peavey5150IICk, triodes::peavey5150IICk,
         { -2.1610607560241108e-19, 169.52678119765918, 1.4774345629585617, -1.346950705048084e-09 });
-}
-
-void perSample (benchmark::State& state, std::size_t samplesPerIteration)
-{
-    state.counters["per_sample"] = benchmark::Counter (double (state.iterations()) * double (samplesPerIteration),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-/** The input through the stage, reset before each pass, timed per sample. */
-template <typename Stage>
-void timePasses (benchmark::State& state, Stage& stage, const std::vector<double>& input)
-{
-    double sink = 0.0;
-    for (auto _ : state)
-    {
-        stage.resetMemory();
-        for (const double x : input)
-            sink += stage.process (x);
-    }
-    benchmark::DoNotOptimize (sink);
-    perSample (state, input.size());
 }
 
 void fullNewtonOnSweeps (benchmark::State& state)

@@ -6,6 +6,7 @@
 #include "Json.h"
 #include "JsonInput.h"
 #include "Signals.h"
+#include "StageDescription.h"
 #include "WavFile.h"
 
 #include "TriodeDeviceSets.h"
@@ -33,18 +34,6 @@ std::vector<double> statusValues (const TriodeStageStatus& s)
 std::vector<double> nodeValues (const HDFullyBypassedCathodeTriodeStage::NodeVoltages& v)
 {
     return { v.vg, v.vp, v.vk, v.vo };
-}
-
-std::vector<double> tableX (const SplineTable& table)
-{
-    const auto& spline = table.interpolator;
-    return std::vector<double> (spline.getX(), spline.getX() + spline.getCount());
-}
-
-std::vector<double> tableY (const SplineTable& table)
-{
-    const auto& spline = table.interpolator;
-    return std::vector<double> (spline.getY(), spline.getY() + spline.getCount());
 }
 
 /** "sine:LEN:HZ:AMPLITUDE" at the stage's rate, another signal description (Signals.h), or an array of numbers. */
@@ -153,9 +142,7 @@ void describeTableStage (const BaseBypassedCathodeTriodeStage& stage, const Vant
         .add ("inputCapacitance", stage.getInputCapacitance())
         .add ("outputImpedance", stage.getOutputImpedance())
         .add ("outputScale", stage.getOutputScale());
-    const DCBlocker& blocker = stage.getDCBlocker();
-    result.add ("blocker", std::vector<double>{ blocker.coefficient, blocker.cornerFrequency, blocker.sampleRate,
-                                                blocker.previousInput, blocker.previousOutput });
+    result.add ("blocker", blockerValues (stage.getDCBlocker()));
     if (flagMember (description, "tables"))
     {
         JsonObject tables;
@@ -167,21 +154,6 @@ void describeTableStage (const BaseBypassedCathodeTriodeStage& stage, const Vant
     }
 }
 
-/** The blocker's coefficient after each of the rates in "setRates", set one after another on one stage. */
-template <typename Stage>
-void describeRateChanges (Stage& stage, const Vantor::Variant& description, JsonObject& result)
-{
-    std::vector<std::vector<double>> rows;
-    for (const double rate : numberList (description, "setRates"))
-    {
-        stage.setSampleRate (rate);
-        const DCBlocker& blocker = stage.getDCBlocker();
-        rows.push_back ({ rate, stage.getSampleRate(), stage.getSamplePeriod(), blocker.coefficient,
-                          blocker.cornerFrequency, blocker.sampleRate });
-    }
-    result.add ("rateChanges", rows);
-}
-
 } // namespace
 
 int runTriodeStageCommand (const std::vector<std::string>& arguments)
@@ -190,14 +162,7 @@ int runTriodeStageCommand (const std::vector<std::string>& arguments)
 
     const std::string kind = textMember (description, "stage");
     const std::string setName = textMember (description, "deviceSet");
-    const TriodeModel* model = tessivar::test::triodes::findDeviceSet (setName);
-    if (model == nullptr)
-    {
-        std::string known;
-        for (const auto& set : tessivar::test::triodes::deviceSets)
-            known += (known.empty() ? "" : ", ") + std::string (set.name);
-        throw ProbeError ("unknown device set '" + setName + "' (known: " + known + ")");
-    }
+    const TriodeModel* model = &deviceSetMember (description);
     const std::vector<double> c = numberList (description, "components");
     if (c.size() != 9)
         throw ProbeError ("\"components\" needs nine numbers");

@@ -77,10 +77,7 @@ void BaseTriodeStage::resetMemory() noexcept
 
 BaseTriodeStage::TubeTerms BaseTriodeStage::evaluateTube (double vg, double vk, double vp) const noexcept
 {
-    TubeTerms t;
-    model.plateCurrentModel->calculatePlateCurrentAndDerivatives (vg, vk, vp, t.ip, t.ipByVg, t.ipByVk, t.ipByVp);
-    model.gridCurrentModel->calculateGridCurrentAndDerivatives (vg, vk, vp, t.ig, t.igByVg, t.igByVk, t.igByVp);
-    return t;
+    return evaluateTriode (model, vg, vk, vp);
 }
 
 NewtonOutcome BaseTriodeStage::polarizeDC (double input, TriodeStageStatus& status) const noexcept

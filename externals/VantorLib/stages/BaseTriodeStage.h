@@ -5,6 +5,7 @@
 #include "VantorLib/stages/NewtonSolver.h"
 #include "VantorLib/stages/TriodeStageComponents.h"
 #include "VantorLib/stages/TriodeStageStatus.h"
+#include "VantorLib/stages/TriodeTerms.h"
 
 namespace VantorLib
 {
@@ -81,11 +82,7 @@ protected:
     void setOutputImpedance (double zout, double load) noexcept;
 
     /** The tube's plate and grid currents at (Vg, Vk, Vp) with their derivatives by each node voltage. */
-    struct TubeTerms
-    {
-        double ip, ipByVg, ipByVk, ipByVp;
-        double ig, igByVg, igByVk, igByVp;
-    };
+    using TubeTerms = TriodeTerms;
     TubeTerms evaluateTube (double vg, double vk, double vp) const noexcept;
 
     /** The operating-point solve with the plate and cathode loads given as conductances (0 for DC). */
