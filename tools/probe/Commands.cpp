@@ -132,6 +132,44 @@ const std::vector<Command>& commands()
           "      the blend factors of a processor crossfade of N samples along scale curve K, in blocks of B samples\n"
           "      (default 512), float or double: the output of every block until the swap, then one block after it",
           runCrossfadeCurveCommand },
+        { "delay",
+          "[--param NAME=VALUE ...] [--routing mono|m2s|stereo] [--bpm B] [--block N] in.wav out.wav\n"
+          "      in.wav through the ping-pong delay (0.01 .. 1000 ms, made at 44100 Hz, then at the file's rate),\n"
+          "      parameters by name at normalised values 0 .. 1, tempo B (default 120), in blocks of N (default 512);\n"
+          "      routing by default stereo for two or more channels, else mono; prints the parameters, the delay in\n"
+          "      samples, the excursion, the levels, the tail time and the filters' coefficients",
+          runDelayCommand },
+        { "reverb",
+          "[--param NAME=VALUE ...] [--routing mono|m2s|stereo] [--block N] in.wav out.wav\n"
+          "      in.wav through the plate reverb (made at 44100 Hz, then at the file's rate), parameters by name at\n"
+          "      normalised values 0 .. 1, settled (crossfade run out, memory cleared) before the file, in blocks of\n"
+          "      N (default 512); prints the parameters, the levels, the filters' coefficients, the pre-delay and the\n"
+          "      tank's lines, taps and coefficients",
+          runReverbCommand },
+        { "nodal",
+          "--circuit lead --rate R [--legs g12,g16] [--trace F] [--node n] [--lane k] in.wav out.wav\n"
+          "      in.wav's first channel as the grid drive of the lead core's lane 0 at R Hz (default: the file's\n"
+          "      rate), each lane's output handed to the next lane (as float) after every sample, as the preamp does;\n"
+          "      writes lane 3's output node (or node n of lane k); --legs sets lane 0's lead-gain conductances;\n"
+          "      --trace writes the iterations and failures of every sample as JSON\n"
+          "  nodal --device-sets FILE\n"
+          "      per row (Vg, Vk, Vp) of FILE the currents and derivatives of the head's triode device sets",
+          runNodalCommand },
+        { "ircab",
+          "--kernel k.wav [--resonance A] [--delay-ms D] [--gain-db G] [--level L] [--block N] [--no-filters]\n"
+          "      in.wav out.wav\n"
+          "      every channel of in.wav through its own IR cabinet processor with the first channel of k.wav (same\n"
+          "      rate) as its impulse response: resonance amount A (0 .. 1), distance delay D ms (0 .. 20), input\n"
+          "      gain G dB, output level L, blocks of N samples (default 128); --no-filters sets the wet amounts of\n"
+          "      the high-pass and the low-pass to 0",
+          runIRCabCommand },
+        { "daziv",
+          "--ir FILE [--param Name=value ...] [--block N] in.wav out.wav\n"
+          "      in.wav (mono, or stereo through the stereo routing) through the user impulse-response convolver with\n"
+          "      FILE as its impulse response, its program replayed, then the parameters given by their registered\n"
+          "      names (\"Resonance0\", \"Consolidate\") at normalised values; a refused file prints the message\n"
+          "      and exits with status 1",
+          runDazivCommand },
     };
     return table;
 }

@@ -49,10 +49,18 @@ int runTunerCommand (const std::vector<std::string>& arguments);
 // Oversampler and dynamics: OversampleCommand.cpp, GateCommand.cpp
 int runOversampleCommand (const std::vector<std::string>& arguments);
 int runGateCommand (const std::vector<std::string>& arguments);
+// The BrannochReravuZoduzirir head's nodal circuits: NodalCommand.cpp
+int runNodalCommand (const std::vector<std::string>& arguments);
 
 // The filter factorizer: FactorizeCommand.cpp
 int runFactorizeCommand (const std::vector<std::string>& arguments);
 // Crossfaders: CrossfadeCurveCommand.cpp
 int runCrossfadeCurveCommand (const std::vector<std::string>& arguments);
+// Echo and reverb: DelayCommand.cpp, ReverbCommand.cpp
+int runDelayCommand (const std::vector<std::string>& arguments);
+int runReverbCommand (const std::vector<std::string>& arguments);
+// Cabinets: IRCabCommand.cpp, DazivCommand.cpp
+int runIRCabCommand (const std::vector<std::string>& arguments);
+int runDazivCommand (const std::vector<std::string>& arguments);
 
 } // namespace probe

@@ -81,6 +81,11 @@ public:
 
     void addCrossfadedParameter (int index) { queue.add (index); }
 
+    /** Disabled, every change reaches both copies at once and the queue is never read. Not while
+        processing. */
+    void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
+    bool isEnabled() const noexcept { return enabled; }
+
     /** A crossfaded parameter is queued for the next block start; any other goes to both copies. */
     void setParameter (int index, float value)
     {

@@ -53,6 +53,12 @@ public:
     /** Declares a parameter crossfaded; an index declared already is ignored. */
     void addCrossfadedParameter (int index) { engine.addCrossfadedParameter (index); }
 
+    /** When disabled, every parameter goes to both copies at once, as if none were crossfaded (a
+        copy of a chain that renders impulse responses). Enabled from construction; set before
+        processing starts. */
+    void setCrossfadeEnabled (bool shouldBeEnabled) noexcept { engine.setEnabled (shouldBeEnabled); }
+    bool isCrossfadeEnabled() const noexcept { return engine.isEnabled(); }
+
     /** A crossfaded parameter is queued for the next block start; any other goes to both copies. */
     void setParameter (int index, float value) { engine.setParameter (index, value); }
 
