@@ -295,7 +295,7 @@ for fields, message in ((dict(stage="fully", deviceSet="nope", components=UBERSC
                         (dict(stage="fully", deviceSet="uberschall.compositeModel", components=[1, 2], rate=48000,
                               cathodeCapacitance=1e-6), "nine numbers"),
                         (dict(stage="odd", deviceSet="uberschall.compositeModel", components=UBERSCHALL_1, rate=48000),
-                         "must be fully, half or hd"),
+                         "must be fully, half, hd, unbypassed or feedback"),
                         (dict(stage="fully", deviceSet="uberschall.compositeModel", components=UBERSCHALL_1, rate=0,
                               cathodeCapacitance=1e-6), "must be positive")):
     completed = run_probe(probe, "triode-stage", json.dumps(fields), expect_ok=False)

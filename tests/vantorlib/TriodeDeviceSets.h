@@ -10,6 +10,7 @@
 #include "VantorLib/stages/CathodyneStageComponents.h"
 #include "VantorLib/stages/CoupledStagesComponents.h"
 #include "VantorLib/stages/TriodeStageComponents.h"
+#include "VantorLib/stages/UnbypassedCathodeWithLoadToGridFeedbackTriodeStageComponents.h"
 
 #include <string>
 
@@ -66,6 +67,13 @@ inline const VantorLib::TriodeStageComponents peavey5150IIStage4{
     380, 220000, 220000, 1820, 1100000, 1e12, 0, 1e-6, 0
 };
 inline constexpr double peavey5150IICk = 1e-6; // farads, cathode bypass and output coupling alike
+// The 5150 II's unbypassed-cathode triode stage 8 (output at the plate).
+inline const VantorLib::TriodeStageComponents peavey5150IIStage8{ 380, 1000, 68000, 3300, 2000000, 1e12, 0, 1e-6, 0 };
+// The 5150 II's stage with load-to-grid feedback (its triode stage 6, output at the plate): {B+, Rg, Rp, Rk, Rfb, RLp,
+// RLk, Cx, coupling, spare}.
+inline const VantorLib::UnbypassedCathodeWithLoadToGridFeedbackTriodeStageComponents peavey5150IIFeedbackStage{
+    380, 500000, 100000, 2200, 1e6, 500000, 1e12, 0, 1e-6, 0
+};
 
 // Cathodyne rows: {B+ (V), Rin, Rleak, Rp, Rk, RL, RLk, RLb, RLp (ohms), Cx (F), three unread values}.
 inline const VantorLib::CathodyneStageComponents peavey5150IICathodyne{ 380,  10000, 1e6, 100, 1000, 100000, 50000,

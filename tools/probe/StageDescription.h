@@ -27,13 +27,16 @@ inline const VantorLib::TriodeModel& deviceSetMember (const Vantor::Variant& des
     throw ProbeError ("unknown device set '" + name + "' (known: " + known + ")");
 }
 
-inline std::vector<double> tableX (const VantorLib::SplineTable& table)
+/** The table's sample abscissae or ordinates (a SplineTable or a ClampedSplineTable). */
+template <typename Table>
+std::vector<double> tableX (const Table& table)
 {
     const auto& spline = table.interpolator;
     return std::vector<double> (spline.getX(), spline.getX() + spline.getCount());
 }
 
-inline std::vector<double> tableY (const VantorLib::SplineTable& table)
+template <typename Table>
+std::vector<double> tableY (const Table& table)
 {
     const auto& spline = table.interpolator;
     return std::vector<double> (spline.getY(), spline.getY() + spline.getCount());

@@ -1,6 +1,6 @@
 // probe triode-stage: a triode stage of the circuit library built from a component record, a named device set and a
-// rate: its operating points, load lines, small-signal values and load-line tables, a signal or a WAV file run
-// through it, and its DC blocker after rate changes.
+// rate: its operating points, load lines, small-signal values and load-line or input-to-output tables, a signal or a
+// WAV file run through it, and its DC blocker after rate changes.
 
 #include "Commands.h"
 #include "Json.h"
@@ -13,6 +13,8 @@
 #include "VantorLib/stages/FullyBypassedCathodeTriodeStage.h"
 #include "VantorLib/stages/HDFullyBypassedCathodeTriodeStage.h"
 #include "VantorLib/stages/HalfBypassedCathodeTriodeStage.h"
+#include "VantorLib/stages/UnbypassedCathodeTriodeStage.h"
+#include "VantorLib/stages/UnbypassedCathodeWithLoadToGridFeedbackTriodeStage.h"
 
 #include <cmath>
 #include <cstdio>
@@ -126,9 +128,9 @@ void runSignal (const Vantor::Variant& description, double rate, const std::func
     result.add ("wavFrames", audio.numFrames()).add ("wavChannels", audio.numChannels());
 }
 
-/** What the table-driven stages share: operating points, load lines, small-signal values, tables, blocker. */
-void describeTableStage (const BaseBypassedCathodeTriodeStage& stage, const Vantor::Variant& description,
-                         JsonObject& result)
+/** What the table-driven stages share: operating points, load lines, small-signal values and blocker. */
+template <typename Stage>
+void describeOperatingPoints (const Stage& stage, JsonObject& result)
 {
     result.add ("idle", statusValues (stage.getIdleStatus()))
         .add ("current", statusValues (stage.getStatus()))
@@ -143,6 +145,13 @@ void describeTableStage (const BaseBypassedCathodeTriodeStage& stage, const Vant
         .add ("outputImpedance", stage.getOutputImpedance())
         .add ("outputScale", stage.getOutputScale());
     result.add ("blocker", blockerValues (stage.getDCBlocker()));
+}
+
+/** The bypassed stages: operating points and their load-line tables. */
+void describeTableStage (const BaseBypassedCathodeTriodeStage& stage, const Vantor::Variant& description,
+                         JsonObject& result)
+{
+    describeOperatingPoints (stage, result);
     if (flagMember (description, "tables"))
     {
         JsonObject tables;
@@ -150,6 +159,27 @@ void describeTableStage (const BaseBypassedCathodeTriodeStage& stage, const Vant
             .add ("plateVoltage", tableY (stage.getPlateVoltageTable()))
             .add ("plateCurrent", tableY (stage.getPlateCurrentTable()))
             .add ("plateCurrentX", tableX (stage.getPlateCurrentTable()));
+        result.add ("tables", tables);
+    }
+}
+
+/** The unbypassed-cathode stages: operating points, both output impedances, the output table ("x", "y") and the
+    grid-current table ("gridX", "gridY", empty when the stage has none). */
+template <typename Stage>
+void describeUnbypassedStage (const Stage& stage, const Vantor::Variant& description, JsonObject& result)
+{
+    describeOperatingPoints (stage, result);
+    result.add ("outputNode", int (stage.getOutputNode()))
+        .add ("plateOutputImpedance", stage.getPlateOutputImpedance())
+        .add ("cathodeOutputImpedance", stage.getCathodeOutputImpedance())
+        .add ("hasGridCurrentTable", stage.hasGridCurrentTable());
+    if (flagMember (description, "tables"))
+    {
+        JsonObject tables;
+        tables.add ("x", tableX (stage.getOutputTable())).add ("y", tableY (stage.getOutputTable()));
+        const auto* grid = stage.getGridCurrentTable();
+        tables.add ("gridX", grid != nullptr ? tableX (*grid) : std::vector<double>())
+            .add ("gridY", grid != nullptr ? tableY (*grid) : std::vector<double>());
         result.add ("tables", tables);
     }
 }
@@ -163,10 +193,14 @@ int runTriodeStageCommand (const std::vector<std::string>& arguments)
     const std::string kind = textMember (description, "stage");
     const std::string setName = textMember (description, "deviceSet");
     const TriodeModel* model = &deviceSetMember (description);
+    // The feedback stage's record has the feedback resistor after the cathode resistor; the others have nine values.
     const std::vector<double> c = numberList (description, "components");
-    if (c.size() != 9)
-        throw ProbeError ("\"components\" needs nine numbers");
-    const TriodeStageComponents components{ c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8] };
+    if (kind == "feedback" ? c.size() != 10 : c.size() != 9)
+        throw ProbeError (kind == "feedback" ? "\"components\" needs ten numbers"
+                                             : "\"components\" needs nine numbers");
+    const TriodeStageComponents components =
+        c.size() == 9 ? TriodeStageComponents{ c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8] }
+                      : TriodeStageComponents();
     const double rate = numberMember (description, "rate");
     if (!(rate > 0.0 && std::isfinite (rate)))
         throw ProbeError ("\"rate\" must be positive");
@@ -247,9 +281,55 @@ int runTriodeStageCommand (const std::vector<std::string>& arguments)
             },
             result);
     }
+    else if (kind == "unbypassed" || kind == "feedback")
+    {
+        // "outputNode": 0 the plate (the default), any other integer the cathode.
+        const double node = numberMember (description, "outputNode", 0.0);
+        if (node != std::floor (node) || std::abs (node) > 2147483647.0)
+            throw ProbeError ("\"outputNode\" must be an integer");
+        const auto outputNode = static_cast<UnbypassedCathodeOutputNode> (static_cast<std::int32_t> (node));
+        if (kind == "unbypassed")
+        {
+            auto make = [&]
+            { return std::make_shared<UnbypassedCathodeTriodeStage> (*model, components, outputNode, rate); };
+            const auto stage = make();
+            describeUnbypassedStage (*stage, description, result);
+            runSignal (
+                description, rate,
+                [&]
+                {
+                    auto fresh = make();
+                    return Run{ [fresh] (double x) { return fresh->process (x); },
+                                [fresh] { return statusValues (fresh->getStatus()); } };
+                },
+                result);
+            describeRateChanges (*stage, description, result);
+        }
+        else
+        {
+            const UnbypassedCathodeWithLoadToGridFeedbackTriodeStageComponents record{ c[0], c[1], c[2], c[3], c[4],
+                                                                                       c[5], c[6], c[7], c[8], c[9] };
+            auto make = [&] {
+                return std::make_shared<UnbypassedCathodeWithLoadToGridFeedbackTriodeStage> (*model, record, outputNode,
+                                                                                             rate);
+            };
+            const auto stage = make();
+            describeUnbypassedStage (*stage, description, result);
+            runSignal (
+                description, rate,
+                [&]
+                {
+                    auto fresh = make();
+                    return Run{ [fresh] (double x) { return fresh->process (x); },
+                                [fresh] { return statusValues (fresh->getStatus()); } };
+                },
+                result);
+            describeRateChanges (*stage, description, result);
+        }
+    }
     else
     {
-        throw ProbeError ("\"stage\" must be fully, half or hd");
+        throw ProbeError ("\"stage\" must be fully, half, hd, unbypassed or feedback");
     }
 
     std::printf ("%s\n", result.text().c_str());

@@ -35,8 +35,8 @@ NewtonOutcome BaseCathodeFollowerCoupledStage::polarizeAC (double input, Coupled
 void BaseCathodeFollowerCoupledStage::evaluateTriodes (const double (&v)[4], double outputLoad, double (&f)[4],
                                                        double (&j)[4][4]) const noexcept
 {
-    const TriodeTerms t1 = evaluateTriode (model, v[0], v[1], v[2]);
-    const TriodeTerms t2 = evaluateTriode (model, v[2], v[3], supplyVoltage2);
+    const TriodeCurrents t1 = evaluateTriode (model, v[0], v[1], v[2]);
+    const TriodeCurrents t2 = evaluateTriode (model, v[2], v[3], supplyVoltage2);
     const double idleVk2 = idleStatus.vk2;
 
     // Row 0 is the caller's (the grid node or the imposed grid-cathode voltage).

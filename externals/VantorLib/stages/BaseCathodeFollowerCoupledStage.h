@@ -2,7 +2,7 @@
 
 #include "VantorLib/stages/BaseCoupledStages.h"
 #include "VantorLib/stages/NewtonSolver.h"
-#include "VantorLib/stages/TriodeTerms.h"
+#include "VantorLib/stages/TriodeNodeEquations.h"
 
 #include <cstdint>
 

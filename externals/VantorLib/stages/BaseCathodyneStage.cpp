@@ -1,6 +1,6 @@
 #include "VantorLib/stages/BaseCathodyneStage.h"
 
-#include "VantorLib/stages/TriodeTerms.h"
+#include "VantorLib/stages/TriodeNodeEquations.h"
 
 namespace VantorLib
 {
@@ -66,7 +66,7 @@ NewtonOutcome BaseCathodyneStage::polarize (double input, CathodyneStageStatus& 
         iterateNewton (x, newtonIterationLimit, newtonTolerance,
                        [&] (const double (&v)[4], double (&f)[4], double (&j)[4][4])
                        {
-                           const TriodeTerms t = evaluateTriode (model, v[0], v[1], v[3]);
+                           const TriodeCurrents t = evaluateTriode (model, v[0], v[1], v[3]);
                            const double leak = (v[0] - v[2]) * leakConductance;
                            const double bias = (v[1] - v[2]) * cathodeConductance;
 
