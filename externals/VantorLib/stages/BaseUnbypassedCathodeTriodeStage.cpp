@@ -53,10 +53,10 @@ void BaseUnbypassedCathodeTriodeStage::initialize()
     }
 
     LoadLine::Samples s = LoadLine::tabulate (polarize, workingStatus[0], outputNode, vMin, vMax, false);
-    outputTable = new SplineTable (s.x, s.y, s.count);
-    hasGridCurrent = s.gridCount > 0;
+    outputTable = s.output.build();
+    hasGridCurrent = s.gridCurrent.size() > 0;
     if (hasGridCurrent)
-        gridCurrentTable = new SplineTable (s.gridX, s.gridY, s.gridCount);
+        gridCurrentTable = s.gridCurrent.build();
 
     // The blocker starts at the output node's idle voltage, which the table passes through at 0 V.
     dcBlocker.setState (LoadLine::nodeVoltage (idleStatus, outputNode), 0.0);

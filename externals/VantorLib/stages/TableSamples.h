@@ -36,10 +36,13 @@ public:
     }
 
     /** Adds (x, y) when y exceeds the threshold, and before the first such point a zero one step below it: the
-        tables of a current that sets in somewhere along a sweep. */
-    void addAboveThreshold (double xValue, double yValue, double threshold, double step) noexcept
+        tables of a current that sets in somewhere along a sweep. With everyLaterPoint, once the first point has
+        been added every later one is added too, whatever its y. */
+    void addAboveThreshold (double xValue, double yValue, double threshold, double step,
+                            bool everyLaterPoint = false) noexcept
     {
-        if (!(yValue > threshold))
+        const bool above = yValue > threshold;
+        if (!(above || (everyLaterPoint && count > 0)))
             return;
         if (count == 0)
             add (xValue - step, 0.0);
@@ -48,12 +51,14 @@ public:
 
     std::int32_t size() const noexcept { return count; }
 
-    /** A new table over the points added so far; this object is left empty. */
-    SplineTable* build()
+    /** A new table (SplineTable or ClampedSplineTable) over the points added so far; this object is left
+        empty. */
+    template <typename Table = SplineTable>
+    Table* build()
     {
         const std::int32_t n = count;
         count = capacity = 0;
-        return new SplineTable (x, y, n);
+        return new Table (x, y, n);
     }
 
 private:

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "VantorLib/core/StandardAllocator.h"
+#include "VantorLib/stages/TableSamples.h"
 #include "VantorLib/stages/TriodeStageStatus.h"
-#include "VantorLib/tables/Interpolator.h"
 
 #include <cmath>
 #include <cstdint>
@@ -88,11 +87,8 @@ double sweep (Polarize&& polarize, TriodeStageStatus& status, UnbypassedCathodeO
 /** The samples of an output table and of its grid-current table. */
 struct Samples
 {
-    using Array = Interpolator<double>::Samples;
-    Array x, y;
-    std::int32_t count = 0;
-    Array gridX, gridY;
-    std::int32_t gridCount = 0;
+    TableSamples output;
+    TableSamples gridCurrent;
 };
 
 /** The node voltage at n = N + 1 inputs x_i = vMin + i 0.1 (accumulated by repeated addition; N = |vMax - vMin| / 0.1
@@ -105,44 +101,18 @@ Samples tabulate (Polarize&& polarize, TriodeStageStatus status, UnbypassedCatho
                   double vMax, bool addEveryInputAfterTheFirst)
 {
     // A range that is not a number gives no samples.
-    const double steps = std::nearbyint (std::abs (vMax - vMin) / sweepStep);
-    const std::int32_t n = steps >= 0.0 && steps < 2.0e9 ? static_cast<std::int32_t> (steps) + 1 : 0;
-    auto allocate = [] (std::int32_t count)
-    {
-        return Samples::Array (count > 0 ? static_cast<double*> (StandardAllocator::allocateZeroed (
-                                               static_cast<std::size_t> (count), sizeof (double)))
-                                         : nullptr);
-    };
-
-    Samples::Array xs = allocate (n), ys = allocate (n), gridXs = allocate (n + 1), gridYs = allocate (n + 1);
-    double* x = xs.get();
-    double* y = ys.get();
-    double* gx = gridXs.get();
-    double* gy = gridYs.get();
-    std::int32_t gridCount = 0;
-
+    const std::int32_t n = sweepPointCount (vMin, vMax, sweepStep);
+    Samples samples{ TableSamples (n), TableSamples (n + 1) };
     double input = vMin;
     for (std::int32_t i = 0; i < n; ++i)
     {
         polarize (input, status);
-        x[i] = input;
-        y[i] = nodeVoltage (status, node);
-        const bool conducts = status.ig > gridCurrentThreshold;
-        if (gridCount == 0 && conducts)
-        {
-            gx[0] = input - sweepStep;
-            gy[0] = 0.0;
-            gridCount = 1;
-        }
-        if (gridCount > 0 && (conducts || addEveryInputAfterTheFirst))
-        {
-            gx[gridCount] = input;
-            gy[gridCount] = status.ig;
-            ++gridCount;
-        }
+        samples.output.add (input, nodeVoltage (status, node));
+        samples.gridCurrent.addAboveThreshold (input, status.ig, gridCurrentThreshold, sweepStep,
+                                               addEveryInputAfterTheFirst);
         input = input + sweepStep;
     }
-    return Samples{ xs, ys, n, gridXs, gridYs, gridCount };
+    return samples;
 }
 } // namespace UnbypassedCathodeLoadLine
 

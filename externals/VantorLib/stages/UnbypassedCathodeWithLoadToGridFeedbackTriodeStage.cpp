@@ -46,10 +46,10 @@ void UnbypassedCathodeWithLoadToGridFeedbackTriodeStage::initialize()
     }
 
     LoadLine::Samples s = LoadLine::tabulate (polarize, workingStatus[0], outputNode, vMin, vMax, true);
-    outputTable = new ClampedSplineTable (s.x, s.y, s.count);
-    hasGridCurrent = s.gridCount > 0;
+    outputTable = s.output.build<ClampedSplineTable>();
+    hasGridCurrent = s.gridCurrent.size() > 0;
     if (hasGridCurrent)
-        gridCurrentTable = new ClampedSplineTable (s.gridX, s.gridY, s.gridCount);
+        gridCurrentTable = s.gridCurrent.build<ClampedSplineTable>();
 
     // The blocker (re)starts at the output node's idle voltage, which the table passes through at 0 V.
     dcBlocker.setState (LoadLine::nodeVoltage (idleStatus, outputNode), 0.0);
