@@ -43,14 +43,26 @@ struct OtherLaws
 TEST (PentodeCurrentModels, PlateCombinedFunctionTakesPlateBeforeScreen)
 {
     const KorenPentodePlateCurrentModel m (el34);
+    // The combined function gives the single functions' bits, also at cut-off (the second and last rows).
+    const double rows[][4] = { { -20.0, 1.0, 400.0, 150.0 },
+                               { -400.0, 0.0, 460.0, 463.0 },
+                               { 3.0, 0.5, 120.0, 20.0 },
+                               { -45.0, 0.2, 455.0, -5.0 },
+                               { 0.0, 0.0, -10.0, 100.0 } };
+    for (const auto& row : rows)
+    {
+        const double vg = row[0], vk = row[1], vs = row[2], vp = row[3];
+        double i, dg, dk, dp, ds;
+        m.calculatePlateCurrentAndDerivatives (vg, vk, vp, vs, i, dg, dk, dp, ds);
+        EXPECT_EQ (i, m.calculatePlateCurrent (vg, vk, vs, vp));
+        EXPECT_EQ (dg, m.calculatePlateCurrent1stDerivativeByVg (vg, vk, vs, vp));
+        EXPECT_EQ (dk, m.calculatePlateCurrent1stDerivativeByVk (vg, vk, vs, vp));
+        EXPECT_EQ (dp, m.calculatePlateCurrent1stDerivativeByVp (vg, vk, vs, vp));
+        EXPECT_EQ (ds, m.calculatePlateCurrent1stDerivativeByVs (vg, vk, vs, vp));
+    }
     const double vg = -20.0, vk = 1.0, vs = 400.0, vp = 150.0;
     double i, dg, dk, dp, ds;
     m.calculatePlateCurrentAndDerivatives (vg, vk, vp, vs, i, dg, dk, dp, ds);
-    EXPECT_EQ (i, m.calculatePlateCurrent (vg, vk, vs, vp));
-    EXPECT_EQ (dg, m.calculatePlateCurrent1stDerivativeByVg (vg, vk, vs, vp));
-    EXPECT_EQ (dk, m.calculatePlateCurrent1stDerivativeByVk (vg, vk, vs, vp));
-    EXPECT_EQ (dp, m.calculatePlateCurrent1stDerivativeByVp (vg, vk, vs, vp));
-    EXPECT_EQ (ds, m.calculatePlateCurrent1stDerivativeByVs (vg, vk, vs, vp));
     EXPECT_NE (dp, ds);
     EXPECT_GT (i, 0.0);
 

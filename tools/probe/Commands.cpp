@@ -102,6 +102,14 @@ const std::vector<Command>& commands()
           "      \"tables\": true the tables; \"input\" runs through a fresh stage (\"trace\": true adds the status\n"
           "      per sample); \"setRates\" as for cathodyne",
           runFollowerCommand },
+        { "pentode-curves",
+          "JSON\n"
+          "      one side's pentode curve tables from the curve generator, as CSV (table,x,y; tables plate_voltage,\n"
+          "      screen_current, grid_current): \"components\" (eleven values: B+, Vss, Rg, Rs, Rp, Rk, RLp, RLk, Cx,\n"
+          "      two spares), \"type\" (el34, gc6l6, kt88, kt77, pentode4 .. pentode6), \"factor\" (of every law\n"
+          "      constant), \"first\" and \"count\" (the plate and screen grid: first x in volts, 0.1 V steps),\n"
+          "      \"gridCurrentFirst\" and \"gridCurrentCount\" (the grid-current grid)",
+          runPentodeCurvesCommand },
         { "overdrive",
           "[--param NAME=VALUE ...] [--block N] in.wav out.wav\n"
           "      every channel of in.wav through its own overdrive pedal (controls Drive, Tone, Level, Mode,\n"

@@ -184,6 +184,24 @@ void describeUnbypassedStage (const Stage& stage, const Vantor::Variant& descrip
     }
 }
 
+/** An unbypassed-cathode stage from make(): its description, a signal run through a fresh one, its rate changes. */
+template <typename Make>
+void runUnbypassedStage (Make&& make, const Vantor::Variant& description, double rate, JsonObject& result)
+{
+    const auto stage = make();
+    describeUnbypassedStage (*stage, description, result);
+    runSignal (
+        description, rate,
+        [&]
+        {
+            auto fresh = make();
+            return Run{ [fresh] (double x) { return fresh->process (x); },
+                        [fresh] { return statusValues (fresh->getStatus()); } };
+        },
+        result);
+    describeRateChanges (*stage, description, result);
+}
+
 } // namespace
 
 int runTriodeStageCommand (const std::vector<std::string>& arguments)
@@ -290,41 +308,20 @@ int runTriodeStageCommand (const std::vector<std::string>& arguments)
         const auto outputNode = static_cast<UnbypassedCathodeOutputNode> (static_cast<std::int32_t> (node));
         if (kind == "unbypassed")
         {
-            auto make = [&]
-            { return std::make_shared<UnbypassedCathodeTriodeStage> (*model, components, outputNode, rate); };
-            const auto stage = make();
-            describeUnbypassedStage (*stage, description, result);
-            runSignal (
-                description, rate,
-                [&]
-                {
-                    auto fresh = make();
-                    return Run{ [fresh] (double x) { return fresh->process (x); },
-                                [fresh] { return statusValues (fresh->getStatus()); } };
-                },
-                result);
-            describeRateChanges (*stage, description, result);
+            runUnbypassedStage (
+                [&] { return std::make_shared<UnbypassedCathodeTriodeStage> (*model, components, outputNode, rate); },
+                description, rate, result);
         }
         else
         {
             const UnbypassedCathodeWithLoadToGridFeedbackTriodeStageComponents record{ c[0], c[1], c[2], c[3], c[4],
                                                                                        c[5], c[6], c[7], c[8], c[9] };
-            auto make = [&] {
-                return std::make_shared<UnbypassedCathodeWithLoadToGridFeedbackTriodeStage> (*model, record, outputNode,
-                                                                                             rate);
-            };
-            const auto stage = make();
-            describeUnbypassedStage (*stage, description, result);
-            runSignal (
-                description, rate,
-                [&]
-                {
-                    auto fresh = make();
-                    return Run{ [fresh] (double x) { return fresh->process (x); },
-                                [fresh] { return statusValues (fresh->getStatus()); } };
+            runUnbypassedStage (
+                [&] {
+                    return std::make_shared<UnbypassedCathodeWithLoadToGridFeedbackTriodeStage> (*model, record,
+                                                                                                 outputNode, rate);
                 },
-                result);
-            describeRateChanges (*stage, description, result);
+                description, rate, result);
         }
     }
     else

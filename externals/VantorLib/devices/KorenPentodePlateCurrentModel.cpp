@@ -84,11 +84,24 @@ void KorenPentodePlateCurrentModel::calculatePlateCurrentAndDerivatives (double 
                                                                          double& current, double& byVg, double& byVk,
                                                                          double& byVp, double& byVs) const noexcept
 {
-    current = calculatePlateCurrent (vg, vk, vs, vp);
-    byVg = calculatePlateCurrent1stDerivativeByVg (vg, vk, vs, vp);
-    byVk = calculatePlateCurrent1stDerivativeByVk (vg, vk, vs, vp);
-    byVp = calculatePlateCurrent1stDerivativeByVp (vg, vk, vs, vp);
-    byVs = calculatePlateCurrent1stDerivativeByVs (vg, vk, vs, vp);
+    // The single functions' expressions, evaluated in the same order from one set of terms, so the results are
+    // the same bits at a seventh of the exponentials and logarithms (the stages' Newton solves call this).
+    const Terms t = evaluate (vg, vk, vs, vp);
+    if (t.cutOff)
+    {
+        current = byVg = byVk = byVp = byVs = 0.0;
+        return;
+    }
+    const double ex = parameters.ex;
+    const double kg1 = parameters.kg1;
+    const double kvb = parameters.kvb;
+    const double scaled = 2.0 * std::pow (t.e1, ex) / kg1;
+    const double slope = 2.0 * ex * std::pow (t.e1, ex - 1.0);
+    current = scaled * t.plateTerm;
+    byVg = slope * t.logistic * t.plateTerm / kg1;
+    byVs = slope * t.byScreen * t.plateTerm / kg1;
+    byVp = scaled * kvb / (kvb * kvb + t.vpk * t.vpk);
+    byVk = -(byVg + byVs + byVp);
 }
 
 } // namespace VantorLib

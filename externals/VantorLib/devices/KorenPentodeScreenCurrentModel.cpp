@@ -46,15 +46,24 @@ double KorenPentodeScreenCurrentModel::calculateScreenCurrent1stDerivativeByVg (
     return parameters.ex * std::pow (x, parameters.ex) / (parameters.kg2 * x);
 }
 
-void KorenPentodeScreenCurrentModel::calculateScreenCurrentAndDerivatives (double vg, double vk, double vs, double vp,
+void KorenPentodeScreenCurrentModel::calculateScreenCurrentAndDerivatives (double vg, double vk, double vs, double,
                                                                            double& current, double& byVg, double& byVk,
                                                                            double& byVs, double& byVp) const noexcept
 {
-    current = calculateScreenCurrent (vg, vk, vs, vp);
-    byVg = calculateScreenCurrent1stDerivativeByVg (vg, vk, vs, vp);
-    byVk = calculateScreenCurrent1stDerivativeByVk (vg, vk, vs, vp);
-    byVs = calculateScreenCurrent1stDerivativeByVs (vg, vk, vs, vp);
-    byVp = calculateScreenCurrent1stDerivativeByVp (vg, vk, vs, vp);
+    // The single functions' expressions from one power, in the same order, so the results are the same bits.
+    byVp = 0.0;
+    const double x = drive (vg, vk, vs);
+    if (x <= 0.0)
+    {
+        current = byVg = byVk = byVs = 0.0;
+        return;
+    }
+    const Parameters& p = parameters;
+    const double power = std::pow (x, p.ex);
+    current = power / p.kg2;
+    byVg = p.ex * power / (p.kg2 * x);
+    byVk = p.ex * power * (-1.0 / p.mu - 1.0) / (p.kg2 * x);
+    byVs = p.ex * power / (p.kg2 * p.mu * x);
 }
 
 } // namespace VantorLib

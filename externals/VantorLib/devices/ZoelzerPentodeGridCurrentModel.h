@@ -48,14 +48,14 @@ public:
     {
         return -law().slope (vg - vk);
     }
-    void calculateGridCurrentAndDerivatives (double vg, double vk, double vs, double vp, double& current, double& byVg,
+    /** The single functions' values from one exponential and one logarithm (the same bits). */
+    void calculateGridCurrentAndDerivatives (double vg, double vk, double, double, double& current, double& byVg,
                                              double& byVk, double& byVs, double& byVp) const noexcept override
     {
-        current = calculateGridCurrent (vg, vk, vs, vp);
-        byVg = calculateGridCurrent1stDerivativeByVg (vg, vk, vs, vp);
-        byVk = calculateGridCurrent1stDerivativeByVk (vg, vk, vs, vp);
-        byVs = calculateGridCurrent1stDerivativeByVs (vg, vk, vs, vp);
-        byVp = calculateGridCurrent1stDerivativeByVp (vg, vk, vs, vp);
+        law().currentAndSlope (vg - vk, current, byVg);
+        byVk = -byVg;
+        byVs = 0.0;
+        byVp = 0.0;
     }
 
 private:

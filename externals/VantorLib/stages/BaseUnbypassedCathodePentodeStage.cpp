@@ -1,0 +1,60 @@
+#include "VantorLib/stages/BaseUnbypassedCathodePentodeStage.h"
+
+namespace VantorLib
+{
+
+namespace
+{
+/** X || Y = X Y / (X + Y). */
+double parallel (double x, double y) noexcept
+{
+    return x * y / (x + y);
+}
+} // namespace
+
+BaseUnbypassedCathodePentodeStage::BaseUnbypassedCathodePentodeStage (const PentodeModel& pentode,
+                                                                      PentodeStageComponents components, double rate,
+                                                                      std::int32_t node) noexcept
+    : BasePentodeStage (pentode, components, rate), outputNode (node)
+{
+    initialize();
+    dcBlocker.setState (idleStatus.vp, 0.0);
+}
+
+double BaseUnbypassedCathodePentodeStage::getOutputImpedance() const noexcept
+{
+    return outputNode != 0 ? cathodeOutputImpedance : plateOutputImpedance;
+}
+
+void BaseUnbypassedCathodePentodeStage::initialize (bool) noexcept
+{
+    const double mu = getMu();
+    const double rp = model.plateResistance;
+    gain = mu * plateResistance / ((mu + 1.0) * cathodeResistance + plateResistance + rp);
+    inputCapacitance =
+        model.gridCathodeCapacitance + (1.0 + gain) * (model.gridPlateCapacitance + extraGridPlateCapacitance);
+    inverseInputCapacitance = 1.0 / inputCapacitance;
+    plateOutputImpedance = parallel (plateResistance, (mu + 1.0) * cathodeResistance + rp);
+    cathodeOutputImpedance = parallel (cathodeResistance, (rp + plateResistance) / (mu + 1.0));
+    outputImpedance = getOutputImpedance();
+    const double load = outputNode != 0 ? cathodeLoadResistance : plateLoadResistance;
+    outputScale = (outputImpedance + load) / load;
+}
+
+void BaseUnbypassedCathodePentodeStage::initPlateVoltageInterpolator (const double* x, const double* y, std::int32_t n)
+{
+    plateVoltageTable = SplineTable::fromBorrowedArrays (x, y, n).release();
+}
+
+void BaseUnbypassedCathodePentodeStage::initScreenCurrentInterpolator (const double* x, const double* y, std::int32_t n)
+{
+    screenCurrentTable = SplineTable::fromBorrowedArrays (x, y, n).release();
+}
+
+void BaseUnbypassedCathodePentodeStage::initGridCurrentInterpolator (const double* x, const double* y, std::int32_t n)
+{
+    gridCurrentTable = SplineTable::fromBorrowedArrays (x, y, n).release();
+    gridCurrentTableLoaded = true;
+}
+
+} // namespace VantorLib
