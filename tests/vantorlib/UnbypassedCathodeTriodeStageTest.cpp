@@ -7,6 +7,7 @@
 #include "VantorLib/stages/UnbypassedCathodeWithLoadToGridFeedbackTriodeStage.h"
 
 #include "AllocationCounter.h"
+#include "NoGridCurrentLaw.h"
 #include "TriodeDeviceSets.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ namespace
 {
 using namespace VantorLib;
 namespace triodes = tessivar::test::triodes;
+using tessivar::test::NoGridCurrent;
 using Node = UnbypassedCathodeOutputNode;
 using FeedbackStage = UnbypassedCathodeWithLoadToGridFeedbackTriodeStage;
 using FeedbackComponents = UnbypassedCathodeWithLoadToGridFeedbackTriodeStageComponents;
@@ -127,21 +129,6 @@ private:
     double muValue = mu;
 };
 
-class NoGridCurrent : public TriodeGridCurrentModel
-{
-public:
-    const double* getParameters() const noexcept override { return nullptr; }
-    double calculateGridCurrent (double, double, double) const noexcept override { return 0.0; }
-    double calculateGridCurrent1stDerivativeByVp (double, double, double) const noexcept override { return 0.0; }
-    double calculateGridCurrent1stDerivativeByVg (double, double, double) const noexcept override { return 0.0; }
-    double calculateGridCurrent1stDerivativeByVk (double, double, double) const noexcept override { return 0.0; }
-    void calculateGridCurrentAndDerivatives (double, double, double, double& current, double& byVg, double& byVk,
-                                             double& byVp) const noexcept override
-    {
-        current = byVg = byVk = byVp = 0.0;
-    }
-    double calculateGridCurrentDirect (double&, double, double, double) const noexcept override { return 0.0; }
-};
 } // namespace
 
 TEST (UnbypassedCathodeTriodeStage, SilenceStaysSilentAtEitherOutputNode)
