@@ -3,8 +3,9 @@ from the circuit tables: the device laws on a voltage grid; the DC operating poi
 transient response of lane 3 against a full-Newton solve of the same circuits; the small-signal gain of every lane
 against the circuits linearised at idle; bad arguments and unusable rates.
 
-Usage: check_brannoch_nodal.py PROBE. The references stamp every lane circuit from its netlist (resistive branches,
-capacitors with their states and directions, two triodes) rather than from hand-written node equations."""
+Usage: check_brannoch_nodal.py PROBE. The references (nodal_reference.py) stamp every lane circuit from its netlist
+(resistive branches, capacitors with their states and directions, two triodes) rather than from hand-written node
+equations."""
 import json
 import math
 import os
@@ -12,52 +13,13 @@ import sys
 import tempfile
 
 import numpy as np
-import scipy.io.wavfile
 
+from nodal_reference import (CONSTANTS, HD_PLATE, Circuits, Netlist, admittance_at, fit, grid_law, lead_plate,
+                             plate_law, read_wav, write_wav)
 from probe_common import Checks, run_probe
 
 probe = sys.argv[1]
 checks = Checks("brannoch_nodal")
-
-# --- device laws ---------------------------------------------------------------------------------------------------
-HD_PLATE = dict(mu=89.5544, k1=4.171717e-08, knee=4.2, k0=1.09433e-06, offset=50.5, q=0.16)
-LEAD_PLATE = dict(mu=79.334984, k1=2.202666576e-07, knee=0.42, k0=1.6743249000000001e-06, offset=14.645, q=0.0)
-GRID = dict(a=0.0002152147111422227, b=0.0, c=0.0, knee=5.0)
-CONSTANTS = [62500.0, 2.3e-12, 2.4e-12, 9e-13]
-
-
-def plate_law(p, vg, vk, vp, clamp_negative):
-    """Current and derivatives by (Vg, Vk, Vp) of the three-halves-power law; 0 where E <= 0 (and, for the scalar
-    law, where the current would be negative)."""
-    vg, vk, vp = np.broadcast_arrays(np.asarray(vg, float), np.asarray(vk, float), np.asarray(vp, float))
-    vgk, vpk = vg - vk, vp - vk
-    e = p["q"] * vgk * vgk + p["mu"] * vgk + vpk + p["offset"]
-    on = e > 0
-    es = np.where(on, e, 0.0)
-    s = np.sqrt(es)
-    m = p["k1"] * vgk + p["k0"]
-    w = vpk / (p["knee"] + vpk)
-    current = m * es * s * w
-    by_vgk = p["k1"] * es * s * w + m * 1.5 * s * (2 * p["q"] * vgk + p["mu"]) * w
-    by_vpk = m * 1.5 * s * w + m * es * s * p["knee"] / (p["knee"] + vpk) ** 2
-    keep = on & (current >= 0) if clamp_negative else on
-    current, by_vgk, by_vpk = (np.where(keep, x, 0.0) for x in (current, by_vgk, by_vpk))
-    return current, by_vgk, -(by_vgk + by_vpk), by_vpk
-
-
-def grid_law(vg, vk, vp):
-    vg, vk, vp = np.broadcast_arrays(np.asarray(vg, float), np.asarray(vk, float), np.asarray(vp, float))
-    a, b, c, knee = GRID["a"], GRID["b"], GRID["c"], GRID["knee"]
-    u = np.maximum(vg - vk, 0.0)
-    below = u < knee
-    current = np.where(below, a * u * u + b * u + c, (a * knee * knee + b * knee + c) + (2 * a * knee + b) * (u - knee))
-    slope = np.where(below, 2 * a * u + b, 2 * a * knee + b)
-    return current, slope, -slope, np.zeros_like(u)
-
-
-def lead_plate(vg, vk, vp):
-    return plate_law(LEAD_PLATE, vg, vk, vp, clamp_negative=False)
-
 
 # --- the lead core's circuits --------------------------------------------------------------------------------------
 S = 1.0  # a direct connection
@@ -111,102 +73,14 @@ CAPACITORS = [(3, "g", 0), (4, "u", 0), (6, 0, 2), (8, 1, "g"), (11, 2, 3), (14,
 TRIODES = [("u", 1, 0), (5, 7, 6)]  # (grid, cathode, plate) of A and B
 
 
-class Circuits:
-    """A batch of lane circuits (one row per circuit): components (B, 27), histories, and the evaluation of the
-    residuals F (current into each node) and the Jacobian dF/dV, with capacitors as trapezoidal companions."""
-
-    def __init__(self, lanes, rate):
-        self.c = COMPONENTS.T[lanes].copy()
-        self.idle = IDLE.T[lanes].copy()
-        self.rate = float(np.float32(rate))
-        self.b = len(lanes)
-        self.previous = self.idle.copy()
-        self.older = self.idle.copy()
-        self.previous_input = np.zeros(self.b)
-        self.i = np.zeros((self.b, len(CAPACITORS)))
-
-    def terminal(self, t, v, u):
-        if t == "g":
-            return np.zeros(self.b)
-        if t == "u":
-            return u
-        if t in ("s0", "s1"):
-            return self.c[:, int(t[1])]
-        return v[:, t]
-
-    def capacitor_currents(self, v, u):
-        out = np.zeros((self.b, len(CAPACITORS)))
-        for m, (slot, a, b) in enumerate(CAPACITORS):
-            g = 2 * self.c[:, slot] * self.rate
-            now = self.terminal(a, v, u) - self.terminal(b, v, u)
-            before = self.terminal(a, self.previous, self.previous_input) - \
-                self.terminal(b, self.previous, self.previous_input)
-            out[:, m] = np.where(self.c[:, slot] == 0, 0.0, g * (now - before) - self.i[:, m])
-        return out
-
-    def evaluate(self, v, u, admittance=None):
-        """F and J at v; with admittance (a function of the capacitance) J uses it for the capacitors instead of
-        the companion conductance, and the derivative by the input u is returned as well."""
-        f = np.zeros((self.b, 10))
-        jac = np.zeros((self.b, 10, 10), dtype=complex if admittance else float)
-        by_input = np.zeros((self.b, 10), dtype=jac.dtype)
-
-        def add(node, column, value):
-            if isinstance(node, int):
-                if isinstance(column, int):
-                    jac[:, node, column] += value
-                elif column == "u":
-                    by_input[:, node] += value
-
-        def branch(a, b, current, derivatives):
-            """A current from a to b, with its derivatives by the terminal voltages {terminal: d}."""
-            if isinstance(b, int):
-                f[:, b] += current
-            if isinstance(a, int):
-                f[:, a] -= current
-            for t, d in derivatives.items():
-                add(b, t, d)
-                add(a, t, -d)
-
-        for slot, a, b in RESISTORS:
-            g = self.c[:, slot]
-            branch(a, b, g * (self.terminal(a, v, u) - self.terminal(b, v, u)), {a: g, b: -g})
-        currents = self.capacitor_currents(v, u)
-        for m, (slot, a, b) in enumerate(CAPACITORS):
-            g = admittance(self.c[:, slot]) if admittance else 2 * self.c[:, slot] * self.rate
-            g = np.where(self.c[:, slot] == 0, 0.0, g)
-            branch(a, b, currents[:, m], {a: g, b: -g})
-        for grid, cathode, plate in TRIODES:
-            vg, vk, vp = (self.terminal(t, v, u) for t in (grid, cathode, plate))
-            ig, gg, gk, gp = grid_law(vg, vk, vp)
-            ip, pg, pk, pp = lead_plate(vg, vk, vp)
-            branch(grid, cathode, ig, {grid: gg, cathode: gk, plate: gp})
-            branch(plate, cathode, ip, {grid: pg, cathode: pk, plate: pp})
-        return f, jac, by_input
-
-    def solve(self, u, tolerance=1e-12, limit=100):
-        """Full Newton from the extrapolated start to |step| <= tolerance; returns (v, iterations, converged)."""
-        v = 2 * self.previous - self.older
-        for iteration in range(1, limit + 1):
-            f, jac, _ = self.evaluate(v, u)
-            step = np.linalg.solve(jac, f[..., None])[..., 0]
-            v = v - step
-            if np.max(np.abs(step)) <= tolerance:
-                return v, iteration, True
-        return v, limit, False
-
-    def commit(self, v, u):
-        self.i = self.capacitor_currents(v, u)
-        self.older = self.previous
-        self.previous = v
-        self.previous_input = u.copy()
+LEAD = Netlist(COMPONENTS, IDLE, RESISTORS, CAPACITORS, TRIODES, lead_plate)
 
 
 def reference_run(signals, rate):
     """The four lanes of every signal solved sample by sample, lane k + 1's input being lane k's output node of the
     previous sample rounded to float. Returns lane 3's output per signal and the Newton iterations."""
     count = len(signals)
-    circuits = Circuits([lane for _ in range(count) for lane in range(4)], rate)
+    circuits = Circuits(LEAD, [lane for _ in range(count) for lane in range(4)], rate)
     length = len(signals[0])
     out = np.zeros((count, length))
     inputs = np.zeros((count, 4))
@@ -223,23 +97,6 @@ def reference_run(signals, rate):
         out[:, n] = lanes[:, 3, 7]
         inputs[:, 1:] = np.float32(lanes[:, :3, 5]).astype(float)
     return out, worst, converged
-
-
-def write_wav(path, rate, x):
-    scipy.io.wavfile.write(path, rate, np.asarray(x, dtype=np.float32))
-
-
-def read_wav(path):
-    _, y = scipy.io.wavfile.read(path)
-    return y.astype(float)
-
-
-def fit(x, frequency, rate):
-    """Complex amplitude of the sinusoid at frequency in x (least squares with a constant)."""
-    t = np.arange(len(x)) / rate
-    basis = np.stack([np.cos(2 * np.pi * frequency * t), np.sin(2 * np.pi * frequency * t), np.ones_like(t)], axis=1)
-    (a, b, _), *_ = np.linalg.lstsq(basis, x, rcond=None)
-    return complex(a, -b)
 
 
 RATE = 176400
@@ -275,7 +132,7 @@ with tempfile.TemporaryDirectory() as folder:
         agree(np.array(sets["leadPlate"])[:, 4 * lane:4 * lane + 4], lead_plate_values, f"lead plate law lane {lane}")
 
     # --- DC operating point: the idle voltages solve every lane's node equations with zero capacitor currents
-    dc = Circuits([0, 1, 2, 3], RATE)
+    dc = Circuits(LEAD, [0, 1, 2, 3], RATE)
     u = np.array([0.0, IDLE[5, 0], IDLE[5, 1], IDLE[5, 2]])
     dc.previous_input = u
     f, _, _ = dc.evaluate(IDLE.T.copy(), u)
@@ -304,12 +161,9 @@ with tempfile.TemporaryDirectory() as folder:
               f"max {iterations.max()} (reference Newton: at most {worst})")
 
     # --- small signal: each lane's gain from its input to its output node at idle
-    def admittance_at(frequency):
-        return lambda c: 2j * c * float(np.float32(RATE)) * math.tan(math.pi * frequency / RATE)
-
-    idle = Circuits([0, 1, 2, 3], RATE)
+    idle = Circuits(LEAD, [0, 1, 2, 3], RATE)
     for frequency in (100.0, 1000.0, 10000.0):
-        _, jac, by_input = idle.evaluate(IDLE.T.copy(), u, admittance_at(frequency))
+        _, jac, by_input = idle.evaluate(IDLE.T.copy(), u, admittance_at(frequency, RATE))
         response = -np.linalg.solve(jac, by_input[..., None])[..., 0]
         t = np.arange(int(0.4 * RATE)) / RATE
         write_wav(path("small.wav"), RATE, 1e-3 * np.sin(2 * np.pi * frequency * t))

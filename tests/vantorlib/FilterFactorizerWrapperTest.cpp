@@ -1,5 +1,4 @@
-#include "VantorLib/filters/FilterFactorizerWrapper.h"
-#include "VantorLib/filters/ParametricIIRFilter.h"
+#include "FilterFactorizerTestSupport.h"
 
 #include "AllocationCounter.h"
 
@@ -13,150 +12,10 @@
 #include <type_traits>
 #include <vector>
 
-//======================================================================================================================
-// The wrapper's private steps and state, for the tests alone.
-namespace VantorLib
-{
-// One accessor per member: Access::name (wrapper) is a reference to that member.
-#define FACTORIZER_MEMBER(name)                                                                                        \
-    template <typename W>                                                                                              \
-    static auto& name (W& w)                                                                                           \
-    {                                                                                                                  \
-        return w.name;                                                                                                 \
-    }
-
-struct FilterFactorizerWrapperTestAccess
-{
-    FACTORIZER_MEMBER (cascades)
-    FACTORIZER_MEMBER (activeCount)
-    FACTORIZER_MEMBER (fadingCount)
-    FACTORIZER_MEMBER (gainSection)
-    FACTORIZER_MEMBER (firstOrderSections)
-    FACTORIZER_MEMBER (secondOrderSections)
-    FACTORIZER_MEMBER (previousRootAssociation)
-    FACTORIZER_MEMBER (rootMagnitudes)
-    FACTORIZER_MEMBER (coefficientRecords)
-    FACTORIZER_MEMBER (inUseRecord)
-    FACTORIZER_MEMBER (spareRecord)
-    FACTORIZER_MEMBER (pendingSlot)
-    FACTORIZER_MEMBER (crossfading)
-    FACTORIZER_MEMBER (crossfadePosition)
-    FACTORIZER_MEMBER (changeThreshold)
-    FACTORIZER_MEMBER (reservedFlag)
-
-    template <typename W>
-    static std::uint32_t freshFlag (W&)
-    {
-        return W::freshFlag;
-    }
-    template <typename W>
-    static void load (W& w, const typename W::SectionPolynomial* zeroPolynomials,
-                      const typename W::SectionPolynomial* polePolynomials, int count)
-    {
-        w.updateInactiveFilters (zeroPolynomials, polePolynomials, count);
-    }
-    template <typename W>
-    static bool normalize (W& w, typename W::Section* const* sections, int count)
-    {
-        return w.normalizeFiltersGain (sections, count);
-    }
-    template <typename W>
-    static void exchange (W& w)
-    {
-        w.exchangeCascades();
-    }
-};
-} // namespace VantorLib
-#undef FACTORIZER_MEMBER
+using namespace factorizer_test;
 
 namespace
 {
-using Access = VantorLib::FilterFactorizerWrapperTestAccess;
-using Complex = VantorLib::ComplexNumber<double>;
-using Section = VantorLib::TBaseFilter<double>;
-using Quad = VantorLib::FixedOrderPolynomial<double, 2>;
-
-const double notANumber = std::numeric_limits<double>::quiet_NaN();
-const double infinity = std::numeric_limits<double>::infinity();
-
-template <int N>
-using Base = VantorLib::ParametricIIRFilter<double, N, 1, VantorLib::TDFII, VantorLib::ZTransformMethod::bilinear>;
-
-/** A parametric filter with fixed analog coefficients (ascending powers, padded with zeros) that counts its
-    destructions. */
-template <int N>
-class FixedFilter : public Base<N>
-{
-public:
-    FixedFilter (float rate, std::vector<double> numerator, std::vector<double> denominator) : Base<N> (rate)
-    {
-        numerator.resize (N + 1, 0.0);
-        denominator.resize (N + 1, 0.0);
-        this->setAnalogCoefficients (denominator.data(), numerator.data());
-    }
-    ~FixedFilter() override { ++destroyed; }
-    static inline int destroyed = 0;
-};
-
-template <int N>
-using Wrapper = VantorLib::FilterFactorizerWrapper<double, Base<N>, N>;
-
-template <int N>
-struct Policies
-{
-    typename Wrapper<N>::RootsAssociationPolicy association = Wrapper<N>::RootsAssociationPolicy::FirstFreeAssociation;
-    typename Wrapper<N>::RootsSortingPolicy sorting = Wrapper<N>::RootsSortingPolicy::AscendingMagnitude;
-};
-
-template <int N>
-std::unique_ptr<Wrapper<N>> makeWrapper (std::vector<double> numerator, std::vector<double> denominator,
-                                         float rate = 48000.0f, Policies<N> policies = {})
-{
-    VantorLib::AutoPointer<Base<N>> filter (new FixedFilter<N> (rate, numerator, denominator));
-    return std::make_unique<Wrapper<N>> (filter, policies.association, policies.sorting,
-                                         Wrapper<N>::FilterMemoryResetPolicy::CopyMemory,
-                                         Wrapper<N>::CrossfadePolicy::LinearCrossfade, 1000.0, false);
-}
-
-/** Ascending coefficients of lead * prod (s - r). */
-std::vector<double> fromRoots (const std::vector<std::complex<double>>& roots, double lead = 1.0)
-{
-    std::vector<std::complex<double>> c{ lead };
-    for (const auto& r : roots)
-    {
-        std::vector<std::complex<double>> next (c.size() + 1, 0.0);
-        for (size_t k = 0; k < c.size(); ++k)
-        {
-            next[k] -= r * c[k];
-            next[k + 1] += c[k];
-        }
-        c = next;
-    }
-    std::vector<double> real;
-    for (const auto& v : c)
-        real.push_back (v.real());
-    return real;
-}
-
-std::vector<double> coefficients (const double* c, int order)
-{
-    return std::vector<double> (c, c + order + 1);
-}
-
-std::vector<double> coefficients (const Quad& p)
-{
-    return { p[0], p[1], p[2] };
-}
-
-Quad quad (double c0, double c1, double c2)
-{
-    Quad p;
-    p[0] = c0;
-    p[1] = c1;
-    p[2] = c2;
-    return p;
-}
-
 template <int N>
 using Grouping = VantorLib::PoleZeroGrouping<double, N>;
 
@@ -870,7 +729,7 @@ TEST (VantorLibFilterFactorizer, CrossfadeLengthIsTenMillisecondsRoundedUp)
 
 TEST (VantorLibFilterFactorizer, ConstructionWithoutPolesUsesTheGainSection)
 {
-    // {2, 0, ...} over {4, 0, ...}, and the improper {2, 5, 0, ...} over {4, 0, ...} (refused, same result).
+    // {2, 0, ...} over {4, 0, ...}, and the improper {2, 5, 0, ...} over {4, 0, ...}: the s term is dropped.
     for (const auto& numerator : { std::vector<double>{ 2 }, std::vector<double>{ 2, 5 } })
     {
         auto w = makeWrapper<4> (numerator, { 4 });

@@ -155,4 +155,46 @@ TEST (NodalNewtonScheme, EndPassRestartsAtTheNextIteration)
     EXPECT_EQ (iterations.size(), 67u); // the last pass ends by failure anyway
 }
 
+TEST (NodalNewtonScheme, SolveSampleEndsByConvergenceOrFailure)
+{
+    // A scripted sample: the step of each iteration by its number (from 1), and the restarts seen.
+    struct Case
+    {
+        int convergesAt; ///< the iteration whose step is within the tolerance (0: none)
+        int nonFiniteAt; ///< the iteration whose step is NaN (0: none)
+        int iterations, passes, restarts;
+        bool failed;
+        double stepFactor;
+    };
+    const double a = 0.72;
+    const Case cases[] = {
+        { 1, 0, 1, 1, 0, false, 1.0 },        // converges at once
+        { 11, 0, 11, 2, 1, false, a },        // in the second pass
+        { 0, 0, 67, 4, 3, true, a * a * a },  // never
+        { 67, 0, 67, 4, 3, true, a * a * a }, // the last iteration never counts as converged
+        { 5, 2, 5, 2, 1, false, a },          // a NaN at 2 ends the first pass; converges at 3 of the second
+        { 0, 1, 58, 4, 3, true, a * a * a },  // a NaN at 1: the first pass ends at once
+    };
+    for (const auto& c : cases)
+    {
+        int iteration = 0, restarts = 0;
+        double d[3];
+        const auto result = solveSample (
+            9, 0.72, tolerance, 3, true, [&] { ++restarts; },
+            [&] (double) -> const double*
+            {
+                ++iteration;
+                const double step = iteration == c.nonFiniteAt ? notANumber : iteration == c.convergesAt ? 1e-4 : 1.0;
+                d[0] = d[2] = 1e-9;
+                d[1] = step;
+                return d;
+            });
+        EXPECT_EQ (result.iterations, c.iterations) << c.convergesAt << " " << c.nonFiniteAt;
+        EXPECT_EQ (result.passes, c.passes);
+        EXPECT_EQ (restarts, c.restarts);
+        EXPECT_EQ (result.failed, c.failed);
+        EXPECT_EQ (result.stepFactor, c.stepFactor);
+    }
+}
+
 } // namespace

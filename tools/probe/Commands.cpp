@@ -153,7 +153,16 @@ const std::vector<Command>& commands()
           "      object: \"N\" (order, 2 .. 10), \"fs\" (Hz), \"numerator\" and \"denominator\" (arrays, constant "
           "term\n"
           "      first); prints the roots as found and as sorted, the pairing table, the section count, the section\n"
-          "      polynomials, each section's analog and digital coefficients and the active count",
+          "      polynomials, each section's analog and digital coefficients and the active count\n"
+          "--script JSON\n"
+          "      a factorizing wrapper (order, rate, first function as above) processing \"input\" (numbers, or a\n"
+          "      signal such as \"noise:4000:7\") through the \"sample\" or \"block\" \"entry\" (calls of \"block\"\n"
+          "      samples), with optional \"memoryPolicy\", \"crossfadePolicy\", \"changeThreshold\", "
+          "\"crossfadeLength\"\n"
+          "      and \"events\": {\"at\": sample, \"numerator\": [...], \"denominator\": [...]} publications and\n"
+          "      {\"at\": sample, \"fs\": Hz} rate changes; prints the input and output, and per step (sample or\n"
+          "      call) its first sample, the crossfade position, whether a crossfade runs and the active sections' "
+          "orders",
           runFactorizeCommand },
         { "crossfade-curve",
           "--curve K --length N [--block B] [--double]\n"
@@ -180,6 +189,12 @@ const std::vector<Command>& commands()
           "      rate), each lane's output handed to the next lane (as float) after every sample, as the preamp does;\n"
           "      writes lane 3's output node (or node n of lane k); --legs sets lane 0's lead-gain conductances;\n"
           "      --trace writes the iterations and failures of every sample as JSON\n"
+          "  nodal --circuit clean1|clean2|clean [--slot [clean1:|clean2:]i=v ...] [--rate R] [--node n] [--trace F]\n"
+          "      in.wav out.wav\n"
+          "      the clean circuits over in.wav's first channel: clean1 or clean2 alone, or clean (clean1's output\n"
+          "      drives clean2 in the same sample); --slot (repeatable) writes a component slot, the knob slots\n"
+          "      start at the head's default records; writes the output node of the last circuit (or node n);\n"
+          "      --trace adds each circuit's iterations, the failures, clean1's output and the written node\n"
           "  nodal --device-sets FILE\n"
           "      per row (Vg, Vk, Vp) of FILE the currents and derivatives of the head's triode device sets",
           runNodalCommand },
@@ -191,6 +206,13 @@ const std::vector<Command>& commands()
           "      gain G dB, output level L, blocks of N samples (default 128); --no-filters sets the wet amounts of\n"
           "      the high-pass and the low-pass to 0",
           runIRCabCommand },
+        { "radialcab",
+          "[--rate R] [--x X] [--y Y] [--z Z] [--w W] [--worker] pack-folder kernel.wav\n"
+          "      the radial cabinet over the cabinet pack's responses in pack-folder (the built-in pack's grid: 7 radii,\n"
+          "      sides R and L, 3 x 3 Z and W, 2048 samples at 44100 Hz) renders at R Hz (default 44100) with the\n"
+          "      microphone at X, Y (-1 .. 1, Y up), Z and W (0 .. 1); writes the kernel the cabinet plays and prints\n"
+          "      the index pairs, coordinates, weights, input gain and delay mix; --worker renders on the render thread",
+          runRadialCabCommand },
         { "daziv",
           "--ir FILE [--param Name=value ...] [--block N] in.wav out.wav\n"
           "      in.wav (mono, or stereo through the stereo routing) through the user impulse-response convolver with\n"

@@ -63,8 +63,9 @@ int runCrossfadeCurveCommand (const std::vector<std::string>& arguments);
 // Echo and reverb: DelayCommand.cpp, ReverbCommand.cpp
 int runDelayCommand (const std::vector<std::string>& arguments);
 int runReverbCommand (const std::vector<std::string>& arguments);
-// Cabinets: IRCabCommand.cpp, DazivCommand.cpp
+// Cabinets: IRCabCommand.cpp, RadialCabCommand.cpp, DazivCommand.cpp
 int runIRCabCommand (const std::vector<std::string>& arguments);
+int runRadialCabCommand (const std::vector<std::string>& arguments);
 int runDazivCommand (const std::vector<std::string>& arguments);
 
 } // namespace probe

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "VantorLib/core/AutoPointer.h"
+#include "VantorLib/core/WriterToken.h"
+#include "VantorLib/filters/CascadeBlockRunner.h"
+#include "VantorLib/filters/CascadeStateHandOver.h"
+#include "VantorLib/filters/FilterInstances.h"
+#include "VantorLib/filters/PendingKnobRequests.h"
 #include "VantorLib/filters/PoleZeroGrouping.h"
 #include "VantorLib/filters/TBilinearFilterExtended.h"
 #include "VantorLib/filters/TBiquadraticFilter.h"
 #include "VantorLib/filters/TZeroOrderFilter.h"
 #include "VantorLib/filters/ZTransform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cmath>
@@ -34,11 +40,21 @@ struct FilterFactorizerWrapperTestAccess;
     denominator first; the coefficient records and the pairing take the numerator (zeros) first.
 
     A factorization is installed only when it is sound: the root finder delivered every root, the numerator's degree
-    does not exceed the denominator's, the sections use every pole exactly once and every second-order factor is
+    does not exceed the denominator's (a constant denominator excepted: no section, the gain section carries the
+    ratio of the constant terms), the sections use every pole exactly once and every second-order factor is
     built from two real roots or a root and its exact mirror image, and every section gain, the overall correction
     gain and every digital coefficient is finite, with each section's digital a0 at 1. A construction whose
     factorization is not sound installs no section: the gain section then carries the ratio of the constant terms
-    (0 when that is not finite). */
+    (0 when that is not finite). A later factorization that is not sound, or whose coefficients are not all finite,
+    is refused: the running cascade stays.
+
+    Threads. The owning model changes knobs with setFilterParameter from any thread (the message thread, or the audio
+    thread for MIDI), which publishes the filter's new analog coefficients when they changed. The audio thread runs
+    process; each call first applies knob requests left there, then takes the newest publication up when no
+    crossfade runs and refactorizes. Publications pass through a triple buffer of coefficient records, and writers
+    take a writer token, so the audio thread never waits and never reads a record being written. setCoefficients,
+    setSampleRate, resetMemory and the setters of the settings run only where no processing call and no publisher
+    overlaps them: in the model's constructor and its rate and reset hooks. */
 template <typename T, typename FilterType, int N>
 class FilterFactorizerWrapper
 {
@@ -91,6 +107,9 @@ public:
     /** The records form a triple buffer: one in use by the factorization, one the publisher writes, and one pending
         between them. */
     static constexpr int recordCount = 3;
+
+    /** The wrapped filter's knob count. */
+    static constexpr int knobCount = FilterType::numParameters;
 
     /** Takes the filter out of the holder (leaving it empty) and factorizes the filter's present analog transfer
         function at once, at the filter's rate. The filter must have computed its coefficients. Every model builds
@@ -156,7 +175,160 @@ public:
                 cascades[k]->resetMemory();
     }
 
-    /** The wrapped filter, through which the owning model sets its knobs and reads its coefficients. */
+    //==================================================================================================================
+    // Processing, on the audio thread.
+
+    /** One sample through the filter. Applies knob requests left for this call, then, while no crossfade runs,
+        takes a waiting publication up (refactorizing); then runs the cascade, or one crossfade step: both cascades
+        on x, mixed as (1 - f) old + f new with the weight f of the position before the step. */
+    T process (T x)
+    {
+        applyLeftRequests();
+        takeUpPublication();
+        if (!crossfading)
+            return runCascade (cascades, activeCount, x);
+
+        if (crossfadePosition == T (0) && filterMemoryResetPolicy == FilterMemoryResetPolicy::ResetOnCrossfade)
+            resetMemory();
+        const T l = crossfadePosition;
+        const T mixed = crossfadeSample (x, l);
+        crossfadePosition = std::min (T (1), l + T (1) / static_cast<T> (crossfadeLength));
+        endCrossfadeAtOne();
+        return mixed;
+    }
+
+    /** count samples from input into output (the same buffer or another). Applies left knob requests and takes a
+        waiting publication up once, before the first sample. Without a crossfade the sections run over the whole
+        block, the first from input into output, the others in place (in groups whose recursions overlap; the samples
+        are those of the sample entry, bit for bit). During a crossfade both cascades run on every sample, also after
+        the position has reached 1 within the block; the crossfade ends after the block. */
+    void process (T* input, T* output, int count)
+    {
+        applyLeftRequests();
+        takeUpPublication();
+        if (!crossfading)
+        {
+            runCascade (cascades, activeCount, input, output, count);
+            return;
+        }
+
+        if (crossfadePosition == T (0) && filterMemoryResetPolicy == FilterMemoryResetPolicy::ResetOnCrossfade)
+            resetMemory();
+        const T increment = T (1) / static_cast<T> (crossfadeLength);
+        const bool curved = crossfadePolicy == CrossfadePolicy::CurvedCrossfade;
+        T position = crossfadePosition;
+        for (int done = 0; done < count; done += crossfadeChunk)
+        {
+            // Each cascade over a stretch of the block, then the mix sample by sample.
+            const int samples = std::min (crossfadeChunk, count - done);
+            T newer[crossfadeChunk];
+            T older[crossfadeChunk];
+            runCascade (cascades, activeCount, input + done, newer, samples);
+            runCascade (cascades + N, fadingCount, input + done, older, samples);
+            T* const mixed = output + done;
+            for (int k = 0; k < samples; ++k)
+            {
+                const T f = curved ? position / (T (9) - T (8) * position) : position;
+                mixed[k] = older[k] * (T (1) - f) + newer[k] * f;
+                position = std::min (T (1), position + increment);
+            }
+        }
+        crossfadePosition = position;
+        endCrossfadeAtOne();
+    }
+
+    //==================================================================================================================
+    // Publication.
+
+    /** Sets a knob of the wrapped filter and publishes the filter's analog coefficients when they changed: copies
+        the 2(N + 1) coefficients, calls the filter's setParameter (knob, value, true), compares (0 and -0 equal, a
+        value that is not a number always changed) and publishes only on a change. Runs under the writer token,
+        after any requests left earlier.
+
+        Any thread may call it; it never waits. When another writer holds the token, the request is left for the
+        wrapper's next processing call (a newer request for the same knob replaces it) and false is returned; true
+        means it was applied now. A knob outside 0 .. knobCount - 1 is ignored (false). */
+    bool setFilterParameter (int knob, float value)
+    {
+        if (knob < 0 || knob >= knobCount)
+            return false;
+        const WriterToken::Hold hold{ writerToken, WriterToken::tryOnly };
+        if (!hold)
+        {
+            leftRequests.leave (knob, value);
+            return false;
+        }
+        applyKnobsAndPublish (knob, value);
+        return true;
+    }
+
+    /** Publishes an analog transfer function (N + 1 coefficients each, constant term first) for the next processing
+        call outside a crossfade to take up; a later publication before that replaces it. Waits for the writer
+        token: only where no processing call and no other publisher overlaps (constructors, rate hooks). */
+    void setCoefficients (const T* numeratorToPublish, const T* denominatorToPublish) noexcept
+    {
+        const WriterToken::Hold hold{ writerToken };
+        publish (numeratorToPublish, denominatorToPublish);
+    }
+
+    /** Brings the filter to the new rate (Hz), rescales the crossfade length to keep its duration,
+        L <- ceil (((L * 1000) / old rate) * new rate / 1000) in double, stores the rate and publishes the filter's
+        coefficients whatever they are, so that the next take-up discretises every section anew. The running
+        cascade and a running crossfade go on (the crossfade at the new length).
+
+        A rate that is not finite and positive is ignored. When the stored rate is not (a filter built at such a
+        rate), the length is 10 ms at the new rate. The length stays within 1 .. the largest 32-bit count. Waits for
+        the writer token: only where no processing call and no other publisher overlaps (the rate hook). */
+    void setSampleRate (float newRate) noexcept
+    {
+        if (!(std::isfinite (newRate) && newRate > 0.0f))
+            return;
+        const WriterToken::Hold hold{ writerToken };
+        filter->setSampleRate (newRate);
+        crossfadeLength = rescaledCrossfadeLength (crossfadeLength, sampleRate, newRate);
+        sampleRate = newRate;
+        publish (filter->getAnalogNumerator(), filter->getAnalogDenominator());
+    }
+
+    /** Whether a publication waits to be taken up (a snapshot). */
+    bool hasPendingCoefficients() const noexcept
+    {
+        return (pendingSlot.load (std::memory_order_acquire) & freshFlag) != 0;
+    }
+
+    //==================================================================================================================
+    // Settings an owner may change after construction, only while no processing call runs.
+
+    /** The crossfade progress, 0 .. 1; 0 whenever no crossfade runs. */
+    T getCrossfadePosition() const noexcept { return crossfadePosition; }
+    void setCrossfadePosition (T position) noexcept { crossfadePosition = position; }
+
+    /** Sets the crossfade length in samples (kept at least 1) and the rate (Hz) it was computed for, from which a
+        later setSampleRate rescales it. */
+    void setCrossfadeLength (int lengthInSamples, float rateItWasComputedFor) noexcept
+    {
+        crossfadeLength = lengthInSamples < 1 ? 1 : lengthInSamples;
+        sampleRate = rateItWasComputedFor;
+    }
+
+    FilterMemoryResetPolicy getFilterMemoryResetPolicy() const noexcept { return filterMemoryResetPolicy; }
+    void setFilterMemoryResetPolicy (FilterMemoryResetPolicy policy) noexcept { filterMemoryResetPolicy = policy; }
+
+    CrossfadePolicy getCrossfadePolicy() const noexcept { return crossfadePolicy; }
+    void setCrossfadePolicy (CrossfadePolicy policy) noexcept { crossfadePolicy = policy; }
+
+    /** The smallest movement of a root magnitude (rad/s) that starts a crossfade; 0 makes every take-up fade. */
+    T getChangeThreshold() const noexcept { return changeThreshold; }
+    void setChangeThreshold (T threshold) noexcept { changeThreshold = threshold; }
+
+    //==================================================================================================================
+    // State.
+
+    /** Whether a crossfade runs. */
+    bool isCrossfading() const noexcept { return crossfading; }
+
+    /** The wrapped filter, through which the owning model reads its knobs and coefficients. Knob changes go through
+        setFilterParameter, which writes the filter under the writer token. */
     FilterType* getFilter() const noexcept { return filter; }
 
     /** The number of sections of the running cascade; 0 when the gain section alone carries the filter. */
@@ -170,7 +342,7 @@ public:
         return cascades[k];
     }
 
-    /** The crossfade duration in samples (10 ms at the rate below, at least 1). */
+    /** The crossfade duration in samples (10 ms at the rate below unless an owner set it, at least 1). */
     int getCrossfadeLength() const noexcept { return crossfadeLength; }
 
     /** The rate (Hz) from which the crossfade length was last derived. */
@@ -182,6 +354,218 @@ public:
 
 private:
     friend struct FilterFactorizerWrapperTestAccess;
+
+    using HandOver = CascadeStateHandOver<T, N>;
+    using BlockRunner = CascadeBlockRunner<T>;
+
+    /** The block entry's crossfade runs both cascades over stretches of this many samples. */
+    static constexpr int crossfadeChunk = 64;
+
+    //==================================================================================================================
+    // Publication and take-up.
+
+    /** Copies the function into the writer's spare record and exchanges that record into the pending slot, marked
+        fresh; the slot's former record becomes the spare. Only under the writer token. */
+    void publish (const T* numeratorToPublish, const T* denominatorToPublish) noexcept
+    {
+        T* const record = coefficientRecords[spareRecord];
+        for (int k = 0; k <= N; ++k)
+        {
+            record[k] = numeratorToPublish[k];
+            record[N + 1 + k] = denominatorToPublish[k];
+        }
+        spareRecord = static_cast<std::int32_t> (
+            pendingSlot.exchange (static_cast<std::uint32_t> (spareRecord) | freshFlag, std::memory_order_acq_rel) &
+            recordIndexMask);
+    }
+
+    /** The compare-and-publish of a knob change, under the writer token: the requests left earlier, then the given
+        knob (none when negative), each through the filter's setParameter; one publication when any analog
+        coefficient changed. */
+    void applyKnobsAndPublish (int knob, float value)
+    {
+        T before[recordSize];
+        const T* filterNumerator = filter->getAnalogNumerator();
+        const T* filterDenominator = filter->getAnalogDenominator();
+        for (int k = 0; k <= N; ++k)
+        {
+            before[k] = filterNumerator[k];
+            before[N + 1 + k] = filterDenominator[k];
+        }
+
+        bool applied = leftRequests.drain ([this] (int leftKnob, float leftValue)
+                                           { filter->setParameter (leftKnob, leftValue, true); });
+        if (knob >= 0)
+        {
+            filter->setParameter (knob, value, true);
+            applied = true;
+        }
+        if (!applied)
+            return;
+
+        filterNumerator = filter->getAnalogNumerator();
+        filterDenominator = filter->getAnalogDenominator();
+        bool changed = false;
+        for (int k = 0; k <= N && !changed; ++k)
+            changed = !(filterNumerator[k] == before[k]) || !(filterDenominator[k] == before[N + 1 + k]);
+        if (changed)
+            publish (filterNumerator, filterDenominator);
+    }
+
+    /** At the start of a processing call: applies the knob requests left by writers that found the token taken,
+        when the token is free now (otherwise at a later call). */
+    void applyLeftRequests()
+    {
+        if (!leftRequests.mayHoldRequests())
+            return;
+        if (const WriterToken::Hold hold{ writerToken, WriterToken::tryOnly }; hold)
+            applyKnobsAndPublish (-1, 0.0f);
+    }
+
+    /** While no crossfade runs, makes the newest publication the record in use (the former one goes back to the
+        writers) and refactorizes from it. */
+    void takeUpPublication() noexcept
+    {
+        if (crossfading || (pendingSlot.load (std::memory_order_relaxed) & freshFlag) == 0)
+            return;
+        inUseRecord = static_cast<std::int32_t> (
+            pendingSlot.exchange (static_cast<std::uint32_t> (inUseRecord), std::memory_order_acq_rel) &
+            recordIndexMask);
+        updateFactorization();
+    }
+
+    //==================================================================================================================
+    // Refactorization, on the audio thread inside a processing call, never during a crossfade.
+
+    /** Builds a new cascade from the record in use: roots, sorting, change detection, pairing, sections, gain and
+        digital coefficients, then the state hand-over (unless KeepMemory) and the exchange of the halves. A change
+        calls for a crossfade (unless NoCrossfade) when a root magnitude moved by changeThreshold or more, or the
+        pairing table changed.
+
+        A function that cannot be installed is refused and the running cascade stays, without a crossfade: a record
+        holding a value that is not finite (before any root search), undelivered roots, a numerator of higher degree
+        than the denominator, or a factorization that fails the soundness checks. The root tables are then as they
+        were before the call. */
+    void updateFactorization() noexcept
+    {
+        const T* const record = coefficientRecords[inUseRecord];
+        for (int k = 0; k <= N; ++k)
+        {
+            numerator[k] = record[k];
+            denominator[k] = record[N + 1 + k];
+        }
+        for (int k = 0; k < recordSize; ++k)
+            if (!std::isfinite (record[k]))
+                return;
+
+        Complex zeros[N] = {};
+        Complex poles[N] = {};
+        int numeratorDegree = 0;
+        int denominatorDegree = 0;
+        if (!Grouping::findZerosAndPoles (numerator, denominator, zeros, poles, numeratorDegree, denominatorDegree))
+            return;
+        sortRoots (zeros, numeratorDegree);
+        sortRoots (poles, denominatorDegree);
+
+        T keptMagnitudes[2 * N];
+        std::int32_t keptAssociation[N];
+        std::int32_t keptPreviousAssociation[N];
+        std::copy (rootMagnitudes, rootMagnitudes + 2 * N, keptMagnitudes);
+        std::copy (rootAssociation, rootAssociation + N, keptAssociation);
+        std::copy (previousRootAssociation, previousRootAssociation + N, keptPreviousAssociation);
+
+        const bool fades = crossfadePolicy != CrossfadePolicy::NoCrossfade;
+        bool fade = false;
+        const T zeroMovement = Grouping::recordMagnitudes (zeros, numeratorDegree, rootMagnitudes);
+        fade = fade || (fades && zeroMovement >= changeThreshold);
+        const T poleMovement = Grouping::recordMagnitudes (poles, denominatorDegree, rootMagnitudes + N);
+        fade = fade || (fades && poleMovement >= changeThreshold);
+
+        pairRoots (zeros, poles, numeratorDegree, denominatorDegree);
+        fade = fade || (fades && !std::equal (rootAssociation, rootAssociation + N, previousRootAssociation));
+
+        if (!loadInactiveCascade (zeros, poles, numeratorDegree, denominatorDegree))
+        {
+            std::copy (keptMagnitudes, keptMagnitudes + 2 * N, rootMagnitudes);
+            std::copy (keptAssociation, keptAssociation + N, rootAssociation);
+            std::copy (keptPreviousAssociation, keptPreviousAssociation + N, previousRootAssociation);
+            clearInactiveHalf();
+            fadingCount = 0;
+            return;
+        }
+
+        if (filterMemoryResetPolicy != FilterMemoryResetPolicy::KeepMemory)
+            HandOver::handOver (cascades, activeCount, cascades + N, fadingCount);
+        exchangeCascades();
+        coverEmptyCascade();
+        crossfading = fade;
+    }
+
+    //==================================================================================================================
+    // Running the cascades.
+
+    /** x through the first count sections of a half; a half without sections passes x, scaled by the gain section
+        when that is its entry 0. */
+    T runCascade (Section* const* half, int count, T x) noexcept
+    {
+        if (count == 0)
+            return half[0] == &gainSection ? gainSection.process (x) : x;
+        for (int s = 0; s < count; ++s)
+            x = processSample (*half[s], x);
+        return x;
+    }
+
+    /** The first count sections of a half over a block, from input into output (which may be the same buffer or
+        another); a half without sections passes the block, scaled by the gain section when that is its entry 0. */
+    void runCascade (Section* const* half, int count, const T* input, T* output, int samples) noexcept
+    {
+        if (count > 0)
+        {
+            BlockRunner::run (half, count, input, output, samples);
+            return;
+        }
+        if (half[0] == &gainSection)
+            gainSection.process (const_cast<T*> (input), output, samples);
+        else
+            for (int k = 0; k < samples && input != output; ++k)
+                output[k] = input[k];
+    }
+
+    /** One sample through a section of the pool, called on its own class (the pools hold nothing else): the
+        recursion is inlined instead of reached through the virtual table. */
+    static T processSample (Section& section, T x) noexcept
+    {
+        if (section.order == 2)
+            return static_cast<TBiquadraticFilter<T>&> (section).process (x);
+        if (section.order == 1)
+            return static_cast<TBilinearFilterExtended<T>&> (section).process (x);
+        return section.process (x);
+    }
+
+    /** One crossfade sample at position l: both cascades on x, (1 - f) old + f new. */
+    T crossfadeSample (T x, T l) noexcept
+    {
+        const T newer = runCascade (cascades, activeCount, x);
+        const T older = runCascade (cascades + N, fadingCount, x);
+        const T f = weight (l);
+        return older * (T (1) - f) + newer * f;
+    }
+
+    /** The fade weight at position l: l, or l / (9 - 8 l) under CurvedCrossfade. */
+    T weight (T l) const noexcept
+    {
+        return crossfadePolicy == CrossfadePolicy::CurvedCrossfade ? l / (T (9) - T (8) * l) : l;
+    }
+
+    /** Ends the crossfade once the position has reached 1; the fading cascade stays where it is, unused. */
+    void endCrossfadeAtOne() noexcept
+    {
+        if (crossfadePosition >= T (1))
+        {
+            crossfading = false;
+            crossfadePosition = T (0);
+        }
+    }
 
     //==================================================================================================================
     // The initial factorization, run once by the constructor. It compares nothing with an earlier factorization,
@@ -463,14 +847,30 @@ private:
         return nullptr;
     }
 
-    /** Ten milliseconds at fs, rounded up; 1 for a rate that is not finite and positive, and never more than the
-        largest 32-bit count. */
+    static bool isUsableRate (float fs) noexcept { return std::isfinite (fs) && fs > 0.0f; }
+
+    /** Ten milliseconds at fs, rounded up; 1 for a rate that is not finite and positive. */
     static std::int32_t crossfadeLengthFor (float fs) noexcept
     {
-        if (!(std::isfinite (fs) && fs > 0.0f))
-            return 1;
-        const double length = std::ceil (static_cast<double> (fs) * 10.0 / 1000.0);
+        return isUsableRate (fs) ? lengthInRange (std::ceil (static_cast<double> (fs) * 10.0 / 1000.0)) : 1;
+    }
+
+    /** The length rescaled from the old rate to the new one (evaluated in double, in this order), or 10 ms at the new
+        rate when the old one is not usable. */
+    static std::int32_t rescaledCrossfadeLength (std::int32_t length, float oldRate, float newRate) noexcept
+    {
+        if (!isUsableRate (oldRate))
+            return crossfadeLengthFor (newRate);
+        return lengthInRange (std::ceil (((static_cast<double> (length) * 1000.0) / static_cast<double> (oldRate)) *
+                                         static_cast<double> (newRate) / 1000.0));
+    }
+
+    /** A length in samples as a 32-bit count: at least 1 (also for NaN), at most the largest count. */
+    static std::int32_t lengthInRange (double length) noexcept
+    {
         constexpr double largest = static_cast<double> (std::numeric_limits<std::int32_t>::max());
+        if (!(length >= 1.0))
+            return 1;
         return length >= largest ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t> (length);
     }
 
@@ -527,6 +927,26 @@ private:
 
     static constexpr std::uint32_t freshFlag = 0x100u;
     static constexpr std::uint32_t recordIndexMask = 0xffu;
+
+    /** Held by whoever writes the filter's knobs and analog coefficients or publishes a record. */
+    WriterToken writerToken;
+
+    /** Knob changes asked for while another writer held the token; applied at the next processing call. */
+    PendingKnobRequests<knobCount> leftRequests;
 };
+
+/** The wrappers the models use, one per (order N, knob count P) of a wrapped filter, compiled once in the library
+    (FilterFactorizerInstances.cpp). */
+#define VANTORLIB_FILTER_FACTORIZER_INSTANCES(X)                                                                       \
+    X (3, 1)                                                                                                           \
+    X (3, 2)                                                                                                           \
+    X (4, 1) X (4, 2) X (4, 5) X (4, 7) X (5, 2) X (5, 3) X (5, 4) X (5, 5) X (6, 1) X (6, 2) X (6, 3) X (6, 4)        \
+        X (6, 5) X (7, 2) X (8, 1) X (10, 6)
+
+#define VANTORLIB_DECLARE_FACTORIZER_INSTANCE(N, P)                                                                    \
+    extern template class FilterFactorizerWrapper<                                                                     \
+        double, ParametricIIRFilter<double, N, P, TDFII, ZTransformMethod::bilinear>, N>;
+VANTORLIB_FILTER_FACTORIZER_INSTANCES (VANTORLIB_DECLARE_FACTORIZER_INSTANCE)
+#undef VANTORLIB_DECLARE_FACTORIZER_INSTANCE
 
 } // namespace VantorLib

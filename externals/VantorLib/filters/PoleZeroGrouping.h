@@ -39,7 +39,8 @@ public:
     /** The true degrees of the numerator and the denominator and their roots in the order found. The root finder
         works in the coefficient arrays: their lower coefficients may be overwritten, never the degree or the leading
         coefficient. Returns whether a factorization may go on: every root was delivered and the numerator's degree
-        does not exceed the denominator's. */
+        does not exceed the denominator's, unless the denominator is a constant (the function then needs no section:
+        it becomes the ratio of the constant terms, any higher numerator terms dropped). */
     static bool findZerosAndPoles (Polynomial& numerator, Polynomial& denominator, Complex* zeros, Complex* poles,
                                    int& numeratorDegree, int& denominatorDegree) noexcept
     {
@@ -47,7 +48,8 @@ public:
         denominatorDegree = denominator.degree();
         const int zerosFound = findRoots (numerator, numeratorDegree, zeros);
         const int polesFound = findRoots (denominator, denominatorDegree, poles);
-        return zerosFound == numeratorDegree && polesFound == denominatorDegree && numeratorDegree <= denominatorDegree;
+        return zerosFound == numeratorDegree && polesFound == denominatorDegree &&
+               (numeratorDegree <= denominatorDegree || denominatorDegree == 0);
     }
 
     /** Sorts the first count roots by increasing (or decreasing) magnitude in bubble passes with strict

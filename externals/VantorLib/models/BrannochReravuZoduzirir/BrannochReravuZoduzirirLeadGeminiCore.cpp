@@ -445,45 +445,28 @@ void BrannochReravuZoduzirirLeadGeminiCore<T, Set>::process (T x) noexcept
     for (int node = 0; node < numNodes; ++node)
         v[node] = NodalNewton::predictedVoltage (nodeVoltages[node].previousVoltages, nodeVoltages[node].olderVoltages);
 
-    const T limit = static_cast<T> (tolerance);
-    NodalNewton::Schedule<Packed> schedule (iterationBudget);
-    std::int32_t iterations = 0;
-    std::int32_t passes = 1;
-    bool failed = false;
-    for (;;)
-    {
-        if (schedule.passIsOver())
+    Packed d[numNodes];
+    const auto solve = NodalNewton::solveSample (
+        iterationBudget, stepFactor, static_cast<T> (tolerance), numNodes, diagnostics.skipNonFinitePasses,
+        [&]
         {
-            schedule.restart (stepFactor);
             for (int node = 0; node < numNodes; ++node)
                 v[node] = nodeVoltages[node].previousVoltages;
-            ++passes;
-        }
-
-        Packed d[numNodes];
-        newtonStep (v, u, acrossBefore, d);
-        for (int node = 0; node < numNodes; ++node)
-            v[node] = v[node] - schedule.stepFactor * d[node];
-        ++iterations;
-
-        if (schedule.hasFailed())
+        },
+        [&] (const Packed& a) -> const Packed*
         {
-            failed = true;
-            break;
-        }
-        if (NodalNewton::allWithin (d, numNodes, limit))
-            break;
-        if (diagnostics.skipNonFinitePasses && !NodalNewton::allFinite (d, numNodes))
-            schedule.endPass();
-        schedule.next();
-    }
+            newtonStep (v, u, acrossBefore, d);
+            for (int node = 0; node < numNodes; ++node)
+                v[node] = v[node] - a * d[node];
+            return d;
+        });
 
     for (int node = 0; node < numNodes; ++node)
         nodeVoltages[node].voltages = v[node];
-    diagnostics.lastIterations = iterations;
-    diagnostics.lastPasses = passes;
-    diagnostics.lastStepFactor = schedule.stepFactor.get (0);
-    if (failed)
+    diagnostics.lastIterations = solve.iterations;
+    diagnostics.lastPasses = solve.passes;
+    diagnostics.lastStepFactor = solve.stepFactor.get (0);
+    if (solve.failed)
         fail();
     else
         commit (v, u, acrossBefore);

@@ -2,6 +2,7 @@
 
 #include "VantorLib/core/PackedType.h"
 #include "VantorLib/devices/VectorizedTriodeModel.h"
+#include "VantorLib/models/BrannochReravuZoduzirir/NodalNewtonScheme.h"
 
 #include <array>
 #include <cstddef>
@@ -45,24 +46,10 @@ public:
 
     /** One node's voltages: the present Newton iterate (scratch within one process call), the converged value of
         the previous sample and that of the sample before it. */
-    struct NodeVoltages
-    {
-        Packed voltages;
-        Packed previousVoltages;
-        Packed olderVoltages;
-    };
+    using NodeVoltages = NodalNewton::NodeVoltages<Packed>;
 
     /** Figures of the last sample and a failure count, for tests and benchmarks. */
-    struct Diagnostics
-    {
-        std::int32_t lastIterations = 0; ///< Newton iterations of the last sample (0 for a non-finite input)
-        std::int32_t lastPasses = 0;     ///< passes begun in the last sample (1-4; 0 for a non-finite input)
-        T lastStepFactor = T (0);        ///< lane 0's step factor at the last iteration
-        std::uint64_t failures = 0;      ///< failed samples since construction
-        /** Test switch: a non-finite step ends its pass at once (true, the normal behaviour) or the pass runs out
-            its budget (false). The outputs and the state are the same either way; only the cost differs. */
-        bool skipNonFinitePasses = true;
-    };
+    using Diagnostics = NodalNewton::Diagnostics<T>;
 
     /** Builds the core at the given rate with the device sets of its first (A) and second (B) triodes (not owned,
         they must outlive the core), the construction values of the component and idle-voltage tables, output nodes

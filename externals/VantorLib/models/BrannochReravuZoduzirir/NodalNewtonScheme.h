@@ -213,5 +213,75 @@ struct Schedule
     void endPass() noexcept { count = budget; }
 };
 
+/** One node's voltages, kept together: the present Newton iterate (scratch within one sample), the converged value
+    of the previous sample and that of the sample before it. */
+template <typename V>
+struct NodeVoltages
+{
+    V voltages;
+    V previousVoltages;
+    V olderVoltages;
+};
+
+/** Figures of the last sample and a failure count, for tests and benchmarks; T is the scalar type. */
+template <typename T>
+struct Diagnostics
+{
+    std::int32_t lastIterations = 0; ///< Newton iterations of the last sample (0 for a non-finite input)
+    std::int32_t lastPasses = 0;     ///< passes begun in the last sample (1-4; 0 for a non-finite input)
+    T lastStepFactor = T (0);        ///< the step factor of the last iteration (lane 0's when packed)
+    std::uint64_t failures = 0;      ///< failed samples since construction
+    /** Test switch: a non-finite step ends its pass at once (true, the normal behaviour) or the pass runs out its
+        budget (false). The outputs and the state are the same either way; only the cost differs. */
+    bool skipNonFinitePasses = true;
+};
+
+/** How one sample's solve ended. */
+template <typename V>
+struct SampleSolve
+{
+    std::int32_t iterations = 0;
+    std::int32_t passes = 1;
+    bool failed = false;
+    V stepFactor; ///< the step factor of the last iteration
+};
+
+/** One sample's damped Newton iterations on the schedule above. restart() puts the iterate back at the previous
+    sample's solution; iterate (a) runs one iteration with step factor a (solve the undamped step d, update the
+    iterate by a d, and whatever the circuit sets after an update) and returns d, `count` values that stay valid
+    until the next call. The sample has converged when every component of d is within the tolerance; it has failed
+    after the iteration that follows the last restart, whatever its step. A non-finite step ends its pass at once
+    when endNonFinitePasses is set (the iterate stays non-finite until the next restart anyway). */
+template <typename V, typename T, typename Restart, typename Iterate>
+SampleSolve<V> solveSample (std::int32_t iterationBudget, const V& damping, T tolerance, int count,
+                            bool endNonFinitePasses, Restart&& restart, Iterate&& iterate) noexcept
+{
+    Schedule<V> schedule (iterationBudget);
+    SampleSolve<V> result;
+    for (;;)
+    {
+        if (schedule.passIsOver())
+        {
+            schedule.restart (damping);
+            restart();
+            ++result.passes;
+        }
+        const auto* d = iterate (schedule.stepFactor);
+        ++result.iterations;
+        if (schedule.hasFailed())
+        {
+            result.failed = true;
+            break;
+        }
+        if (allWithin (d, count, tolerance))
+            break;
+        if (endNonFinitePasses && !allFinite (d, count))
+            schedule.endPass();
+        schedule.next();
+    }
+    result.stepFactor = schedule.stepFactor;
+    return result;
+}
+
 } // namespace NodalNewton
 } // namespace VantorLib

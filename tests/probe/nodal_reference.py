@@ -1,0 +1,190 @@
+"""The numpy reference of the BrannochReravuZoduzirir head's nodal triode circuits, shared by the checks of the lead core
+(check_brannoch_nodal.py) and of the clean circuits (check_brannoch_clean.py).
+
+A circuit is a netlist typed from its tables: resistive branches and capacitors between terminals, with their
+component slots, and two triodes. Every node is an unknown (nothing is substituted), capacitors are trapezoidal
+companions whose state is the previous sample's current, and a sample is solved by full Newton to 1e-12 V. A batch
+of circuits of one netlist (one column of the component table each) is solved at once."""
+import math
+
+import numpy as np
+import scipy.io.wavfile
+
+# --- device laws ---------------------------------------------------------------------------------------------------
+HD_PLATE = dict(mu=89.5544, k1=4.171717e-08, knee=4.2, k0=1.09433e-06, offset=50.5, q=0.16)
+LEAD_PLATE = dict(mu=79.334984, k1=2.202666576e-07, knee=0.42, k0=1.6743249000000001e-06, offset=14.645, q=0.0)
+GRID = dict(a=0.0002152147111422227, b=0.0, c=0.0, knee=5.0)
+CONSTANTS = [62500.0, 2.3e-12, 2.4e-12, 9e-13]
+
+
+def plate_law(p, vg, vk, vp, clamp_negative):
+    """Current and derivatives by (Vg, Vk, Vp) of the three-halves-power law; 0 where E <= 0 (and, for the scalar
+    law, where the current would be negative)."""
+    vg, vk, vp = np.broadcast_arrays(np.asarray(vg, float), np.asarray(vk, float), np.asarray(vp, float))
+    vgk, vpk = vg - vk, vp - vk
+    e = p["q"] * vgk * vgk + p["mu"] * vgk + vpk + p["offset"]
+    on = e > 0
+    es = np.where(on, e, 0.0)
+    s = np.sqrt(es)
+    m = p["k1"] * vgk + p["k0"]
+    w = vpk / (p["knee"] + vpk)
+    current = m * es * s * w
+    by_vgk = p["k1"] * es * s * w + m * 1.5 * s * (2 * p["q"] * vgk + p["mu"]) * w
+    by_vpk = m * 1.5 * s * w + m * es * s * p["knee"] / (p["knee"] + vpk) ** 2
+    keep = on & (current >= 0) if clamp_negative else on
+    current, by_vgk, by_vpk = (np.where(keep, x, 0.0) for x in (current, by_vgk, by_vpk))
+    return current, by_vgk, -(by_vgk + by_vpk), by_vpk
+
+
+def grid_law(vg, vk, vp):
+    vg, vk, vp = np.broadcast_arrays(np.asarray(vg, float), np.asarray(vk, float), np.asarray(vp, float))
+    a, b, c, knee = GRID["a"], GRID["b"], GRID["c"], GRID["knee"]
+    u = np.maximum(vg - vk, 0.0)
+    below = u < knee
+    current = np.where(below, a * u * u + b * u + c, (a * knee * knee + b * knee + c) + (2 * a * knee + b) * (u - knee))
+    slope = np.where(below, 2 * a * u + b, 2 * a * knee + b)
+    return current, slope, -slope, np.zeros_like(u)
+
+
+def lead_plate(vg, vk, vp):
+    return plate_law(LEAD_PLATE, vg, vk, vp, clamp_negative=False)
+
+
+def hd_plate(vg, vk, vp):
+    return plate_law(HD_PLATE, vg, vk, vp, clamp_negative=True)
+
+
+# --- circuits ------------------------------------------------------------------------------------------------------
+class Netlist:
+    """components: (slots, columns); idle: (nodes, columns). Terminals: a node number, "g" ground, "u" the input
+    (triode A's grid), "s0"/"s1" the supplies of slots 0/1. resistors: (slot, a, b); capacitors: (slot, from, to) in
+    the order of their states; triodes: (grid, cathode, plate) of A and B."""
+
+    def __init__(self, components, idle, resistors, capacitors, triodes, plate):
+        self.components = np.asarray(components, dtype=float)
+        self.idle = np.asarray(idle, dtype=float)
+        self.resistors = resistors
+        self.capacitors = capacitors
+        self.triodes = triodes
+        self.plate = plate
+        self.nodes = self.idle.shape[0]
+
+
+class Circuits:
+    """A batch of circuits of one netlist (one row per circuit): components (B, slots), histories, and the
+    evaluation of the residuals F (current into each node) and the Jacobian dF/dV, with capacitors as trapezoidal
+    companions."""
+
+    def __init__(self, netlist, columns, rate):
+        self.net = netlist
+        self.c = netlist.components.T[columns].copy()
+        self.idle = netlist.idle.T[columns].copy()
+        self.rate = float(np.float32(rate))
+        self.b = len(columns)
+        self.previous = self.idle.copy()
+        self.older = self.idle.copy()
+        self.previous_input = np.zeros(self.b)
+        self.i = np.zeros((self.b, len(netlist.capacitors)))
+
+    def terminal(self, t, v, u):
+        if t == "g":
+            return np.zeros(self.b)
+        if t == "u":
+            return u
+        if t in ("s0", "s1"):
+            return self.c[:, int(t[1])]
+        return v[:, t]
+
+    def capacitor_currents(self, v, u):
+        out = np.zeros((self.b, len(self.net.capacitors)))
+        for m, (slot, a, b) in enumerate(self.net.capacitors):
+            g = 2 * self.c[:, slot] * self.rate
+            now = self.terminal(a, v, u) - self.terminal(b, v, u)
+            before = self.terminal(a, self.previous, self.previous_input) - \
+                self.terminal(b, self.previous, self.previous_input)
+            out[:, m] = np.where(self.c[:, slot] == 0, 0.0, g * (now - before) - self.i[:, m])
+        return out
+
+    def plate_currents(self, v, u):
+        """The plate current of each triode at v."""
+        return [self.net.plate(*(self.terminal(t, v, u) for t in triode))[0] for triode in self.net.triodes]
+
+    def evaluate(self, v, u, admittance=None):
+        """F and J at v; with admittance (a function of the capacitance) J uses it for the capacitors instead of
+        the companion conductance, and the derivative by the input u is returned as well."""
+        nodes = self.net.nodes
+        f = np.zeros((self.b, nodes))
+        jac = np.zeros((self.b, nodes, nodes), dtype=complex if admittance else float)
+        by_input = np.zeros((self.b, nodes), dtype=jac.dtype)
+
+        def add(node, column, value):
+            if isinstance(node, int):
+                if isinstance(column, int):
+                    jac[:, node, column] += value
+                elif column == "u":
+                    by_input[:, node] += value
+
+        def branch(a, b, current, derivatives):
+            """A current from a to b, with its derivatives by the terminal voltages {terminal: d}."""
+            if isinstance(b, int):
+                f[:, b] += current
+            if isinstance(a, int):
+                f[:, a] -= current
+            for t, d in derivatives.items():
+                add(b, t, d)
+                add(a, t, -d)
+
+        for slot, a, b in self.net.resistors:
+            g = self.c[:, slot]
+            branch(a, b, g * (self.terminal(a, v, u) - self.terminal(b, v, u)), {a: g, b: -g})
+        currents = self.capacitor_currents(v, u)
+        for m, (slot, a, b) in enumerate(self.net.capacitors):
+            g = admittance(self.c[:, slot]) if admittance else 2 * self.c[:, slot] * self.rate
+            g = np.where(self.c[:, slot] == 0, 0.0, g)
+            branch(a, b, currents[:, m], {a: g, b: -g})
+        for grid, cathode, plate in self.net.triodes:
+            vg, vk, vp = (self.terminal(t, v, u) for t in (grid, cathode, plate))
+            ig, gg, gk, gp = grid_law(vg, vk, vp)
+            ip, pg, pk, pp = self.net.plate(vg, vk, vp)
+            branch(grid, cathode, ig, {grid: gg, cathode: gk, plate: gp})
+            branch(plate, cathode, ip, {grid: pg, cathode: pk, plate: pp})
+        return f, jac, by_input
+
+    def solve(self, u, tolerance=1e-12, limit=100):
+        """Full Newton from the extrapolated start to |step| <= tolerance; returns (v, iterations, converged)."""
+        v = 2 * self.previous - self.older
+        for iteration in range(1, limit + 1):
+            f, jac, _ = self.evaluate(v, u)
+            step = np.linalg.solve(jac, f[..., None])[..., 0]
+            v = v - step
+            if np.max(np.abs(step)) <= tolerance:
+                return v, iteration, True
+        return v, limit, False
+
+    def commit(self, v, u):
+        self.i = self.capacitor_currents(v, u)
+        self.older = self.previous
+        self.previous = v
+        self.previous_input = u.copy()
+
+
+def admittance_at(frequency, rate):
+    """The capacitor admittance of the trapezoidal rule at a frequency: 2 C fs j tan(pi f / fs)."""
+    return lambda c: 2j * c * float(np.float32(rate)) * math.tan(math.pi * frequency / rate)
+
+
+def write_wav(path, rate, x):
+    scipy.io.wavfile.write(path, rate, np.asarray(x, dtype=np.float32))
+
+
+def read_wav(path):
+    _, y = scipy.io.wavfile.read(path)
+    return y.astype(float)
+
+
+def fit(x, frequency, rate):
+    """Complex amplitude of the sinusoid at frequency in x (least squares with a constant)."""
+    t = np.arange(len(x)) / rate
+    basis = np.stack([np.cos(2 * np.pi * frequency * t), np.sin(2 * np.pi * frequency * t), np.ones_like(t)], axis=1)
+    (a, b, _), *_ = np.linalg.lstsq(basis, x, rcond=None)
+    return complex(a, -b)
