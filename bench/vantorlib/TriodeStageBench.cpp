@@ -1,6 +1,7 @@
 // Cost of the triode stages per sample. Targets: the full-Newton stage on guitar-like input (sine sweeps 80 Hz to
 // 5 kHz at 0.01 to 50 V) at 192 kHz at most 80 ns a sample (goal 40) with at most 4 iterations on average; a NaN
-// block no dearer than a clean one; the table stages at most 10 ns a sample; a table stage built in at most 20 ms.
+// block no dearer than a clean one; the table stages at most 10 ns a sample; a table stage built in at most 20 ms
+// (the unbypassed-cathode stages alike).
 // "per_sample" is the time of one sample; "iterations" the mean Newton iterations a sample, "worst" the most any
 // sample needed and "it_N" the share of samples that needed N. The parts of one iteration are timed alone: the two
 // device-law calls and the 4x4 solve.
@@ -8,7 +9,10 @@
 #include "VantorLib/stages/FullyBypassedCathodeTriodeStage.h"
 #include "VantorLib/stages/HDFullyBypassedCathodeTriodeStage.h"
 #include "VantorLib/stages/HalfBypassedCathodeTriodeStage.h"
+#include "VantorLib/stages/UnbypassedCathodeTriodeStage.h"
+#include "VantorLib/stages/UnbypassedCathodeWithLoadToGridFeedbackTriodeStage.h"
 
+#include "StageBenchSupport.h"
 #include "TriodeDeviceSets.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +27,7 @@ namespace
 {
 using namespace VantorLib;
 namespace triodes = tessivar::test::triodes;
+using tessivar::bench::timePasses;
 
 constexpr double pi = 3.141592653589793;
 
@@ -51,27 +56,6 @@ HDFullyBypassedCathodeTriodeStage peaveyFirst (double rate)
         triodes::peavey5150IIHdModelNoCi, rate, c.supplyVoltage, c.gridResistance, c.plateResistance,
         c.cathodeResistance, c.plateLoadResistance, triodes::peavey5150IICk, triodes::peavey5150IICk,
         { -2.1610607560241108e-19, 169.52678119765918, 1.4774345629585617, -1.346950705048084e-09 });
-}
-
-void perSample (benchmark::State& state, std::size_t samplesPerIteration)
-{
-    state.counters["per_sample"] = benchmark::Counter (double (state.iterations()) * double (samplesPerIteration),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-/** The input through the stage, reset before each pass, timed per sample. */
-template <typename Stage>
-void timePasses (benchmark::State& state, Stage& stage, const std::vector<double>& input)
-{
-    double sink = 0.0;
-    for (auto _ : state)
-    {
-        stage.resetMemory();
-        for (const double x : input)
-            sink += stage.process (x);
-    }
-    benchmark::DoNotOptimize (sink);
-    perSample (state, input.size());
 }
 
 void fullNewtonOnSweeps (benchmark::State& state)
@@ -162,6 +146,49 @@ void buildTableStage (benchmark::State& state)
     state.SetLabel (state.range (0) == 0 ? "Uberschall stage 1" : "5150 II twin of stage 1");
 }
 BENCHMARK (buildTableStage)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
+/** The unbypassed-cathode stages of the 5150 II: triode stage 8 (0) and the stage with load-to-grid feedback (1). */
+void unbypassedStage (benchmark::State& state)
+{
+    if (state.range (0) == 0)
+    {
+        UnbypassedCathodeTriodeStage stage (triodes::peavey5150IICompositeModel, triodes::peavey5150IIStage8,
+                                            UnbypassedCathodeOutputNode::Plate, 48000);
+        tableStage (state, stage);
+    }
+    else
+    {
+        UnbypassedCathodeWithLoadToGridFeedbackTriodeStage stage (triodes::peavey5150IICompositeModel,
+                                                                  triodes::peavey5150IIFeedbackStage,
+                                                                  UnbypassedCathodeOutputNode::Plate, 48000);
+        tableStage (state, stage);
+    }
+    state.SetLabel (state.range (0) == 0 ? "5150 II stage 8" : "5150 II feedback stage");
+}
+BENCHMARK (unbypassedStage)->Arg (0)->Arg (1);
+
+/** Building them: operating points, both sweeps and the tables. */
+void buildUnbypassedStage (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        if (state.range (0) == 0)
+        {
+            UnbypassedCathodeTriodeStage stage (triodes::peavey5150IICompositeModel, triodes::peavey5150IIStage8,
+                                                UnbypassedCathodeOutputNode::Plate, 48000);
+            benchmark::DoNotOptimize (stage.getGain());
+        }
+        else
+        {
+            UnbypassedCathodeWithLoadToGridFeedbackTriodeStage stage (triodes::peavey5150IICompositeModel,
+                                                                      triodes::peavey5150IIFeedbackStage,
+                                                                      UnbypassedCathodeOutputNode::Plate, 48000);
+            benchmark::DoNotOptimize (stage.getGain());
+        }
+    }
+    state.SetLabel (state.range (0) == 0 ? "5150 II stage 8" : "5150 II feedback stage");
+}
+BENCHMARK (buildUnbypassedStage)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 /** The parts of one full-Newton iteration: both device-law calls at conducting points, and the 4x4 solve. */
 void lawCallsOfOneIteration (benchmark::State& state)

@@ -6,6 +6,7 @@
 #include "VantorLib/stages/HalfBypassedCathodeTriodeStage.h"
 
 #include "AllocationCounter.h"
+#include "NoGridCurrentLaw.h"
 #include "TriodeDeviceSets.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ namespace
 {
 using namespace VantorLib;
 namespace triodes = tessivar::test::triodes;
+using tessivar::test::NoGridCurrent;
 
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 const double twoPi = 6.283185307179586;
@@ -118,22 +120,6 @@ public:
 
 private:
     double muValue = mu;
-};
-
-class NoGridCurrent : public TriodeGridCurrentModel
-{
-public:
-    const double* getParameters() const noexcept override { return nullptr; }
-    double calculateGridCurrent (double, double, double) const noexcept override { return 0.0; }
-    double calculateGridCurrent1stDerivativeByVp (double, double, double) const noexcept override { return 0.0; }
-    double calculateGridCurrent1stDerivativeByVg (double, double, double) const noexcept override { return 0.0; }
-    double calculateGridCurrent1stDerivativeByVk (double, double, double) const noexcept override { return 0.0; }
-    void calculateGridCurrentAndDerivatives (double, double, double, double& current, double& byVg, double& byVk,
-                                             double& byVp) const noexcept override
-    {
-        current = byVg = byVk = byVp = 0.0;
-    }
-    double calculateGridCurrentDirect (double&, double, double, double) const noexcept override { return 0.0; }
 };
 
 // B+ 10 V, Rg 1k, Rp 10k, Rk 1k, RLp 1M: downwards the plate rises above B+ near -5 V, upwards the sweep runs

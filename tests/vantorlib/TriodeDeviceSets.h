@@ -7,7 +7,10 @@
 #include "VantorLib/devices/TriodeModel.h"
 #include "VantorLib/devices/VantorTriodePlateCurrentModel.h"
 #include "VantorLib/devices/ZoelzerTriodeGridCurrentModel.h"
+#include "VantorLib/stages/CathodyneStageComponents.h"
+#include "VantorLib/stages/CoupledStagesComponents.h"
 #include "VantorLib/stages/TriodeStageComponents.h"
+#include "VantorLib/stages/UnbypassedCathodeWithLoadToGridFeedbackTriodeStageComponents.h"
 
 #include <string>
 
@@ -39,6 +42,8 @@ inline const NamedDeviceSet deviceSets[] = {
     { "peavey5150II.hdModelNoCi", &peavey5150IIHdModelNoCi },
     { "uberschall.compositeModel", &uberschallCompositeModel },
     { "mesaTripleCrown.compositeModel", &uberschallCompositeModel },
+    { "ampegSVT.compositeModel", &uberschallCompositeModel },
+    { "diezelVH4.compositeModel", &uberschallCompositeModel },
 };
 
 /** The device set of that name, or null. */
@@ -62,5 +67,38 @@ inline const VantorLib::TriodeStageComponents peavey5150IIStage4{
     380, 220000, 220000, 1820, 1100000, 1e12, 0, 1e-6, 0
 };
 inline constexpr double peavey5150IICk = 1e-6; // farads, cathode bypass and output coupling alike
+// The 5150 II's unbypassed-cathode triode stage 8 (output at the plate).
+inline const VantorLib::TriodeStageComponents peavey5150IIStage8{ 380, 1000, 68000, 3300, 2000000, 1e12, 0, 1e-6, 0 };
+// The 5150 II's stage with load-to-grid feedback (its triode stage 6, output at the plate): {B+, Rg, Rp, Rk, Rfb, RLp,
+// RLk, Cx, coupling, spare}.
+inline const VantorLib::UnbypassedCathodeWithLoadToGridFeedbackTriodeStageComponents peavey5150IIFeedbackStage{
+    380, 500000, 100000, 2200, 1e6, 500000, 1e12, 0, 1e-6, 0
+};
+
+// Cathodyne rows: {B+ (V), Rin, Rleak, Rp, Rk, RL, RLk, RLb, RLp (ohms), Cx (F), three unread values}.
+inline const VantorLib::CathodyneStageComponents peavey5150IICathodyne{ 380,  10000, 1e6, 100, 1000, 100000, 50000,
+                                                                        1e12, 1e12,  0,   0,   0,    0 };
+inline const VantorLib::CathodyneStageComponents uberschallCathodyne{ 383,  10000, 1e6, 22000, 470, 22000, 100000,
+                                                                      1e12, 1e12,  0,   0,     0,   0 };
+inline const VantorLib::CathodyneStageComponents ampegSVTCathodyne{ 267, 100000, 1e6, 100,  1000, 47000, 100000,
+                                                                    1e7, 1e7,    0,   1e-6, 0,    0 };
+
+// Cathode-follower pairs: the gain triode's ten values {B+1, Rg1, Rp1, Rk1, RLp1, RLk1, Cx1, C, spare, Ck1}, then
+// the follower's {B+2, Rg2, Rp2, Rk2, RLp2, RLout, Cx2, C, spare, spare}.
+inline const VantorLib::CoupledStagesComponents uberschallFollower{ 323,  470000, 100000, 820, 999999999, 1e12, 0,
+                                                                    0,    0,      0,      323, 100000,    0,    100000,
+                                                                    1e12, 45000,  0,      0,   0,         0 };
+inline const VantorLib::CoupledStagesComponents mesaTripleCrownFollower{
+    435, 220000, 220000, 1800, 1e7, 1e12, 0, 0, 0, 1e-6, 435, 220000, 0, 100000, 1e12, 60000, 0, 0, 0, 0
+};
+inline const VantorLib::CoupledStagesComponents ampegSVTFollower{
+    367, 50000, 220000, 3300, 1e7, 1e12, 0, 0, 0, 0, 367, 220000, 0, 47000, 1e12, 100000, 0, 0, 0, 0
+};
+inline const VantorLib::CoupledStagesComponents diezelVH4BypassedFollower{
+    367, 470000, 120000, 680, 1e7, 1e12, 0, 0, 0, 2.2e-6, 367, 120000, 0, 120000, 1e12, 45000, 0, 0, 0, 0
+};
+inline const VantorLib::CoupledStagesComponents diezelVH4UnbypassedFollower{
+    367, 680000, 120000, 640, 1e7, 1e12, 0, 0, 0, 0, 367, 120000, 0, 120000, 1e12, 104700, 0, 0, 0, 0
+};
 
 } // namespace tessivar::test::triodes

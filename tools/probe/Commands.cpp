@@ -82,6 +82,26 @@ const std::vector<Command>& commands()
           "      Newton iteration count), \"wavIn\"/\"wavOut\" (\"volts\" per full scale) each channel of a WAV\n"
           "      file; \"setRates\" lists rates set in turn afterwards, with the blocker after each",
           runTriodeStageCommand },
+        { "cathodyne",
+          "JSON\n"
+          "      a cathodyne stage built from one JSON object: \"deviceSet\" (a named device set, as for\n"
+          "      triode-stage, or ampegSVT.compositeModel, diezelVH4.compositeModel), \"components\" (thirteen\n"
+          "      values: B+, Rin, Rleak, Rp, Rk, RL, RLk, RLb, RLp, Cx and three unread), \"rate\", \"outputNode\"\n"
+          "      (plate, cathode or junction; default cathode). Prints the idle status (Vg, Vk, Vb, Vp, Ip, Ig),\n"
+          "      gain, Cin, the plate, cathode and junction impedances, the output impedance and scale, the DC\n"
+          "      blocker, with \"tables\": true the output and grid-current tables; \"input\" (an array or a signal\n"
+          "      description) runs through a fresh stage; \"setRates\" lists rates set in turn afterwards",
+          runCathodyneCommand },
+        { "follower",
+          "JSON\n"
+          "      a cathode-follower pair built from one JSON object: \"stage\" (bypassed or unbypassed),\n"
+          "      \"deviceSet\", \"components\" (twenty values, ten per triode), \"rate\". Prints the idle and\n"
+          "      current statuses (Vg1, Vk1, Vp1, Ip1, Ig1, Vg2, Vk2, Vp2, Ip2, Ig2), gains, input capacitances and\n"
+          "      output impedances of both triodes, the output scale, the DC blocker, how the sweeps ended and\n"
+          "      their counts (downward steps and solves, upward steps and solves, table points and solves), with\n"
+          "      \"tables\": true the tables; \"input\" runs through a fresh stage (\"trace\": true adds the status\n"
+          "      per sample); \"setRates\" as for cathodyne",
+          runFollowerCommand },
         { "pentode-curves",
           "JSON\n"
           "      one side's pentode curve tables from the curve generator, as CSV (table,x,y; tables plate_voltage,\n"

@@ -39,6 +39,9 @@ int runSplineCommand (const std::vector<std::string>& arguments);
 int runClipperCommand (const std::vector<std::string>& arguments);
 // Circuit-library stages: TriodeStageCommand.cpp, PentodeCurvesCommand.cpp
 int runTriodeStageCommand (const std::vector<std::string>& arguments);
+// Cathodyne and cathode-follower stages: CathodeStageCommands.cpp
+int runCathodyneCommand (const std::vector<std::string>& arguments);
+int runFollowerCommand (const std::vector<std::string>& arguments);
 int runPentodeCurvesCommand (const std::vector<std::string>& arguments);
 // Effects: OverdriveCommand.cpp
 int runOverdriveCommand (const std::vector<std::string>& arguments);

@@ -1,17 +1,20 @@
 // probe triode-stage: a triode stage of the circuit library built from a component record, a named device set and a
-// rate: its operating points, load lines, small-signal values and load-line tables, a signal or a WAV file run
-// through it, and its DC blocker after rate changes.
+// rate: its operating points, load lines, small-signal values and load-line or input-to-output tables, a signal or a
+// WAV file run through it, and its DC blocker after rate changes.
 
 #include "Commands.h"
 #include "Json.h"
 #include "JsonInput.h"
 #include "Signals.h"
+#include "StageDescription.h"
 #include "WavFile.h"
 
 #include "TriodeDeviceSets.h"
 #include "VantorLib/stages/FullyBypassedCathodeTriodeStage.h"
 #include "VantorLib/stages/HDFullyBypassedCathodeTriodeStage.h"
 #include "VantorLib/stages/HalfBypassedCathodeTriodeStage.h"
+#include "VantorLib/stages/UnbypassedCathodeTriodeStage.h"
+#include "VantorLib/stages/UnbypassedCathodeWithLoadToGridFeedbackTriodeStage.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,18 +36,6 @@ std::vector<double> statusValues (const TriodeStageStatus& s)
 std::vector<double> nodeValues (const HDFullyBypassedCathodeTriodeStage::NodeVoltages& v)
 {
     return { v.vg, v.vp, v.vk, v.vo };
-}
-
-std::vector<double> tableX (const SplineTable& table)
-{
-    const auto& spline = table.interpolator;
-    return std::vector<double> (spline.getX(), spline.getX() + spline.getCount());
-}
-
-std::vector<double> tableY (const SplineTable& table)
-{
-    const auto& spline = table.interpolator;
-    return std::vector<double> (spline.getY(), spline.getY() + spline.getCount());
 }
 
 /** "sine:LEN:HZ:AMPLITUDE" at the stage's rate, another signal description (Signals.h), or an array of numbers. */
@@ -137,9 +128,9 @@ void runSignal (const Vantor::Variant& description, double rate, const std::func
     result.add ("wavFrames", audio.numFrames()).add ("wavChannels", audio.numChannels());
 }
 
-/** What the table-driven stages share: operating points, load lines, small-signal values, tables, blocker. */
-void describeTableStage (const BaseBypassedCathodeTriodeStage& stage, const Vantor::Variant& description,
-                         JsonObject& result)
+/** What the table-driven stages share: operating points, load lines, small-signal values and blocker. */
+template <typename Stage>
+void describeOperatingPoints (const Stage& stage, JsonObject& result)
 {
     result.add ("idle", statusValues (stage.getIdleStatus()))
         .add ("current", statusValues (stage.getStatus()))
@@ -153,9 +144,14 @@ void describeTableStage (const BaseBypassedCathodeTriodeStage& stage, const Vant
         .add ("inputCapacitance", stage.getInputCapacitance())
         .add ("outputImpedance", stage.getOutputImpedance())
         .add ("outputScale", stage.getOutputScale());
-    const DCBlocker& blocker = stage.getDCBlocker();
-    result.add ("blocker", std::vector<double>{ blocker.coefficient, blocker.cornerFrequency, blocker.sampleRate,
-                                                blocker.previousInput, blocker.previousOutput });
+    result.add ("blocker", blockerValues (stage.getDCBlocker()));
+}
+
+/** The bypassed stages: operating points and their load-line tables. */
+void describeTableStage (const BaseBypassedCathodeTriodeStage& stage, const Vantor::Variant& description,
+                         JsonObject& result)
+{
+    describeOperatingPoints (stage, result);
     if (flagMember (description, "tables"))
     {
         JsonObject tables;
@@ -167,19 +163,43 @@ void describeTableStage (const BaseBypassedCathodeTriodeStage& stage, const Vant
     }
 }
 
-/** The blocker's coefficient after each of the rates in "setRates", set one after another on one stage. */
+/** The unbypassed-cathode stages: operating points, both output impedances, the output table ("x", "y") and the
+    grid-current table ("gridX", "gridY", empty when the stage has none). */
 template <typename Stage>
-void describeRateChanges (Stage& stage, const Vantor::Variant& description, JsonObject& result)
+void describeUnbypassedStage (const Stage& stage, const Vantor::Variant& description, JsonObject& result)
 {
-    std::vector<std::vector<double>> rows;
-    for (const double rate : numberList (description, "setRates"))
+    describeOperatingPoints (stage, result);
+    result.add ("outputNode", int (stage.getOutputNode()))
+        .add ("plateOutputImpedance", stage.getPlateOutputImpedance())
+        .add ("cathodeOutputImpedance", stage.getCathodeOutputImpedance())
+        .add ("hasGridCurrentTable", stage.hasGridCurrentTable());
+    if (flagMember (description, "tables"))
     {
-        stage.setSampleRate (rate);
-        const DCBlocker& blocker = stage.getDCBlocker();
-        rows.push_back ({ rate, stage.getSampleRate(), stage.getSamplePeriod(), blocker.coefficient,
-                          blocker.cornerFrequency, blocker.sampleRate });
+        JsonObject tables;
+        tables.add ("x", tableX (stage.getOutputTable())).add ("y", tableY (stage.getOutputTable()));
+        const auto* grid = stage.getGridCurrentTable();
+        tables.add ("gridX", grid != nullptr ? tableX (*grid) : std::vector<double>())
+            .add ("gridY", grid != nullptr ? tableY (*grid) : std::vector<double>());
+        result.add ("tables", tables);
     }
-    result.add ("rateChanges", rows);
+}
+
+/** An unbypassed-cathode stage from make(): its description, a signal run through a fresh one, its rate changes. */
+template <typename Make>
+void runUnbypassedStage (Make&& make, const Vantor::Variant& description, double rate, JsonObject& result)
+{
+    const auto stage = make();
+    describeUnbypassedStage (*stage, description, result);
+    runSignal (
+        description, rate,
+        [&]
+        {
+            auto fresh = make();
+            return Run{ [fresh] (double x) { return fresh->process (x); },
+                        [fresh] { return statusValues (fresh->getStatus()); } };
+        },
+        result);
+    describeRateChanges (*stage, description, result);
 }
 
 } // namespace
@@ -190,18 +210,15 @@ int runTriodeStageCommand (const std::vector<std::string>& arguments)
 
     const std::string kind = textMember (description, "stage");
     const std::string setName = textMember (description, "deviceSet");
-    const TriodeModel* model = tessivar::test::triodes::findDeviceSet (setName);
-    if (model == nullptr)
-    {
-        std::string known;
-        for (const auto& set : tessivar::test::triodes::deviceSets)
-            known += (known.empty() ? "" : ", ") + std::string (set.name);
-        throw ProbeError ("unknown device set '" + setName + "' (known: " + known + ")");
-    }
+    const TriodeModel* model = &deviceSetMember (description);
+    // The feedback stage's record has the feedback resistor after the cathode resistor; the others have nine values.
     const std::vector<double> c = numberList (description, "components");
-    if (c.size() != 9)
-        throw ProbeError ("\"components\" needs nine numbers");
-    const TriodeStageComponents components{ c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8] };
+    if (kind == "feedback" ? c.size() != 10 : c.size() != 9)
+        throw ProbeError (kind == "feedback" ? "\"components\" needs ten numbers"
+                                             : "\"components\" needs nine numbers");
+    const TriodeStageComponents components =
+        c.size() == 9 ? TriodeStageComponents{ c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8] }
+                      : TriodeStageComponents();
     const double rate = numberMember (description, "rate");
     if (!(rate > 0.0 && std::isfinite (rate)))
         throw ProbeError ("\"rate\" must be positive");
@@ -282,9 +299,34 @@ int runTriodeStageCommand (const std::vector<std::string>& arguments)
             },
             result);
     }
+    else if (kind == "unbypassed" || kind == "feedback")
+    {
+        // "outputNode": 0 the plate (the default), any other integer the cathode.
+        const double node = numberMember (description, "outputNode", 0.0);
+        if (node != std::floor (node) || std::abs (node) > 2147483647.0)
+            throw ProbeError ("\"outputNode\" must be an integer");
+        const auto outputNode = static_cast<UnbypassedCathodeOutputNode> (static_cast<std::int32_t> (node));
+        if (kind == "unbypassed")
+        {
+            runUnbypassedStage (
+                [&] { return std::make_shared<UnbypassedCathodeTriodeStage> (*model, components, outputNode, rate); },
+                description, rate, result);
+        }
+        else
+        {
+            const UnbypassedCathodeWithLoadToGridFeedbackTriodeStageComponents record{ c[0], c[1], c[2], c[3], c[4],
+                                                                                       c[5], c[6], c[7], c[8], c[9] };
+            runUnbypassedStage (
+                [&] {
+                    return std::make_shared<UnbypassedCathodeWithLoadToGridFeedbackTriodeStage> (*model, record,
+                                                                                                 outputNode, rate);
+                },
+                description, rate, result);
+        }
+    }
     else
     {
-        throw ProbeError ("\"stage\" must be fully, half or hd");
+        throw ProbeError ("\"stage\" must be fully, half, hd, unbypassed or feedback");
     }
 
     std::printf ("%s\n", result.text().c_str());

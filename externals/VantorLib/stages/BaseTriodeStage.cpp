@@ -75,14 +75,6 @@ void BaseTriodeStage::resetMemory() noexcept
     onMemoryReset();
 }
 
-BaseTriodeStage::TubeTerms BaseTriodeStage::evaluateTube (double vg, double vk, double vp) const noexcept
-{
-    TubeTerms t;
-    model.plateCurrentModel->calculatePlateCurrentAndDerivatives (vg, vk, vp, t.ip, t.ipByVg, t.ipByVk, t.ipByVp);
-    model.gridCurrentModel->calculateGridCurrentAndDerivatives (vg, vk, vp, t.ig, t.igByVg, t.igByVk, t.igByVp);
-    return t;
-}
-
 NewtonOutcome BaseTriodeStage::polarizeDC (double input, TriodeStageStatus& status) const noexcept
 {
     return polarize (input, status, 0.0, 0.0);
@@ -97,33 +89,18 @@ NewtonOutcome BaseTriodeStage::polarize (double input, TriodeStageStatus& status
                                          double cathodeLoad) const noexcept
 {
     // With both loads 0 (DC) the load terms add exact zeros.
-    const double idleVp = idleStatus.vp;
-    const double idleVk = idleStatus.vk;
-    double x[3] = { status.vg, status.vk, status.vp };
-    const NewtonOutcome outcome =
-        iterateNewton (x, newtonIterationLimit, newtonTolerance,
-                       [&] (const double (&v)[3], double (&f)[3], double (&j)[3][3])
-                       {
-                           const TubeTerms t = evaluateTube (v[0], v[1], v[2]);
-                           f[0] = (input - v[0]) * gridConductance - t.ig;
-                           j[0][0] = -gridConductance - t.igByVg;
-                           j[0][1] = -t.igByVk;
-                           j[0][2] = -t.igByVp;
-                           f[1] = (supplyVoltage - v[2]) * plateConductance - t.ip - (v[2] - idleVp) * plateLoad;
-                           j[1][0] = -t.ipByVg;
-                           j[1][1] = -t.ipByVk;
-                           j[1][2] = -plateConductance - t.ipByVp - plateLoad;
-                           f[2] = v[1] * cathodeConductance + (v[1] - idleVk) * cathodeLoad - t.ip - t.ig;
-                           j[2][0] = -t.ipByVg - t.igByVg;
-                           j[2][1] = cathodeConductance + cathodeLoad - t.ipByVk - t.igByVk;
-                           j[2][2] = -t.ipByVp - t.igByVp;
-                       });
-    status.vg = x[0];
-    status.vk = x[1];
-    status.vp = x[2];
-    status.ip = (supplyVoltage - status.vp) * plateConductance - (status.vp - idleVp) * plateLoad;
-    status.ig = (input - status.vg) * gridConductance;
-    return outcome;
+    const TriodeNodeEquations equations{ .model = model,
+                                         .supplyVoltage = supplyVoltage,
+                                         .gridConductance = gridConductance,
+                                         .plateConductance = plateConductance,
+                                         .cathodeConductance = cathodeConductance,
+                                         .idlePlateVoltage = idleStatus.vp,
+                                         .idleCathodeVoltage = idleStatus.vk,
+                                         .plateLoadConductance = plateLoad,
+                                         .cathodeLoadConductance = cathodeLoad,
+                                         .gridLeakConductance = 0.0,
+                                         .gridFeedbackConductance = 0.0 };
+    return equations.solve (input, status, newtonIterationLimit);
 }
 
 void BaseTriodeStage::setInputCapacitanceFromGain() noexcept

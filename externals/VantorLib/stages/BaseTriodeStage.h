@@ -3,6 +3,7 @@
 #include "VantorLib/devices/TriodeModel.h"
 #include "VantorLib/stages/DCBlocker.h"
 #include "VantorLib/stages/NewtonSolver.h"
+#include "VantorLib/stages/TriodeNodeEquations.h"
 #include "VantorLib/stages/TriodeStageComponents.h"
 #include "VantorLib/stages/TriodeStageStatus.h"
 
@@ -81,12 +82,11 @@ protected:
     void setOutputImpedance (double zout, double load) noexcept;
 
     /** The tube's plate and grid currents at (Vg, Vk, Vp) with their derivatives by each node voltage. */
-    struct TubeTerms
+    using TubeTerms = TriodeCurrents;
+    TubeTerms evaluateTube (double vg, double vk, double vp) const noexcept
     {
-        double ip, ipByVg, ipByVk, ipByVp;
-        double ig, igByVg, igByVk, igByVp;
-    };
-    TubeTerms evaluateTube (double vg, double vk, double vp) const noexcept;
+        return evaluateTriode (model, vg, vk, vp);
+    }
 
     /** The operating-point solve with the plate and cathode loads given as conductances (0 for DC). */
     NewtonOutcome polarize (double input, TriodeStageStatus& status, double plateLoad,
