@@ -49,4 +49,7 @@ int runGateCommand (const std::vector<std::string>& arguments);
 // The filter factorizer: FactorizeCommand.cpp
 int runFactorizeCommand (const std::vector<std::string>& arguments);
 
+// The amp models' stage filters: StageFilterCommand.cpp
+int runStageFilterCommand (const std::vector<std::string>& arguments);
+
 } // namespace probe

@@ -1,0 +1,149 @@
+#pragma once
+
+// The amp models' stage filters as the stagefilter command sees them: a table of classes by name, each able to
+// build one filter at a rate, a source impedance and knob values, and to report its coefficients and impulse
+// responses. Each model adds its classes in its own file (Peavey5150IIStageFilters.cpp, ...), listed in
+// stageFilterClasses() in StageFilterCommand.cpp.
+
+#include "Options.h"
+
+#include "VantorLib/filters/FilterFactorizerWrapper.h"
+#include "VantorLib/filters/IIRFilter.h"
+#include "VantorLib/filters/ParametricIIRFilter.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace probe
+{
+
+/** One built stage filter. */
+class StageFilterInstance
+{
+public:
+    virtual ~StageFilterInstance() = default;
+
+    virtual int order() const = 0;
+    virtual const double* analogDenominator() const = 0;
+    virtual const double* analogNumerator() const = 0;
+    virtual const double* digitalDenominator() const = 0;
+    virtual const double* digitalNumerator() const = 0;
+
+    /** n samples of the impulse response through the filter's own realisation. */
+    virtual std::vector<double> directImpulse (int n) = 0;
+
+    /** n samples of the impulse response through a factorizing wrapper built with the models' settings; throws
+        ProbeError for a filter without knobs. */
+    virtual std::vector<double> factorizerImpulse (int n) = 0;
+};
+
+/** One class of the table. */
+struct StageFilterClass
+{
+    const char* name;
+    int knobCount;                 // 0 for a fixed filter
+    bool takesSourceImpedance;     // false: built from the rate alone
+    double defaultSourceImpedance; // ohms, the value the model passes
+    std::unique_ptr<StageFilterInstance> (*make) (float rate, double zs, const std::vector<float>& knobs);
+};
+
+/** The classes of every model, in the order the help lists them. */
+const std::vector<StageFilterClass>& stageFilterClasses();
+
+/** The 5150 II model's classes (Peavey5150IIStageFilters.cpp). */
+void addPeavey5150IIStageFilters (std::vector<StageFilterClass>& table);
+
+//======================================================================================================================
+// Adapters for the model files.
+
+/** A fixed filter: an IIRFilter subclass. */
+template <typename Filter>
+class FixedStageFilter final : public StageFilterInstance
+{
+public:
+    explicit FixedStageFilter (std::unique_ptr<Filter> f) : filter (std::move (f)) {}
+
+    int order() const override { return Filter::order; }
+    const double* analogDenominator() const override { return filter->getAnalogDenominator(); }
+    const double* analogNumerator() const override { return filter->getAnalogNumerator(); }
+    const double* digitalDenominator() const override { return filter->getDigitalDenominator(); }
+    const double* digitalNumerator() const override { return filter->getDigitalNumerator(); }
+
+    std::vector<double> directImpulse (int n) override
+    {
+        std::vector<double> out (static_cast<size_t> (n));
+        filter->resetMemory();
+        for (int i = 0; i < n; ++i)
+            out[static_cast<size_t> (i)] = filter->process (i == 0 ? 1.0 : 0.0);
+        return out;
+    }
+
+    std::vector<double> factorizerImpulse (int) override
+    {
+        throw ProbeError ("a fixed filter runs in direct form only (--via direct)");
+    }
+
+private:
+    std::unique_ptr<Filter> filter;
+};
+
+/** A knob-driven filter: a ParametricIIRFilter subclass; Base is its ParametricIIRFilter instantiation, the type
+    the models' factorizing wrappers hold. */
+template <typename Filter, typename Base>
+class ParametricStageFilter final : public StageFilterInstance
+{
+public:
+    static constexpr int N = Base::order;
+
+    ParametricStageFilter (Filter* f, const std::vector<float>& knobs) : filter (f)
+    {
+        for (int k = 0; k < static_cast<int> (knobs.size()); ++k)
+            filter->setParameter (k, knobs[static_cast<size_t> (k)], true);
+    }
+
+    ~ParametricStageFilter() override
+    {
+        if (!wrapper)
+            delete filter;
+    }
+
+    int order() const override { return N; }
+    const double* analogDenominator() const override { return filter->getAnalogDenominator(); }
+    const double* analogNumerator() const override { return filter->getAnalogNumerator(); }
+    const double* digitalDenominator() const override { return filter->getDigitalDenominator(); }
+    const double* digitalNumerator() const override { return filter->getDigitalNumerator(); }
+
+    std::vector<double> directImpulse (int n) override
+    {
+        std::vector<double> out (static_cast<size_t> (n));
+        filter->resetMemory();
+        for (int i = 0; i < n; ++i)
+            out[static_cast<size_t> (i)] = filter->process (i == 0 ? 1.0 : 0.0);
+        return out;
+    }
+
+    std::vector<double> factorizerImpulse (int n) override
+    {
+        using Wrapper = VantorLib::FilterFactorizerWrapper<double, Base, N>;
+        if (!wrapper)
+        {
+            VantorLib::AutoPointer<Base> owned (filter);
+            wrapper = std::make_unique<Wrapper> (owned, Wrapper::RootsAssociationPolicy::FirstFreeAssociation,
+                                                 Wrapper::RootsSortingPolicy::AscendingMagnitude,
+                                                 Wrapper::FilterMemoryResetPolicy::CopyMemory,
+                                                 Wrapper::CrossfadePolicy::LinearCrossfade, 1000.0, false);
+        }
+        std::vector<double> out (static_cast<size_t> (n));
+        wrapper->resetMemory();
+        for (int i = 0; i < n; ++i)
+            out[static_cast<size_t> (i)] = wrapper->process (i == 0 ? 1.0 : 0.0);
+        return out;
+    }
+
+private:
+    Filter* filter; // owned here until a wrapper takes it over
+    std::unique_ptr<VantorLib::FilterFactorizerWrapper<double, Base, N>> wrapper;
+};
+
+} // namespace probe
