@@ -57,13 +57,11 @@ void addPeavey5150IIStageFilters (std::vector<StageFilterClass>& table);
 //======================================================================================================================
 // Adapters for the model files.
 
-/** A fixed filter: an IIRFilter subclass. */
+/** The coefficient arrays and the direct-form impulse response of a filter held elsewhere. */
 template <typename Filter>
-class FixedStageFilter final : public StageFilterInstance
+class StageFilterView : public StageFilterInstance
 {
 public:
-    explicit FixedStageFilter (std::unique_ptr<Filter> f) : filter (std::move (f)) {}
-
     int order() const override { return Filter::order; }
     const double* analogDenominator() const override { return filter->getAnalogDenominator(); }
     const double* analogNumerator() const override { return filter->getAnalogNumerator(); }
@@ -79,56 +77,55 @@ public:
         return out;
     }
 
+protected:
+    explicit StageFilterView (Filter* f) : filter (f) {}
+
+    Filter* filter;
+};
+
+/** A fixed filter: an IIRFilter subclass. */
+template <typename Filter>
+class FixedStageFilter final : public StageFilterView<Filter>
+{
+public:
+    explicit FixedStageFilter (std::unique_ptr<Filter> f) : StageFilterView<Filter> (f.get()), owned (std::move (f)) {}
+
     std::vector<double> factorizerImpulse (int) override
     {
         throw ProbeError ("a fixed filter runs in direct form only (--via direct)");
     }
 
 private:
-    std::unique_ptr<Filter> filter;
+    std::unique_ptr<Filter> owned;
 };
 
 /** A knob-driven filter: a ParametricIIRFilter subclass; Base is its ParametricIIRFilter instantiation, the type
-    the models' factorizing wrappers hold. */
+    the models' factorizing wrappers hold. The knobs are set in turn, each with its coefficient update. */
 template <typename Filter, typename Base>
-class ParametricStageFilter final : public StageFilterInstance
+class ParametricStageFilter final : public StageFilterView<Filter>
 {
 public:
     static constexpr int N = Base::order;
+    using Wrapper = VantorLib::FilterFactorizerWrapper<double, Base, N>;
 
-    ParametricStageFilter (Filter* f, const std::vector<float>& knobs) : filter (f)
+    ParametricStageFilter (Filter* f, const std::vector<float>& knobs) : StageFilterView<Filter> (f)
     {
         for (int k = 0; k < static_cast<int> (knobs.size()); ++k)
-            filter->setParameter (k, knobs[static_cast<size_t> (k)], true);
+            f->setParameter (k, knobs[static_cast<size_t> (k)], true);
     }
 
     ~ParametricStageFilter() override
     {
         if (!wrapper)
-            delete filter;
+            delete this->filter;
     }
 
-    int order() const override { return N; }
-    const double* analogDenominator() const override { return filter->getAnalogDenominator(); }
-    const double* analogNumerator() const override { return filter->getAnalogNumerator(); }
-    const double* digitalDenominator() const override { return filter->getDigitalDenominator(); }
-    const double* digitalNumerator() const override { return filter->getDigitalNumerator(); }
-
-    std::vector<double> directImpulse (int n) override
-    {
-        std::vector<double> out (static_cast<size_t> (n));
-        filter->resetMemory();
-        for (int i = 0; i < n; ++i)
-            out[static_cast<size_t> (i)] = filter->process (i == 0 ? 1.0 : 0.0);
-        return out;
-    }
-
+    /** Builds the wrapper on first use (it takes the filter over and factorizes its present function). */
     std::vector<double> factorizerImpulse (int n) override
     {
-        using Wrapper = VantorLib::FilterFactorizerWrapper<double, Base, N>;
         if (!wrapper)
         {
-            VantorLib::AutoPointer<Base> owned (filter);
+            VantorLib::AutoPointer<Base> owned (this->filter);
             wrapper = std::make_unique<Wrapper> (owned, Wrapper::RootsAssociationPolicy::FirstFreeAssociation,
                                                  Wrapper::RootsSortingPolicy::AscendingMagnitude,
                                                  Wrapper::FilterMemoryResetPolicy::CopyMemory,
@@ -142,8 +139,7 @@ public:
     }
 
 private:
-    Filter* filter; // owned here until a wrapper takes it over
-    std::unique_ptr<VantorLib::FilterFactorizerWrapper<double, Base, N>> wrapper;
+    std::unique_ptr<Wrapper> wrapper; // owns the filter once built
 };
 
 } // namespace probe

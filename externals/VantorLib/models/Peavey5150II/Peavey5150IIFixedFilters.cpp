@@ -90,35 +90,35 @@ Peavey5150IIInputFilter::Peavey5150IIInputFilter (float sampleRate) : Peavey5150
 Peavey5150IIInputFilter::~Peavey5150IIInputFilter() = default;
 
 Peavey5150IIInterstage23Lead::Peavey5150IIInterstage23Lead (float sampleRate, double sourceImpedance)
-    : Peavey5150IIFixedFilter (sampleRate), zs (sourceImpedance)
+    : Peavey5150IIDrivenFilter (sampleRate, sourceImpedance)
 {
     setTables (interstage23Denominator, interstage23Numerator, zs);
 }
 Peavey5150IIInterstage23Lead::~Peavey5150IIInterstage23Lead() = default;
 
 Peavey5150IIInterstage34Lead::Peavey5150IIInterstage34Lead (float sampleRate, double sourceImpedance)
-    : Peavey5150IIFixedFilter (sampleRate), zs (sourceImpedance)
+    : Peavey5150IIDrivenFilter (sampleRate, sourceImpedance)
 {
     setTables (interstage34Denominator, interstage34Numerator, zs);
 }
 Peavey5150IIInterstage34Lead::~Peavey5150IIInterstage34Lead() = default;
 
 Peavey5150IIInterstage45Lead::Peavey5150IIInterstage45Lead (float sampleRate, double sourceImpedance)
-    : Peavey5150IIFixedFilter (sampleRate), zs (sourceImpedance)
+    : Peavey5150IIDrivenFilter (sampleRate, sourceImpedance)
 {
     setTables (interstage45Denominator, interstage45Numerator, zs);
 }
 Peavey5150IIInterstage45Lead::~Peavey5150IIInterstage45Lead() = default;
 
 Peavey5150IIInterstage56Lead::Peavey5150IIInterstage56Lead (float sampleRate, double sourceImpedance)
-    : Peavey5150IIFixedFilter (sampleRate), zs (sourceImpedance)
+    : Peavey5150IIDrivenFilter (sampleRate, sourceImpedance)
 {
     setTables (interstage56Denominator, interstage56Numerator, zs);
 }
 Peavey5150IIInterstage56Lead::~Peavey5150IIInterstage56Lead() = default;
 
 Peavey5150IIFXLoop::Peavey5150IIFXLoop (float sampleRate, double sourceImpedance)
-    : Peavey5150IIFixedFilter (sampleRate), zs (sourceImpedance)
+    : Peavey5150IIDrivenFilter (sampleRate, sourceImpedance)
 {
     setTables (fxLoopDenominator, fxLoopNumerator, zs);
 }

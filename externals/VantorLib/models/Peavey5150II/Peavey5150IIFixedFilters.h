@@ -48,6 +48,24 @@ private:
     }
 };
 
+/** A fixed filter driven by a stage of output impedance Zs (ohms), which it keeps. */
+template <int N>
+class Peavey5150IIDrivenFilter : public Peavey5150IIFixedFilter<N>
+{
+public:
+    ~Peavey5150IIDrivenFilter() override = default;
+
+    double getSourceImpedance() const noexcept { return zs; }
+
+protected:
+    Peavey5150IIDrivenFilter (float sampleRate, double sourceImpedance)
+        : Peavey5150IIFixedFilter<N> (sampleRate), zs (sourceImpedance)
+    {
+    }
+
+    const double zs; // ohms
+};
+
 /** The input filter (order 4): constant coefficients, the same for every driving stage; no s^0 and no s^4 term in
     its numerator. */
 class Peavey5150IIInputFilter final : public Peavey5150IIFixedFilter<4>
@@ -58,63 +76,43 @@ public:
 };
 
 /** The coupling network between triode stages 2 and 3 (order 3). */
-class Peavey5150IIInterstage23Lead final : public Peavey5150IIFixedFilter<3>
+class Peavey5150IIInterstage23Lead final : public Peavey5150IIDrivenFilter<3>
 {
 public:
     Peavey5150IIInterstage23Lead (float sampleRate, double sourceImpedance);
     ~Peavey5150IIInterstage23Lead() override;
-    double getSourceImpedance() const noexcept { return zs; }
-
-private:
-    const double zs; // ohms
 };
 
 /** The coupling network between triode stages 3 and 4 (order 4). */
-class Peavey5150IIInterstage34Lead final : public Peavey5150IIFixedFilter<4>
+class Peavey5150IIInterstage34Lead final : public Peavey5150IIDrivenFilter<4>
 {
 public:
     Peavey5150IIInterstage34Lead (float sampleRate, double sourceImpedance);
     ~Peavey5150IIInterstage34Lead() override;
-    double getSourceImpedance() const noexcept { return zs; }
-
-private:
-    const double zs; // ohms
 };
 
 /** The coupling network between triode stages 4 and 5 (order 2). */
-class Peavey5150IIInterstage45Lead final : public Peavey5150IIFixedFilter<2>
+class Peavey5150IIInterstage45Lead final : public Peavey5150IIDrivenFilter<2>
 {
 public:
     Peavey5150IIInterstage45Lead (float sampleRate, double sourceImpedance);
     ~Peavey5150IIInterstage45Lead() override;
-    double getSourceImpedance() const noexcept { return zs; }
-
-private:
-    const double zs; // ohms
 };
 
 /** The coupling network between triode stages 5 and 6 (order 2). */
-class Peavey5150IIInterstage56Lead final : public Peavey5150IIFixedFilter<2>
+class Peavey5150IIInterstage56Lead final : public Peavey5150IIDrivenFilter<2>
 {
 public:
     Peavey5150IIInterstage56Lead (float sampleRate, double sourceImpedance);
     ~Peavey5150IIInterstage56Lead() override;
-    double getSourceImpedance() const noexcept { return zs; }
-
-private:
-    const double zs; // ohms
 };
 
 /** The effects loop (order 5), driven by the cathodyne's cathode; its numerator starts at s^3. */
-class Peavey5150IIFXLoop final : public Peavey5150IIFixedFilter<5>
+class Peavey5150IIFXLoop final : public Peavey5150IIDrivenFilter<5>
 {
 public:
     Peavey5150IIFXLoop (float sampleRate, double sourceImpedance);
     ~Peavey5150IIFXLoop() override;
-    double getSourceImpedance() const noexcept { return zs; }
-
-private:
-    const double zs; // ohms
 };
 
 } // namespace VantorLib
