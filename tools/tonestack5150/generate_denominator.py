@@ -105,22 +105,32 @@ def network_polynomials():
                 Y[index[x]][index[x]] += y
                 if z in index:
                     Y[index[x]][index[z]] -= y
-    determinant = DomainMatrix(Y, (n, n), ring).det()
+    # Fraction-free elimination over the integers: the matrix times the common denominator L of its entries.
+    L = 1
+    for row in Y:
+        for entry in row:
+            for c in entry.coeffs():
+                L = sp.ilcm(L, sp.QQ.to_sympy(c).q)
+    integer_ring = sp.ZZ[tuple(gens)]
+    Z = [[integer_ring.ring.from_dict({m: sp.ZZ(sp.QQ.to_sympy(c * L).p) for m, c in entry.items()}) for entry in row]
+         for row in Y]
     i, o = index["P"], index["out"]
     rows = [r for r in range(n) if r != o]
     cols = [c for c in range(n) if c != i]
-    minor = DomainMatrix([[Y[r][c] for c in cols] for r in rows], (n - 1, n - 1), ring).det()
-    cofactor = minor * ring(g["Rs"]) * (-1) ** (i + o)
+    determinant = DomainMatrix(Z, (n, n), integer_ring).det()
+    minor = DomainMatrix([[Z[r][c] for c in cols] for r in rows], (n - 1, n - 1), integer_ring).det()
+    cofactor = minor * integer_ring(g["Rs"]) * (-1) ** (i + o)
+    divisors = {"a": sp.Integer(L) ** n, "b": sp.Integer(L) ** (n - 1)}
 
     def to_resistances(poly, prefix):
         out = {}
-        for monomial, coefficient in ring.to_sympy(poly).as_poly(*gens).terms():
+        for monomial, coefficient in poly.terms():
             power, c_exp, g_exps = monomial[0], monomial[1], monomial[2:]
             assert all(e <= 1 for e in g_exps) and c_exp <= 1
             exps = tuple(1 - e for e in g_exps) + (c_exp,)
             key = f"{prefix}{power}"
             out.setdefault(key, {})
-            out[key][exps] = out[key].get(exps, 0) + coefficient * fixed_product
+            out[key][exps] = out[key].get(exps, 0) + sp.Integer(int(coefficient)) * fixed_product / divisors[prefix]
         return out
 
     polys = to_resistances(determinant, "a")
