@@ -10,6 +10,13 @@ endif()
 add_library(tessivar_warnings INTERFACE)
 target_compile_options(tessivar_warnings INTERFACE -Wall -Wextra)
 
+# The ThreadSanitizer configuration runs the thread suites only and builds just what they need.
+if(TESSIVAR_SANITIZE STREQUAL "thread")
+    set(TESSIVAR_THREAD_TESTS_ONLY ON)
+else()
+    set(TESSIVAR_THREAD_TESTS_ONLY OFF)
+endif()
+
 if(TESSIVAR_SANITIZE)
     add_compile_options(-fsanitize=${TESSIVAR_SANITIZE} -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${TESSIVAR_SANITIZE})

@@ -2,6 +2,7 @@
 // running and during a crossfade, and one refactorization (take-up, root searches, sections, gain, hand-over).
 // Denormals are flushed as the application's processing call flushes them.
 
+#include "FilterFactorizerTestSupport.h"
 #include "VantorLib/filters/FilterFactorizerWrapper.h"
 #include "VantorLib/filters/ParametricIIRFilter.h"
 
@@ -30,21 +31,7 @@ void flushDenormals()
 /** Ascending coefficients of lead * prod (s - r) over N + 1 entries. */
 std::vector<double> fromRoots (const std::vector<std::complex<double>>& roots, double lead)
 {
-    std::vector<std::complex<double>> c{ lead };
-    for (const auto& r : roots)
-    {
-        std::vector<std::complex<double>> next (c.size() + 1, 0.0);
-        for (size_t k = 0; k < c.size(); ++k)
-        {
-            next[k] -= r * c[k];
-            next[k + 1] += c[k];
-        }
-        c = next;
-    }
-    std::vector<double> real (order + 1, 0.0);
-    for (size_t k = 0; k < c.size(); ++k)
-        real[k] = c[k].real();
-    return real;
+    return factorizer_test::paddedTo (factorizer_test::fromRoots (roots, lead), order);
 }
 
 /** A tenth-order function like a reactive power-amp filter: poles and zeros from 30 Hz to 15 kHz (rad/s), the

@@ -62,7 +62,7 @@ inline Bytes chunk (const char* tag, const Bytes& body, bool bigEndian, bool pad
 }
 
 /** The fields of a WAVE file; the defaults make a valid 16-bit stereo file at 44100 Hz. */
-struct WaveSpec
+struct WaveLayout
 {
     uint16_t formatTag = 1;
     uint16_t channels = 2;
@@ -80,7 +80,7 @@ struct WaveSpec
     bool withData = true;
 };
 
-inline Bytes makeWave (const WaveSpec& s)
+inline Bytes makeWave (const WaveLayout& s)
 {
     Bytes fmt;
     putLE16 (fmt, s.extensible ? 0xFFFE : s.formatTag);
@@ -140,7 +140,7 @@ inline Bytes extendedRate (uint32_t hz)
 }
 
 /** The fields of an AIFF or AIFC file; the defaults make a valid 16-bit stereo AIFF at 44100 Hz. */
-struct AiffSpec
+struct AiffLayout
 {
     bool aifc = false;
     const char* compression = "NONE";
@@ -154,7 +154,7 @@ struct AiffSpec
     bool withSsnd = true;
 };
 
-inline Bytes makeAiff (const AiffSpec& s)
+inline Bytes makeAiff (const AiffLayout& s)
 {
     const uint32_t bytesPerSample = s.bits == 0 ? 1 : (s.bits - 1u) / 8u + 1u;
     const uint32_t frameBytes = s.channels == 0 ? 1 : bytesPerSample * s.channels;

@@ -58,7 +58,7 @@ float left16 (unsigned i)
 /** A valid 16-bit stereo WAV of the given frames. */
 Bytes wave16 (unsigned frames, uint32_t rate = 44100)
 {
-    WaveSpec s;
+    WaveLayout s;
     s.rate = rate;
     s.data = stereo16 (frames);
     return makeWave (s);
@@ -86,7 +86,7 @@ TEST (AudioFile, NewObjectIsEmpty)
 
 TEST (AudioFile, Stereo16ChannelAfterChannel)
 {
-    WaveSpec s;
+    WaveLayout s;
     s.data = stereo16 (1000);
     s.data[0] = 0x00; // frame 0: left 0x4000, right 0x8000
     s.data[1] = 0x40;
@@ -159,7 +159,7 @@ TEST (AudioFile, EdgeValuesOfEachEncoding)
 
     auto wave = [] (uint16_t bits, Bytes data, uint16_t tag = 1)
     {
-        WaveSpec s;
+        WaveLayout s;
         s.channels = 1;
         s.bits = bits;
         s.formatTag = tag;
@@ -168,7 +168,7 @@ TEST (AudioFile, EdgeValuesOfEachEncoding)
     };
     auto aiff = [] (uint16_t bits, Bytes data)
     {
-        AiffSpec s;
+        AiffLayout s;
         s.channels = 1;
         s.bits = bits;
         s.data = std::move (data);
@@ -219,7 +219,7 @@ TEST (AudioFile, FloatDataPassesUnchanged)
             EXPECT_EQ (std::bit_cast<uint32_t> (got[i]), std::bit_cast<uint32_t> (values[i])) << i;
     };
 
-    WaveSpec w;
+    WaveLayout w;
     w.formatTag = 3;
     w.channels = 1;
     w.bits = 32;
@@ -236,7 +236,7 @@ TEST (AudioFile, FloatDataPassesUnchanged)
     for (const char* compression : { "fl32", "FL32" })
     {
         SCOPED_TRACE (compression);
-        AiffSpec a;
+        AiffLayout a;
         a.aifc = true;
         a.compression = compression;
         a.channels = 1;
@@ -251,7 +251,7 @@ TEST (AudioFile, FloatDataPassesUnchanged)
 
 TEST (AudioFile, ChunksAreSkippedWithTheirPadding)
 {
-    WaveSpec s;
+    WaveLayout s;
     s.before = chunk ("LIST", Bytes (7, 'x'), false); // odd size: one pad byte follows
     s.between = chunk ("junk", Bytes (3, 0xAB), false);
     s.data = stereo16 (4);
@@ -261,7 +261,7 @@ TEST (AudioFile, ChunksAreSkippedWithTheirPadding)
     EXPECT_EQ (channel (file, 0)[3], left16 (3));
 
     // "data" before "fmt ": the data is looked for from the start again.
-    WaveSpec dataFirst;
+    WaveLayout dataFirst;
     dataFirst.withFmt = false;
     dataFirst.withData = false;
     {
@@ -284,7 +284,7 @@ TEST (AudioFile, ChunksAreSkippedWithTheirPadding)
     EXPECT_EQ (file.GetRate(), 22050u);
 
     // AIFF: a comment chunk of odd size before COMM, and an SSND offset before the first frame.
-    AiffSpec a;
+    AiffLayout a;
     a.before = chunk ("ANNO", Bytes (5, 'a'), true);
     a.offset = 6;
     a.channels = 1;
@@ -295,7 +295,7 @@ TEST (AudioFile, ChunksAreSkippedWithTheirPadding)
 
 TEST (AudioFile, ExtensibleHeader)
 {
-    WaveSpec s;
+    WaveLayout s;
     s.extensible = true;
     s.channels = 4;
     s.bits = 24;
@@ -335,7 +335,7 @@ TEST (AudioFile, AiffRateFromExtendedFloat)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.rate);
-        AiffSpec s;
+        AiffLayout s;
         s.rate = c.extended;
         s.data = Bytes (8, 0);
         AudioFile file;
@@ -356,14 +356,14 @@ TEST (AudioFile, ResultCodesOfMalformedImages)
 
     auto wave = [] (auto edit)
     {
-        WaveSpec s;
+        WaveLayout s;
         s.data = stereo16 (8);
         edit (s);
         return makeWave (s);
     };
     auto aiff = [] (auto edit)
     {
-        AiffSpec s;
+        AiffLayout s;
         s.data = Bytes (32, 0x11);
         edit (s);
         return makeAiff (s);
@@ -378,8 +378,8 @@ TEST (AudioFile, ResultCodesOfMalformedImages)
         std::memcpy (b.data() + at, tag, 4);
         return b;
     };
-    const Bytes goodWave = wave ([] (WaveSpec&) {});
-    const Bytes goodAiff = aiff ([] (AiffSpec&) {});
+    const Bytes goodWave = wave ([] (WaveLayout&) {});
+    const Bytes goodAiff = aiff ([] (AiffLayout&) {});
     const std::string text = "Just some text, not audio.\n";
 
     const Case cases[] = {
@@ -388,18 +388,19 @@ TEST (AudioFile, ResultCodesOfMalformedImages)
         { "RIFF but not WAVE", replace (goodWave, 8, "AVI "), AudioFile::unknownFileType },
         { "FORM but not AIFF", replace (goodAiff, 8, "8SVX"), AudioFile::unknownFileType },
         { "lower-case riff", replace (goodWave, 0, "riff"), AudioFile::unknownFileType },
-        { "no fmt chunk", wave ([] (WaveSpec& s) { s.withFmt = false; }), AudioFile::truncatedData },
-        { "no data chunk", wave ([] (WaveSpec& s) { s.withData = false; }), AudioFile::truncatedData },
+        { "no fmt chunk", wave ([] (WaveLayout& s) { s.withFmt = false; }), AudioFile::truncatedData },
+        { "no data chunk", wave ([] (WaveLayout& s) { s.withData = false; }), AudioFile::truncatedData },
         { "cut inside fmt", cut (goodWave, 28), AudioFile::truncatedData },
         { "cut inside the data tag", cut (goodWave, 38), AudioFile::truncatedData },
         { "data shorter than announced", cut (goodWave, goodWave.size() - 1), AudioFile::truncatedData },
-        { "data size beyond the file", wave ([] (WaveSpec& s) { s.dataSize = 0x7FFFFFF0; }), AudioFile::truncatedData },
-        { "no channels", wave ([] (WaveSpec& s) { s.channels = 0, s.blockAlign = 0; }), AudioFile::truncatedData },
-        { "no bits", wave ([] (WaveSpec& s) { s.bits = 0, s.blockAlign = 0; }), AudioFile::truncatedData },
-        { "ADPCM", wave ([] (WaveSpec& s) { s.formatTag = 2; }), AudioFile::unsupportedFormat },
+        { "data size beyond the file", wave ([] (WaveLayout& s) { s.dataSize = 0x7FFFFFF0; }),
+          AudioFile::truncatedData },
+        { "no channels", wave ([] (WaveLayout& s) { s.channels = 0, s.blockAlign = 0; }), AudioFile::truncatedData },
+        { "no bits", wave ([] (WaveLayout& s) { s.bits = 0, s.blockAlign = 0; }), AudioFile::truncatedData },
+        { "ADPCM", wave ([] (WaveLayout& s) { s.formatTag = 2; }), AudioFile::unsupportedFormat },
         { "extensible ADPCM",
           wave (
-              [] (WaveSpec& s)
+              [] (WaveLayout& s)
               {
                   s.extensible = true;
                   s.subFormat = 2;
@@ -407,31 +408,31 @@ TEST (AudioFile, ResultCodesOfMalformedImages)
           AudioFile::unsupportedFormat },
         { "64-bit float",
           wave (
-              [] (WaveSpec& s)
+              [] (WaveLayout& s)
               {
                   s.formatTag = 3;
                   s.bits = 64;
               }),
           AudioFile::unsupportedFormat },
-        { "block align disagrees", wave ([] (WaveSpec& s) { s.blockAlign = 2; }), AudioFile::unsupportedFormat },
-        { "rate 0", wave ([] (WaveSpec& s) { s.rate = 0; }), AudioFile::unsupportedFormat },
-        { "rate above 1 MHz", wave ([] (WaveSpec& s) { s.rate = 1000001; }), AudioFile::unsupportedFormat },
+        { "block align disagrees", wave ([] (WaveLayout& s) { s.blockAlign = 2; }), AudioFile::unsupportedFormat },
+        { "rate 0", wave ([] (WaveLayout& s) { s.rate = 0; }), AudioFile::unsupportedFormat },
+        { "rate above 1 MHz", wave ([] (WaveLayout& s) { s.rate = 1000001; }), AudioFile::unsupportedFormat },
         { "aiff no COMM", replace (goodAiff, 12, "COMX"), AudioFile::truncatedData },
-        { "aiff no SSND", aiff ([] (AiffSpec& s) { s.withSsnd = false; }), AudioFile::truncatedData },
-        { "aiff no channels", aiff ([] (AiffSpec& s) { s.channels = 0, s.frames = 8; }), AudioFile::truncatedData },
-        { "aiff no bits", aiff ([] (AiffSpec& s) { s.bits = 0, s.frames = 8; }), AudioFile::truncatedData },
-        { "aiff data shorter than announced", aiff ([] (AiffSpec& s) { s.frames = 9; }), AudioFile::truncatedData },
-        { "aiff 40-bit", aiff ([] (AiffSpec& s) { s.bits = 40; }), AudioFile::unsupportedFormat },
-        { "aiff infinite rate", aiff ([] (AiffSpec& s) { s.rate = { 0x7F, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0 }; }),
+        { "aiff no SSND", aiff ([] (AiffLayout& s) { s.withSsnd = false; }), AudioFile::truncatedData },
+        { "aiff no channels", aiff ([] (AiffLayout& s) { s.channels = 0, s.frames = 8; }), AudioFile::truncatedData },
+        { "aiff no bits", aiff ([] (AiffLayout& s) { s.bits = 0, s.frames = 8; }), AudioFile::truncatedData },
+        { "aiff data shorter than announced", aiff ([] (AiffLayout& s) { s.frames = 9; }), AudioFile::truncatedData },
+        { "aiff 40-bit", aiff ([] (AiffLayout& s) { s.bits = 40; }), AudioFile::unsupportedFormat },
+        { "aiff infinite rate", aiff ([] (AiffLayout& s) { s.rate = { 0x7F, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0 }; }),
           AudioFile::unsupportedFormat },
-        { "aiff rate 0", aiff ([] (AiffSpec& s) { s.rate = extendedRate (0); }), AudioFile::unsupportedFormat },
-        { "aiff negative rate", aiff ([] (AiffSpec& s) { s.rate = { 0xC0, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0 }; }),
+        { "aiff rate 0", aiff ([] (AiffLayout& s) { s.rate = extendedRate (0); }), AudioFile::unsupportedFormat },
+        { "aiff negative rate", aiff ([] (AiffLayout& s) { s.rate = { 0xC0, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0 }; }),
           AudioFile::unsupportedFormat },
-        { "aiff rate above 1 MHz", aiff ([] (AiffSpec& s) { s.rate = extendedRate (1000001); }),
+        { "aiff rate above 1 MHz", aiff ([] (AiffLayout& s) { s.rate = extendedRate (1000001); }),
           AudioFile::unsupportedFormat },
         { "aifc little-endian",
           aiff (
-              [] (AiffSpec& s)
+              [] (AiffLayout& s)
               {
                   s.aifc = true;
                   s.compression = "sowt";
@@ -439,7 +440,7 @@ TEST (AudioFile, ResultCodesOfMalformedImages)
           AudioFile::unsupportedFormat },
         { "aifc mu-law",
           aiff (
-              [] (AiffSpec& s)
+              [] (AiffLayout& s)
               {
                   s.aifc = true;
                   s.compression = "ulaw";
@@ -447,7 +448,7 @@ TEST (AudioFile, ResultCodesOfMalformedImages)
           AudioFile::unsupportedFormat },
         { "aifc 64-bit float",
           aiff (
-              [] (AiffSpec& s)
+              [] (AiffLayout& s)
               {
                   s.aifc = true;
                   s.compression = "fl64";
@@ -472,14 +473,14 @@ TEST (AudioFile, ResultCodesOfMalformedImages)
 TEST (AudioFile, EmptyFilesLoadWithNoFrames)
 {
     // A data chunk of size 0, and an AIFF with 0 frames and no SSND chunk at all.
-    Bytes images[] = { makeWave (WaveSpec{}), makeAiff (
-                                                  []
-                                                  {
-                                                      AiffSpec s;
-                                                      s.frames = 0;
-                                                      s.withSsnd = false;
-                                                      return s;
-                                                  }()) };
+    Bytes images[] = { makeWave (WaveLayout{}), makeAiff (
+                                                    []
+                                                    {
+                                                        AiffLayout s;
+                                                        s.frames = 0;
+                                                        s.withSsnd = false;
+                                                        return s;
+                                                    }()) };
     for (Bytes& image : images)
     {
         AudioFile file;
@@ -550,7 +551,7 @@ TEST (AudioFile, FailedLoadsKeepThePreviousSamples)
         makeWave (
             []
             {
-                WaveSpec s;
+                WaveLayout s;
                 s.formatTag = 2;
                 s.data = stereo16 (8);
                 return s;
@@ -625,7 +626,7 @@ TEST (AudioFile, HugeSizesAreBoundedByTheFile)
 
     // AIFF: 2^32 − 1 frames of 65535 channels of 32 bits overflow any 32-bit product; the file
     // holds 32 bytes of data.
-    AiffSpec a;
+    AiffLayout a;
     a.channels = 65535;
     a.frames = 0xFFFFFFFF;
     a.bits = 32;
@@ -638,7 +639,7 @@ TEST (AudioFile, HugeSizesAreBoundedByTheFile)
     EXPECT_EQ (file.GetChannels(), 65535u);
 
     // A sparse file that really holds 4 GiB of 32-bit samples: more than one load decodes.
-    WaveSpec w;
+    WaveLayout w;
     w.channels = 1;
     w.bits = 32;
     w.dataSize = 0xFFFFFFFC;

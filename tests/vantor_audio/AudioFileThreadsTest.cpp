@@ -18,7 +18,7 @@ namespace
 /** A stereo 16-bit WAV whose every sample is value / 32768. */
 Bytes constantWave (unsigned frames, int16_t value)
 {
-    WaveSpec s;
+    WaveLayout s;
     s.channels = 2;
     for (unsigned i = 0; i < 2 * frames; ++i)
         putLE16 (s.data, static_cast<uint16_t> (value));

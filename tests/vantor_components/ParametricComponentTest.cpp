@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 using Vantor::ParametricComponent;
@@ -304,28 +302,4 @@ TEST (ParametricComponent, ValueChangesAllocateNothing)
     component.setParameterValue (name, 0.3f);
     component.setMetadataFlags (routing, 2);
     EXPECT_EQ (scope.count(), 0u);
-}
-
-// MIDI moves parameters on the audio thread while the message thread reads and writes them.
-TEST (ParametricComponentThreads, ValuesAreStoredWithoutRaces)
-{
-    ParametricComponent component (4, 0.5f);
-    std::atomic<bool> stop{ false };
-    std::thread audio (
-        [&]
-        {
-            for (int i = 0; i < 20000; ++i)
-                component.setParameterValue (i % 4, static_cast<float> (i % 100) / 100.0f);
-            stop = true;
-        });
-    float sum = 0.0f;
-    do // at least once, even when the other thread has already finished
-    {
-        for (int i = 0; i < 4; ++i)
-            sum += component.getParameterValue (i) + component.getParameter (i).getDefaultValue();
-        component.setParameterDefaultValue (1, 0.25f);
-    } while (!stop);
-    audio.join();
-    EXPECT_GE (sum, 0.0f);
-    EXPECT_EQ (component.getParameter (1).getDefaultValue(), 0.25f);
 }

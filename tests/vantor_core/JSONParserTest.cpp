@@ -10,15 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 using tessivar::test::describe;
+using tessivar::test::raw;
+using tessivar::test::sampleDocument;
 using Vantor::JSONParser;
 using Vantor::JSONUtils;
 using Vantor::Result;
@@ -27,14 +27,6 @@ using Vantor::Variant;
 
 namespace
 {
-
-/** The bytes exactly, without normalisation, in a buffer of exactly that size. */
-String raw (const std::string& bytes)
-{
-    String text;
-    text.parseRawData (bytes.data(), 0, static_cast<long long> (bytes.size()));
-    return text;
-}
 
 std::string message (const Result& result)
 {
@@ -61,12 +53,6 @@ bool isKnownFailure (const std::string& text)
     };
     return known.count (text) > 0 || text.rfind ("Number format not valid: ", 0) == 0;
 }
-
-// A document with every construct the reader knows.
-const std::string sampleDocument =
-    "{ \"Name\" : \"Cr\xC3\xA9me \\\"br\xC3\xBBl\xC3\xA9\\\" \\\\ 1\", \"Version\" : 3, \"Gain\" : 0.250000, "
-    "\"Parameters\" : [ { \"Volume\" : -1.5e3, \"On\" : true }, { \"Off\" : false, \"None\" : null } ], "
-    "\"Empty\" : {  }, \"List\" : [  ], \"\xE4\xB8\xAD\" : \"\xF0\x9F\x8E\xB8\" }";
 
 } // namespace
 
@@ -378,35 +364,4 @@ TEST (JSONUtils, UnescapeUnicodeIsTheJoinedTokens)
                    std::string (joined.toString().getCharPointer()))
             << testing::PrintToString (bytes);
     }
-}
-
-TEST (JSONThreads, ReadAndWriteOnManyThreads)
-{
-    // The reader and the writer keep no state: each thread reads and writes its own documents.
-    const String text = raw (sampleDocument);
-    Variant reference;
-    ASSERT_TRUE (JSONParser::parse (text, reference).isOk());
-    const std::string expected = Vantor::JSONSerializer::serialize (reference).toStdString();
-
-    std::atomic<int> failures{ 0 };
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back (
-            [&]
-            {
-                for (int round = 0; round < 100; ++round)
-                {
-                    Variant tree;
-                    if (!JSONParser::parse (text, tree).isOk() ||
-                        Vantor::JSONSerializer::serialize (tree).toStdString() != expected)
-                        ++failures;
-                    Variant escaped; // the unescaping runs on every thread too
-                    if (!JSONParser::parse ("[\"x\\\\u0041\"]", escaped).isOk() ||
-                        describe (escaped) != "[\"x\\u0041\"]")
-                        ++failures;
-                }
-            });
-    for (auto& thread : threads)
-        thread.join();
-    EXPECT_EQ (failures.load(), 0);
 }

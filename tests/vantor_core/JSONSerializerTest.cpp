@@ -13,6 +13,7 @@
 #include <string>
 
 using tessivar::test::describe;
+using tessivar::test::raw;
 using Vantor::Array;
 using Vantor::JSONParser;
 using Vantor::JSONSerializer;
@@ -28,13 +29,6 @@ std::string written (const Variant& v)
 {
     const String text = JSONSerializer::serialize (v);
     return text.isNull() ? "<null>" : text.getCharPointer();
-}
-
-String raw (const std::string& bytes)
-{
-    String text;
-    text.parseRawData (bytes.data(), 0, static_cast<long long> (bytes.size()));
-    return text;
 }
 
 Variant arrayOf (std::initializer_list<Variant> elements)

@@ -2,6 +2,8 @@
 
 #include "vantor_core/variant/Variant.h"
 
+#include "TextTestSupport.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +11,12 @@
 
 namespace tessivar::test
 {
+
+/** A document with every construct the reader knows. */
+inline const std::string sampleDocument =
+    "{ \"Name\" : \"Cr\xC3\xA9me \\\"br\xC3\xBBl\xC3\xA9\\\" \\\\ 1\", \"Version\" : 3, \"Gain\" : 0.250000, "
+    "\"Parameters\" : [ { \"Volume\" : -1.5e3, \"On\" : true }, { \"Off\" : false, \"None\" : null } ], "
+    "\"Empty\" : {  }, \"List\" : [  ], \"\xE4\xB8\xAD\" : \"\xF0\x9F\x8E\xB8\" }";
 
 /** A compact readable form of a tree for expectations: null, true, 5 (int), 2.5d (double, %.17g),
     "raw bytes" (strings unescaped), {name:value,...}, [a,b]; <null string> for a null String. */

@@ -1,5 +1,6 @@
 #include "vantor_core/containers/LinkedHashMap.h"
 
+#include "CabinetNames.h"
 #include "Counted.h"
 #include "Tracked.h"
 
@@ -7,9 +8,8 @@
 
 #include <stdexcept>
 #include <string>
-#include <thread>
-#include <vector>
 
+using tessivar::test::cab;
 using tessivar::test::Counted;
 using tessivar::test::CountedHash;
 using tessivar::test::Tracked;
@@ -19,11 +19,6 @@ using Vantor::String;
 
 namespace
 {
-String cab (int number)
-{
-    return "Cab " + std::to_string (number);
-}
-
 /** The keys in order-list order, through the iterators. */
 template <typename V>
 std::string order (const LinkedHashMap<String, V>& map)
@@ -196,33 +191,4 @@ TEST (LinkedHashMap, DestroysEveryCopyOnceAndSurvivesFailedCopies)
         pointers.removeEntry ("a");
     }
     EXPECT_EQ (Tracked::deleted, "");
-}
-
-TEST (LinkedHashMapThreads, LookupsInInsertionOrderOnlyRead)
-{
-    // The built-in cabinet table is read from several threads at once; in insertion order a
-    // lookup changes nothing, so concurrent readers need no lock.
-    LinkedHashMap<String, int> map;
-    for (int n = 1; n <= 105; ++n)
-        map.put (cab (n), n);
-    const LinkedHashMap<String, int>& table = map;
-
-    std::vector<std::thread> readers;
-    std::vector<int> sums (4, 0);
-    for (size_t r = 0; r < sums.size(); ++r)
-        readers.emplace_back (
-            [&table, &sums, r]
-            {
-                for (int round = 0; round < 20; ++round)
-                {
-                    for (int n = 1; n <= 105; ++n)
-                        sums[r] += table.get (cab (n)) + *table.find (cab (n)) - table.getValueAt (n - 1);
-                    for (const auto& entry : table)
-                        sums[r] += entry.getValue();
-                }
-            });
-    for (auto& reader : readers)
-        reader.join();
-    for (int sum : sums)
-        EXPECT_EQ (sum, 20 * 2 * (105 * 106 / 2));
 }

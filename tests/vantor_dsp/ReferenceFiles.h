@@ -4,8 +4,11 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,6 +51,27 @@ inline std::vector<float> noise (std::size_t n, unsigned seed)
     for (auto& v : x)
         v = dist (engine);
     return x;
+}
+
+/** The largest magnitude of a signal. */
+template <typename T>
+double peakOf (const std::vector<T>& x)
+{
+    double peak = 0;
+    for (T v : x)
+        peak = std::max (peak, std::abs (static_cast<double> (v)));
+    return peak;
+}
+
+/** The largest difference between a signal and its reference over the reference's length; infinite
+    when a sample is NaN. */
+template <typename A, typename B>
+double largestDifference (const std::vector<A>& actual, const std::vector<B>& expected)
+{
+    double error = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        error = std::max (error, std::abs (static_cast<double> (actual[i]) - static_cast<double> (expected[i])));
+    return std::isnan (error) ? std::numeric_limits<double>::infinity() : error;
 }
 
 } // namespace tessivar::test

@@ -68,12 +68,33 @@ const std::vector<Command>& commands()
           "--diode Is,k,G --stage R,R2,C2,fs --cases FILE\n"
           "      the diode-clipping op-amp stage's symmetric solve per row (a, b, guess, y1, u1, iC2) of FILE",
           runClipperCommand },
+        { "triode-stage",
+          "JSON\n"
+          "      a triode stage built from one JSON object: \"stage\" (fully, half or hd), \"deviceSet\" (a named\n"
+          "      device set: peavey5150II.compositeModel, peavey5150II.hdModelNoCi, uberschall.compositeModel,\n"
+          "      mesaTripleCrown.compositeModel), \"components\" (nine values: B+, Rg, Rp, Rk, RLp, RLk, Cx, the\n"
+          "      coupling capacitance, a spare; hd reads B+, Rg, Rp, Rk and RL = RLp), \"rate\",\n"
+          "      \"cathodeCapacitance\", with half \"bypassedResistance\" and \"unbypassedResistance\", with hd\n"
+          "      \"couplingCapacitance\" and \"initial\" (grid, plate, cathode, output). Prints the idle and cut-off\n"
+          "      statuses (Vg, Vk, Vp, Ip, Ig), slopes, gain, Cin, Zout, the DC blocker, with \"tables\": true the\n"
+          "      load-line tables; \"input\" (\"sine:LEN:HZ:AMPLITUDE\", a signal description or an array) runs\n"
+          "      through a fresh stage (\"trace\": true adds the status or node voltages per sample; hd adds its\n"
+          "      Newton iteration count), \"wavIn\"/\"wavOut\" (\"volts\" per full scale) each channel of a WAV\n"
+          "      file; \"setRates\" lists rates set in turn afterwards, with the blocker after each",
+          runTriodeStageCommand },
         { "overdrive",
           "[--param NAME=VALUE ...] [--block N] in.wav out.wav\n"
           "      every channel of in.wav through its own overdrive pedal (controls Drive, Tone, Level, Mode,\n"
           "      More Gain, Clipping, Fat; values 0 .. 1, unnamed ones at their defaults), in blocks of N (default "
           "512)",
           runOverdriveCommand },
+        { "fuzz-tone",
+          "--knobs V,F,S,L [--rate HZ] | --grid N [--rate HZ]\n"
+          "      the fuzz pedal's tone and volume filter at rate HZ (default 44100) with the knobs Voice, Filter,\n"
+          "      Scoop and Loudness: its eight resistances, analog and digital numerator and denominator\n"
+          "      (ascending powers) and the six poles (rad/s); or with --grid, the analog coefficients at every\n"
+          "      setting of N values per knob (0 .. 1), one row p0 p1 p2 p3 a0..a6 b0..b6 each",
+          runFuzzToneCommand },
         { "pitch",
           "[--alg A] [--window N] [--hop H] in.wav\n"
           "      the pitch detector (algorithm A, default 2, the tuner's) on the windows of N samples (default 4096)\n"
@@ -123,6 +144,49 @@ const std::vector<Command>& commands()
           "      with --impulse, N samples of its impulse response as raw little-endian float64 in FILE, through\n"
           "      its own realisation or a factorizing wrapper built with the models' settings",
           runStageFilterCommand },
+        { "crossfade-curve",
+          "--curve K --length N [--block B] [--double]\n"
+          "      the blend factors of a processor crossfade of N samples along scale curve K, in blocks of B samples\n"
+          "      (default 512), float or double: the output of every block until the swap, then one block after it",
+          runCrossfadeCurveCommand },
+        { "delay",
+          "[--param NAME=VALUE ...] [--routing mono|m2s|stereo] [--bpm B] [--block N] in.wav out.wav\n"
+          "      in.wav through the ping-pong delay (0.01 .. 1000 ms, made at 44100 Hz, then at the file's rate),\n"
+          "      parameters by name at normalised values 0 .. 1, tempo B (default 120), in blocks of N (default 512);\n"
+          "      routing by default stereo for two or more channels, else mono; prints the parameters, the delay in\n"
+          "      samples, the excursion, the levels, the tail time and the filters' coefficients",
+          runDelayCommand },
+        { "reverb",
+          "[--param NAME=VALUE ...] [--routing mono|m2s|stereo] [--block N] in.wav out.wav\n"
+          "      in.wav through the plate reverb (made at 44100 Hz, then at the file's rate), parameters by name at\n"
+          "      normalised values 0 .. 1, settled (crossfade run out, memory cleared) before the file, in blocks of\n"
+          "      N (default 512); prints the parameters, the levels, the filters' coefficients, the pre-delay and the\n"
+          "      tank's lines, taps and coefficients",
+          runReverbCommand },
+        { "nodal",
+          "--circuit lead --rate R [--legs g12,g16] [--trace F] [--node n] [--lane k] in.wav out.wav\n"
+          "      in.wav's first channel as the grid drive of the lead core's lane 0 at R Hz (default: the file's\n"
+          "      rate), each lane's output handed to the next lane (as float) after every sample, as the preamp does;\n"
+          "      writes lane 3's output node (or node n of lane k); --legs sets lane 0's lead-gain conductances;\n"
+          "      --trace writes the iterations and failures of every sample as JSON\n"
+          "  nodal --device-sets FILE\n"
+          "      per row (Vg, Vk, Vp) of FILE the currents and derivatives of the head's triode device sets",
+          runNodalCommand },
+        { "ircab",
+          "--kernel k.wav [--resonance A] [--delay-ms D] [--gain-db G] [--level L] [--block N] [--no-filters]\n"
+          "      in.wav out.wav\n"
+          "      every channel of in.wav through its own IR cabinet processor with the first channel of k.wav (same\n"
+          "      rate) as its impulse response: resonance amount A (0 .. 1), distance delay D ms (0 .. 20), input\n"
+          "      gain G dB, output level L, blocks of N samples (default 128); --no-filters sets the wet amounts of\n"
+          "      the high-pass and the low-pass to 0",
+          runIRCabCommand },
+        { "daziv",
+          "--ir FILE [--param Name=value ...] [--block N] in.wav out.wav\n"
+          "      in.wav (mono, or stereo through the stereo routing) through the user impulse-response convolver with\n"
+          "      FILE as its impulse response, its program replayed, then the parameters given by their registered\n"
+          "      names (\"Resonance0\", \"Consolidate\") at normalised values; a refused file prints the message\n"
+          "      and exits with status 1",
+          runDazivCommand },
     };
     return table;
 }

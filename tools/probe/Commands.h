@@ -37,17 +37,31 @@ int runSectionCommand (const std::vector<std::string>& arguments);
 int runLawCommand (const std::vector<std::string>& arguments);
 int runSplineCommand (const std::vector<std::string>& arguments);
 int runClipperCommand (const std::vector<std::string>& arguments);
+// Circuit-library stages: TriodeStageCommand.cpp
+int runTriodeStageCommand (const std::vector<std::string>& arguments);
 // Effects: OverdriveCommand.cpp
 int runOverdriveCommand (const std::vector<std::string>& arguments);
+// The fuzz pedal's tone and volume filter: FuzzToneCommand.cpp
+int runFuzzToneCommand (const std::vector<std::string>& arguments);
 // Pitch detection and the tuner: PitchCommand.cpp, TunerCommand.cpp
 int runPitchCommand (const std::vector<std::string>& arguments);
 int runTunerCommand (const std::vector<std::string>& arguments);
 // Oversampler and dynamics: OversampleCommand.cpp, GateCommand.cpp
 int runOversampleCommand (const std::vector<std::string>& arguments);
 int runGateCommand (const std::vector<std::string>& arguments);
+// The BrannochReravuZoduzirir head's nodal circuits: NodalCommand.cpp
+int runNodalCommand (const std::vector<std::string>& arguments);
 
 // The filter factorizer: FactorizeCommand.cpp
 int runFactorizeCommand (const std::vector<std::string>& arguments);
+// Crossfaders: CrossfadeCurveCommand.cpp
+int runCrossfadeCurveCommand (const std::vector<std::string>& arguments);
+// Echo and reverb: DelayCommand.cpp, ReverbCommand.cpp
+int runDelayCommand (const std::vector<std::string>& arguments);
+int runReverbCommand (const std::vector<std::string>& arguments);
+// Cabinets: IRCabCommand.cpp, DazivCommand.cpp
+int runIRCabCommand (const std::vector<std::string>& arguments);
+int runDazivCommand (const std::vector<std::string>& arguments);
 
 // The amp models' stage filters: StageFilterCommand.cpp
 int runStageFilterCommand (const std::vector<std::string>& arguments);

@@ -48,4 +48,33 @@ std::vector<double> numberList (const Vantor::Variant& object, const char* name)
     return numbers;
 }
 
+double numberMember (const Vantor::Variant& object, const char* name)
+{
+    const Vantor::Variant& value = member (object, name);
+    if (value.isNull())
+        throw ProbeError (std::string ("\"") + name + "\" is missing");
+    return numberValue (value, std::string ("\"") + name + "\"");
+}
+
+double numberMember (const Vantor::Variant& object, const char* name, double fallback)
+{
+    return member (object, name).isNull() ? fallback : numberMember (object, name);
+}
+
+std::string textMember (const Vantor::Variant& object, const char* name, const std::string& fallback)
+{
+    const Vantor::Variant& value = member (object, name);
+    if (value.isNull())
+        return fallback;
+    if (!value.isString())
+        throw ProbeError (std::string ("\"") + name + "\" must be a text");
+    return value.stringValue().toStdString();
+}
+
+bool flagMember (const Vantor::Variant& object, const char* name)
+{
+    const Vantor::Variant& value = member (object, name);
+    return value.isBoolean() && value.boolValue();
+}
+
 } // namespace probe

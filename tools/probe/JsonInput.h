@@ -20,4 +20,16 @@ double numberValue (const Vantor::Variant& value, const std::string& what);
 /** The member's array of numbers; empty when the member is missing. */
 std::vector<double> numberList (const Vantor::Variant& object, const char* name);
 
+/** A number member; throws ProbeError when it is missing or not a number. */
+double numberMember (const Vantor::Variant& object, const char* name);
+
+/** A number member, or the fallback when it is missing. */
+double numberMember (const Vantor::Variant& object, const char* name, double fallback);
+
+/** A text member, or the fallback when it is missing; throws ProbeError when it is not a text. */
+std::string textMember (const Vantor::Variant& object, const char* name, const std::string& fallback = {});
+
+/** A boolean member (false when it is missing). */
+bool flagMember (const Vantor::Variant& object, const char* name);
+
 } // namespace probe

@@ -83,8 +83,7 @@ int runSectionCommand (const std::vector<std::string>& arguments)
             blocks.push_back (static_cast<int> (std::max<size_t> (in.size(), 1)));
         if (std::any_of (blocks.begin(), blocks.end(), [] (int b) { return b < 1; }))
             throw ProbeError ("\"blocks\" needs sizes of at least 1");
-        const Vantor::Variant& inPlaceValue = member (description, "inPlace");
-        const bool inPlace = inPlaceValue.isBoolean() && inPlaceValue.boolValue();
+        const bool inPlace = flagMember (description, "inPlace");
 
         std::vector<double> out (in.size(), 0.0);
         size_t position = 0, blockIndex = 0;

@@ -939,8 +939,9 @@ private:
     (FilterFactorizerInstances.cpp). */
 #define VANTORLIB_FILTER_FACTORIZER_INSTANCES(X)                                                                       \
     X (3, 1)                                                                                                           \
-    X (3, 2) X (4, 1) X (4, 2) X (4, 5) X (4, 7) X (5, 2) X (5, 3) X (5, 4) X (5, 5) X (6, 1) X (6, 2) X (6, 3)        \
-        X (6, 4) X (6, 5) X (7, 2) X (8, 1) X (10, 6)
+    X (3, 2)                                                                                                           \
+    X (4, 1) X (4, 2) X (4, 5) X (4, 7) X (5, 2) X (5, 3) X (5, 4) X (5, 5) X (6, 1) X (6, 2) X (6, 3) X (6, 4)        \
+        X (6, 5) X (7, 2) X (8, 1) X (10, 6)
 
 #define VANTORLIB_DECLARE_FACTORIZER_INSTANCE(N, P)                                                                    \
     extern template class FilterFactorizerWrapper<                                                                     \

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vantor_core/math/ScaleType.h"
+
 namespace Vantor
 {
 
@@ -39,6 +41,14 @@ public:
         elements[first] = elements[second];
         elements[second] = copy;
     }
+
+    /** Blends other into values in place, sample by sample: values[i] = f * other[i] + (1 - f) *
+        values[i], with f the scale curve (curve factor 9, break value 0.1, evaluated in T) at a
+        position x that starts at start, is held at 1 from above (never from below) and grows by
+        step after every sample. f = 0 keeps values, f = 1 gives other. A count of 0 or less does
+        nothing. Instances: float and double samples with int counts (ArraysCrossfade.cpp). */
+    template <typename T, typename IndexType>
+    static void crossfade (T* values, const T* other, IndexType count, T step, ScaleType curve, T start) noexcept;
 };
 
 } // namespace Vantor

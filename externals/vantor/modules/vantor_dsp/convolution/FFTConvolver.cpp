@@ -1,14 +1,13 @@
 #include "vantor_dsp/convolution/FFTConvolver.h"
 
+#include "vantor_dsp/convolution/SpectrumAccumulator.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#define VANTOR_CONVOLVER_SSE 1
-#endif
+#include <cstring>
+#include <new>
 
 namespace Vantor
 {
@@ -18,44 +17,51 @@ const float FFTConvolver::zero[FFTConvolver::neutralLength] = {};
 
 namespace
 {
-using Spectrum = AlignedComplexVector<float>;
+constexpr int lanes = SpectrumAccumulator::lanes;
+constexpr int recordFloats = SpectrumAccumulator::recordFloats;
+constexpr std::align_val_t recordAlignment{ SpectrumAccumulator::alignment };
+} // namespace
 
-// result = sum + a * b over n bins (complex products), four bins per vector operation with a
-// scalar tail. result may be sum. The arrays are 16-byte aligned, so are the groups of four.
-void multiplyAdd (Spectrum& result, const Spectrum& sum, const Spectrum& a, const Spectrum& b, int n) noexcept
+void FFTConvolver::AlignedFloats::Release::operator() (float* memory) const noexcept
 {
-    float* outRe = result.real();
-    float* outIm = result.imaginary();
-    const float* sumRe = sum.real();
-    const float* sumIm = sum.imaginary();
-    const float* aRe = a.real();
-    const float* aIm = a.imaginary();
-    const float* bRe = b.real();
-    const float* bIm = b.imaginary();
+    ::operator delete (memory, recordAlignment);
+}
 
-    int i = 0;
-#if VANTOR_CONVOLVER_SSE
-    for (; i + 4 <= n; i += 4)
+void FFTConvolver::AlignedFloats::allocate (std::size_t count)
+{
+    float* memory = nullptr;
+    if (count > 0)
     {
-        const __m128 ar = _mm_load_ps (aRe + i);
-        const __m128 ai = _mm_load_ps (aIm + i);
-        const __m128 br = _mm_load_ps (bRe + i);
-        const __m128 bi = _mm_load_ps (bIm + i);
-        const __m128 re = _mm_sub_ps (_mm_mul_ps (ar, br), _mm_mul_ps (ai, bi));
-        const __m128 im = _mm_add_ps (_mm_mul_ps (ar, bi), _mm_mul_ps (ai, br));
-        _mm_store_ps (outRe + i, _mm_add_ps (_mm_load_ps (sumRe + i), re));
-        _mm_store_ps (outIm + i, _mm_add_ps (_mm_load_ps (sumIm + i), im));
+        memory = static_cast<float*> (::operator new (count * sizeof (float), recordAlignment));
+        std::memset (memory, 0, count * sizeof (float));
     }
-#endif
-    for (; i < n; ++i)
+    data.reset (memory);
+    size = count;
+}
+
+void FFTConvolver::AlignedFloats::clear() noexcept
+{
+    if (size > 0)
+        std::memset (data.get(), 0, size * sizeof (float));
+}
+
+float* FFTConvolver::record (AlignedFloats& spectra, int group, int segment) noexcept
+{
+    return spectra.data.get() + (static_cast<std::size_t> (group) * static_cast<std::size_t> (segmentCount) +
+                                 static_cast<std::size_t> (segment)) *
+                                    recordFloats;
+}
+
+void FFTConvolver::storeRecords (AlignedFloats& spectra, int segment,
+                                 const AlignedComplexVector<float, 32>& spectrum) noexcept
+{
+    for (int g = 0; g < groupCount; ++g)
     {
-        const float re = aRe[i] * bRe[i] - aIm[i] * bIm[i];
-        const float im = aRe[i] * bIm[i] + aIm[i] * bRe[i];
-        outRe[i] = sumRe[i] + re;
-        outIm[i] = sumIm[i] + im;
+        float* target = record (spectra, g, segment);
+        std::memcpy (target, spectrum.real() + g * lanes, lanes * sizeof (float));
+        std::memcpy (target + lanes, spectrum.imaginary() + g * lanes, lanes * sizeof (float));
     }
 }
-} // namespace
 
 FFTConvolver::FFTConvolver()
 {
@@ -123,16 +129,19 @@ void FFTConvolver::updateSegments()
     fftSize = 2 * partition;
     segmentCount = static_cast<int> ((static_cast<std::int64_t> (kernelLength) + partition - 1) / partition);
     complexSize = partition + 1;
+    groupCount = (complexSize + lanes - 1) / lanes;
 
-    std::vector<Spectrum> ring (static_cast<std::size_t> (segmentCount));
-    std::vector<Spectrum> slices (static_cast<std::size_t> (segmentCount));
-    for (int i = 0; i < segmentCount; ++i)
-    {
-        ring[static_cast<std::size_t> (i)].resize (complexSize);
-        slices[static_cast<std::size_t> (i)].resize (complexSize);
-    }
-    segments.swap (ring);
-    kernelSegments.swap (slices);
+    const std::size_t records = static_cast<std::size_t> (groupCount) * static_cast<std::size_t> (segmentCount);
+    segments.allocate (records * recordFloats);
+    kernelSegments.allocate (records * recordFloats);
+
+    // The spectra hold whole groups; the bins beyond the complex size stay zero.
+    newest.resize (groupCount * lanes);
+    newest.clear();
+    preMultiplied.resize (groupCount * lanes);
+    preMultiplied.clear();
+    convolved.resize (groupCount * lanes);
+    convolved.clear();
 
     fft.initialize (static_cast<unsigned long> (fftSize));
     fftBuffer.assign (static_cast<std::size_t> (fftSize), 0.0f);
@@ -143,14 +152,11 @@ void FFTConvolver::updateSegments()
         const int taps = std::min (partition, kernelLength - start);
         std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
         std::copy_n (kernel.data() + start, taps, fftBuffer.data());
-        Spectrum& slice = kernelSegments[static_cast<std::size_t> (i)];
-        fft.fft (fftBuffer.data(), slice.real(), slice.imaginary());
+        fft.fft (fftBuffer.data(), newest.real(), newest.imaginary());
+        storeRecords (kernelSegments, i, newest);
     }
+    newest.clear();
 
-    preMultiplied.resize (complexSize);
-    preMultiplied.clear();
-    convolved.resize (complexSize);
-    convolved.clear();
     currentSegment = 0;
     inputFill = 0;
 }
@@ -172,22 +178,32 @@ void FFTConvolver::process (const float* input, float* output, int count) noexce
 
         std::copy_n (inputBlock.data(), partition, fftBuffer.data());
         std::fill_n (fftBuffer.data() + partition, partition, 0.0f);
-        Spectrum& newest = segments[static_cast<std::size_t> (currentSegment)];
         fft.fft (fftBuffer.data(), newest.real(), newest.imaginary());
+        storeRecords (segments, currentSegment, newest);
 
         // The older blocks' products change only when a new input block starts.
         if (blockWasEmpty)
+            SpectrumAccumulator::sumHistory (kernelSegments.data.get(), segments.data.get(), segmentCount,
+                                             currentSegment, groupCount, preMultiplied.real(),
+                                             preMultiplied.imaginary());
+
+        // Convolved = preMultiplied + newest x kernel slice 0, lane by lane.
+        for (int g = 0; g < groupCount; ++g)
         {
-            preMultiplied.clear();
-            for (int i = 1; i < segmentCount; ++i)
+            const float* k = record (kernelSegments, g, 0);
+            const int b = g * lanes;
+            const float* newRe = newest.real() + b;
+            const float* newIm = newest.imaginary() + b;
+            const float* preRe = preMultiplied.real() + b;
+            const float* preIm = preMultiplied.imaginary() + b;
+            float* outRe = convolved.real() + b;
+            float* outIm = convolved.imaginary() + b;
+            for (int l = 0; l < lanes; ++l)
             {
-                const Spectrum& older = segments[static_cast<std::size_t> ((currentSegment + i) % segmentCount)];
-                multiplyAdd (preMultiplied, preMultiplied, kernelSegments[static_cast<std::size_t> (i)], older,
-                             complexSize);
+                outRe[l] = preRe[l] + (newRe[l] * k[l] - newIm[l] * k[lanes + l]);
+                outIm[l] = preIm[l] + (newRe[l] * k[lanes + l] + newIm[l] * k[l]);
             }
         }
-
-        multiplyAdd (convolved, preMultiplied, newest, kernelSegments[0], complexSize);
         fft.ifft (fftBuffer.data(), convolved.real(), convolved.imaginary());
 
         for (int j = 0; j < taken; ++j)
@@ -212,8 +228,8 @@ void FFTConvolver::reset() noexcept
     std::fill (overlap.begin(), overlap.end(), 0.0f);
     std::fill (inputBlock.begin(), inputBlock.end(), 0.0f);
     std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
-    for (Spectrum& spectrum : segments)
-        spectrum.clear();
+    segments.clear();
+    newest.clear();
     preMultiplied.clear();
     convolved.clear();
     inputFill = 0;

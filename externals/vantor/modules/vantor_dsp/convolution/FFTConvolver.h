@@ -3,6 +3,8 @@
 #include "vantor_dsp/convolution/AlignedComplexVector.h"
 #include "vantor_dsp/fft/OouraFFTProcessor.h"
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace Vantor
@@ -17,7 +19,8 @@ namespace Vantor
     the kernel is cut into P-tap slices whose spectra (FFT size 2P) multiply a ring of the spectra of
     the most recent input blocks. Each input block costs one forward and one inverse FFT per call
     that touches it, and the products with the older blocks are summed once per input block, so
-    small host blocks stay cheap.
+    small host blocks stay cheap. That sum runs over spectra stored bin-group major, vectorised
+    for the processor at hand (SpectrumAccumulator).
 
     A default-constructed convolver holds dirac with block size 64. Loading (setKernelAndBlockSize,
     replaceKernel, updateSegments) allocates; process, reset and clearOverlap never do.
@@ -89,20 +92,41 @@ public:
     static int getTrimmedLength (const float* kernel, int length, float threshold) noexcept;
 
 private:
+    /** 64-byte aligned floats, zero-filled when allocated. */
+    struct AlignedFloats
+    {
+        struct Release
+        {
+            void operator() (float* data) const noexcept;
+        };
+        std::unique_ptr<float[], Release> data;
+        std::size_t size = 0;
+
+        void allocate (std::size_t count);
+        void clear() noexcept;
+    };
+
+    float* record (AlignedFloats& spectra, int group, int segment) noexcept;
+    void storeRecords (AlignedFloats& spectra, int segment, const AlignedComplexVector<float, 32>& spectrum) noexcept;
+
     std::vector<float> kernel;
     int kernelLength = 0;
     int blockSize = 0;
     int fftSize = 0;
     int segmentCount = 0;
     int complexSize = 0;
+    int groupCount = 0; // groups of 8 bins covering the complex size
     int currentSegment = 0;
     int inputFill = 0;
-    std::vector<AlignedComplexVector<float>> segments;       // spectra of the latest input blocks
-    std::vector<AlignedComplexVector<float>> kernelSegments; // spectra of the kernel slices
-    std::vector<float> fftBuffer;                            // 2P samples
+    // Spectra of the latest input blocks (a ring of segmentCount) and of the kernel slices, bin-group
+    // major (see SpectrumAccumulator).
+    AlignedFloats segments;
+    AlignedFloats kernelSegments;
+    std::vector<float> fftBuffer; // 2P samples
     OouraFFTProcessor fft;
-    AlignedComplexVector<float> preMultiplied; // history products of the current input block
-    AlignedComplexVector<float> convolved;
+    AlignedComplexVector<float, 32> newest;        // spectrum of the current input block
+    AlignedComplexVector<float, 32> preMultiplied; // history products of the current input block
+    AlignedComplexVector<float, 32> convolved;
     std::vector<float> overlap;    // P samples
     std::vector<float> inputBlock; // P samples
 };

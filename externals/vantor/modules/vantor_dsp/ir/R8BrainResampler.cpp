@@ -31,7 +31,7 @@ bool R8BrainResampler::resample (const In* input, int inputLength, Out* output, 
         return false;
 
     const soxr_io_spec_t io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    soxr_quality_spec_t quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE);
+    soxr_quality_spec_t quality = soxr_quality_spec (SOXR_VHQ | SOXR_LINEAR_PHASE, 0);
     quality.precision = precisionBits;
     quality.passband_end = passbandEnd;
     const soxr_runtime_spec_t runtime = soxr_runtime_spec (1);

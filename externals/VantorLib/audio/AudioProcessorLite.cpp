@@ -1,0 +1,8 @@
+#include "VantorLib/audio/AudioProcessorLite.h"
+
+namespace VantorLib
+{
+
+template class BasicAudioProcessorLite<double, CircuitModelFamily>;
+
+} // namespace VantorLib

@@ -1,0 +1,8 @@
+#include "vantor_dsp/crossfade/SpecializedAudioProcessorCrossfader.h"
+
+namespace Vantor
+{
+
+template class SpecializedAudioProcessorCrossfader<float>;
+
+} // namespace Vantor
