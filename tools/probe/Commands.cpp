@@ -164,6 +164,14 @@ const std::vector<Command>& commands()
           "      call) its first sample, the crossfade position, whether a crossfade runs and the active sections' "
           "orders",
           runFactorizeCommand },
+        { "stagefilter",
+          "--class NAME --rate HZ [--zs OHMS] [--knobs V0,V1,...] [--impulse N --via direct|factorizer\n"
+          "      --impulse-out FILE]\n"
+          "      an amp model's stage filter by class name at a rate, a source impedance (default: the model's) and\n"
+          "      its knob values: order, knobs, Zs, the analog and digital coefficients and the effective order;\n"
+          "      with --impulse, N samples of its impulse response as raw little-endian float64 in FILE, through\n"
+          "      its own realisation or a factorizing wrapper built with the models' settings",
+          runStageFilterCommand },
         { "crossfade-curve",
           "--curve K --length N [--block B] [--double]\n"
           "      the blend factors of a processor crossfade of N samples along scale curve K, in blocks of B samples\n"

@@ -68,4 +68,7 @@ int runIRCabCommand (const std::vector<std::string>& arguments);
 int runRadialCabCommand (const std::vector<std::string>& arguments);
 int runDazivCommand (const std::vector<std::string>& arguments);
 
+// The amp models' stage filters: StageFilterCommand.cpp
+int runStageFilterCommand (const std::vector<std::string>& arguments);
+
 } // namespace probe

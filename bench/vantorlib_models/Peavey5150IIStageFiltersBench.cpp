@@ -1,0 +1,59 @@
+// One coefficient evaluation of each knob-driven 5150 II stage filter (knob law, coefficients, bilinear transform),
+// reached through setParameter with alternating values so that every call recomputes. Targets: the tone stack at
+// most 10 us per evaluation, the others at most 2 us.
+
+#include "VantorLib/models/Peavey5150II/Peavey5150IIFixedFilters.h"
+#include "VantorLib/models/Peavey5150II/Peavey5150IIInterstage12Lead.h"
+#include "VantorLib/models/Peavey5150II/Peavey5150IILinearizedPowerAmpLead.h"
+#include "VantorLib/models/Peavey5150II/Peavey5150IITonestackLead.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+template <typename Filter>
+void evaluate (benchmark::State& state, Filter& filter)
+{
+    int knob = 0;
+    float value = 0.3f;
+    for (auto _ : state)
+    {
+        filter.setParameter (knob, value, true);
+        benchmark::DoNotOptimize (filter.getAnalogDenominator()[0]);
+        knob = (knob + 1) % Filter::numParameters;
+        value = value < 0.5f ? 0.7f : 0.3f;
+    }
+}
+
+void BM_TonestackLead (benchmark::State& state)
+{
+    VantorLib::Peavey5150IITonestackLead filter (192000.0f, 12975.634568308598);
+    evaluate (state, filter);
+}
+BENCHMARK (BM_TonestackLead);
+
+void BM_LinearizedPowerAmpLead (benchmark::State& state)
+{
+    VantorLib::Peavey5150IILinearizedPowerAmpLead filter (192000.0f, 57591.7742603497);
+    evaluate (state, filter);
+}
+BENCHMARK (BM_LinearizedPowerAmpLead);
+
+void BM_Interstage12Lead (benchmark::State& state)
+{
+    VantorLib::Peavey5150IIInterstage12Lead filter (192000.0f, 48165.1376146789);
+    evaluate (state, filter);
+}
+BENCHMARK (BM_Interstage12Lead);
+
+// A fixed filter's whole set-up (the table and its transform), for comparison.
+void BM_FXLoopConstruction (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        VantorLib::Peavey5150IIFXLoop filter (192000.0f, 654.128835219043);
+        benchmark::DoNotOptimize (filter.getDigitalNumerator()[3]);
+    }
+}
+BENCHMARK (BM_FXLoopConstruction);
+} // namespace

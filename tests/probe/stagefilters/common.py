@@ -1,0 +1,46 @@
+"""Shared pieces of the stage-filter reference modules: the knob laws in single precision and the description of
+one stage-filter class."""
+from dataclasses import dataclass, field
+from typing import Callable, Optional
+
+import numpy as np
+
+F = np.float32
+
+
+def clamp(t):
+    """min(t, 0.995) with NaN sent to the upper bound, then max(t, 0.005), in single precision."""
+    t = F(t)
+    t = t if t < F(0.995) else F(0.995)
+    return t if t > F(0.005) else F(0.005)
+
+
+def audio(x, a=5.5):
+    """Audio taper t = x / (a - (a - 1) x) in single precision (product first), clamped; returned widened."""
+    with np.errstate(all="ignore"):
+        x = F(x)
+        d = F(F(-(F(a) - F(1))) * x) + F(a)
+        return float(clamp(F(x / d)))
+
+
+def linear(x):
+    return float(clamp(F(x)))
+
+
+@dataclass
+class StageFilterClass:
+    """One class: its knob count, the source impedance the model gives it (None: built from the rate alone) and
+    the reference analog function (knobs, Zs) -> (den, num), ascending powers of s, numpy arrays.
+
+    exact_rows: coefficient indices the reference computes only as a network check (compared through H(s)).
+    response: optional callable (knobs, Zs, s) -> H(s) used instead of den/num for responses.
+    structural_zero: (den, num) index lists that must be exactly 0.0 after every evaluation.
+    """
+    name: str
+    knobs: int
+    zs: Optional[float]
+    analog: Callable
+    knob_names: list = field(default_factory=list)
+    network_rows: tuple = ()
+    response: Optional[Callable] = None
+    structural_zero: tuple = ((), ())

@@ -1,0 +1,124 @@
+// An amp model's stage filter, by class name: its analog and digital coefficients at a rate, a source impedance
+// and knob values, and optionally its impulse response through its own realisation or a factorizing wrapper.
+
+#include "Commands.h"
+#include "Json.h"
+#include "StageFilterClasses.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace probe
+{
+
+const std::vector<StageFilterClass>& stageFilterClasses()
+{
+    static const std::vector<StageFilterClass> table = []
+    {
+        std::vector<StageFilterClass> classes;
+        addPeavey5150IIStageFilters (classes);
+        return classes;
+    }();
+    return table;
+}
+
+namespace
+{
+const StageFilterClass& findClass (const std::string& name)
+{
+    for (const auto& c : stageFilterClasses())
+        if (name == c.name)
+            return c;
+    std::string known;
+    for (const auto& c : stageFilterClasses())
+        known += std::string (known.empty() ? "" : ", ") + c.name;
+    throw ProbeError ("unknown class " + name + " (known: " + known + ")");
+}
+
+std::vector<double> listOf (const double* values, int count)
+{
+    return std::vector<double> (values, values + count);
+}
+
+int effectiveOrder (const StageFilterInstance& filter)
+{
+    for (int k = filter.order(); k > 0; --k)
+        if (filter.analogDenominator()[k] != 0.0 || filter.analogNumerator()[k] != 0.0)
+            return k;
+    return 0;
+}
+
+void writeRaw (const std::string& path, const std::vector<double>& samples)
+{
+    std::ofstream out (path, std::ios::binary);
+    if (!out)
+        throw ProbeError ("cannot write " + path);
+    for (double v : samples)
+    {
+        unsigned char bytes[8];
+        std::uint64_t bits;
+        std::memcpy (&bits, &v, 8);
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<unsigned char> (bits >> (8 * i));
+        out.write (reinterpret_cast<const char*> (bytes), 8);
+    }
+    if (!out)
+        throw ProbeError ("cannot write " + path);
+}
+} // namespace
+
+int runStageFilterCommand (const std::vector<std::string>& arguments)
+{
+    const Options options (arguments, { "class", "rate", "zs", "knobs", "impulse", "via", "impulse-out" }, {});
+    const StageFilterClass& filterClass = findClass (options.text ("class"));
+    const double rate = options.number ("rate");
+    const double zs = options.number ("zs", filterClass.defaultSourceImpedance);
+    if (options.has ("zs") && !filterClass.takesSourceImpedance)
+        throw ProbeError (std::string (filterClass.name) + " takes no source impedance");
+
+    std::vector<float> knobs;
+    if (options.has ("knobs"))
+        for (double v : options.numbers ("knobs"))
+            knobs.push_back (static_cast<float> (v));
+    if (static_cast<int> (knobs.size()) != filterClass.knobCount)
+        throw ProbeError (std::string (filterClass.name) + " takes " + std::to_string (filterClass.knobCount) +
+                          " knob values");
+
+    auto filter = filterClass.make (static_cast<float> (rate), zs, knobs);
+    const int n = filter->order() + 1;
+
+    JsonObject result;
+    result.add ("class", filterClass.name).add ("order", filter->order());
+    result.add ("knobs", std::vector<double> (knobs.begin(), knobs.end()));
+    result.add ("zs", filterClass.takesSourceImpedance ? zs : 0.0).add ("rate", rate);
+    result.add ("analogDenominator", listOf (filter->analogDenominator(), n));
+    result.add ("analogNumerator", listOf (filter->analogNumerator(), n));
+    result.add ("digitalDenominator", listOf (filter->digitalDenominator(), n));
+    result.add ("digitalNumerator", listOf (filter->digitalNumerator(), n));
+    result.add ("effectiveOrder", effectiveOrder (*filter));
+
+    if (options.has ("impulse"))
+    {
+        const int length = options.integer ("impulse");
+        if (length <= 0)
+            throw ProbeError ("--impulse needs a positive length");
+        const std::string via = options.text ("via", "direct");
+        std::vector<double> response;
+        if (via == "direct")
+            response = filter->directImpulse (length);
+        else if (via == "factorizer")
+            response = filter->factorizerImpulse (length);
+        else
+            throw ProbeError ("--via is direct or factorizer");
+        writeRaw (options.text ("impulse-out"), response);
+        result.add ("impulseLength", length).add ("via", via);
+    }
+
+    std::printf ("%s\n", result.text().c_str());
+    return 0;
+}
+
+} // namespace probe
