@@ -37,7 +37,7 @@ def position(x):
 
 def legs(x):
     t = np.float32(x)
-    t = np.float32(0.005) if not t >= np.float32(0.005) else min(t, np.float32(0.995))
+    t = np.float32(0.005) if not (np.isfinite(t) and t >= np.float32(0.005)) else min(t, np.float32(0.995))
     t = float(t)
     return 20000 * (1 - t), 20000 * t
 

@@ -107,7 +107,7 @@ TEST (FocusriteIsa110Controls, GainPotWiperAndLegs)
     };
     const Case cases[] = { { 0.0f, 0.005f },     { 0.005f, 0.005f },   { 0.5f, 0.5f },   { 0.995f, 0.995f },
                            { 1.0f, 0.995f },     { -3.0f, 0.005f },    { 7.0f, 0.995f }, { qnan, 0.005f },
-                           { infinity, 0.995f }, { -infinity, 0.005f } };
+                           { infinity, 0.005f }, { -infinity, 0.005f } };
     for (const Case& c : cases)
         EXPECT_EQ (Controls::wiper (c.knob), c.wiper) << "knob " << c.knob;
 

@@ -22,7 +22,7 @@ float wiper (float knob) noexcept
 {
     constexpr float lowest = 0.005f;
     constexpr float highest = 0.995f;
-    if (!(knob >= lowest)) // below the range, or not a number
+    if (!std::isfinite (knob) || knob < lowest) // a knob that is not finite takes the lowest setting
         return lowest;
     return knob > highest ? highest : knob;
 }

@@ -13,8 +13,8 @@ namespace FocusriteIsa110Controls
     The truncated value is tested before it is converted, so no knob value leads to an undefined conversion. */
 int position (float knob) noexcept;
 
-/** The gain pot's wiper t: the knob limited to 0.005 .. 0.995 in single precision; a knob that is not a number
-    gives 0.005. */
+/** The gain pot's wiper t: the knob limited to 0.005 .. 0.995 in single precision; a knob that is not finite (NaN,
+    either infinity) gives 0.005. */
 float wiper (float knob) noexcept;
 
 /** The pot's legs in ohms from the wiper: R1 = 20 k (1 - t), R2 = 20 k t, in double precision. */
