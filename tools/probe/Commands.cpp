@@ -147,6 +147,14 @@ const std::vector<Command>& commands()
           "      every channel through its own noise gate, parameters (Status, Threshold, Attack, Decay) at their\n"
           "      defaults or at the normalised values given; prints the values applied and the gate's coefficients",
           runGateCommand },
+        { "model",
+          "eq [--knobs K0,...,K12] [--rate HZ] [--impulse N] [--block B] [in.wav out.wav]\n"
+          "      the closing equaliser at rate HZ (default 44100) with its 13 parameters (Status .. HMF Q; default\n"
+          "      the construction values): every section's knobs, switch position, pot legs, analog and digital\n"
+          "      coefficients and running cascade, the bands' frequency, gain, Q and coefficients, after the\n"
+          "      publications were taken up and the crossfades ran out; N samples of the impulse response from\n"
+          "      there (memories cleared); every channel of in.wav through its own equaliser, blocks of B (512)",
+          runModelCommand },
         { "factorize",
           "JSON\n"
           "      the circuit library's filter factorizer on one analog transfer function, described by one JSON\n"
