@@ -96,6 +96,13 @@ const std::vector<Command>& commands()
           "      More Gain, Clipping, Fat; values 0 .. 1, unnamed ones at their defaults), in blocks of N (default "
           "512)",
           runOverdriveCommand },
+        { "model",
+          "fuzz [--rate HZ] [--param Name=value]... [--signal sine|square|pluck:AMP:HZ:SECONDS|silence:SECONDS]\n"
+          "      [--wav-in PATH] [--block N] [--solver] [--trace trace.json] out.wav\n"
+          "      a signal (default sine:0.3:220:0.1) through the wrapped fuzz pedal (or with --solver its circuit\n"
+          "      solver alone) at rate HZ (default 44100) with the knobs given by name; --trace writes the input,\n"
+          "      the output, every sample's Newton iterations and the samples that gave up as JSON",
+          runModelCommand },
         { "fuzz-tone",
           "--knobs V,F,S,L [--rate HZ] | --grid N [--rate HZ]\n"
           "      the fuzz pedal's tone and volume filter at rate HZ (default 44100) with the knobs Voice, Filter,\n"

@@ -53,6 +53,9 @@ int runGateCommand (const std::vector<std::string>& arguments);
 // The BrannochReravuZoduzirir head's nodal circuits: NodalCommand.cpp
 int runNodalCommand (const std::vector<std::string>& arguments);
 
+// Wrapped circuit models: ModelCommand.cpp
+int runModelCommand (const std::vector<std::string>& arguments);
+
 // The filter factorizer: FactorizeCommand.cpp
 int runFactorizeCommand (const std::vector<std::string>& arguments);
 // Crossfaders: CrossfadeCurveCommand.cpp
