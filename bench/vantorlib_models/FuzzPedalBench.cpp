@@ -23,10 +23,17 @@ std::vector<double> signal (int kind)
         const double phase = std::sin (2.0 * 3.14159265358979323846 * 220.0 * n / rate);
         switch (kind)
         {
-            case 1: s[n] = 0.3 * phase; break;
-            case 2: s[n] = 2.0 * phase; break;
-            case 3: s[n] = phase >= 0.0 ? 8.0 : -8.0; break;
-            default: break;
+        case 1:
+            s[n] = 0.3 * phase;
+            break;
+        case 2:
+            s[n] = 2.0 * phase;
+            break;
+        case 3:
+            s[n] = phase >= 0.0 ? 8.0 : -8.0;
+            break;
+        default:
+            break;
         }
     }
     return s;
@@ -73,8 +80,14 @@ void run (benchmark::State& state, bool wholeModel)
         state.counters["give-ups/s"] = static_cast<double> (giveUps) * rate / static_cast<double> (samples);
 }
 
-void BM_FuzzSolver (benchmark::State& state) { run (state, false); }
-void BM_FuzzModel (benchmark::State& state) { run (state, true); }
+void BM_FuzzSolver (benchmark::State& state)
+{
+    run (state, false);
+}
+void BM_FuzzModel (benchmark::State& state)
+{
+    run (state, true);
+}
 } // namespace
 
 BENCHMARK (BM_FuzzSolver)->DenseRange (0, 3);

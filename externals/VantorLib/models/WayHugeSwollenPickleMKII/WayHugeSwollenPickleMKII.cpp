@@ -156,9 +156,24 @@ struct NewtonSystem
             jacobian[row][unknownIndex[by[k]]] += derivative[k];
     }
 
-    /** Solves in place by Gaussian elimination with partial pivoting; residual becomes the update. */
+    /** Solves in place by Gaussian elimination with partial pivoting; residual becomes the update. The three
+        transistor stages couple through a few linear elements only, so each row's last non-zero column is tracked
+        (fill-in included) and the loops stop there; skipped entries are exact zeros, so the result is that of the
+        dense elimination. */
     void solve() noexcept
     {
+        int rowEnd[numUnknowns];
+        for (int r = 0; r < numUnknowns; ++r)
+        {
+            int end = r;
+            for (int c = numUnknowns - 1; c > r; --c)
+                if (jacobian[r][c] != 0.0)
+                {
+                    end = c;
+                    break;
+                }
+            rowEnd[r] = end;
+        }
         for (int col = 0; col < numUnknowns; ++col)
         {
             int pivot = col;
@@ -174,7 +189,8 @@ struct NewtonSystem
             }
             if (pivot != col)
             {
-                for (int c = col; c < numUnknowns; ++c)
+                const int end = rowEnd[col] > rowEnd[pivot] ? rowEnd[col] : rowEnd[pivot];
+                for (int c = col; c <= end; ++c)
                 {
                     const double t = jacobian[col][c];
                     jacobian[col][c] = jacobian[pivot][c];
@@ -183,22 +199,28 @@ struct NewtonSystem
                 const double t = residual[col];
                 residual[col] = residual[pivot];
                 residual[pivot] = t;
+                const int e = rowEnd[col];
+                rowEnd[col] = rowEnd[pivot];
+                rowEnd[pivot] = e;
             }
             const double inverse = 1.0 / jacobian[col][col];
+            const int pivotEnd = rowEnd[col];
             for (int r = col + 1; r < numUnknowns; ++r)
             {
                 const double factor = jacobian[r][col] * inverse;
                 if (factor == 0.0)
                     continue;
-                for (int c = col + 1; c < numUnknowns; ++c)
+                for (int c = col + 1; c <= pivotEnd; ++c)
                     jacobian[r][c] -= factor * jacobian[col][c];
                 residual[r] -= factor * residual[col];
+                if (pivotEnd > rowEnd[r])
+                    rowEnd[r] = pivotEnd;
             }
         }
         for (int r = numUnknowns - 1; r >= 0; --r)
         {
             double sum = residual[r];
-            for (int c = r + 1; c < numUnknowns; ++c)
+            for (int c = r + 1; c <= rowEnd[r]; ++c)
                 sum -= jacobian[r][c] * residual[c];
             residual[r] = sum / jacobian[r][r];
         }
