@@ -119,3 +119,27 @@ TEST (WayHugeSwollenPickleMKIISolver, DevicesSeeClampedNodes)
     EXPECT_GT (seen.evaluations, 4000);
     EXPECT_EQ (seen.outside, 0);
 }
+
+// The transistor laws' combined evaluation (one exponential per junction) gives the single-value functions' results
+// bit for bit, across the range the solver drives them through.
+TEST (WayHugeSwollenPickleMKIISolver, CombinedDeviceLawsMatchTheSingleValues)
+{
+    const auto& ic = VantorLib::WayHugeSwollenPickleMKIIModel::collectorCurrentModel;
+    const auto& ib = VantorLib::WayHugeSwollenPickleMKIIModel::baseCurrentModel;
+    for (double vb = -3.0; vb <= 3.0; vb += 0.37)
+        for (double ve : { -0.5, 0.0, 0.06, 2.0 })
+            for (double vc : { 0.0, 0.3, 5.1, 9.0 })
+            {
+                double i, b, e, c;
+                ic.calculateCollectorCurrentAndDerivatives (vb, ve, vc, i, b, e, c);
+                EXPECT_EQ (i, ic.calculateCollectorCurrent (vb, ve, vc));
+                EXPECT_EQ (b, ic.calculateCollectorCurrent1stDerivativeByVb (vb, ve, vc));
+                EXPECT_EQ (e, ic.calculateCollectorCurrent1stDerivativeByVe (vb, ve, vc));
+                EXPECT_EQ (c, ic.calculateCollectorCurrent1stDerivativeByVc (vb, ve, vc));
+                ib.calculateBaseCurrentAndDerivatives (vb, ve, vc, i, b, e, c);
+                EXPECT_EQ (i, ib.calculateBaseCurrent (vb, ve, vc));
+                EXPECT_EQ (b, ib.calculateBaseCurrent1stDerivativeByVb (vb, ve, vc));
+                EXPECT_EQ (e, ib.calculateBaseCurrent1stDerivativeByVe (vb, ve, vc));
+                EXPECT_EQ (c, ib.calculateBaseCurrent1stDerivativeByVc (vb, ve, vc));
+            }
+}

@@ -261,23 +261,19 @@ WayHugeSwollenPickleMKII::WayHugeSwollenPickleMKII (float initialSampleRate)
     z.wet = 1.0f;
     z.updateCoefficients();
 
-    fixedBoostFilter.sampleRate = initialSampleRate;
-    fixedBoostFilter.kind = VicanekFilter<double>::peakingGainQ;
-    fixedBoostFilter.frequency = 5000.0f;
-    fixedBoostFilter.q = 0.4f;
-    fixedBoostFilter.gain = 1.258925437927246f; // +2 dB
-    fixedBoostFilter.outputGain = 1.0f;
-    fixedBoostFilter.wet = 1.0f;
-    fixedBoostFilter.updateCoefficients();
-
-    crunchTrimFilter.sampleRate = initialSampleRate;
-    crunchTrimFilter.kind = VicanekFilter<double>::peakingGainQ;
-    crunchTrimFilter.frequency = 690.0f;
-    crunchTrimFilter.q = 0.1f;
-    crunchTrimFilter.gain = 0.6918309330940247f; // -3.2 dB
-    crunchTrimFilter.outputGain = 1.0f;
-    crunchTrimFilter.wet = 1.0f;
-    crunchTrimFilter.updateCoefficients();
+    auto designPeaking = [initialSampleRate] (VicanekFilter<double>& f, float hz, float q, float gain)
+    {
+        f.sampleRate = initialSampleRate;
+        f.kind = VicanekFilter<double>::peakingGainQ;
+        f.frequency = hz;
+        f.q = q;
+        f.gain = gain;
+        f.outputGain = 1.0f;
+        f.wet = 1.0f;
+        f.updateCoefficients();
+    };
+    designPeaking (fixedBoostFilter, 5000.0f, 0.4f, 1.258925437927246f); // +2 dB
+    designPeaking (crunchTrimFilter, 690.0f, 0.1f, 0.6918309330940247f); // -3.2 dB until Crunch is applied
 
     for (int i = 0; i < numParameters; ++i)
         setParameterRecord (i, parameterNames[i], parameterDefaults[i], parameterDefaults[i]);
