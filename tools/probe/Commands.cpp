@@ -154,6 +154,12 @@ const std::vector<Command>& commands()
           "      coefficients and running cascade, the bands' frequency, gain, Q and coefficients, after the\n"
           "      publications were taken up and the crossfades ran out; N samples of the impulse response from\n"
           "      there (memories cleared); every channel of in.wav through its own equaliser, blocks of B (512)",
+          "\n  model fuzz [--rate HZ] [--param Name=value]... [--signal "
+          "sine|square|pluck:AMP:HZ:SECONDS|silence:SECONDS]\n"
+          "      [--wav-in PATH] [--block N] [--solver] [--trace trace.json] out.wav\n"
+          "      a signal (default sine:0.3:220:0.1) through the wrapped fuzz pedal (or with --solver its circuit\n"
+          "      solver alone) at rate HZ (default 44100) with the knobs given by name; --trace writes the input,\n"
+          "      the output, every sample's Newton iterations and the samples that gave up as JSON",
           runModelCommand },
         { "factorize",
           "JSON\n"
@@ -224,10 +230,12 @@ const std::vector<Command>& commands()
           runIRCabCommand },
         { "radialcab",
           "[--rate R] [--x X] [--y Y] [--z Z] [--w W] [--worker] pack-folder kernel.wav\n"
-          "      the radial cabinet over the cabinet pack's responses in pack-folder (the built-in pack's grid: 7 radii,\n"
+          "      the radial cabinet over the cabinet pack's responses in pack-folder (the built-in pack's grid: 7 "
+          "radii,\n"
           "      sides R and L, 3 x 3 Z and W, 2048 samples at 44100 Hz) renders at R Hz (default 44100) with the\n"
           "      microphone at X, Y (-1 .. 1, Y up), Z and W (0 .. 1); writes the kernel the cabinet plays and prints\n"
-          "      the index pairs, coordinates, weights, input gain and delay mix; --worker renders on the render thread",
+          "      the index pairs, coordinates, weights, input gain and delay mix; --worker renders on the render "
+          "thread",
           runRadialCabCommand },
         { "daziv",
           "--ir FILE [--param Name=value ...] [--block N] in.wav out.wav\n"

@@ -58,6 +58,8 @@ int runNodalCommand (const std::vector<std::string>& arguments);
 
 // Circuit models through their wrappers: ModelCommand.cpp
 int runModelCommand (const std::vector<std::string>& arguments);
+// probe model fuzz: FuzzModelCommand.cpp
+int runFuzzModelCommand (const std::vector<std::string>& arguments);
 
 // The filter factorizer: FactorizeCommand.cpp
 int runFactorizeCommand (const std::vector<std::string>& arguments);

@@ -1,5 +1,6 @@
 // probe model: a circuit model through the application's wrapper. "probe model eq" dumps the closing equaliser's
-// sections and bands at given knob values and renders a WAV file through it.
+// sections and bands at given knob values and renders a WAV file through it; "probe model fuzz" is in
+// FuzzModelCommand.cpp.
 
 #include "Commands.h"
 #include "Json.h"
@@ -187,11 +188,13 @@ int runEqualiser (const std::vector<std::string>& arguments)
 int runModelCommand (const std::vector<std::string>& arguments)
 {
     if (arguments.empty())
-        throw ProbeError ("probe model NAME ...: name the model (eq)");
+        throw ProbeError ("probe model NAME ...: name the model (eq, fuzz)");
     const std::vector<std::string> rest (arguments.begin() + 1, arguments.end());
     if (arguments[0] == "eq")
         return runEqualiser (rest);
-    throw ProbeError ("no model named '" + arguments[0] + "' (eq)");
+    if (arguments[0] == "fuzz")
+        return runFuzzModelCommand (arguments);
+    throw ProbeError ("no model named '" + arguments[0] + "' (eq, fuzz)");
 }
 
 } // namespace probe

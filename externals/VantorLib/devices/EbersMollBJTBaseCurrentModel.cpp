@@ -33,10 +33,14 @@ void EbersMollBJTBaseCurrentModel::calculateBaseCurrentAndDerivatives (double vb
                                                                        double& byVb, double& byVe,
                                                                        double& byVc) const noexcept
 {
-    current = calculateBaseCurrent (vb, ve, vc);
-    byVb = calculateBaseCurrent1stDerivativeByVb (vb, ve, vc);
-    byVe = calculateBaseCurrent1stDerivativeByVe (vb, ve, vc);
-    byVc = calculateBaseCurrent1stDerivativeByVc (vb, ve, vc);
+    // The expressions of the single-value functions above, with each exponential evaluated once.
+    const Parameters& p = parameters;
+    const double ebe = std::exp (p.k * (vb - ve));
+    const double ebc = std::exp (p.k * (vb - vc));
+    current = p.is * ((ebe - 1.0) / p.betaF + (ebc - 1.0) / p.betaR);
+    byVe = -(p.is * p.k * ebe / p.betaF);
+    byVc = -(p.is * p.k * ebc / p.betaR);
+    byVb = -(byVe + byVc);
 }
 
 } // namespace VantorLib

@@ -51,10 +51,18 @@ void EbersMollBJTCollectorCurrentModel::calculateCollectorCurrentAndDerivatives 
                                                                                  double& byVe,
                                                                                  double& byVc) const noexcept
 {
-    current = calculateCollectorCurrent (vb, ve, vc);
-    byVb = calculateCollectorCurrent1stDerivativeByVb (vb, ve, vc);
-    byVe = calculateCollectorCurrent1stDerivativeByVe (vb, ve, vc);
-    byVc = calculateCollectorCurrent1stDerivativeByVc (vb, ve, vc);
+    // The expressions of the single-value functions above, with each exponential evaluated once.
+    const Parameters& p = parameters;
+    const double vbe = vb - ve, vbc = vb - vc;
+    const double ebe = std::exp (p.k * vbe);
+    const double ebc = std::exp (p.k * vbc);
+    const double early = 1.0 - vbc / p.earlyVoltage;
+    current = p.is * ((ebe - ebc) * early - (ebc - 1.0) / p.betaR);
+    const double dbe = p.is * p.k * ebe * early;
+    const double dbc = p.is * (-p.k * ebc * early - (ebe - ebc) / p.earlyVoltage - p.k * ebc / p.betaR);
+    byVb = dbe + dbc;
+    byVe = -dbe;
+    byVc = -dbc;
 }
 
 } // namespace VantorLib

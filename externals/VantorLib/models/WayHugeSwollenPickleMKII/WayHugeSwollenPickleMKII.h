@@ -1,0 +1,156 @@
+#pragma once
+
+#include "VantorLib/audio/AudioProcessorLite.h"
+#include "VantorLib/devices/EbersMollBJTBaseCurrentModel.h"
+#include "VantorLib/devices/EbersMollBJTCollectorCurrentModel.h"
+#include "VantorLib/devices/ShockleyAntiparallelDiodesCurrentModel.h"
+#include "VantorLib/filters/FilterFactorizerWrapper.h"
+#include "VantorLib/filters/ImpedanceSimulator.h"
+#include "VantorLib/filters/VicanekFilter.h"
+#include "VantorLib/models/WayHugeSwollenPickleMKII/WayHugeSwollenPickleMKIIToneVolumeFilter.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace VantorLib
+{
+
+/** The device laws of the fuzz pedal, shared by every instance and never owned by one. */
+struct WayHugeSwollenPickleMKIIModel
+{
+    /** A transistor: its collector and base laws. */
+    struct BJTModel
+    {
+        const EbersMollBJTCollectorCurrentModel* collector;
+        const EbersMollBJTBaseCurrentModel* base;
+    };
+
+    static const EbersMollBJTCollectorCurrentModel collectorCurrentModel;
+    static const EbersMollBJTBaseCurrentModel baseCurrentModel;
+    static const BJTModel bjtModel;
+    static const ShockleyAntiparallelDiodesCurrentModel diodeModel1;
+    static const ShockleyAntiparallelDiodesCurrentModel ledModel;
+    static const ShockleyAntiparallelDiodesCurrentModel diodeModel2;
+};
+
+/** A three-transistor fuzz pedal with two clipping diode pairs and an LED pair, solved per sample, followed by its
+    tone and volume network and two fixed peaking filters.
+
+    A block runs the input impedance simulator, the circuit solver (a damped Newton iteration on thirteen node
+    voltages, capacitors by the trapezoidal rule, in place on the block), the tone and volume filter through its
+    factorizer, then fixedBoostFilter and crunchTrimFilter.
+
+    Parameters: 0 "Status", 1 "Impedance", 2 "Sustain", 3 "Clip", 4 "Crunch", 5 "Voice", 6 "Filter", 7 "Scoop",
+    8 "Loudness".
+
+    Threads. Knobs 1 to 4 may change on any thread: the change stores the value and moves a counter, and the audio
+    thread recomputes the component values and the impedance and crunch-trim coefficients at the start of its next
+    non-empty block (the constructor and the rate hook apply them at once). Tone knobs 5 to 8 go through the
+    factorizer's setFilterParameter, which publishes new coefficients under its writer token. Rate changes and
+    memory resets never overlap processing. Processing allocates nothing. */
+class WayHugeSwollenPickleMKII : public AudioProcessorLite<double>
+{
+public:
+    static constexpr int numParameters = 9;
+    static constexpr int numNodes = 20;
+    static constexpr int numComponents = 37;
+    static constexpr int numUnknowns = 13;
+    static constexpr int numCapacitors = 13;
+
+    using ToneFilterBase = ParametricIIRFilter<double, 6, 4, TDFII, ZTransformMethod::bilinear>;
+    using ToneVolumeStage = FilterFactorizerWrapper<double, ToneFilterBase, 6>;
+
+    explicit WayHugeSwollenPickleMKII (float initialSampleRate);
+    ~WayHugeSwollenPickleMKII() override;
+
+    /** One sample through the circuit solver alone (no impedance stage, no output filters); returns node 19. */
+    double solveSample (double vin) noexcept;
+
+    /** The solver's reference state: node records at the reference voltages, zero input history, currents and
+        output vector. */
+    void loadReferenceState() noexcept;
+
+    // Inspection, for tests and tools.
+    const double* getComponents() const noexcept { return components; }
+    const double* getReferenceNodeVoltages() const noexcept { return referenceNodeVoltages; }
+    const double* getOutputNodeVoltages() const noexcept { return outputNodeVoltages; }
+    const double* getCapacitorCurrents() const noexcept { return capacitorCurrents; }
+    /** The node's value of the previous accepted sample (0) or of the one before (1). */
+    double getNodeHistory (int node, int age) const noexcept { return nodes[node][1 + age]; }
+    double getInputHistory (int age) const noexcept { return inputs[1 + age]; }
+    float getSolverSampleRate() const noexcept { return solverSampleRate; }
+    /** Newton iterations spent on the last solved sample, and whether it ended in a give-up or a dead state. */
+    int getLastIterationCount() const noexcept { return lastIterationCount; }
+    bool lastSampleWasReset() const noexcept { return lastSampleReset; }
+    /** Newton iterations since construction (for the benchmarks). */
+    std::uint64_t getTotalIterations() const noexcept { return totalIterations; }
+
+    const VicanekFilter<double>& getImpedanceFilter() const noexcept { return impedanceSimulator.filter; }
+    const VicanekFilter<double>& getFixedBoostFilter() const noexcept { return fixedBoostFilter; }
+    const VicanekFilter<double>& getCrunchTrimFilter() const noexcept { return crunchTrimFilter; }
+    ToneVolumeStage& getToneVolumeStage() noexcept { return toneVolumeStage; }
+
+    /** Called with every iterate the device laws see, for checks in tests; null for none. Not for the audio path of
+        the application. */
+    using IterateObserver = void (*) (const double* nodeVoltages, void* context);
+    void setIterateObserver (IterateObserver observer, void* context) noexcept
+    {
+        iterateObserver = observer;
+        iterateObserverContext = context;
+    }
+
+protected:
+    void onSampleRateChange (float newSampleRate) override;
+    void onParameterValueChange (int index, float value) override;
+    void onMemoryReset() override;
+    void onProcessMono (double* in, double* out, int numSamples) override;
+
+private:
+    void applyCircuitKnobs() noexcept;
+    void applyImpedance (float t) noexcept;
+    void applySustain (float t) noexcept;
+    void applyClip (float t) noexcept;
+    void applyCrunch (float t) noexcept;
+
+    ImpedanceSimulator<double> impedanceSimulator;
+
+    const WayHugeSwollenPickleMKIIModel::BJTModel* transistor1;
+    const WayHugeSwollenPickleMKIIModel::BJTModel* transistor2;
+    const WayHugeSwollenPickleMKIIModel::BJTModel* transistor3;
+    const ShockleyAntiparallelDiodesCurrentModel* diodePair1;
+    const ShockleyAntiparallelDiodesCurrentModel* ledPair;
+    const ShockleyAntiparallelDiodesCurrentModel* diodePair2;
+
+    float solverSampleRate;
+
+    double components[numComponents];
+    double referenceNodeVoltages[numNodes];
+
+    // Solver state.
+    double inputs[3] = {};          // this sample's vin, the previous one, the one before
+    double nodes[numNodes][3] = {}; // per node: iterate or new value, previous sample, sample before
+    double capacitorCurrents[numCapacitors] = {};
+    double outputNodeVoltages[numNodes] = {};
+    int outputNodeIndex = 19;
+    double iterationCount = 0.0;
+    double dampingFactor = 0.72;
+    int iterationBudget = 20;
+    float tolerance = 0.001f;
+
+    ToneVolumeStage toneVolumeStage;
+    VicanekFilter<double> fixedBoostFilter;
+    VicanekFilter<double> crunchTrimFilter;
+
+    // Cross-thread knobs 1..4: values and a change counter, applied by the audio thread at its next block.
+    std::atomic<float> circuitKnobs[4];
+    std::atomic<std::uint32_t> circuitKnobChanges{ 0 };
+    std::uint32_t appliedCircuitKnobChanges = 0;
+
+    int lastIterationCount = 0;
+    bool lastSampleReset = false;
+    std::uint64_t totalIterations = 0;
+    IterateObserver iterateObserver = nullptr;
+    void* iterateObserverContext = nullptr;
+};
+
+} // namespace VantorLib

@@ -1,0 +1,145 @@
+#include "VantorLib/models/WayHugeSwollenPickleMKII/WayHugeSwollenPickleMKII.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using VantorLib::WayHugeSwollenPickleMKII;
+
+namespace
+{
+std::unique_ptr<WayHugeSwollenPickleMKII> makeModel (float rate = 88200.0f)
+{
+    return std::make_unique<WayHugeSwollenPickleMKII> (rate);
+}
+} // namespace
+
+// The solver fed directly from the reference state at 88.2 kHz: outputs and iteration counts of a short sequence,
+// including a sample that diverges (8 V then -8 V) and restarts from the reference state.
+TEST (WayHugeSwollenPickleMKIISolver, ReferenceSequence)
+{
+    auto model = makeModel();
+    struct Case
+    {
+        double vin, output;
+        int iterations;
+    };
+    const Case cases[] = { { 0.5, -0.01435, 3 }, { 2.0, -0.1481, 3 },   { 8.0, -0.5534, 6 },
+                           { -8.0, 0.0, 305 },   { 0.3, -0.008554, 2 }, { 0.3, -0.06325, 2 } };
+    for (const Case& c : cases)
+    {
+        const double y = model->solveSample (c.vin);
+        EXPECT_NEAR (y, c.output, std::abs (c.output) * 1e-3 + 1e-9) << "vin " << c.vin;
+        EXPECT_EQ (model->getLastIterationCount(), c.iterations) << "vin " << c.vin;
+    }
+}
+
+TEST (WayHugeSwollenPickleMKIISolver, SineReference)
+{
+    auto model = makeModel();
+    constexpr double pi = 3.14159265358979323846;
+    for (int n = 0; n <= 40; ++n)
+    {
+        const double y = model->solveSample (0.3 * std::sin (2.0 * pi * 220.0 * n / 88200.0));
+        if (n == 20)
+            EXPECT_NEAR (y, -1.2330, 5e-4);
+        if (n == 40)
+            EXPECT_NEAR (y, -1.5633, 5e-4);
+        EXPECT_FALSE (model->lastSampleWasReset());
+    }
+}
+
+// Silence from the reference state keeps every node at its reference voltage and never counts as a dead state.
+TEST (WayHugeSwollenPickleMKIISolver, SilenceKeepsTheOperatingPoint)
+{
+    for (float rate : { 44100.0f, 176400.0f })
+    {
+        auto model = makeModel (rate);
+        for (int n = 0; n < 2000; ++n)
+        {
+            EXPECT_NEAR (model->solveSample (0.0), 0.0, 1e-9);
+            ASSERT_FALSE (model->lastSampleWasReset()) << n;
+        }
+        for (int node = 0; node < WayHugeSwollenPickleMKII::numNodes; ++node)
+            EXPECT_NEAR (model->getNodeHistory (node, 0), model->getReferenceNodeVoltages()[node], 1e-9) << node;
+    }
+}
+
+// A diverging or non-numeric sample outputs 0 and the next one starts from the reference state with no history.
+TEST (WayHugeSwollenPickleMKIISolver, GiveUpReloadsTheReferenceState)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double bad : { nan, inf, -inf })
+    {
+        auto model = makeModel();
+        for (int n = 0; n < 10; ++n)
+            model->solveSample (0.2);
+        EXPECT_EQ (model->solveSample (bad), 0.0);
+        EXPECT_TRUE (model->lastSampleWasReset());
+        EXPECT_EQ (model->getInputHistory (0), 0.0);
+        EXPECT_EQ (model->getInputHistory (1), 0.0);
+        for (int k = 0; k < WayHugeSwollenPickleMKII::numCapacitors; ++k)
+            EXPECT_EQ (model->getCapacitorCurrents()[k], 0.0);
+        for (int node = 0; node < WayHugeSwollenPickleMKII::numNodes; ++node)
+        {
+            EXPECT_EQ (model->getNodeHistory (node, 0), model->getReferenceNodeVoltages()[node]);
+            EXPECT_EQ (model->getNodeHistory (node, 1), model->getReferenceNodeVoltages()[node]);
+            EXPECT_EQ (model->getOutputNodeVoltages()[node], 0.0);
+        }
+        // A fresh model gives the same next sample.
+        auto fresh = makeModel();
+        EXPECT_EQ (model->solveSample (0.3), fresh->solveSample (0.3));
+    }
+}
+
+// Every device evaluation sees the collectors and the third emitter inside 0 .. 9 V, whatever the input.
+TEST (WayHugeSwollenPickleMKIISolver, DevicesSeeClampedNodes)
+{
+    auto model = makeModel (176400.0f);
+    struct Seen
+    {
+        long evaluations = 0, outside = 0;
+    } seen;
+    model->setIterateObserver (
+        [] (const double* v, void* context)
+        {
+            auto& s = *static_cast<Seen*> (context);
+            ++s.evaluations;
+            for (int node : { 1, 11, 17, 18 })
+                if (!(v[node] >= 0.0 && v[node] <= 9.0))
+                    ++s.outside;
+        },
+        &seen);
+    for (int n = 0; n < 4000; ++n)
+        model->solveSample ((n / 50) % 2 == 0 ? 12.0 : -12.0);
+    model->solveSample (std::numeric_limits<double>::quiet_NaN());
+    EXPECT_GT (seen.evaluations, 4000);
+    EXPECT_EQ (seen.outside, 0);
+}
+
+// The transistor laws' combined evaluation (one exponential per junction) gives the single-value functions' results
+// bit for bit, across the range the solver drives them through.
+TEST (WayHugeSwollenPickleMKIISolver, CombinedDeviceLawsMatchTheSingleValues)
+{
+    const auto& ic = VantorLib::WayHugeSwollenPickleMKIIModel::collectorCurrentModel;
+    const auto& ib = VantorLib::WayHugeSwollenPickleMKIIModel::baseCurrentModel;
+    for (double vb = -3.0; vb <= 3.0; vb += 0.37)
+        for (double ve : { -0.5, 0.0, 0.06, 2.0 })
+            for (double vc : { 0.0, 0.3, 5.1, 9.0 })
+            {
+                double i, b, e, c;
+                ic.calculateCollectorCurrentAndDerivatives (vb, ve, vc, i, b, e, c);
+                EXPECT_EQ (i, ic.calculateCollectorCurrent (vb, ve, vc));
+                EXPECT_EQ (b, ic.calculateCollectorCurrent1stDerivativeByVb (vb, ve, vc));
+                EXPECT_EQ (e, ic.calculateCollectorCurrent1stDerivativeByVe (vb, ve, vc));
+                EXPECT_EQ (c, ic.calculateCollectorCurrent1stDerivativeByVc (vb, ve, vc));
+                ib.calculateBaseCurrentAndDerivatives (vb, ve, vc, i, b, e, c);
+                EXPECT_EQ (i, ib.calculateBaseCurrent (vb, ve, vc));
+                EXPECT_EQ (b, ib.calculateBaseCurrent1stDerivativeByVb (vb, ve, vc));
+                EXPECT_EQ (e, ib.calculateBaseCurrent1stDerivativeByVe (vb, ve, vc));
+                EXPECT_EQ (c, ib.calculateBaseCurrent1stDerivativeByVc (vb, ve, vc));
+            }
+}
