@@ -153,8 +153,8 @@ const std::vector<Command>& commands()
           "      the construction values): every section's knobs, switch position, pot legs, analog and digital\n"
           "      coefficients and running cascade, the bands' frequency, gain, Q and coefficients, after the\n"
           "      publications were taken up and the crossfades ran out; N samples of the impulse response from\n"
-          "      there (memories cleared); every channel of in.wav through its own equaliser, blocks of B (512)",
-          "\n  model fuzz [--rate HZ] [--param Name=value]... [--signal "
+          "      there (memories cleared); every channel of in.wav through its own equaliser, blocks of B (512)\n"
+          "  model fuzz [--rate HZ] [--param Name=value]... [--signal "
           "sine|square|pluck:AMP:HZ:SECONDS|silence:SECONDS]\n"
           "      [--wav-in PATH] [--block N] [--solver] [--trace trace.json] out.wav\n"
           "      a signal (default sine:0.3:220:0.1) through the wrapped fuzz pedal (or with --solver its circuit\n"
