@@ -182,10 +182,12 @@ const std::vector<Command>& commands()
           runIRCabCommand },
         { "radialcab",
           "[--rate R] [--x X] [--y Y] [--z Z] [--w W] [--worker] pack-folder kernel.wav\n"
-          "      the radial cabinet over the cabinet pack's responses in pack-folder (the built-in pack's grid: 7 radii,\n"
+          "      the radial cabinet over the cabinet pack's responses in pack-folder (the built-in pack's grid: 7 "
+          "radii,\n"
           "      sides R and L, 3 x 3 Z and W, 2048 samples at 44100 Hz) renders at R Hz (default 44100) with the\n"
           "      microphone at X, Y (-1 .. 1, Y up), Z and W (0 .. 1); writes the kernel the cabinet plays and prints\n"
-          "      the index pairs, coordinates, weights, input gain and delay mix; --worker renders on the render thread",
+          "      the index pairs, coordinates, weights, input gain and delay mix; --worker renders on the render "
+          "thread",
           runRadialCabCommand },
         { "daziv",
           "--ir FILE [--param Name=value ...] [--block N] in.wav out.wav\n"
@@ -194,6 +196,14 @@ const std::vector<Command>& commands()
           "      names (\"Resonance0\", \"Consolidate\") at normalised values; a refused file prints the message\n"
           "      and exits with status 1",
           runDazivCommand },
+        { "rodivi4",
+          "[--param Name=value ...] [--pack FILE] [--block N] [--worker] in.wav out.wav\n"
+          "      the first channel of in.wav through the mic-positioned cabinet model (mono in, stereo out) on the\n"
+          "      generated cabinet pack or the pack FILE, the parameters set by name (\"X\", \"Level\", ...) at\n"
+          "      normalised values and their crossfade finished before the file starts; blocks of N samples (default\n"
+          "      128); --worker renders on the cabinets' render threads; a pack that cannot be read prints its\n"
+          "      message and exits with status 1",
+          runRodivi4Command },
     };
     return table;
 }
