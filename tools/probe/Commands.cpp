@@ -244,6 +244,14 @@ const std::vector<Command>& commands()
           "      names (\"Resonance0\", \"Consolidate\") at normalised values; a refused file prints the message\n"
           "      and exits with status 1",
           runDazivCommand },
+        { "rodivi4",
+          "[--param Name=value ...] [--pack FILE] [--block N] [--worker] in.wav out.wav\n"
+          "      the first channel of in.wav through the mic-positioned cabinet model (mono in, stereo out) on the\n"
+          "      generated cabinet pack or the pack FILE, the parameters set by name (\"X\", \"Level\", ...) at\n"
+          "      normalised values and their crossfade finished before the file starts; blocks of N samples (default\n"
+          "      128); --worker renders on the cabinets' render threads; a pack that cannot be read prints its\n"
+          "      message and exits with status 1",
+          runRodivi4Command },
     };
     return table;
 }

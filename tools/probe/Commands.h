@@ -68,10 +68,11 @@ int runCrossfadeCurveCommand (const std::vector<std::string>& arguments);
 // Echo and reverb: DelayCommand.cpp, ReverbCommand.cpp
 int runDelayCommand (const std::vector<std::string>& arguments);
 int runReverbCommand (const std::vector<std::string>& arguments);
-// Cabinets: IRCabCommand.cpp, RadialCabCommand.cpp, DazivCommand.cpp
+// Cabinets: IRCabCommand.cpp, RadialCabCommand.cpp, DazivCommand.cpp, Rodivi4Command.cpp
 int runIRCabCommand (const std::vector<std::string>& arguments);
 int runRadialCabCommand (const std::vector<std::string>& arguments);
 int runDazivCommand (const std::vector<std::string>& arguments);
+int runRodivi4Command (const std::vector<std::string>& arguments);
 
 // The amp models' stage filters: StageFilterCommand.cpp
 int runStageFilterCommand (const std::vector<std::string>& arguments);
