@@ -444,8 +444,9 @@ TESSIVAR_INTERPOSE (noteSystemCall, int, pthread_cond_timedwait, (void* c, void*
 TESSIVAR_INTERPOSE (noteSystemCall, int, pthread_cond_clockwait, (void* c, void* m, int k, const void* t), (c, m, k, t))
 
 // The generic system call: six argument registers are passed on whatever the caller gave, as the
-// C library's own syscall does.
-extern "C" long syscall (long number, ...)
+// C library's own syscall does. Callers pass fewer, so the last reads may land in the caller's frame
+// beyond its arguments; AddressSanitizer must not check them.
+extern "C" __attribute__ ((no_sanitize ("address"))) long syscall (long number, ...)
 {
     noteSystemCall();
     va_list list;
