@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes the cabinet pack: a zip of Config.json and 117 responses of the speaker-cabinet model in
-cabinet_model.py, 24-bit mono WAV files at 44100 Hz.
+cabinet_model.py, 24-bit mono WAV files at 44100 Hz; and, in the same run, the 105 built-in cabinet
+responses of builtin_cabinets.py (one raw little-endian float32 file each and index.json) into the
+folder ImpulseResponses beside the archive, or into the folder given second.
 
 The archive is deterministic: no random state, entries in a fixed order, every entry deflated and
-dated 1980-01-01 00:00.
+dated 1980-01-01 00:00. The built-in responses use one random generator per key, seeded by the key.
 
     python3 tools/cabinet-pack/make_cabinet_pack.py Source/core/resources/CabinetIRs.zip
 """
@@ -17,6 +19,7 @@ import zipfile
 import numpy as np
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import builtin_cabinets  # noqa: E402
 import cabinet_model as model  # noqa: E402
 
 COMMAND = "python3 tools/cabinet-pack/make_cabinet_pack.py Source/core/resources/CabinetIRs.zip"
@@ -71,8 +74,7 @@ def entry(name):
     return info
 
 
-def write_pack(path):
-    responses = model.render_grid()
+def write_pack(path, responses):
     with zipfile.ZipFile(path, "w") as archive:
         archive.comment = COMMENT.encode("ascii")
         archive.writestr(entry("Config.json"), config_text().encode("ascii"), compresslevel=9)
@@ -80,7 +82,15 @@ def write_pack(path):
             archive.writestr(entry(name), wav_bytes(to_24_bit(responses[name])), compresslevel=9)
 
 
+def main(pack_path, responses_folder=None):
+    if responses_folder is None:
+        responses_folder = pathlib.Path(pack_path).resolve().parent / "ImpulseResponses"
+    responses = model.render_grid()
+    write_pack(pack_path, responses)
+    builtin_cabinets.write_responses(responses_folder, responses, COMMAND)
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_cabinet_pack.py <output zip>")
-    write_pack(sys.argv[1])
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: make_cabinet_pack.py <output zip> [<built-in responses folder>]")
+    main(*sys.argv[1:])

@@ -74,6 +74,9 @@ int runRadialCabCommand (const std::vector<std::string>& arguments);
 int runDazivCommand (const std::vector<std::string>& arguments);
 int runRodivi4Command (const std::vector<std::string>& arguments);
 
+// The cabinet handler's built-in responses: CabinetCommand.cpp
+int runCabinetCommand (const std::vector<std::string>& arguments);
+
 // The amp models' stage filters: StageFilterCommand.cpp
 int runStageFilterCommand (const std::vector<std::string>& arguments);
 
