@@ -4,7 +4,9 @@ Every response is the pack's response at the cabinet simulator's default microph
 blend 0.6 radius 2 + 0.4 radius 3 on the L side at Z 0, W 0, as the cabinet engine renders it from
 the pack's 24-bit samples) through a gentle voicing of the speaker/cabinet model's analog terms:
 resonances, a low-mid and a presence section, a further high roll-off (guitar) or an extended low
-end (bass), and one early reflection. A seeded, decaying low-level tail runs to the exact length.
+end (bass), and one early reflection. A seeded, decaying low-level tail runs to the exact length, the
+lowest bins are settled so that the matching filter (designed with its DC bin removed) stays short,
+and every response has the energy of the default one, so that switching cabinets keeps the level.
 The voicings of "Cab 1"-"Cab 5" are fixed; the others are drawn from a random generator seeded by
 the key number alone, so every response depends on nothing but its key.
 """
@@ -161,17 +163,6 @@ def voicing_magnitude(voicing, f):
     return g
 
 
-def minimum_phase_filter(mag):
-    """The minimum-phase impulse response (full FFT length) of a magnitude on an rfft grid."""
-    n = 2 * (len(mag) - 1)
-    cepstrum = np.fft.irfft(np.log(np.maximum(mag, 1.0e-9 * np.max(mag))), n)
-    fold = np.zeros(n)
-    fold[0] = cepstrum[0]
-    fold[1 : n // 2] = 2.0 * cepstrum[1 : n // 2]
-    fold[n // 2] = cepstrum[n // 2]
-    return np.fft.irfft(np.exp(np.fft.rfft(fold)), n)
-
-
 def settle_lowest_bins(h, reference):
     """Makes the response's first DESIGN_SIZE samples hold no DC and, at the first bin of a
     DESIGN_SIZE-point transform, at most FIRST_BIN_RATIO of the default response there relative to
@@ -207,7 +198,7 @@ def response(number, count, reference):
     else:
         voicing = random_voicing(rng, "guitar" if number <= 55 else "bass")
     f = np.fft.rfftfreq(FFT_SIZE, 1.0 / SAMPLE_RATE)
-    g = minimum_phase_filter(voicing_magnitude(voicing, f))
+    g = model.minimum_phase(voicing_magnitude(voicing, f), keep=FFT_SIZE, fade=0, floor=1.0e-9)
     h = np.fft.irfft(np.fft.rfft(reference, FFT_SIZE) * np.fft.rfft(g), FFT_SIZE)[:count]
 
     # A low, dull, decaying tail (the room) without DC, faded in over the first milliseconds.

@@ -254,11 +254,10 @@ const std::vector<Command>& commands()
           runRodivi4Command },
         { "cabinet",
           "--key KEY [--response r.wav] [--filter f.wav] [--kernel k.wav]\n"
-          "      the built-in cabinet response KEY (\"Cab 1\" .. \"Cab 105\") of the cabinet handler: its samples, "
-          "its\n"
-          "      matching filter (the pack's IR length) and the kernel the mic-positioned cabinet plays with that\n"
-          "      filter at the default microphone position (X 0.3, Y 0.5, Z 0, W 0), at the pack's rate, each as a\n"
-          "      mono WAV file; prints the record and the time the handler took to build",
+          "      the built-in cabinet response KEY (\"Cab 1\" .. \"Cab 105\") of the cabinet handler: its\n"
+          "      samples, its matching filter (the pack's IR length) and the kernel the mic-positioned cabinet\n"
+          "      plays with that filter at the default microphone position (X 0.3, Y 0.5, Z 0, W 0), at the pack's\n"
+          "      rate, each as a mono WAV file; prints the record and the time the handler took to build",
           runCabinetCommand },
     };
     return table;
