@@ -35,6 +35,8 @@ class StageFilterClass:
     exact_rows: coefficient indices the reference computes only as a network check (compared through H(s)).
     response: optional callable (knobs, Zs, s) -> H(s) used instead of den/num for responses.
     structural_zero: (den, num) index lists that must be exactly 0.0 after every evaluation.
+    via: the realisation the responses are measured through (default: factorizer for knob-driven filters, direct
+    for fixed ones).
     """
     name: str
     knobs: int
@@ -44,3 +46,4 @@ class StageFilterClass:
     network_rows: tuple = ()
     response: Optional[Callable] = None
     structural_zero: tuple = ((), ())
+    via: Optional[str] = None
