@@ -7,63 +7,51 @@
 #include "VantorLib/models/Uberschall/UberschallTonestackClean.h"
 #include "VantorLib/models/Uberschall/UberschallTonestackLead.h"
 
+#include "StageFilterEvaluation.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
 {
-template <typename Filter>
-void evaluate (benchmark::State& state, Filter& filter)
-{
-    int knob = 0;
-    float value = 0.3f;
-    for (auto _ : state)
-    {
-        filter.setParameter (knob, value, true);
-        benchmark::DoNotOptimize (filter.getAnalogDenominator()[0]);
-        knob = (knob + 1) % Filter::numParameters;
-        value = value < 0.5f ? 0.7f : 0.3f;
-    }
-}
-
 void BM_Interstage12Clean (benchmark::State& state)
 {
     VantorLib::UberschallInterstage12Clean filter (192000.0f, 46391.75257731959);
-    evaluate (state, filter);
+    evaluateStageFilter (state, filter);
 }
 BENCHMARK (BM_Interstage12Clean);
 
 void BM_Interstage12Lead (benchmark::State& state)
 {
     VantorLib::UberschallInterstage12Lead filter (192000.0f, 46391.75257731959);
-    evaluate (state, filter);
+    evaluateStageFilter (state, filter);
 }
 BENCHMARK (BM_Interstage12Lead);
 
 void BM_TonestackClean (benchmark::State& state)
 {
     VantorLib::UberschallTonestackClean filter (192000.0f, 46391.75257731959);
-    evaluate (state, filter);
+    evaluateStageFilter (state, filter);
 }
 BENCHMARK (BM_TonestackClean);
 
 void BM_TonestackLead (benchmark::State& state)
 {
     VantorLib::UberschallTonestackLead filter (192000.0f, 1680.3681298795307);
-    evaluate (state, filter);
+    evaluateStageFilter (state, filter);
 }
 BENCHMARK (BM_TonestackLead);
 
 void BM_LinearizedPowerAmpClean (benchmark::State& state)
 {
     VantorLib::UberschallLinearizedPowerAmpClean filter (192000.0f, 70000.0);
-    evaluate (state, filter);
+    evaluateStageFilter (state, filter);
 }
 BENCHMARK (BM_LinearizedPowerAmpClean);
 
 void BM_LinearizedPowerAmpLead (benchmark::State& state)
 {
     VantorLib::UberschallLinearizedPowerAmpLead filter (192000.0f, 70000.0);
-    evaluate (state, filter);
+    evaluateStageFilter (state, filter);
 }
 BENCHMARK (BM_LinearizedPowerAmpLead);
 } // namespace

@@ -6,6 +6,7 @@
 #include "VantorLib/models/Uberschall/UberschallTonestackLead.h"
 
 #include "AllocationCounter.h"
+#include "StageFilterChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 namespace
 {
 using namespace VantorLib;
+using namespace stage_filter_checks;
 
 constexpr float nanKnob = std::numeric_limits<float>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -31,38 +33,6 @@ constexpr double r2 = 70000.0;
 // The pot-position bounds as the knob law gives them (float constants widened).
 const double low = static_cast<double> (0.005f);
 const double high = static_cast<double> (0.995f);
-
-const float knobValues[] = { 0.0f, 0.0269f, 0.25f, 0.5f, 0.75f, 0.9991f, 1.0f, nanKnob, -1.0f, 1.1f, 3.0f };
-
-template <typename Filter>
-std::vector<double> allCoefficients (const Filter& f)
-{
-    std::vector<double> all;
-    for (const double* array :
-         { f.getAnalogDenominator(), f.getAnalogNumerator(), f.getDigitalDenominator(), f.getDigitalNumerator() })
-        all.insert (all.end(), array, array + Filter::order + 1);
-    return all;
-}
-
-bool sameBits (const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0;
-}
-
-/** Every knob of the filter through every test value, the others at 0.5; calls check after each evaluation. */
-template <typename Filter, typename Check>
-void sweepKnobs (Filter& filter, Check check)
-{
-    for (int k = 0; k < Filter::numParameters; ++k)
-    {
-        for (float v : knobValues)
-        {
-            filter.setParameter (k, v, true);
-            check();
-        }
-        filter.setParameter (k, 0.5f, true);
-    }
-}
 
 TEST (UberschallStageFiltersTest, FirstInterstageLegsAtTheEdgeValues)
 {
@@ -229,38 +199,6 @@ TEST (UberschallStageFiltersTest, StructureHoldsAfterEveryEvaluation)
     UberschallInputFilter input (48000.0f);
     EXPECT_EQ (input.getAnalogDenominator()[3], 0.0);
     EXPECT_EQ (input.getAnalogNumerator()[3], 0.0);
-}
-
-template <typename Filter>
-void checkStoredValueAndNotifyFlag (Filter& filter)
-{
-    for (int k = 0; k < Filter::numParameters; ++k)
-    {
-        const std::vector<double> before = allCoefficients (filter);
-        filter.setParameter (k, filter.getParameter (k), true);
-        EXPECT_TRUE (sameBits (before, allCoefficients (filter))) << k;
-
-        filter.setParameter (k, 0.9f, false);
-        EXPECT_EQ (filter.getParameter (k), 0.9f);
-        EXPECT_TRUE (sameBits (before, allCoefficients (filter))) << "notify false only stores, knob " << k;
-        filter.setParameter (k, 0.9f, true);
-        EXPECT_FALSE (sameBits (before, allCoefficients (filter))) << k;
-        filter.setParameter (k, 0.5f, true);
-        EXPECT_TRUE (sameBits (before, allCoefficients (filter))) << k;
-    }
-}
-
-template <typename Filter>
-void checkRateChange (Filter& filter)
-{
-    const std::vector<double> before = allCoefficients (filter);
-    const int n = Filter::order + 1;
-    filter.setSampleRate (192000.0f);
-    const std::vector<double> after = allCoefficients (filter);
-    EXPECT_EQ (std::memcmp (before.data(), after.data(), 2 * n * sizeof (double)), 0) << "analog arrays kept";
-    EXPECT_NE (std::memcmp (before.data() + 2 * n, after.data() + 2 * n, 2 * n * sizeof (double)), 0);
-    filter.setSampleRate (48000.0f);
-    EXPECT_TRUE (sameBits (before, allCoefficients (filter)));
 }
 
 TEST (UberschallStageFiltersTest, SameValuesGiveIdenticalArraysAndRateChangesOnlyTheDigitalOnes)

@@ -10,24 +10,26 @@ The tone stack keeps its given numerator b1 .. b6 and its given a0; a1 .. a6 com
 legs (Zs, Rm, Rpr, Rt1, Rt2, Rv1 and Rq = the volume pot's t leg in parallel with 1 MOhm), driven from an ideal
 source through Zs (node P), the output at the volume wiper V:
     P - RSLOPE - X, X - CB - N, X - CM - Mt, Mt - Rm - ground        (slope resistor, lower caps, mids leg)
-    P - CT - Tt, Tt - Rt1 - W, W - Rt2 - N, P - CN - N               (treble pot and its caps)
-    N - RN - ground                                                  (the lower return)
+    X - RX - Z1, Z1 - CX - ground                                    (shunt on the slope node)
+    P - CT - Tt, Tt - Rt1 - W, W - Rt2 - N, N - RN - ground          (treble cap and pot, lower return)
     W - CP - Pr, Pr - Rpr - ground                                   (presence leg)
-    W - Rv1 - V, V - Rq - ground, V - RV - ground, V - CV - ground   (volume pot, output load)
+    W - Rv1 - V, V - Rq - ground, V - RV - ground                    (volume pot, output load)
+    V - RO - Z0, Z0 - CO - ground                                    (output shunt)
 At DC the network is the loop RN - Rt2 - Rv1 - Rq with RV across Rq: the given a0 has exactly that form,
-a0 = K (Rq (Rt2 + Rv1 + RN) + RV (Rq + Rt2 + Rv1 + RN)), from which RN and RV are read. The network's a0 matches the
-given one monomial by monomial; its numerator is not the given one (the given numerator stays in the filter), so the
+a0 = K (Rq (Rt2 + Rv1 + RN) + RV (Rq + Rt2 + Rv1 + RN)), from which RN and RV are read, and the network's a0 equals
+the given one monomial by monomial. The network gives the given numerator's monomials and the monomial counts and
+degrees of a1 .. a6 the tone stack's shape asks for (32, 76, 110, 119, 109, 73; only a0 .. a3 with a constant term);
+its other values are a least-squares fit to the given numerator, rounded, which it does not reproduce exactly. The
 filter's function is the given numerator over the given a0 and this network's a1 .. a6.
 
 The determinant of the nodal admittance matrix and the output cofactor are taken fraction-free over a polynomial
 ring in s and the conductances of the legs, then multiplied by the product of all resistances, which makes every
-coefficient of s^k a multilinear polynomial in the legs. The generator checks the a0 match, the monomial counts and
-degrees of a1 .. a6, positive constants, and a denominator (given a0 with the network's a1 .. a6) whose roots lie
+coefficient of s^k a multilinear polynomial in the legs. The generator checks the a0 match, the numerator's monomials, the
+monomial counts and degrees of a1 .. a6, positive constants, and a denominator (given a0 with the network's a1 .. a6) whose roots lie
 in the left half-plane on a 5^4 knob grid for the source impedances 23195.9, 46391.8 and 92783.5 ohms, before it
 writes anything.
 """
 import itertools
-import json
 import os
 import struct
 import sys
@@ -38,6 +40,8 @@ from sympy.polys.matrices import DomainMatrix
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+from generator_outputs import polynomials_json, write_or_check  # noqa: E402
 TARGET = os.path.join(ROOT, "externals/VantorLib/models/Uberschall/UberschallTonestackCleanDenominator.cpp")
 POLYNOMIALS = os.path.join(HERE, "network_polynomials.json")
 
@@ -53,26 +57,38 @@ R_N = Q(690000)               # ohms, the lower return: a0's constant over its R
 R_V = Q("78851.61262") / K_A0  # ohms, the output load beside Rq: a0's Rt2 coefficient over K
 
 # Fixed parts of the network (ohms, farads), exact.
-R_SLOPE = Q(47000)
-C_B = Q(22, 10 ** 9)
-C_M = Q(22, 10 ** 9)
-C_T = Q(470, 10 ** 12)
-C_N = Q(47, 10 ** 10)
-C_P = Q(1, 10 ** 9)
-C_V = Q(100, 10 ** 12)
+R_SLOPE = Q(93000)
+R_X = Q(190000)
+R_O = Q(6200)
+C_B = Q(21, 10 ** 9)
+C_M = Q(21, 10 ** 9)
+C_T = Q(144, 10 ** 12)
+C_P = Q(2, 10 ** 9)
+C_X = Q(222, 10 ** 12)
+C_O = Q(32, 10 ** 12)
 
-NODES = ["P", "X", "N", "Mt", "Tt", "W", "Pr", "V"]
+NODES = ["P", "X", "N", "Mt", "Tt", "W", "Pr", "V", "Z0", "Z1"]
 # (a, b, kind, value): kind "leg" (value: name), "R" (ohms) or "C" (farads); "G" is ground.
 ELEMENTS = [
     ("G", "P", "leg", "Zs"), ("P", "X", "R", R_SLOPE), ("X", "N", "C", C_B), ("X", "Mt", "C", C_M),
-    ("Mt", "G", "leg", "Rm"), ("P", "Tt", "C", C_T), ("Tt", "W", "leg", "Rt1"), ("W", "N", "leg", "Rt2"),
-    ("P", "N", "C", C_N), ("N", "G", "R", R_N), ("W", "Pr", "C", C_P), ("Pr", "G", "leg", "Rpr"),
-    ("W", "V", "leg", "Rv1"), ("V", "G", "leg", "Rq"), ("V", "G", "R", R_V), ("V", "G", "C", C_V),
+    ("Mt", "G", "leg", "Rm"), ("X", "Z1", "R", R_X), ("Z1", "G", "C", C_X),
+    ("P", "Tt", "C", C_T), ("Tt", "W", "leg", "Rt1"), ("W", "N", "leg", "Rt2"), ("N", "G", "R", R_N),
+    ("W", "Pr", "C", C_P), ("Pr", "G", "leg", "Rpr"),
+    ("W", "V", "leg", "Rv1"), ("V", "G", "leg", "Rq"), ("V", "G", "R", R_V), ("V", "Z0", "R", R_O), ("Z0", "G", "C", C_O),
 ]
 
-# Monomial counts and (lowest, highest) degree in the legs of a1 .. a6 that this network gives.
-COUNTS = {1: 32, 2: 75, 3: 102, 4: 91, 5: 54, 6: 16}
-DEGREES = {1: (0, 3), 2: (1, 4), 3: (2, 5), 4: (3, 6), 5: (4, 6), 6: (5, 6)}
+# Monomial counts and (lowest, highest) degree in the legs of a1 .. a6 of the tone stack's shape.
+COUNTS = {1: 32, 2: 76, 3: 110, 4: 119, 5: 109, 6: 73}
+DEGREES = {1: (0, 3), 2: (0, 4), 3: (0, 5), 4: (1, 6), 5: (2, 6), 6: (3, 6)}
+# The given numerator's monomials, b1 .. b6: the legs besides Rq of each term (every term carries Rq).
+NUMERATOR_MONOMIALS = {
+    1: ["", "Rt2"],
+    2: ["", "Rm", "Rpr", "Rt1", "Rt2", "Rm Rt2", "Rpr Rt2"],
+    3: ["", "Rm", "Rpr", "Rt1", "Rt2", "Rm Rpr", "Rm Rt1", "Rm Rt2", "Rpr Rt1", "Rpr Rt2", "Rm Rpr Rt2"],
+    4: ["", "Rm", "Rpr", "Rt1", "Rt2", "Rm Rpr", "Rm Rt1", "Rm Rt2", "Rpr Rt1", "Rpr Rt2", "Rm Rpr Rt1", "Rm Rpr Rt2"],
+    5: ["Rm", "Rpr", "Rt2", "Rm Rpr", "Rm Rt1", "Rm Rt2", "Rpr Rt1", "Rpr Rt2", "Rm Rpr Rt1", "Rm Rpr Rt2"],
+    6: ["Rm Rpr", "Rpr Rt2", "Rm Rpr Rt1", "Rm Rpr Rt2"],
+}
 STABILITY_ZS = (23195.876288659794, 46391.75257731959, 92783.50515463918)
 
 
@@ -152,9 +168,13 @@ def check_network(polys):
         degrees = [sum(e) for e in terms]
         assert (min(degrees), max(degrees)) == DEGREES[k], f"a{k}: degrees {min(degrees)} .. {max(degrees)}"
         assert all(c > 0 for c in terms.values()), f"a{k}: a constant is not positive"
-        assert all(any(e[i] for e in terms) for i in range(len(LEGS))) or k == 6, f"a{k}: a leg does not occur"
+        assert all(any(e[i] for e in terms) for i in range(len(LEGS))), f"a{k}: a leg does not occur"
+        assert any(sum(e) == 0 for e in terms) == (k <= 3), f"a{k}: constant term"
     assert not polys.get("a7"), "the network is of order 6"
     assert not polys.get("b0"), "the network blocks DC"
+    for k, monomials in NUMERATOR_MONOMIALS.items():
+        expected = {tuple(1 if name in m.split() + ["Rq"] else 0 for name in LEGS) for m in monomials}
+        assert set(polys[f"b{k}"]) == expected, f"b{k}: the network's monomials differ from the given"
 
 
 def float32(x):
@@ -224,28 +244,13 @@ def emit(polys):
     return "\n".join(lines)
 
 
-def polynomials_json(polys):
-    data = {key: [[list(exps), "%.17g" % float(c)] for exps, c in sorted(terms.items())]
-            for key, terms in sorted(polys.items()) if terms}
-    return json.dumps({"names": LEGS, "coefficients": data}, indent=0, sort_keys=True) + "\n"
-
-
 def main():
     start = time.time()
     polys = network_polynomials()
     check_network(polys)
     check_stability(polys)
-    outputs = {TARGET: emit(polys), POLYNOMIALS: polynomials_json(polys)}
-    if "--check" in sys.argv:
-        stale = [path for path, text in outputs.items() if not os.path.exists(path) or open(path).read() != text]
-        for path in stale:
-            print("differs from the generator's output:", path)
-        print(f"generator ran in {time.time() - start:.1f} s")
-        sys.exit(1 if stale else 0)
-    for path, text in outputs.items():
-        with open(path, "w") as f:
-            f.write(text)
-    print(f"wrote {TARGET} and {POLYNOMIALS} in {time.time() - start:.1f} s")
+    outputs = {TARGET: emit(polys), POLYNOMIALS: polynomials_json(polys, LEGS)}
+    write_or_check(outputs, start)
 
 
 if __name__ == "__main__":

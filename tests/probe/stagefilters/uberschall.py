@@ -9,7 +9,7 @@ import numpy as np
 
 from probe_common import run_probe
 
-from .common import StageFilterClass, audio, linear
+from .common import StageFilterClass, analog_db, audio, db, linear, run_default
 
 # Source impedances from the stage formulas (ohms): plate resistance rp, amplification factor mu.
 RP = 62500.0
@@ -367,23 +367,24 @@ def ts_clean_nodal(knobs, zs, s):
     hand: P driven through Zs, output at V."""
     q = ts_clean_legs(knobs, zs)
     rv = 78851.61262 / 0.05338891
-    nodes = ["P", "X", "N", "Mt", "Tt", "W", "Pr", "V"]
+    nodes = ["P", "X", "N", "Mt", "Tt", "W", "Pr", "V", "Z0", "Z1"]
     index = {n: i for i, n in enumerate(nodes)}
     out = []
     for sv in np.atleast_1d(s):
-        elements = [("G", "P", 1 / q["Zs"]), ("P", "X", 1 / 47000.0), ("X", "N", sv * 22e-9), ("X", "Mt", sv * 22e-9),
-                    ("Mt", "G", 1 / q["Rm"]), ("P", "Tt", sv * 470e-12), ("Tt", "W", 1 / q["Rt1"]),
-                    ("W", "N", 1 / q["Rt2"]), ("P", "N", sv * 4.7e-9), ("N", "G", 1 / 690000.0),
-                    ("W", "Pr", sv * 1e-9), ("Pr", "G", 1 / q["Rpr"]), ("W", "V", 1 / q["Rv1"]),
-                    ("V", "G", 1 / q["Rq"]), ("V", "G", 1 / rv), ("V", "G", sv * 100e-12)]
-        Y = np.zeros((8, 8), complex)
+        elements = [("G", "P", 1 / q["Zs"]), ("P", "X", 1 / 93000.0), ("X", "N", sv * 21e-9), ("X", "Mt", sv * 21e-9),
+                    ("Mt", "G", 1 / q["Rm"]), ("X", "Z1", 1 / 190000.0), ("Z1", "G", sv * 222e-12),
+                    ("P", "Tt", sv * 144e-12), ("Tt", "W", 1 / q["Rt1"]), ("W", "N", 1 / q["Rt2"]),
+                    ("N", "G", 1 / 690000.0), ("W", "Pr", sv * 2e-9), ("Pr", "G", 1 / q["Rpr"]),
+                    ("W", "V", 1 / q["Rv1"]), ("V", "G", 1 / q["Rq"]), ("V", "G", 1 / rv), ("V", "Z0", 1 / 6200.0),
+                    ("Z0", "G", sv * 32e-12)]
+        Y = np.zeros((10, 10), complex)
         for a, b, y in elements:
             for x, z in ((a, b), (b, a)):
                 if x in index:
                     Y[index[x], index[x]] += y
                     if z in index:
                         Y[index[x], index[z]] -= y
-        current = np.zeros(8, complex)
+        current = np.zeros(10, complex)
         current[index["P"]] = 1 / q["Zs"]
         out.append(np.linalg.solve(Y, current)[index["V"]])
     return np.array(out)
@@ -421,23 +422,6 @@ CLASSES = [
 
 def by_name(name):
     return next(c for c in CLASSES if c.name == name)
-
-
-def db(x):
-    return 20 * np.log10(np.abs(x))
-
-
-def analog_db(result, f):
-    s = 2j * np.pi * np.asarray(f, float)
-    pv = np.polynomial.polynomial.polyval
-    return db(pv(s, result["analogNumerator"]) / pv(s, result["analogDenominator"]))
-
-
-def run_default(probe, cls):
-    arguments = ["stagefilter", "--class", cls.name, "--rate", "48000"]
-    if cls.knobs:
-        arguments += ["--knobs", ",".join(["0.5"] * cls.knobs)]
-    return run_probe(probe, *arguments)
 
 
 def knob_grid(count, values=(0.0, 0.25, 0.5, 0.75, 1.0)):
