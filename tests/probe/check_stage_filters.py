@@ -12,8 +12,12 @@ import scipy.signal
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from probe_common import Checks, run_probe  # noqa: E402
 from stagefilters import peavey5150ii  # noqa: E402
+from stagefilters import uberschall  # noqa: E402
 
-MODULES = [peavey5150ii]
+MODULES = [
+    peavey5150ii,
+    uberschall,
+]
 
 KNOB_VALUES = [0.0, 0.0269, 0.25, 0.5, 0.75, 0.9991, 1.0]
 OTHER_ZS = [1000.0, 200000.0]
@@ -117,7 +121,7 @@ def response_knob_sets(count):
 
 
 def check_responses(checks, probe, cls, folder):
-    via = "factorizer" if cls.knobs else "direct"
+    via = cls.via or ("factorizer" if cls.knobs else "direct")
     path = os.path.join(folder, "impulse.raw")
     for rate in RESPONSE_RATES:
         freqs = np.fft.rfftfreq(RESPONSE_LENGTH, 1.0 / rate)

@@ -5,6 +5,7 @@
 #include "VantorLib/models/Peavey5150II/Peavey5150IITonestackLead.h"
 
 #include "AllocationCounter.h"
+#include "StageFilterChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 namespace
 {
 using namespace VantorLib;
+using namespace stage_filter_checks;
 
 constexpr float nanKnob = std::numeric_limits<float>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -23,38 +25,6 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double interstage12Zs = 48165.1376146789;
 constexpr double tonestackZs = 12975.634568308598;
 constexpr double powerAmpZs = 57591.7742603497;
-
-const float knobValues[] = { 0.0f, 0.0269f, 0.25f, 0.5f, 0.75f, 0.9991f, 1.0f, nanKnob, -1.0f, 1.1f, 3.0f };
-
-template <typename Filter>
-std::vector<double> allCoefficients (const Filter& f)
-{
-    std::vector<double> all;
-    for (const double* array :
-         { f.getAnalogDenominator(), f.getAnalogNumerator(), f.getDigitalDenominator(), f.getDigitalNumerator() })
-        all.insert (all.end(), array, array + Filter::order + 1);
-    return all;
-}
-
-bool sameBits (const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0;
-}
-
-/** Every knob of the filter through every test value, the others at 0.5; calls check after each evaluation. */
-template <typename Filter, typename Check>
-void sweepKnobs (Filter& filter, Check check)
-{
-    for (int k = 0; k < Filter::numParameters; ++k)
-    {
-        for (float v : knobValues)
-        {
-            filter.setParameter (k, v, true);
-            check();
-        }
-        filter.setParameter (k, 0.5f, true);
-    }
-}
 
 TEST (Peavey5150IIStageFiltersTest, StructuralZerosAndTopCoefficientsHoldAfterEveryEvaluation)
 {
@@ -97,25 +67,6 @@ TEST (Peavey5150IIStageFiltersTest, StructuralZerosAndTopCoefficientsHoldAfterEv
     }
 }
 
-template <typename Filter>
-void checkStoredValueAndNotifyFlag (Filter& filter)
-{
-    for (int k = 0; k < Filter::numParameters; ++k)
-    {
-        const std::vector<double> before = allCoefficients (filter);
-        filter.setParameter (k, filter.getParameter (k), true);
-        EXPECT_TRUE (sameBits (before, allCoefficients (filter))) << k;
-
-        filter.setParameter (k, 0.9f, false);
-        EXPECT_EQ (filter.getParameter (k), 0.9f);
-        EXPECT_TRUE (sameBits (before, allCoefficients (filter))) << "notify false only stores, knob " << k;
-        filter.setParameter (k, 0.9f, true);
-        EXPECT_FALSE (sameBits (before, allCoefficients (filter))) << k;
-        filter.setParameter (k, 0.5f, true);
-        EXPECT_TRUE (sameBits (before, allCoefficients (filter))) << k;
-    }
-}
-
 TEST (Peavey5150IIStageFiltersTest, SameKnobValueGivesIdenticalArraysAndNotifyFalseOnlyStores)
 {
     Peavey5150IITonestackLead tone (44100.0f, tonestackZs);
@@ -132,19 +83,6 @@ TEST (Peavey5150IIStageFiltersTest, NanKnobOfTheFirstInterstageGivesTheCoefficie
     one.setParameter (0, 1.0f, true);
     nan.setParameter (0, nanKnob, true);
     EXPECT_TRUE (sameBits (allCoefficients (one), allCoefficients (nan)));
-}
-
-template <typename Filter>
-void checkRateChange (Filter& filter)
-{
-    const std::vector<double> before = allCoefficients (filter);
-    const int n = Filter::order + 1;
-    filter.setSampleRate (192000.0f);
-    const std::vector<double> after = allCoefficients (filter);
-    EXPECT_EQ (std::memcmp (before.data(), after.data(), 2 * n * sizeof (double)), 0) << "analog arrays kept";
-    EXPECT_NE (std::memcmp (before.data() + 2 * n, after.data() + 2 * n, 2 * n * sizeof (double)), 0);
-    filter.setSampleRate (48000.0f);
-    EXPECT_TRUE (sameBits (before, allCoefficients (filter)));
 }
 
 TEST (Peavey5150IIStageFiltersTest, RateChangeKeepsTheAnalogArraysBitForBit)

@@ -54,6 +54,9 @@ const std::vector<StageFilterClass>& stageFilterClasses();
 /** The 5150 II model's classes (Peavey5150IIStageFilters.cpp). */
 void addPeavey5150IIStageFilters (std::vector<StageFilterClass>& table);
 
+/** The Uberschall model's classes (UberschallStageFilters.cpp). */
+void addUberschallStageFilters (std::vector<StageFilterClass>& table);
+
 //======================================================================================================================
 // Adapters for the model files.
 
@@ -141,5 +144,31 @@ public:
 private:
     std::unique_ptr<Wrapper> wrapper; // owns the filter once built
 };
+
+//======================================================================================================================
+// Makers for the table entries.
+
+/** A fixed filter built from the rate and the source impedance. */
+template <typename Filter>
+std::unique_ptr<StageFilterInstance> makeFixedStageFilter (float rate, double zs, const std::vector<float>&)
+{
+    return std::make_unique<FixedStageFilter<Filter>> (std::make_unique<Filter> (rate, zs));
+}
+
+/** A fixed filter built from the rate alone. */
+template <typename Filter>
+std::unique_ptr<StageFilterInstance> makeRateOnlyStageFilter (float rate, double, const std::vector<float>&)
+{
+    return std::make_unique<FixedStageFilter<Filter>> (std::make_unique<Filter> (rate));
+}
+
+/** A knob-driven filter built from the rate and its stored resistance (a source impedance or a fixed leg). */
+template <typename Filter>
+std::unique_ptr<StageFilterInstance> makeParametricStageFilter (float rate, double zs, const std::vector<float>& knobs)
+{
+    using Base = VantorLib::ParametricIIRFilter<double, Filter::order, Filter::numParameters, VantorLib::TDFII,
+                                                VantorLib::ZTransformMethod::bilinear>;
+    return std::make_unique<ParametricStageFilter<Filter, Base>> (new Filter (rate, zs), knobs);
+}
 
 } // namespace probe

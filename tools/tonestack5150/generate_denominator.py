@@ -24,7 +24,6 @@ of a1 .. a5 (200, 319, 356, 338, 231), positive constants, and a denominator who
 half-plane on a 5^5 knob grid for four source impedances, before it writes anything.
 """
 import itertools
-import json
 import os
 import sys
 import time
@@ -34,6 +33,8 @@ from sympy.polys.matrices import DomainMatrix
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+from generator_outputs import polynomials_json, write_or_check  # noqa: E402
 TARGET = os.path.join(ROOT, "externals/VantorLib/models/Peavey5150II/Peavey5150IITonestackLeadDenominator.cpp")
 POLYNOMIALS = os.path.join(HERE, "network_polynomials.json")
 
@@ -250,28 +251,13 @@ def emit(polys):
     return "\n".join(lines)
 
 
-def polynomials_json(polys):
-    data = {key: [[list(exps), "%.17g" % float(c)] for exps, c in sorted(terms.items())]
-            for key, terms in sorted(polys.items()) if terms}
-    return json.dumps({"names": NAMES, "coefficients": data}, indent=0, sort_keys=True) + "\n"
-
-
 def main():
     start = time.time()
     polys = network_polynomials()
     check_network(polys)
     check_stability(polys)
-    outputs = {TARGET: emit(polys), POLYNOMIALS: polynomials_json(polys)}
-    if "--check" in sys.argv:
-        stale = [path for path, text in outputs.items() if not os.path.exists(path) or open(path).read() != text]
-        for path in stale:
-            print("differs from the generator's output:", path)
-        print(f"generator ran in {time.time() - start:.1f} s")
-        sys.exit(1 if stale else 0)
-    for path, text in outputs.items():
-        with open(path, "w") as f:
-            f.write(text)
-    print(f"wrote {TARGET} and {POLYNOMIALS} in {time.time() - start:.1f} s")
+    outputs = {TARGET: emit(polys), POLYNOMIALS: polynomials_json(polys, NAMES)}
+    write_or_check(outputs, start)
 
 
 if __name__ == "__main__":

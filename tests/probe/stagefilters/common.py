@@ -35,6 +35,8 @@ class StageFilterClass:
     exact_rows: coefficient indices the reference computes only as a network check (compared through H(s)).
     response: optional callable (knobs, Zs, s) -> H(s) used instead of den/num for responses.
     structural_zero: (den, num) index lists that must be exactly 0.0 after every evaluation.
+    via: the realisation the responses are measured through (default: factorizer for knob-driven filters, direct
+    for fixed ones).
     """
     name: str
     knobs: int
@@ -44,3 +46,24 @@ class StageFilterClass:
     network_rows: tuple = ()
     response: Optional[Callable] = None
     structural_zero: tuple = ((), ())
+    via: Optional[str] = None
+
+
+def db(x):
+    return 20 * np.log10(np.abs(x))
+
+
+def analog_db(result, f):
+    """|H| in dB of the probe's analog arrays at the frequencies f (Hz)."""
+    s = 2j * np.pi * np.asarray(f, float)
+    pv = np.polynomial.polynomial.polyval
+    return db(pv(s, result["analogNumerator"]) / pv(s, result["analogDenominator"]))
+
+
+def run_default(probe, cls):
+    """The probe's output for the class at 48 kHz, every knob at 0.5 and no --zs (the model's value)."""
+    from probe_common import run_probe
+    arguments = ["stagefilter", "--class", cls.name, "--rate", "48000"]
+    if cls.knobs:
+        arguments += ["--knobs", ",".join(["0.5"] * cls.knobs)]
+    return run_probe(probe, *arguments)

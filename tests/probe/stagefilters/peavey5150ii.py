@@ -9,7 +9,7 @@ import numpy as np
 
 from probe_common import run_probe
 
-from .common import StageFilterClass, audio, linear
+from .common import StageFilterClass, analog_db, audio, linear, run_default
 
 MODEL = "Peavey5150II"
 
@@ -266,16 +266,6 @@ def by_name(name):
     return next(c for c in CLASSES if c.name == name)
 
 
-def db(x):
-    return 20 * np.log10(np.abs(x))
-
-
-def analog_db(result, f):
-    s = 2j * np.pi * np.asarray(f, float)
-    pv = np.polynomial.polynomial.polyval
-    return db(pv(s, result["analogNumerator"]) / pv(s, result["analogDenominator"]))
-
-
 def oracles(checks, probe, stage_filter, folder):
     """The model's figures that hold whatever the transcription: printed responses, roots and structure."""
     # The source impedances the probe gives by default are those of the stage formulas.
@@ -406,10 +396,3 @@ def oracles(checks, probe, stage_filter, folder):
 
 
 OTHER = [1000.0, 200000.0]
-
-
-def run_default(probe, cls):
-    arguments = ["stagefilter", "--class", cls.name, "--rate", "48000"]
-    if cls.knobs:
-        arguments += ["--knobs", ",".join(["0.5"] * cls.knobs)]
-    return run_probe(probe, *arguments)
