@@ -2,6 +2,7 @@
 against independent references: a nodal/Thevenin model of the power-stage network with the kernel table, the
 construction of the coefficients from numeric port polynomials, an exact rational evaluation of the expanded terms,
 the published coefficient values, roots and responses, and scipy's bilinear transform."""
+import concurrent.futures
 import itertools
 import os
 import re
@@ -427,7 +428,7 @@ def roots_of(coefficients):
     scale = (abs(c[0]) / abs(c[-1])) ** (mpmath.mpf(1) / (len(c) - 1))
     scaled = [c[k] * scale ** k for k in range(len(c))]
     top = scaled[-1]
-    roots = mpmath.polyroots([v / top for v in reversed(scaled)], maxsteps=800, extraprec=600)
+    roots = mpmath.polyroots([v / top for v in reversed(scaled)], maxsteps=800, extraprec=100)
     return [complex(r * scale) for r in roots]
 
 
@@ -540,18 +541,23 @@ def check_roots(checks, probe):
     checks.expect(len(rhp) == 2 and within_printed(abs(rhp[0]) / (2 * np.pi) / 1e6, "1.59137")
                   and within_printed(abs(rhp[0]) / (2 * rhp[0].real), "3.002"), f"tap 0 RHP zero pair {rhp}")
 
-    # Stability over the 108-setting grid on both records.
+    # Stability over the 108-setting grid on both records (the root finding in four worker processes).
+    jobs = []
     for load in ("default", "inuse"):
         for master, sharp, rumble, sharpcap in itertools.product([0.0, 0.5, MASTER_HALF, 1.0], [0.0, 0.5, 1.0],
                                                                 [0.0, 0.5, 1.0], [0.0, 0.5, 1.0]):
             knobs = knobs_with(master2=master, sharp=sharp, rumble=rumble, sharpcap=sharpcap)
             t0 = Filter.get(probe, 0, knobs, load)
             t2 = Filter.get(probe, 2, knobs, load)
-            label = f"grid {load} {knobs}"
-            checks.expect(all(r.real < 0 for r in roots_of(t0.den)), f"{label}: tap 0 pole in the right half-plane")
-            checks.expect(all(r.real < 0 for r in roots_of(t2.den)), f"{label}: tap 2 pole in the right half-plane")
-            checks.expect(sum(1 for r in roots_of(t0.num) if r.real > 0) == 2, f"{label}: tap 0 RHP zeros")
-            checks.expect(all(r.real < 0 for r in roots_of(t2.num)), f"{label}: tap 2 zero in the right half-plane")
+            jobs.append((f"grid {load} {knobs}", t0.den, t0.num, t2.den, t2.num))
+    with concurrent.futures.ProcessPoolExecutor(max_workers=4) as pool:
+        for label, counts in zip((j[0] for j in jobs), pool.map(right_half_plane_counts, jobs, chunksize=8)):
+            checks.expect(counts == (0, 2, 0, 0), f"{label}: right-half-plane roots (tap 0 poles, tap 0 zeros, "
+                                                  f"tap 2 poles, tap 2 zeros) {counts}")
+
+
+def right_half_plane_counts(job):
+    return tuple(sum(1 for r in roots_of(p) if r.real >= 0) for p in job[1:])
 
 
 # ---------------------------------------------------------------------------------------------------------------------
