@@ -181,6 +181,8 @@ const std::vector<Command>& commands()
         { "stagefilter",
           "--class NAME --rate HZ [--zs OHMS] [--knobs V0,V1,...] [--impulse N --via direct|factorizer\n"
           "      --impulse-out FILE]\n"
+          "      (a power-amp filter: --tap T [--load default|inuse|V0,...] in place of --zs; it also reports its\n"
+          "      symbols and numerator trim)\n"
           "      an amp model's stage filter by class name at a rate, a source impedance (default: the model's) and\n"
           "      its knob values: order, knobs, Zs, the analog and digital coefficients and the effective order;\n"
           "      with --impulse, N samples of its impulse response as raw little-endian float64 in FILE, through\n"

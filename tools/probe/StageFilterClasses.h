@@ -5,6 +5,7 @@
 // responses. Each model adds its classes in its own file (Peavey5150IIStageFilters.cpp, ...), listed in
 // stageFilterClasses() in StageFilterCommand.cpp.
 
+#include "Json.h"
 #include "Options.h"
 
 #include "VantorLib/filters/FilterFactorizerWrapper.h"
@@ -36,6 +37,9 @@ public:
     /** n samples of the impulse response through a factorizing wrapper built with the models' settings; throws
         ProbeError for a filter without knobs. */
     virtual std::vector<double> factorizerImpulse (int n) = 0;
+
+    /** Adds what a class reports beyond its coefficients (its derived values); nothing by default. */
+    virtual void describe (JsonObject&) const {}
 };
 
 /** One class of the table. */
@@ -46,6 +50,14 @@ struct StageFilterClass
     bool takesSourceImpedance;     // false: built from the rate alone
     double defaultSourceImpedance; // ohms, the value the model passes
     std::unique_ptr<StageFilterInstance> (*make) (float rate, double zs, const std::vector<float>& knobs);
+
+    /** For a filter built at an output tap with a loudspeaker-load record (--tap, --load) instead of a source
+        impedance: the load's values and the builder; null for the other classes. */
+    int loadValueCount = 0;
+    const double* defaultLoad = nullptr;
+    const double* alternativeLoad = nullptr; // --load inuse
+    std::unique_ptr<StageFilterInstance> (*makeAtTap) (float rate, int tap, const std::vector<double>& load,
+                                                       const std::vector<float>& knobs) = nullptr;
 };
 
 /** The classes of every model, in the order the help lists them. */
@@ -56,6 +68,8 @@ void addPeavey5150IIStageFilters (std::vector<StageFilterClass>& table);
 
 /** The Uberschall model's classes (UberschallStageFilters.cpp). */
 void addUberschallStageFilters (std::vector<StageFilterClass>& table);
+/** The Purple Nightmare's reactive power-amp filter (BrannochReravuZoduzirirPowerAmpFilters.cpp). */
+void addBrannochReravuZoduzirirPowerAmpFilters (std::vector<StageFilterClass>& table);
 
 //======================================================================================================================
 // Adapters for the model files.

@@ -21,6 +21,7 @@ const std::vector<StageFilterClass>& stageFilterClasses()
         std::vector<StageFilterClass> classes;
         addPeavey5150IIStageFilters (classes);
         addUberschallStageFilters (classes);
+        addBrannochReravuZoduzirirPowerAmpFilters (classes);
         return classes;
     }();
     return table;
@@ -73,12 +74,15 @@ void writeRaw (const std::string& path, const std::vector<double>& samples)
 
 int runStageFilterCommand (const std::vector<std::string>& arguments)
 {
-    const Options options (arguments, { "class", "rate", "zs", "knobs", "impulse", "via", "impulse-out" }, {});
+    const Options options (arguments,
+                           { "class", "rate", "zs", "knobs", "impulse", "via", "impulse-out", "tap", "load" }, {});
     const StageFilterClass& filterClass = findClass (options.text ("class"));
     const double rate = options.number ("rate");
     const double zs = options.number ("zs", filterClass.defaultSourceImpedance);
     if (options.has ("zs") && !filterClass.takesSourceImpedance)
         throw ProbeError (std::string (filterClass.name) + " takes no source impedance");
+    if ((options.has ("tap") || options.has ("load")) && filterClass.makeAtTap == nullptr)
+        throw ProbeError (std::string (filterClass.name) + " takes no --tap or --load");
 
     std::vector<float> knobs;
     if (options.has ("knobs"))
@@ -88,7 +92,26 @@ int runStageFilterCommand (const std::vector<std::string>& arguments)
         throw ProbeError (std::string (filterClass.name) + " takes " + std::to_string (filterClass.knobCount) +
                           " knob values");
 
-    auto filter = filterClass.make (static_cast<float> (rate), zs, knobs);
+    std::unique_ptr<StageFilterInstance> filter;
+    std::vector<double> load;
+    if (filterClass.makeAtTap != nullptr)
+    {
+        const int tap = options.integer ("tap");
+        const std::string loadText = options.text ("load", "default");
+        if (loadText == "default")
+            load.assign (filterClass.defaultLoad, filterClass.defaultLoad + filterClass.loadValueCount);
+        else if (loadText == "inuse")
+            load.assign (filterClass.alternativeLoad, filterClass.alternativeLoad + filterClass.loadValueCount);
+        else
+            load = options.numbers ("load");
+        if (static_cast<int> (load.size()) != filterClass.loadValueCount)
+            throw ProbeError ("--load is default, inuse or " + std::to_string (filterClass.loadValueCount) + " values");
+        filter = filterClass.makeAtTap (static_cast<float> (rate), tap, load, knobs);
+    }
+    else
+    {
+        filter = filterClass.make (static_cast<float> (rate), zs, knobs);
+    }
     const int n = filter->order() + 1;
 
     JsonObject result;
@@ -100,6 +123,9 @@ int runStageFilterCommand (const std::vector<std::string>& arguments)
     result.add ("digitalDenominator", listOf (filter->digitalDenominator(), n));
     result.add ("digitalNumerator", listOf (filter->digitalNumerator(), n));
     result.add ("effectiveOrder", effectiveOrder (*filter));
+    if (!load.empty())
+        result.add ("load", load);
+    filter->describe (result);
 
     if (options.has ("impulse"))
     {
