@@ -76,5 +76,7 @@ int runRodivi4Command (const std::vector<std::string>& arguments);
 
 // The amp models' stage filters: StageFilterCommand.cpp
 int runStageFilterCommand (const std::vector<std::string>& arguments);
+// The BrannochReravuZoduzirir head's TS boost: BoostCommand.cpp
+int runBoostCommand (const std::vector<std::string>& arguments);
 
 } // namespace probe

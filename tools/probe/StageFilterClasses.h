@@ -54,6 +54,9 @@ const std::vector<StageFilterClass>& stageFilterClasses();
 /** The 5150 II model's classes (Peavey5150IIStageFilters.cpp). */
 void addPeavey5150IIStageFilters (std::vector<StageFilterClass>& table);
 
+/** The BrannochReravuZoduzirir head's classes (BrannochReravuZoduzirirStageFilters.cpp). */
+void addBrannochReravuZoduzirirStageFilters (std::vector<StageFilterClass>& table);
+
 //======================================================================================================================
 // Adapters for the model files.
 
