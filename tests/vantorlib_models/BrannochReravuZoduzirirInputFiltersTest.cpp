@@ -57,8 +57,12 @@ struct ChannelCase
     bool clean;
 };
 
-const ChannelCase channelCases[] = { { 0.0f, true },   { 0.49f, true },  { -0.3f, true },
-                                     { 0.5f, false },  { 1.0f, false },  { -0.6f, false },
+const ChannelCase channelCases[] = { { 0.0f, true },
+                                     { 0.49f, true },
+                                     { -0.3f, true },
+                                     { 0.5f, false },
+                                     { 1.0f, false },
+                                     { -0.6f, false },
                                      { std::numeric_limits<float>::quiet_NaN(), false } };
 
 TEST (BrannochReravuZoduzirirInputFilter, ChannelSelectsTheComponentsAndTheDcGainIsTheDivider)

@@ -111,9 +111,8 @@ std::vector<double> render (Boost& boost, const std::vector<double>& x, int bloc
     size_t at = 0;
     while (at < x.size())
     {
-        const int n = static_cast<int> (std::min<size_t> (blockSize > 0 ? static_cast<size_t> (blockSize)
-                                                                         : static_cast<size_t> (sizes (rng)),
-                                                          x.size() - at));
+        const int n = static_cast<int> (std::min<size_t> (
+            blockSize > 0 ? static_cast<size_t> (blockSize) : static_cast<size_t> (sizes (rng)), x.size() - at));
         boost.processMono (const_cast<double*> (x.data() + at), out.data() + at, n);
         at += static_cast<size_t> (n);
     }
@@ -134,7 +133,7 @@ bool sameBits (const std::vector<double>& a, const std::vector<double>& b)
 
 std::vector<double> stageStates (const DiodeClippingOpAmpStage& s)
 {
-    return { s.groundCapacitorVoltage, s.previousInput,          s.previousOutput,
+    return { s.groundCapacitorVoltage,  s.previousInput,         s.previousOutput,
              s.previousFeedbackCurrent, s.previousGroundCurrent, s.outputBeforePrevious };
 }
 
@@ -209,13 +208,17 @@ TEST (BrannochReravuZoduzirirTS, Construction)
     EXPECT_EQ (level.getAnalogNumerator()[3], 0.0500000055);
     const std::vector<double> digital (level.getDigitalNumerator(), level.getDigitalNumerator() + 4);
     level.onParameterValueChange();
-    EXPECT_TRUE (sameBits (written, std::vector<double> (level.getAnalogDenominator(), level.getAnalogDenominator() + 4)));
+    EXPECT_TRUE (
+        sameBits (written, std::vector<double> (level.getAnalogDenominator(), level.getAnalogDenominator() + 4)));
     EXPECT_EQ (level.getAnalogNumerator()[3], 0.0500000055);
-    EXPECT_TRUE (sameBits (digital, std::vector<double> (level.getDigitalNumerator(), level.getDigitalNumerator() + 4)));
+    EXPECT_TRUE (
+        sameBits (digital, std::vector<double> (level.getDigitalNumerator(), level.getDigitalNumerator() + 4)));
 
     const auto& c = boost.getSoftClipper();
-    const double clipper[16] = { 0.95, 0.95, 0.0,  1.0,   6.25,   -6.25,   0.9025, -0.8999999999999999, 0.9025,
-                                 -0.8999999999999999, 0.16, -0.16, 5.9375, -5.9375, 1.0,    1.0 };
+    const double clipper[16] = {
+        0.95, 0.95,  0.0,    1.0,     6.25, -6.25, 0.9025, -0.8999999999999999, 0.9025, -0.8999999999999999,
+        0.16, -0.16, 5.9375, -5.9375, 1.0,  1.0
+    };
     EXPECT_EQ (std::memcmp (&c, clipper, sizeof clipper), 0);
 
     EXPECT_FALSE (boost.getToneFilter().hasPendingCoefficients());
@@ -304,8 +307,8 @@ TEST (BrannochReravuZoduzirirTS, ToneAndLevelShapes)
         float knob;
         double passBand, halfDigit;
     };
-    for (const LevelCase c : { LevelCase{ 0.0f, 0.0049431, 5e-8 }, LevelCase{ 0.5f, 0.48238, 5e-6 },
-                               LevelCase{ 1.0f, 0.98271, 5e-6 } })
+    for (const LevelCase c :
+         { LevelCase{ 0.0f, 0.0049431, 5e-8 }, LevelCase{ 0.5f, 0.48238, 5e-6 }, LevelCase{ 1.0f, 0.98271, 5e-6 } })
     {
         BrannochReravuZoduzirirTSLevelFilter level (44100.0f);
         level.setParameter (0, c.knob, true);

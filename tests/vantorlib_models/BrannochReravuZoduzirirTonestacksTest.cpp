@@ -2,9 +2,9 @@
 // and the hand-over to the factorizer. The networks themselves (nodal solves, root checks) are checked in
 // tests/probe/stagefilters/brannoch.py; the generator's own checks run in Generated.BrannochReravuZoduzirirTonestacks.
 
+#include "VantorLib/models/BrannochReravuZoduzirir/BrannochReravuZoduzirirTonestacks.h"
 #include "VantorLib/filters/FilterFactorizerWrapper.h"
 #include "VantorLib/models/BrannochReravuZoduzirir/BrannochReravuZoduzirirKnobTapers.h"
-#include "VantorLib/models/BrannochReravuZoduzirir/BrannochReravuZoduzirirTonestacks.h"
 
 #include <gtest/gtest.h>
 
@@ -108,9 +108,13 @@ TEST (BrannochReravuZoduzirirTonestacks, SourceResistancesAsBuilt)
 
 TEST (BrannochReravuZoduzirirTonestacks, CleanArraysNeverChange)
 {
-    const double den[6] = { 96549.36575460438,     1848.3129953749212,    9.655170198047367,
+    const double den[6] = { 96549.36575460438,    1848.3129953749212,    9.655170198047367,
                             0.008208611161380145, 5.959582523924009e-07, 8.495739640009449e-12 };
-    const double num[6] = { 0.0, 18.55428945210823, 0.15670478880252456, 3.942785550878613e-05, 1.919545136833892e-08,
+    const double num[6] = { 0.0,
+                            18.55428945210823,
+                            0.15670478880252456,
+                            3.942785550878613e-05,
+                            1.919545136833892e-08,
                             1.7059364442600612e-15 };
     std::vector<double> expected (den, den + 6);
     expected.insert (expected.end(), num, num + 6);
@@ -214,7 +218,8 @@ TEST (BrannochReravuZoduzirirTonestacks, CrunchKnobsOutsideTheRangeAreBroughtIn)
     const std::vector<float> base{ 1.0f, 0.3f, 0.6f, 0.2f, 0.8f };
     for (int k = 1; k < 5; ++k)
     {
-        for (const auto& [bad, good] : { std::pair{ -0.5f, 0.0f }, std::pair{ 1.5f, 1.0f }, std::pair{ nanKnob, 1.0f } })
+        for (const auto& [bad, good] :
+             { std::pair{ -0.5f, 0.0f }, std::pair{ 1.5f, 1.0f }, std::pair{ nanKnob, 1.0f } })
         {
             BrannochReravuZoduzirirCrunchTonestack a (44100.0f), b (44100.0f);
             auto knobs = base;

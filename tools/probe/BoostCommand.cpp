@@ -110,9 +110,9 @@ JsonObject dump (Boost& boost)
         .add ("C1", s.groundCapacitance)
         .add ("C2", s.feedbackCapacitance)
         .add ("fs", s.sampleRate)
-        .add ("states", std::vector<double>{ s.groundCapacitorVoltage, s.previousInput, s.previousOutput,
-                                             s.previousFeedbackCurrent, s.previousGroundCurrent,
-                                             s.outputBeforePrevious })
+        .add ("states",
+              std::vector<double>{ s.groundCapacitorVoltage, s.previousInput, s.previousOutput,
+                                   s.previousFeedbackCurrent, s.previousGroundCurrent, s.outputBeforePrevious })
         .add ("groundLegResistance", s.groundLegResistance)
         .add ("groundCompanionConductance", s.groundCompanionConductance)
         .add ("companionConductances", std::vector<double>{ s.companionConductances[0], s.companionConductances[1] });
@@ -160,7 +160,8 @@ int runBoostCommand (const std::vector<std::string>& arguments)
     const int block = options.integer ("block", 512);
     if (block < 1 || block > 1 << 16)
         throw ProbeError ("--block must lie in 1 .. 65536");
-    const std::vector<Event> events = options.has ("events") ? readEvents (options.text ("events")) : std::vector<Event>{};
+    const std::vector<Event> events =
+        options.has ("events") ? readEvents (options.text ("events")) : std::vector<Event>{};
 
     auto boost = std::make_unique<Boost>();
     boost->setBlockSize (block);

@@ -44,12 +44,12 @@ void addBrannochReravuZoduzirirStageFilters (std::vector<StageFilterClass>& tabl
     table.push_back ({ "BrannochReravuZoduzirirCleanTonestack", 4, true,
                        BrannochReravuZoduzirirCleanTonestack::defaultSourceResistance,
                        makeParametric<BrannochReravuZoduzirirCleanTonestack> });
-    table.push_back ({ "BrannochReravuZoduzirirTSInputBuffer", 0, false, 0.0,
-                       makeFixed<BrannochReravuZoduzirirTSInputBuffer> });
+    table.push_back (
+        { "BrannochReravuZoduzirirTSInputBuffer", 0, false, 0.0, makeFixed<BrannochReravuZoduzirirTSInputBuffer> });
     table.push_back (
         { "BrannochReravuZoduzirirTSToneFilter", 1, true, 0.0, makeParametric<BrannochReravuZoduzirirTSToneFilter> });
-    table.push_back ({ "BrannochReravuZoduzirirTSLevelFilter", 1, true, 0.0,
-                       makeParametric<BrannochReravuZoduzirirTSLevelFilter> });
+    table.push_back (
+        { "BrannochReravuZoduzirirTSLevelFilter", 1, true, 0.0, makeParametric<BrannochReravuZoduzirirTSLevelFilter> });
 }
 
 } // namespace probe

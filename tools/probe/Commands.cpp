@@ -192,7 +192,7 @@ const std::vector<Command>& commands()
           "      and then set to rate R (default: the file's), parameters by index (0 Status, 1 Gain, 2 Tone,\n"
           "      3 Level) at normalised values, in blocks of N (default 512); --events names a text file of lines\n"
           "      \"SAMPLE INDEX VALUE\" (a parameter change) or \"SAMPLE reset\" (a memory reset), applied before the\n"
-"      block that starts there (blocks are split at events); --dump writes the parameters, the mode, the\n"
+          "      block that starts there (blocks are split at events); --dump writes the parameters, the mode, the\n"
           "      clipping stage's fields and states and each wrapper's crossfade length, rate and pending flag as\n"
           "      JSON after the render; --raw writes the output as raw little-endian float64",
           runBoostCommand },

@@ -13,10 +13,9 @@ class BrannochReravuZoduzirirFxLoopFilter final : public IIRFilter<double, 4, TD
 {
 public:
     /** Ascending powers of s. */
-    static constexpr double denominator[5] = { 393631.423611161, 40731.52626369172, 740.60025234709,
-                                               1.2989737993754562, 2.223775053016664e-06 };
-    static constexpr double numerator[5] = { 0.0, 0.0, -787.3857830197776, -38.10963975281482,
-                                             5.670374971808475e-08 };
+    static constexpr double denominator[5] = { 393631.423611161, 40731.52626369172, 740.60025234709, 1.2989737993754562,
+                                               2.223775053016664e-06 };
+    static constexpr double numerator[5] = { 0.0, 0.0, -787.3857830197776, -38.10963975281482, 5.670374971808475e-08 };
 
     explicit BrannochReravuZoduzirirFxLoopFilter (float sampleRate);
     ~BrannochReravuZoduzirirFxLoopFilter() override;

@@ -12,7 +12,8 @@ namespace VantorLib
 
     onParameterValueChange() is the coefficient function: components, E = R || 220 kOhm, the second-order analog
     function, the transform at the filter's rate and the listeners. It allocates nothing. */
-class BrannochReravuZoduzirirInputFilter final : public ParametricIIRFilter<double, 2, 1, TDFII, ZTransformMethod::bilinear>
+class BrannochReravuZoduzirirInputFilter final
+    : public ParametricIIRFilter<double, 2, 1, TDFII, ZTransformMethod::bilinear>
 {
 public:
     static constexpr double defaultSourceResistance = 5000.0; // ohms

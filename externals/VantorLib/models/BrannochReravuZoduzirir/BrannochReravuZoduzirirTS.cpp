@@ -24,7 +24,8 @@ BrannochReravuZoduzirirTS::BrannochReravuZoduzirirTS()
     : ProgrammableSpecializedAudioProcessor<double> (1, 1, constructionSampleRate, "Brannoch Purple Nightmare TS",
                                                      numParameters),
       inputBuffer (constructionSampleRate),
-      toneFilter (newFilter<BrannochReravuZoduzirirTSToneFilter>(), Wrapper::RootsAssociationPolicy::FirstFreeAssociation,
+      toneFilter (newFilter<BrannochReravuZoduzirirTSToneFilter>(),
+                  Wrapper::RootsAssociationPolicy::FirstFreeAssociation,
                   Wrapper::RootsSortingPolicy::AscendingMagnitude, Wrapper::FilterMemoryResetPolicy::CopyMemory,
                   Wrapper::CrossfadePolicy::LinearCrossfade, 1000.0, false),
       levelFilter (newFilter<BrannochReravuZoduzirirTSLevelFilter>(),
@@ -67,21 +68,21 @@ void BrannochReravuZoduzirirTS::onParameterValueChange (int index, float value)
 {
     switch (index)
     {
-        case status:
-            setProcessingMode (value >= 0.5f ? ProcessingMode::Normal : ProcessingMode::Bypass);
-            break;
-        case gain:
-            pendingGain.store (value, std::memory_order_relaxed);
-            gainChanges.fetch_add (1, std::memory_order_release);
-            break;
-        case tone:
-            toneFilter.setFilterParameter (0, value);
-            break;
-        case level:
-            levelFilter.setFilterParameter (0, value);
-            break;
-        default:
-            break;
+    case status:
+        setProcessingMode (value >= 0.5f ? ProcessingMode::Normal : ProcessingMode::Bypass);
+        break;
+    case gain:
+        pendingGain.store (value, std::memory_order_relaxed);
+        gainChanges.fetch_add (1, std::memory_order_release);
+        break;
+    case tone:
+        toneFilter.setFilterParameter (0, value);
+        break;
+    case level:
+        levelFilter.setFilterParameter (0, value);
+        break;
+    default:
+        break;
     }
 }
 
@@ -167,17 +168,18 @@ void BrannochReravuZoduzirirTS::onProcessMono (double* in, double* out, int numS
             continue;
         }
 
-        const double vC1 =
-            (s.groundCompanionConductance * s.groundCapacitorVoltage + s.groundConductance * u + s.previousGroundCurrent) *
-            s.groundLegResistance;
+        const double vC1 = (s.groundCompanionConductance * s.groundCapacitorVoltage + s.groundConductance * u +
+                            s.previousGroundCurrent) *
+                           s.groundLegResistance;
         double y = 2.0 * s.previousOutput - s.outputBeforePrevious;
         (s.*(s.solver)) (vC1, u, y);
 
         if (std::isfinite (y))
         {
-            const double iC2 =
-                s.companionConductances[0] * ((y - u) - (s.previousOutput - s.previousInput)) - s.previousFeedbackCurrent;
-            const double iC1 = s.groundCompanionConductance * (vC1 - s.groundCapacitorVoltage) - s.previousGroundCurrent;
+            const double iC2 = s.companionConductances[0] * ((y - u) - (s.previousOutput - s.previousInput)) -
+                               s.previousFeedbackCurrent;
+            const double iC1 =
+                s.groundCompanionConductance * (vC1 - s.groundCapacitorVoltage) - s.previousGroundCurrent;
             s.previousFeedbackCurrent = iC2;
             s.previousGroundCurrent = iC1;
             s.outputBeforePrevious = s.previousOutput;

@@ -19,8 +19,7 @@ BrannochReravuZoduzirirTSInputBuffer::~BrannochReravuZoduzirirTSInputBuffer() = 
 //======================================================================================================================
 // Tone.
 
-BrannochReravuZoduzirirTSToneFilter::BrannochReravuZoduzirirTSToneFilter (float sampleRate,
-                                                                          double sourceResistanceOhms)
+BrannochReravuZoduzirirTSToneFilter::BrannochReravuZoduzirirTSToneFilter (float sampleRate, double sourceResistanceOhms)
     : ParametricIIRFilter (sampleRate), sourceResistance (sourceResistanceOhms)
 {
     onParameterValueChange();
@@ -95,8 +94,7 @@ void BrannochReravuZoduzirirTSLevelFilter::onParameterValueChange()
     b[3] = 1.00000011e-06 * h;
     a[0] = 1.0;
     a[1] = 2.00100021 + 1e-06 * R + 2e-06 * h + 1e-06 * l;
-    a[2] = 1.00100021001 + 2.00100021e-06 * R + 3.00200041e-06 * h + 2.00100021e-06 * l + 1e-12 * R * h +
-           1e-12 * h * l;
+    a[2] = 1.00100021001 + 2.00100021e-06 * R + 3.00200041e-06 * h + 2.00100021e-06 * l + 1e-12 * R * h + 1e-12 * h * l;
     a[3] = 1.00100021001e-06 * (R + h + l) + 1.0010002e-12 * h * (R + l);
 
     updateCoefficients();

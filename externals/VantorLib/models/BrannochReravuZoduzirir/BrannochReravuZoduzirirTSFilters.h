@@ -26,7 +26,8 @@ public:
 
     onParameterValueChange(): taper in single precision, legs f = 20 kOhm d and e = 20 kOhm (1 - d) in double, the
     analog function, the transform of order 3, the listeners. */
-class BrannochReravuZoduzirirTSToneFilter final : public ParametricIIRFilter<double, 3, 1, TDFII, ZTransformMethod::bilinear>
+class BrannochReravuZoduzirirTSToneFilter final
+    : public ParametricIIRFilter<double, 3, 1, TDFII, ZTransformMethod::bilinear>
 {
 public:
     explicit BrannochReravuZoduzirirTSToneFilter (float sampleRate, double sourceResistanceOhms = 0.0);

@@ -20,10 +20,10 @@ BrannochReravuZoduzirirLeadTonestack::~BrannochReravuZoduzirirLeadTonestack() = 
 
 BrannochReravuZoduzirirLeadTonestack::Legs BrannochReravuZoduzirirLeadTonestack::getLegs() const noexcept
 {
-    const double t0 = StageFilterKnobLaw::audio (parameters[0]); // bass
+    const double t0 = StageFilterKnobLaw::audio (parameters[0]);  // bass
     const double t1 = StageFilterKnobLaw::linear (parameters[1]); // mid
     const double t2 = StageFilterKnobLaw::linear (parameters[2]); // treble
-    const double t3 = StageFilterKnobLaw::audio (parameters[3]); // volume
+    const double t3 = StageFilterKnobLaw::audio (parameters[3]);  // volume
 
     Legs q;
     q.Rs = sourceResistance;

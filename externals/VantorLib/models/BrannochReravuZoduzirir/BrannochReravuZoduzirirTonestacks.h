@@ -86,7 +86,7 @@ class BrannochReravuZoduzirirCleanTonestack final
 public:
     static constexpr double defaultSourceResistance = 48672.566371681416; // ohms
 
-    static constexpr double denominator[6] = { 96549.36575460438,     1848.3129953749212,    9.655170198047367,
+    static constexpr double denominator[6] = { 96549.36575460438,    1848.3129953749212,    9.655170198047367,
                                                0.008208611161380145, 5.959582523924009e-07, 8.495739640009449e-12 };
     static constexpr double numerator[6] = { 0.0,
                                              18.55428945210823,
