@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "NumberFile.h"
 #include "PositionalArguments.h"
 
 #include "VantorLib/models/BrannochReravuZoduzirir/BrannochReravuZoduzirirTS.h"
@@ -68,22 +69,6 @@ void apply (Boost& boost, const Event& e)
         boost.resetMemory();
     else
         boost.setParameterValue (e.index, e.value);
-}
-
-void writeRaw (const std::string& path, const std::vector<double>& samples)
-{
-    std::ofstream out (path, std::ios::binary);
-    for (double v : samples)
-    {
-        unsigned char bytes[8];
-        std::uint64_t bits;
-        std::memcpy (&bits, &v, 8);
-        for (int i = 0; i < 8; ++i)
-            bytes[i] = static_cast<unsigned char> (bits >> (8 * i));
-        out.write (reinterpret_cast<const char*> (bytes), 8);
-    }
-    if (!out)
-        throw ProbeError ("cannot write " + path);
 }
 
 JsonObject wrapperState (Boost::Wrapper& wrapper)
@@ -189,7 +174,7 @@ int runBoostCommand (const std::vector<std::string>& arguments)
     output.samples.push_back (samples);
     writeWavOrThrow (paths[1], output);
     if (options.has ("raw"))
-        writeRaw (options.text ("raw"), samples);
+        writeRawDoubles (options.text ("raw"), samples);
     const JsonObject state = dump (*boost);
     if (options.has ("dump"))
     {
