@@ -327,8 +327,16 @@ def hz_roots(coefficients):
 def oracles(checks, probe, stage_filter, folder):
     """The head's figures: roots and gains of the fixed filters, the tone stacks against nodal solves of their
     networks, and the real negative poles over a knob grid."""
-    # Input filter: the factored constant term and the DC gain on both channels.
+    # Input filter: every array at the channel values around the switch point and below 0, at three sources.
     inp = by_name("BrannochReravuZoduzirirInputFilter")
+    for zs in (5000.0, 1000.0, 200000.0):
+        for x in (0.0, 0.49, -0.3, 0.5, 1.0, -0.6, float("nan")):
+            got = stage_filter(probe, inp, 48000.0, [x], zs)
+            den, num = input_analog([x], zs)
+            mine = np.concatenate([got["analogDenominator"], got["analogNumerator"]])
+            ref = np.concatenate([den, num])
+            checks.expect(np.all(np.abs(mine - ref) <= 1e-12 * np.abs(ref)), f"input filter {x} Zs {zs}: {mine} vs {ref}")
+    # The factored constant term and the DC gain on both channels.
     for x, E in ((0.0, 68750.0), (1.0, 152777.77777777778)):
         got = stage_filter(probe, inp, 48000.0, [x], 5000.0)
         checks.expect(abs(got["analogDenominator"][0] - 1005000.0 * (244300.0 + E)) <= 1e-12 * got["analogDenominator"][0],
