@@ -240,7 +240,9 @@ TEST (BrannochReravuZoduzirirTS, GainSetsTheStageAfterTheNextBlock)
         boost.setSampleRate (96000.0f);
         boost.setParameterValue (Boost::gain, c.gain);
         if (c.gain != 0.0f)
+        {
             EXPECT_EQ (boost.getClippingStage().gainResistance, 47000.0) << "applied before the block";
+        }
         processOneBlock (boost);
         const auto& s = boost.getClippingStage();
         EXPECT_NEAR (s.gainResistance, c.r, c.gain == 0.5f ? 0.01 : 1e-9) << c.gain;

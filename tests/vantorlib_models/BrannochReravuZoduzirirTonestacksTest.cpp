@@ -65,9 +65,13 @@ void expectReference (const Reference& r)
         const double d = r.denominator[static_cast<size_t> (k)], n = r.numerator[static_cast<size_t> (k)];
         EXPECT_NEAR (filter.getAnalogDenominator()[k], d, r.tolerance * std::abs (d)) << "den " << k;
         if (n == 0.0)
+        {
             EXPECT_EQ (filter.getAnalogNumerator()[k], 0.0) << "num " << k;
+        }
         else
+        {
             EXPECT_NEAR (filter.getAnalogNumerator()[k], n, r.tolerance * std::abs (n)) << "num " << k;
+        }
     }
 }
 
