@@ -4,6 +4,8 @@ and crunch tone stacks solved from their element tables by nodal analysis (exact
 interpolation over fractions for the coefficients, numpy complex solves for the responses), with the head's
 oracles."""
 import itertools
+import os
+import sys
 from fractions import Fraction
 
 import mpmath
@@ -15,6 +17,7 @@ from .common import StageFilterClass, audio, clamp, linear
 
 F = np.float32
 MODEL = "BrannochReravuZoduzirir"
+GENERATORS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "generators")
 TONESTACK_ZS = 2720.9246327955693
 CLEAN_ZS = 48672.566371681416
 
@@ -136,25 +139,37 @@ def crunch_treble(x):
     return float(F(F(x + x) * F(0.45)) if x <= F(0.5) else F(F(F(x - F(0.5)) * F(1.1)) + F(0.45)))
 
 
+def lead_legs(knobs, zs):
+    """The symbols of the lead network (ohms, farads) at the knob values."""
+    t0, t1, t2, t3 = audio(knobs[0]), linear(knobs[1]), linear(knobs[2]), audio(knobs[3])
+    vl = 500000.0 * t3
+    return dict(Rs=zs, C1=7.5e-10 if knobs[4] >= 0.5 else 5e-10, Rtu=250000.0 * (1 - t2), Rtl=250000.0 * t2,
+                Rbm=1e6 * t0 + 25000.0 * (1 - t1), Rml=25000.0 * t1, Rvu=470000.0 + 500000.0 * (1 - t3),
+                Rvl=vl * 1e6 / (vl + 1e6))
+
+
 def lead_elements(knobs, zs):
     """(a, b, "R" or "C", value) of the lead network; IN is the source, G ground, Y the output."""
-    t0, t1, t2, t3 = audio(knobs[0]), linear(knobs[1]), linear(knobs[2]), audio(knobs[3])
-    c1 = 7.5e-10 if knobs[4] >= 0.5 else 5e-10
-    vl = 500000.0 * t3
-    return [("IN", "A", "R", zs), ("A", "T", "C", c1), ("T", "O", "R", 250000.0 * (1 - t2)),
-            ("O", "B", "R", 250000.0 * t2), ("A", "J", "R", 47000.01), ("J", "B", "C", 47e-9), ("J", "W", "C", 22e-9),
-            ("B", "W", "R", 1e6 * t0 + 25000.0 * (1 - t1)), ("W", "G", "R", 25000.0 * t1),
-            ("O", "X", "R", 470000.0 + 500000.0 * (1 - t3)), ("X", "G", "R", vl * 1e6 / (vl + 1e6)),
+    q = lead_legs(knobs, zs)
+    return [("IN", "A", "R", q["Rs"]), ("A", "T", "C", q["C1"]), ("T", "O", "R", q["Rtu"]),
+            ("O", "B", "R", q["Rtl"]), ("A", "J", "R", 47000.01), ("J", "B", "C", 47e-9), ("J", "W", "C", 22e-9),
+            ("B", "W", "R", q["Rbm"]), ("W", "G", "R", q["Rml"]), ("O", "X", "R", q["Rvu"]), ("X", "G", "R", q["Rvl"]),
             ("X", "Y", "C", 47e-9), ("Y", "G", "R", 1.1e6)]
 
 
-def crunch_elements(knobs, zs):
+def crunch_legs(knobs, zs):
     a1, a2, a3, a4 = two_slope(knobs[1]), crunch_mid(knobs[2]), crunch_treble(knobs[3]), two_slope(knobs[4])
-    c1 = 5e-10 if knobs[0] >= 0.5 else 2.5e-10
-    return [("IN", "A", "R", zs), ("A", "T", "C", c1), ("T", "O", "R", 250000.0 * (1 - a3) + 1),
-            ("O", "B", "R", 250000.0 * a3 + 1), ("B", "G", "R", 1e6 * a1 + 10000.0), ("B", "G", "C", 4.7e-9),
-            ("A", "J", "R", 68000.01), ("J", "B", "C", 22e-9), ("J", "W", "C", 39e-9), ("W", "G", "R", 25000.0 * a2 + 1),
-            ("O", "X", "R", 500000.0 * (1 - a4)), ("X", "G", "R", 500000.0 * a4), ("X", "G", "R", 10000.0),
+    return dict(Rs=zs, C1=5e-10 if knobs[0] >= 0.5 else 2.5e-10, Rtu=250000.0 * (1 - a3) + 1,
+                Rtl=250000.0 * a3 + 1, Rb=1e6 * a1 + 10000.0, Rm=25000.0 * a2 + 1, Rvu=500000.0 * (1 - a4),
+                Rvl=500000.0 * a4)
+
+
+def crunch_elements(knobs, zs):
+    q = crunch_legs(knobs, zs)
+    return [("IN", "A", "R", q["Rs"]), ("A", "T", "C", q["C1"]), ("T", "O", "R", q["Rtu"]),
+            ("O", "B", "R", q["Rtl"]), ("B", "G", "R", q["Rb"]), ("B", "G", "C", 4.7e-9),
+            ("A", "J", "R", 68000.01), ("J", "B", "C", 22e-9), ("J", "W", "C", 39e-9), ("W", "G", "R", q["Rm"]),
+            ("O", "X", "R", q["Rvu"]), ("X", "G", "R", q["Rvl"]), ("X", "G", "R", 10000.0),
             ("X", "G", "C", 1.5e-9), ("X", "Z", "R", 2090.62388414), ("Z", "G", "C", 115.845859203e-12)]
 
 
@@ -320,6 +335,20 @@ def by_name(name):
     return next(c for c in CLASSES if c.name == name)
 
 
+def real_negative_roots(den):
+    """Whether the polynomial (ascending mpmath coefficients) has only real negative roots, all simple."""
+    n = len(den) - 1
+    estimates = np.roots(np.array([float(c) for c in den[::-1]]))
+    if np.all(np.abs(estimates.imag) == 0.0) and np.all(estimates.real < 0):
+        r = np.sort(estimates.real)
+        points = [2.0 * r[0]] + list((r[:-1] + r[1:]) / 2) + [r[-1] / 2.0]
+        signs = [mpmath.sign(mpmath.polyval(den[::-1], mpmath.mpf(x))) for x in points]
+        if sum(1 for a, b in zip(signs, signs[1:]) if a * b < 0) == n:
+            return True
+    roots = mpmath.polyroots(den[::-1], maxsteps=200, extraprec=200)
+    return all(abs(mpmath.im(r)) <= 1e-30 * abs(r) and mpmath.re(r) < 0 for r in roots)
+
+
 def hz_roots(coefficients):
     return np.sort(np.abs(np.roots(np.asarray(coefficients, float)[::-1]))) / (2 * np.pi)
 
@@ -387,18 +416,31 @@ def oracles(checks, probe, stage_filter, folder):
             worst = max(worst, float(np.max(np.abs(h - ref) / np.abs(ref))))
         checks.expect(worst <= 1e-10, f"{name}: stored arrays vs nodal solve, worst {worst:.2e}")
 
-    # All poles real and negative on a 5^5 knob grid (mpmath, 40 digits).
+    # All poles real and negative on a 5^5 knob grid. The denominators are the generator's polynomials evaluated
+    # here (the stored arrays equal them to rounding, and the nodal checks above tie both to the networks; a probe
+    # run per grid point would cost minutes). Certified with mpmath: numpy's root estimates give points between
+    # which the 40-digit value of D changes sign as often as its degree (mpmath.polyroots where they do not).
+    sys.path.insert(0, GENERATORS)
+    import brannoch_tonestacks as generator
     mpmath.mp.dps = 40
     grid = (0.0, 0.25, 0.5, 0.75, 1.0)
-    for name in ("BrannochReravuZoduzirirLeadTonestack", "BrannochReravuZoduzirirCrunchTonestack"):
+    for name, network, legs in (("BrannochReravuZoduzirirLeadTonestack", generator.LEAD, lead_legs),
+                                ("BrannochReravuZoduzirirCrunchTonestack", generator.CRUNCH, crunch_legs)):
         cls = by_name(name)
+        terms = [(p, syms, mpmath.mpf(c.numerator) / c.denominator)
+                 for (p, syms), c in generator.polynomials(network)[0].items()]
         bad = 0
         for knobs in itertools.product(grid, repeat=5):
-            den = stage_filter(probe, cls, 48000.0, list(knobs), cls.zs)["analogDenominator"]
-            while den[-1] == 0.0:
+            q = {k: mpmath.mpf(v) for k, v in legs(list(knobs), cls.zs).items()}
+            den = [mpmath.mpf(0)] * 7
+            for p, syms, c in terms:
+                v = c
+                for sym in syms:
+                    v *= q[sym]
+                den[p] += v
+            while den[-1] == 0:
                 den = den[:-1]
-            roots = mpmath.polyroots([mpmath.mpf(c) for c in den[::-1]], maxsteps=200, extraprec=200)
-            bad += int(any(abs(mpmath.im(r)) > 1e-20 * abs(r) or mpmath.re(r) >= 0 for r in roots))
+            bad += int(not real_negative_roots(den))
         checks.expect(bad == 0, f"{name}: {bad} settings of the 5^5 grid with a pole off the negative axis")
 
     # Crunch at volume 0: no output, and the denominator drops to order 5.
