@@ -353,7 +353,8 @@ TEST (BrannochReravuZoduzirirTS, SameToneOrLevelPublishesNothing)
 
 TEST (BrannochReravuZoduzirirTS, SoftClipperCurve)
 {
-    const auto& c = Boost().getSoftClipper();
+    const Boost boost;
+    const auto& c = boost.getSoftClipper();
     EXPECT_EQ (c.process (5.9375), 5.9375);
     EXPECT_EQ (c.process (-5.9375), -5.9375);
     EXPECT_EQ (c.process (1.25), 1.25);
