@@ -13,10 +13,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from probe_common import Checks, run_probe  # noqa: E402
 from stagefilters import peavey5150ii  # noqa: E402
 from stagefilters import uberschall  # noqa: E402
+from stagefilters import brannoch  # noqa: E402
 
 MODULES = [
     peavey5150ii,
     uberschall,
+    brannoch,
 ]
 
 KNOB_VALUES = [0.0, 0.0269, 0.25, 0.5, 0.75, 0.9991, 1.0]
@@ -133,7 +135,12 @@ def check_responses(checks, probe, cls, folder):
             h = np.fromfile(path, dtype="<f8")
             measured = 20 * np.log10(np.abs(np.fft.rfft(h)[chosen]))
             omega = 2 * rate * np.tan(np.pi * f / rate)
-            expected = 20 * np.log10(np.abs(response(cls, knobs, cls.zs, 1j * omega)))
+            reference = response(cls, knobs, cls.zs, 1j * omega)
+            if not np.any(reference):
+                # A network with no output at these knob values (a volume at 0): the filter is silent.
+                checks.expect(not np.any(h), f"{cls.name} {via} knobs {knobs} fs {rate}: not silent")
+                continue
+            expected = 20 * np.log10(np.abs(reference))
             worst = np.max(np.abs(measured - expected))
             checks.expect(worst <= 0.01, f"{cls.name} {via} knobs {knobs} fs {rate}: {worst:.4f} dB off")
 

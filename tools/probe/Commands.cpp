@@ -188,6 +188,16 @@ const std::vector<Command>& commands()
           "      with --impulse, N samples of its impulse response as raw little-endian float64 in FILE, through\n"
           "      its own realisation or a factorizing wrapper built with the models' settings",
           runStageFilterCommand },
+        { "boost",
+          "[--rate R] [--set I=V ...] [--events F] [--block N] [--dump F] [--raw F] in.wav out.wav\n"
+          "      the first channel of in.wav through the BrannochReravuZoduzirir head's TS boost, built at 44100 Hz\n"
+          "      and then set to rate R (default: the file's), parameters by index (0 Status, 1 Gain, 2 Tone,\n"
+          "      3 Level) at normalised values, in blocks of N (default 512); --events names a text file of lines\n"
+          "      \"SAMPLE INDEX VALUE\" (a parameter change) or \"SAMPLE reset\" (a memory reset), applied before the\n"
+          "      block that starts there (blocks are split at events); --dump writes the parameters, the mode, the\n"
+          "      clipping stage's fields and states and each wrapper's crossfade length, rate and pending flag as\n"
+          "      JSON after the render; --raw writes the output as raw little-endian float64",
+          runBoostCommand },
         { "crossfade-curve",
           "--curve K --length N [--block B] [--double]\n"
           "      the blend factors of a processor crossfade of N samples along scale curve K, in blocks of B samples\n"

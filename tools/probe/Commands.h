@@ -79,5 +79,7 @@ int runCabinetCommand (const std::vector<std::string>& arguments);
 
 // The amp models' stage filters: StageFilterCommand.cpp
 int runStageFilterCommand (const std::vector<std::string>& arguments);
+// The BrannochReravuZoduzirir head's TS boost: BoostCommand.cpp
+int runBoostCommand (const std::vector<std::string>& arguments);
 
 } // namespace probe

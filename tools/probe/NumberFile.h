@@ -2,6 +2,8 @@
 
 #include "Options.h"
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,6 +55,23 @@ inline std::vector<std::vector<double>> readNumberRows (const std::string& path,
         if (row.size() != width)
             throw ProbeError (path + ": every row needs " + std::to_string (width) + " numbers");
     return rows;
+}
+
+/** Writes the samples as raw little-endian float64; throws ProbeError when the file cannot be written. */
+inline void writeRawDoubles (const std::string& path, const std::vector<double>& samples)
+{
+    std::ofstream out (path, std::ios::binary);
+    for (double v : samples)
+    {
+        unsigned char bytes[8];
+        std::uint64_t bits;
+        std::memcpy (&bits, &v, 8);
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<unsigned char> (bits >> (8 * i));
+        out.write (reinterpret_cast<const char*> (bytes), 8);
+    }
+    if (!out)
+        throw ProbeError ("cannot write " + path);
 }
 
 } // namespace probe

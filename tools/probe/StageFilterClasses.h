@@ -70,6 +70,8 @@ void addPeavey5150IIStageFilters (std::vector<StageFilterClass>& table);
 void addUberschallStageFilters (std::vector<StageFilterClass>& table);
 /** The Purple Nightmare's reactive power-amp filter (BrannochReravuZoduzirirPowerAmpFilters.cpp). */
 void addBrannochReravuZoduzirirPowerAmpFilters (std::vector<StageFilterClass>& table);
+/** The BrannochReravuZoduzirir head's classes (BrannochReravuZoduzirirStageFilters.cpp). */
+void addBrannochReravuZoduzirirStageFilters (std::vector<StageFilterClass>& table);
 
 //======================================================================================================================
 // Adapters for the model files.

@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "NumberFile.h"
 #include "StageFilterClasses.h"
 
 #include <cmath>
@@ -22,6 +23,7 @@ const std::vector<StageFilterClass>& stageFilterClasses()
         addPeavey5150IIStageFilters (classes);
         addUberschallStageFilters (classes);
         addBrannochReravuZoduzirirPowerAmpFilters (classes);
+        addBrannochReravuZoduzirirStageFilters (classes);
         return classes;
     }();
     return table;
@@ -53,23 +55,6 @@ int effectiveOrder (const StageFilterInstance& filter)
     return 0;
 }
 
-void writeRaw (const std::string& path, const std::vector<double>& samples)
-{
-    std::ofstream out (path, std::ios::binary);
-    if (!out)
-        throw ProbeError ("cannot write " + path);
-    for (double v : samples)
-    {
-        unsigned char bytes[8];
-        std::uint64_t bits;
-        std::memcpy (&bits, &v, 8);
-        for (int i = 0; i < 8; ++i)
-            bytes[i] = static_cast<unsigned char> (bits >> (8 * i));
-        out.write (reinterpret_cast<const char*> (bytes), 8);
-    }
-    if (!out)
-        throw ProbeError ("cannot write " + path);
-}
 } // namespace
 
 int runStageFilterCommand (const std::vector<std::string>& arguments)
@@ -140,7 +125,7 @@ int runStageFilterCommand (const std::vector<std::string>& arguments)
             response = filter->factorizerImpulse (length);
         else
             throw ProbeError ("--via is direct or factorizer");
-        writeRaw (options.text ("impulse-out"), response);
+        writeRawDoubles (options.text ("impulse-out"), response);
         result.add ("impulseLength", length).add ("via", via);
     }
 
