@@ -300,26 +300,53 @@ inline double Peavey5150II::processSample (double x) noexcept
     return powerStage->process (x);
 }
 
+double Peavey5150II::processStep (int step, double x) noexcept
+{
+    switch (step)
+    {
+    case 0:
+        return inputFilter->process (x);
+    case 1:
+        return stage1->process (x);
+    case 2:
+        return interstage12->process (x);
+    case 3:
+        return stage2->process (x);
+    case 4:
+        return interstage23->process (x);
+    case 5:
+        return stage3->process (x);
+    case 6:
+        return interstage34->process (x);
+    case 7:
+        return stage4->process (x);
+    case 8:
+        return interstage45->process (x);
+    case 9:
+        return stage5->process (x);
+    case 10:
+        return interstage56->process (x);
+    case 11:
+        return stage6->process (x);
+    case 12:
+        return tonestack->process (x);
+    case 13:
+        return stage7->process (x);
+    case 14:
+        return fxLoop->process (x);
+    case 15:
+        return stage8->process (x);
+    case 16:
+        return powerAmp->process (x);
+    default:
+        return powerStage->process (x);
+    }
+}
+
 void Peavey5150II::processTraced (double x, double* steps) noexcept
 {
-    steps[0] = x = inputFilter->process (x);
-    steps[1] = x = stage1->process (x);
-    steps[2] = x = interstage12->process (x);
-    steps[3] = x = stage2->process (x);
-    steps[4] = x = interstage23->process (x);
-    steps[5] = x = stage3->process (x);
-    steps[6] = x = interstage34->process (x);
-    steps[7] = x = stage4->process (x);
-    steps[8] = x = interstage45->process (x);
-    steps[9] = x = stage5->process (x);
-    steps[10] = x = interstage56->process (x);
-    steps[11] = x = stage6->process (x);
-    steps[12] = x = tonestack->process (x);
-    steps[13] = x = stage7->process (x);
-    steps[14] = x = fxLoop->process (x);
-    steps[15] = x = stage8->process (x);
-    steps[16] = x = powerAmp->process (x);
-    steps[17] = powerStage->process (x);
+    for (int k = 0; k < numChainSteps; ++k)
+        steps[k] = x = processStep (k, x);
 }
 
 void Peavey5150II::onProcessMono (double* in, double* out, int numSamples)

@@ -75,10 +75,11 @@ public:
     ParametricPushPullPentodeCoupledStages& getPowerStage() noexcept { return *powerStage; }
     const ParametricPushPullPentodeCoupledStages& getPowerStage() const noexcept { return *powerStage; }
 
-    /** The signals between the steps of the chain for one input sample, without touching the output gain: element
-        k is the output of step k + 1 of the chain (18 steps; the last is the power stage's). For the per-stage
-        benchmark, which captures what each member sees. */
+    /** The chain's steps one at a time, for the per-stage benchmark: step k (0 .. 17) of the chain alone on one
+        sample (the power stage's drive for k = 17). processTraced runs the whole chain on one sample and keeps the
+        output of every step (no output gain). */
     static constexpr int numChainSteps = 18;
+    double processStep (int step, double x) noexcept;
     void processTraced (double input, double* stepOutputs) noexcept;
 
 protected:
