@@ -354,4 +354,13 @@ TEST (Peavey5150II, EmptyBlocksInPlaceAndBadInput)
         huge[i] = (i / 300) % 2 == 0 ? 1000.0 : -1000.0;
     for (double y : render (d, huge))
         ASSERT_TRUE (std::isfinite (y));
+
+    // A NaN bias is mapped as it is: the output is not finite until a finite value and a reset come.
+    Peavey5150II e (nativeRate);
+    e.setParameterValue (9, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FALSE (std::isfinite (render (e, input).back()));
+    e.setParameterValue (9, 0.5f);
+    e.resetMemory();
+    for (double y : render (e, input))
+        ASSERT_TRUE (std::isfinite (y));
 }

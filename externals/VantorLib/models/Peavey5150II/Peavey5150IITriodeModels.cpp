@@ -13,11 +13,7 @@ struct DeviceObjects
     TriodeModel hdNoCi = AmpTriodeConstants::makeTriodeModel (quadraticToLinear, vantor, componentsNoCi);
 };
 
-const DeviceObjects& objects() noexcept
-{
-    static const DeviceObjects* const built = new DeviceObjects(); // never destroyed: models may outlive statics
-    return *built;
-}
+const DeviceObjects& objects() noexcept { return AmpTriodeConstants::builtOnce<DeviceObjects>(); }
 } // namespace
 
 const KorenTriodePlateCurrentModel& korenPlateCurrentModel() noexcept

@@ -11,11 +11,7 @@ struct DeviceObjects
     TriodeModel composite = AmpTriodeConstants::makeTriodeModel (zoelzer, koren, components);
 };
 
-const DeviceObjects& objects() noexcept
-{
-    static const DeviceObjects* const built = new DeviceObjects(); // never destroyed: models may outlive statics
-    return *built;
-}
+const DeviceObjects& objects() noexcept { return AmpTriodeConstants::builtOnce<DeviceObjects>(); }
 } // namespace
 
 const KorenTriodePlateCurrentModel& korenPlateCurrentModel() noexcept

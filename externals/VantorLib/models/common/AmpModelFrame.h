@@ -13,7 +13,9 @@ namespace VantorLib
 
 /** What the amp-head models share between the lite processor base and their own chains: the parameter records
     written from a table, the "Status", bias, pentode-type and channel readings, the knob hand-over of a factorized
-    stage filter, the rate and reset steps of each kind of member and the output-gain pass.
+    stage filter, the guard of the rate hook and the output-gain pass. The members' own setSampleRate and
+    resetMemory are the rate and reset steps (a factorizer's rescale its crossfade and publish; a full-Newton stage's
+    reset returns to its idle state with the companion values 0).
 
     A model derives from it, builds its members in its constructor in their binding order, writes its records with
     writeRecords, applies them once (applyAllParameters) and overrides onSampleRateChange, onParameterValueChange,

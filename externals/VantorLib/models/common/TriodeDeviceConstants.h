@@ -33,6 +33,15 @@ inline constexpr QuadraticToLinearTriodeGridCurrentModel::Parameters quadraticTo
                                                                                         5.0 };
 inline constexpr ZoelzerTriodeGridCurrentModel::Parameters zoelzer{ 1.156, 0.0003263, 11.99, 0.0 };
 
+/** The one object of type T of a unit's device sets: built on first use (thread-safe static initialisation) and never
+    destroyed, so that it outlives every model, also one kept in a static. */
+template <typename T>
+const T& builtOnce() noexcept
+{
+    static const T* const object = new T();
+    return *object;
+}
+
 /** A device set: the two laws (not owned) and a copy of the tube constants. */
 inline TriodeModel makeTriodeModel (const TriodeGridCurrentModel& grid, const TriodePlateCurrentModel& plate,
                                     const TubeConstants& tube) noexcept
