@@ -15,7 +15,10 @@ struct DeviceObjects
     TriodeModel hdNoCi = AmpTriodeConstants::makeTriodeModel (quadraticToLinear, vantor, componentsNoCi);
 };
 
-const DeviceObjects& objects() noexcept { return AmpTriodeConstants::builtOnce<DeviceObjects>(); }
+const DeviceObjects& objects() noexcept
+{
+    return AmpTriodeConstants::builtOnce<DeviceObjects>();
+}
 } // namespace
 
 const KorenTriodePlateCurrentModel& korenPlateCurrentModel() noexcept

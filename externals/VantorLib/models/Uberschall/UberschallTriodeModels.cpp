@@ -11,7 +11,10 @@ struct DeviceObjects
     TriodeModel composite = AmpTriodeConstants::makeTriodeModel (zoelzer, koren, components);
 };
 
-const DeviceObjects& objects() noexcept { return AmpTriodeConstants::builtOnce<DeviceObjects>(); }
+const DeviceObjects& objects() noexcept
+{
+    return AmpTriodeConstants::builtOnce<DeviceObjects>();
+}
 } // namespace
 
 const KorenTriodePlateCurrentModel& korenPlateCurrentModel() noexcept
