@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,12 @@ struct AmpModelRow
     /** The Newton statistics of the full-Newton stages since the last call (the count starts again). */
     std::function<NewtonCounts (Wrapper&)> takeNewtonCounts;
 };
+
+/** Test names and failure messages show a row by its model's name. */
+inline void PrintTo (const AmpModelRow& row, std::ostream* stream)
+{
+    *stream << row.name;
+}
 
 inline const std::vector<AmpModelRow>& ampModelRows()
 {
