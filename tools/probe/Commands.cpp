@@ -159,7 +159,13 @@ const std::vector<Command>& commands()
           "      [--wav-in PATH] [--block N] [--solver] [--trace trace.json] out.wav\n"
           "      a signal (default sine:0.3:220:0.1) through the wrapped fuzz pedal (or with --solver its circuit\n"
           "      solver alone) at rate HZ (default 44100) with the knobs given by name; --trace writes the input,\n"
-          "      the output, every sample's Newton iterations and the samples that gave up as JSON",
+          "      the output, every sample's Newton iterations and the samples that gave up as JSON\n"
+          "  model Peavey5150II [--set i=v]... [--events F] [--block N] [--dump F] in.wav out.wav\n"
+          "      the first channel of in.wav through the wrapped 5150 II amp head at the file's rate, parameter i set\n"
+          "      to v first; F a JSON array of {\"sample\": n, \"index\": i, \"value\": v} applied before sample n; "
+          "blocks\n"
+          "      of N (512); --dump writes the built model as JSON (records, filters with their knobs, Zs and analog\n"
+          "      arrays, factorizers, stages, power stage and curve tables) before the render",
           runModelCommand },
         { "factorize",
           "JSON\n"

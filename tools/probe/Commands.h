@@ -60,6 +60,8 @@ int runNodalCommand (const std::vector<std::string>& arguments);
 int runModelCommand (const std::vector<std::string>& arguments);
 // probe model fuzz: FuzzModelCommand.cpp
 int runFuzzModelCommand (const std::vector<std::string>& arguments);
+/** probe model Peavey5150II (AmpModelCommand.cpp). */
+int runAmpModelCommand (const std::vector<std::string>& arguments);
 
 // The filter factorizer: FactorizeCommand.cpp
 int runFactorizeCommand (const std::vector<std::string>& arguments);

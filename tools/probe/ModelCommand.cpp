@@ -188,13 +188,15 @@ int runEqualiser (const std::vector<std::string>& arguments)
 int runModelCommand (const std::vector<std::string>& arguments)
 {
     if (arguments.empty())
-        throw ProbeError ("probe model NAME ...: name the model (eq, fuzz)");
+        throw ProbeError ("probe model NAME ...: name the model (eq, fuzz, Peavey5150II)");
     const std::vector<std::string> rest (arguments.begin() + 1, arguments.end());
     if (arguments[0] == "eq")
         return runEqualiser (rest);
     if (arguments[0] == "fuzz")
         return runFuzzModelCommand (arguments);
-    throw ProbeError ("no model named '" + arguments[0] + "' (eq, fuzz)");
+    if (arguments[0] == "Peavey5150II")
+        return runAmpModelCommand (arguments);
+    throw ProbeError ("no model named '" + arguments[0] + "' (eq, fuzz, Peavey5150II)");
 }
 
 } // namespace probe

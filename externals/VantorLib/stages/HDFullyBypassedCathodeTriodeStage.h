@@ -52,6 +52,7 @@ public:
     /** The node voltages a reset returns to (a model's published idle state, say); takes effect at resetMemory. */
     void setInitialNodeVoltages (const NodeVoltages& voltages) noexcept { initialNodeVoltages = voltages; }
 
+    const TriodeModel& getModel() const noexcept { return model; }
     double getSampleRate() const noexcept { return sampleRate; }
     double getOutputImpedance() const noexcept { return outputImpedance; }
     double getOutputScale() const noexcept { return outputScale; }

@@ -1,0 +1,175 @@
+// Cost of the 5150 II amp head, the amp models' benchmark policy: the wrapper's processMono at 176.4 kHz on blocks of
+// 512 samples (one 44.1 kHz host block of 128 frames at 4x), in ns per host frame ("per_frame" = block time / 128).
+// Required: at most 2000 ns per frame; goal: 700 ns. Cases: the synthetic DI at -6 dBFS peaks with the defaults and
+// the amp simulator's fixed settings, the DI at +12 dBFS with every knob at 1, and a NaN block. "Stage/k" runs step k
+// of the chain alone on the signal it sees in the first case (captured once, per frame of 4 samples); "Newton"
+// reports mean, p99 and maximum Newton iterations per sample of each full-Newton stage for both DI cases;
+// "Construction" the time and the heap bytes in use per instance.
+
+#include "models/Peavey5150II.h"
+
+#include "SyntheticGuitarDI.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr float rate = 176400.0f;
+constexpr int block = 512;
+constexpr int hostFrames = 128;
+
+std::vector<double> di (double peak, double seconds = 10.0)
+{
+    return tessivar::test::syntheticGuitarDI ({ rate, seconds, 1, peak });
+}
+
+std::unique_ptr<Vantor::Peavey5150II> wrapper (bool allKnobsAtOne)
+{
+    auto w = std::make_unique<Vantor::Peavey5150II> (rate);
+    if (allKnobsAtOne)
+        for (int i = 1; i < 13; ++i)
+            w->setParameterValue (i, 1.0f);
+    else
+        w->setParameterValue (9, 0.655f); // the amp simulator's fixed "Bias Main"
+    return w;
+}
+
+void perFrame (benchmark::State& state, double framesPerIteration)
+{
+    state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations()) * framesPerIteration,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void chain (benchmark::State& state, double peak, bool allKnobsAtOne)
+{
+    _mm_setcsr (_mm_getcsr() | 0x8040); // flush denormals, as the application's processing call does
+    auto w = wrapper (allKnobsAtOne);
+    const std::vector<double> x = di (peak);
+    std::vector<double> buffer (block);
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        std::copy_n (x.begin() + static_cast<long> (position), block, buffer.begin());
+        w->processMono (buffer.data(), buffer.data(), block);
+        benchmark::DoNotOptimize (buffer.data());
+        position = position + 2 * block > x.size() ? 0 : position + block;
+    }
+    perFrame (state, hostFrames);
+}
+
+void BM_Peavey5150II_DIMinus6dBFSDefaults (benchmark::State& state)
+{
+    chain (state, 0.5, false);
+}
+void BM_Peavey5150II_DIPlus12dBFSAllKnobsAtOne (benchmark::State& state)
+{
+    chain (state, 3.981, true);
+}
+
+void BM_Peavey5150II_NaNBlock (benchmark::State& state)
+{
+    auto w = wrapper (false);
+    std::vector<double> buffer (block);
+    for (auto _ : state)
+    {
+        std::fill (buffer.begin(), buffer.end(), std::numeric_limits<double>::quiet_NaN());
+        w->processMono (buffer.data(), buffer.data(), block);
+        benchmark::DoNotOptimize (buffer.data());
+    }
+    perFrame (state, hostFrames);
+}
+
+/** Step k of the chain alone, on what it sees in the first case. */
+void BM_Peavey5150II_Stage (benchmark::State& state)
+{
+    const int step = static_cast<int> (state.range (0));
+    auto capture = wrapper (false);
+    const std::vector<double> x = di (0.5, 2.0);
+    std::vector<double> seen (x.size());
+    double steps[VantorLib::Peavey5150II::numChainSteps];
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        capture->getModel().processTraced (x[n], steps);
+        seen[n] = step == 0 ? x[n] : steps[step - 1];
+    }
+    auto w = wrapper (false);
+    auto& model = w->getModel();
+    size_t position = 0;
+    double sum = 0.0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < block; ++n)
+            sum += model.processStep (step, seen[position + static_cast<size_t> (n)]);
+        benchmark::DoNotOptimize (sum);
+        position = position + 2 * block > seen.size() ? 0 : position + block;
+    }
+    perFrame (state, hostFrames);
+}
+
+/** Newton iterations per sample of stages 1, 2 and 4: mean, p99 and maximum over 2 s of each DI case. */
+void BM_Peavey5150II_Newton (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            auto w = wrapper (c == 1);
+            auto& model = w->getModel();
+            const std::vector<double> x = di (c == 0 ? 0.5 : 3.981, 2.0);
+            std::vector<int> counts[3];
+            for (double v : x)
+            {
+                double y = v;
+                w->processMono (&y, &y, 1);
+                const int stages[3] = { 1, 2, 4 };
+                for (int s = 0; s < 3; ++s)
+                    counts[s].push_back (
+                        static_cast<int> (model.getNewtonStage (stages[s]).takeIterationCount().iterations));
+            }
+            const char* names[3] = { "s1", "s2", "s4" };
+            for (int s = 0; s < 3; ++s)
+            {
+                std::vector<int>& v = counts[s];
+                double mean = 0.0;
+                for (int k : v)
+                    mean += k;
+                mean /= static_cast<double> (v.size());
+                std::sort (v.begin(), v.end());
+                const std::string prefix = std::string (c == 0 ? "di6_" : "hot_") + names[s];
+                state.counters[prefix + "_mean"] = mean;
+                state.counters[prefix + "_p99"] = v[v.size() * 99 / 100];
+                state.counters[prefix + "_max"] = v.back();
+            }
+        }
+    }
+}
+
+void BM_Peavey5150II_Construction (benchmark::State& state)
+{
+    double bytes = 0.0;
+    for (auto _ : state)
+    {
+        const struct mallinfo2 before = mallinfo2();
+        auto w = std::make_unique<Vantor::Peavey5150II> (rate);
+        const struct mallinfo2 after = mallinfo2();
+        bytes = static_cast<double> ((after.uordblks + after.hblkhd) - (before.uordblks + before.hblkhd));
+        benchmark::DoNotOptimize (w.get());
+    }
+    state.counters["bytes"] = bytes;
+}
+} // namespace
+
+BENCHMARK (BM_Peavey5150II_DIMinus6dBFSDefaults);
+BENCHMARK (BM_Peavey5150II_DIPlus12dBFSAllKnobsAtOne);
+BENCHMARK (BM_Peavey5150II_NaNBlock);
+BENCHMARK (BM_Peavey5150II_Stage)->DenseRange (0, VantorLib::Peavey5150II::numChainSteps - 1);
+BENCHMARK (BM_Peavey5150II_Newton)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Peavey5150II_Construction)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,82 @@
+#pragma once
+
+// The amp models of the property suites, one row each: how to build the wrapper, the rate it runs at, the amp
+// simulator's fixed settings, the output bound and the statistics the suites read. A new amp model adds its row.
+
+#include "models/Peavey5150II.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessivar::test
+{
+
+/** Newton iterations of a model's full-Newton stages since the last call: solves, iterations and the worst solve,
+    summed over the stages (worst: the largest of any). */
+struct NewtonCounts
+{
+    std::int64_t solves = 0;
+    std::int64_t iterations = 0;
+    int worst = 0;
+};
+
+struct AmpModelRow
+{
+    using Wrapper = ::AudioProcessorLite<double>;
+
+    std::string name;
+    /** The wrapper at a rate. */
+    std::function<std::unique_ptr<Wrapper> (float)> make;
+    /** The rate of the model's amp chain in the application (the base rate times its oversampling). */
+    float nativeRate;
+    /** The amp simulator's fixed settings (index, value), applied once at construction. */
+    std::vector<std::pair<int, float>> fixedSettings;
+    /** The chains the model has ("Channel" index and its values); empty for one chain. */
+    int channelIndex;
+    /** 4 B+ |output gain|: no output sample may exceed it. */
+    double outputBound;
+    /** The gain knob of the THD check. */
+    int gainIndex;
+    /** The Newton statistics of the full-Newton stages since the last call (the count starts again). */
+    std::function<NewtonCounts (Wrapper&)> takeNewtonCounts;
+};
+
+/** Test names and failure messages show a row by its model's name. */
+inline void PrintTo (const AmpModelRow& row, std::ostream* stream)
+{
+    *stream << row.name;
+}
+
+inline const std::vector<AmpModelRow>& ampModelRows()
+{
+    static const std::vector<AmpModelRow> rows = {
+        { "Peavey5150II",
+          [] (float rate) { return std::make_unique<Vantor::Peavey5150II> (rate); },
+          176400.0f,
+          { { 9, 0.655f } },
+          -1,
+          4.0 * 480.0 * 0.000418,
+          1,
+          [] (::AudioProcessorLite<double>& w)
+          {
+              auto& model = static_cast<Vantor::Peavey5150II&> (w).getModel();
+              NewtonCounts counts;
+              for (int stage : { 1, 2, 4 })
+              {
+                  const auto c = model.getNewtonStage (stage).takeIterationCount();
+                  counts.solves += c.solves;
+                  counts.iterations += c.iterations;
+                  counts.worst = std::max (counts.worst, c.worst);
+              }
+              return counts;
+          } },
+    };
+    return rows;
+}
+
+} // namespace tessivar::test
