@@ -13,6 +13,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace Peavey5150IIStageFiltersTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -246,3 +250,5 @@ TEST (Peavey5150IIStageFiltersTest, FactorizerKeepsItsCascadeWhenAKnobGivesANonF
 }
 
 } // namespace
+
+} // namespace Peavey5150IIStageFiltersTestFile
