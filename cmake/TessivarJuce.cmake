@@ -57,6 +57,7 @@ target_include_directories(tessivar_juce
 
 # JUCE's own sources are third-party code: build them quietly.
 set_target_properties(tessivar_juce PROPERTIES
+    UNITY_BUILD OFF
     POSITION_INDEPENDENT_CODE TRUE
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
@@ -69,3 +70,8 @@ find_package(JPEG REQUIRED)
 find_package(ZLIB REQUIRED)
 target_link_libraries(tessivar_juce PUBLIC CURL::libcurl PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 target_compile_options(tessivar_juce PRIVATE -w)
+# Under the sanitizers JUCE takes their flags but no optimisation: instrumented and optimised, its modules take three
+# times as long to compile, and the tests use little of them.
+if(TESSIVAR_SANITIZE)
+    target_compile_options(tessivar_juce PRIVATE -O0)
+endif()

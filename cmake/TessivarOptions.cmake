@@ -6,9 +6,24 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
+# Unity builds: each target compiles its sources in batches, so the headers they share (GoogleTest's
+# above all) are parsed once per batch instead of once per file. File-local names (anonymous
+# namespaces, static functions) must therefore be unique within a target.
+option(TESSIVAR_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(TESSIVAR_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch of a unity build (0: one batch per target)")
+if(TESSIVAR_UNITY_BUILD)
+    set(CMAKE_UNITY_BUILD ON)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TESSIVAR_UNITY_BATCH_SIZE})
+endif()
+
 # Warnings for our own code (not for third-party sources such as JUCE's modules).
 add_library(tessivar_warnings INTERFACE)
 target_compile_options(tessivar_warnings INTERFACE -Wall -Wextra)
+if(TESSIVAR_UNITY_BUILD)
+    # GCC warns about a class with an anonymous-namespace member or base when it is declared in an included file,
+    # which every source is in a unity batch.
+    target_compile_options(tessivar_warnings INTERFACE -Wno-subobject-linkage)
+endif()
 
 # The ThreadSanitizer configuration runs the thread suites only and builds just what they need.
 if(TESSIVAR_SANITIZE STREQUAL "thread")

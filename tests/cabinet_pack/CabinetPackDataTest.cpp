@@ -6,6 +6,10 @@
 #include <iterator>
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace CabinetPackDataTestFile
+{
+
 // The embedded pack is the committed file, byte for byte, and its size comes from the file.
 TEST (CabinetPackData, EmbeddedBytesAreTheCommittedPack)
 {
@@ -18,3 +22,5 @@ TEST (CabinetPackData, EmbeddedBytesAreTheCommittedPack)
     EXPECT_EQ (committed.compare (0, 4, "PK\x03\x04"), 0);
     EXPECT_NE (committed.rfind ("PK\x05\x06"), std::string::npos);
 }
+
+} // namespace CabinetPackDataTestFile

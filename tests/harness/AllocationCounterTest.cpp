@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AllocationCounterTestFile
+{
+
 using tessivar::test::AllocationScope;
 
 TEST (AllocationCounter, CountsOperatorNewOnThisThread)
@@ -58,3 +62,5 @@ TEST (AllocationCounter, IgnoresOtherThreadsAndNothingIsNothing)
     EXPECT_EQ (inside, 1u);
     EXPECT_EQ (scope.count(), afterSpawn);
 }
+
+} // namespace AllocationCounterTestFile

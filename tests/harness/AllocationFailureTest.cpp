@@ -5,6 +5,10 @@
 #include <memory>
 #include <new>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AllocationFailureTestFile
+{
+
 using tessivar::test::AllocationFailureScope;
 
 TEST (AllocationFailure, FailsExactlyTheChosenOperatorNew)
@@ -44,3 +48,5 @@ TEST (AllocationFailure, TheNothrowFormReturnsNull)
     EXPECT_TRUE (failFirst.hasFailed());
     delete[] block;
 }
+
+} // namespace AllocationFailureTestFile

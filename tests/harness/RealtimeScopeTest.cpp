@@ -19,6 +19,10 @@
 #include <thread>
 #include <unistd.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace RealtimeScopeTestFile
+{
+
 using tessivar::test::RealtimeCounts;
 using tessivar::test::RealtimeScope;
 
@@ -313,3 +317,5 @@ TEST (RealtimeScope, TheReleaseBuildCountsEveryKind)
     EXPECT_TRUE (tessivar::test::countsFree());
 #endif
 }
+
+} // namespace RealtimeScopeTestFile

@@ -11,6 +11,10 @@
 #include <numbers>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace SyntheticGuitarDITestFile
+{
+
 namespace
 {
 using tessivar::test::syntheticGuitarDI;
@@ -118,3 +122,5 @@ TEST (SyntheticGuitarDI, PlaysLowAndHighEAndPauses)
 }
 
 } // namespace
+
+} // namespace SyntheticGuitarDITestFile

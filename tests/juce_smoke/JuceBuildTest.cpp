@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace JuceBuildTestFile
+{
+
 TEST (JuceBuild, CoreAndProcessorsLink)
 {
     juce::ScopedJuceInitialiser_GUI init;
@@ -11,3 +15,5 @@ TEST (JuceBuild, CoreAndProcessorsLink)
     EXPECT_TRUE (cc.isController());
     EXPECT_EQ (cc.getControllerValue(), 100);
 }
+
+} // namespace JuceBuildTestFile

@@ -9,6 +9,10 @@
 #include <sstream>
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace CurvesTestFile
+{
+
 namespace
 {
 struct CurveCase
@@ -200,3 +204,5 @@ TEST (VantorLibCurves, NaNPositionLandsInTheFirstStep)
 }
 
 } // namespace
+
+} // namespace CurvesTestFile

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace IIRFilterTestFile
+{
+
 namespace
 {
 using tessivar::test::AnalogFunction;
@@ -526,3 +530,5 @@ TEST (VantorLibIIRFilter, InstanceTable)
 }
 
 } // namespace
+
+} // namespace IIRFilterTestFile

@@ -8,6 +8,10 @@
 
 #include <limits>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace VicanekFilterAgreementTestFile
+{
+
 TEST (VantorLibVicanekAgreement, KindsZeroToSixDesignTheSameCoefficientsInBothLibraries)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -64,3 +68,5 @@ TEST (VantorLibVicanekAgreement, FiltersDesignedThroughTheirFieldsAgree)
         }
     }
 }
+
+} // namespace VicanekFilterAgreementTestFile

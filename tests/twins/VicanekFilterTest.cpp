@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace VicanekFilterTestFile
+{
+
 namespace
 {
 using Complex = std::complex<double>;
@@ -585,3 +589,5 @@ TEST (VicanekFilter, FloatProcessingAllocatesNothing)
 }
 
 } // namespace
+
+} // namespace VicanekFilterTestFile

@@ -11,6 +11,10 @@
 #include <numbers>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ZTransformTestFile
+{
+
 namespace
 {
 using tessivar::test::AnalogFunction;
@@ -307,3 +311,5 @@ TEST (ZTransform, CapacitiesTwoAndFourTakeTheOrderArgument)
 }
 
 } // namespace
+
+} // namespace ZTransformTestFile

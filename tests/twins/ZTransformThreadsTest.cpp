@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ZTransformThreadsTestFile
+{
+
 namespace
 {
 using Z = VantorLib::ZTransform<VantorLib::ZTransformMethod::bilinear>;
@@ -51,3 +55,5 @@ TEST (VantorLibZTransformThreads, ConcurrentCallsAreIndependent)
 }
 
 } // namespace
+
+} // namespace ZTransformThreadsTestFile

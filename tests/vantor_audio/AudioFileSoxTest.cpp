@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioFileSoxTestFile
+{
+
 using tessivar::test::Bytes;
 using tessivar::test::runCommand;
 using tessivar::test::TemporaryFolder;
@@ -179,3 +183,5 @@ INSTANTIATE_TEST_SUITE_P (Formats, AudioFileSox, ::testing::ValuesIn (soxCases),
                                       ch = '_';
                               return name;
                           });
+
+} // namespace AudioFileSoxTestFile

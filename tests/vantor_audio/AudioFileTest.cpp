@@ -18,6 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioFileTestFile
+{
+
 using namespace tessivar::test;
 using Vantor::AudioFile;
 
@@ -665,3 +669,5 @@ TEST (AudioFile, ChannelBeyondTheCountLetsGo)
     EXPECT_EQ (loadFromMemory (file, wave16 (20)), AudioFile::success);
     EXPECT_EQ (file.GetSize(), 20u);
 }
+
+} // namespace AudioFileTestFile

@@ -9,6 +9,10 @@
 #include <chrono>
 #include <thread>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioFileThreadsTestFile
+{
+
 using namespace tessivar::test;
 using Vantor::AudioFile;
 
@@ -127,3 +131,5 @@ TEST (AudioFileThreads, HeldSamplesAreAlwaysOneCompleteLoad)
     reader.join();
     EXPECT_GT (holds.load(), 0);
 }
+
+} // namespace AudioFileThreadsTestFile

@@ -7,6 +7,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioProcessorTestFile
+{
+
 using tessivar::test::NativeProcessor;
 using Mode = Vantor::AudioProcessor::ProcessingMode;
 using Routing = Vantor::AudioProcessor::RoutingMode;
@@ -515,3 +519,5 @@ TEST (AudioProcessor, SupportedRoutingsFollowTheChannelCounts)
         EXPECT_FALSE (p.isRoutingModeSupported (static_cast<Routing::Value> (-1)));
     }
 }
+
+} // namespace AudioProcessorTestFile

@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioProcessorThreadsTestFile
+{
+
 using Mode = Vantor::AudioProcessor::ProcessingMode;
 using Routing = Vantor::AudioProcessor::RoutingMode;
 
@@ -92,3 +96,5 @@ TEST (AudioProcessorThreads, ModeChangesNeverMixHandlersWithinABlock)
     p.processStereo (in.data(), in.data(), out.data(), out.data(), 16);
     EXPECT_EQ (out, std::vector<float> (16, 0.5f));
 }
+
+} // namespace AudioProcessorThreadsTestFile

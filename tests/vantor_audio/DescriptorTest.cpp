@@ -5,6 +5,10 @@
 
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace DescriptorTestFile
+{
+
 using Vantor::ApplicationDescriptor;
 using Vantor::AudioApplicationDescriptor;
 using Vantor::File;
@@ -159,3 +163,5 @@ TEST (AudioApplicationDescriptor, SettersStoreTheirValues)
     const ApplicationDescriptor& base = descriptor;
     EXPECT_EQ (base.getNumParameters(), 287);
 }
+
+} // namespace DescriptorTestFile

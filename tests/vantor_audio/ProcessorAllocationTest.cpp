@@ -5,6 +5,10 @@
 
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ProcessorAllocationTestFile
+{
+
 using Mode = Vantor::AudioProcessor::ProcessingMode;
 using Routing = Vantor::AudioProcessor::RoutingMode;
 
@@ -73,3 +77,5 @@ TEST (ProcessorAllocation, ProcessPathsAndModeSwitchesAllocateNothing)
     tessivar::test::ConvertingProcessor<double> doubles (2, 2, 44100.0f);
     EXPECT_EQ (allocationsOfAFullSweep (doubles), 0u);
 }
+
+} // namespace ProcessorAllocationTestFile

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ProgrammableSpecializedAudioProcessorTestFile
+{
+
 using Vantor::AudioProcessor;
 using Vantor::ProgrammableComponent;
 using Vantor::ProgrammableSpecializedAudioProcessor;
@@ -131,3 +135,5 @@ TYPED_TEST (ProgrammableProcessorTyped, ParameterChangesAndProcessingAllocateNot
     EXPECT_EQ (scope.count(), 0u);
 }
 } // namespace
+
+} // namespace ProgrammableSpecializedAudioProcessorTestFile

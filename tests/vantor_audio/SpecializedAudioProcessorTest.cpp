@@ -9,6 +9,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace SpecializedAudioProcessorTestFile
+{
+
 using tessivar::test::ConvertingProcessor;
 using Mode = Vantor::AudioProcessor::ProcessingMode;
 
@@ -245,3 +249,5 @@ TEST (SpecializedAudioProcessor, DestroyedThroughTheBasePointerOnce)
     p->setBlockSize (512);
     p.reset(); // the sanitizer run checks that the buffers are freed once
 }
+
+} // namespace SpecializedAudioProcessorTestFile

@@ -6,6 +6,10 @@
 #include <chrono>
 #include <thread>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace TapTempoCalculatorTestFile
+{
+
 using Vantor::TapTempoCalculator;
 
 TEST (TapTempoCalculator, NewCalculatorHasNoRate)
@@ -115,3 +119,5 @@ TEST (TapTempoCalculator, TapReadsTheMonotonicClock)
     EXPECT_GE (calculator.getTapRateMillis(), 29.0);
     EXPECT_LE (calculator.getTapRateMillis(), static_cast<double> (after - before) / 2.0 + 1.0);
 }
+
+} // namespace TapTempoCalculatorTestFile

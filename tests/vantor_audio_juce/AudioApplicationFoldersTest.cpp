@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioApplicationFoldersTestFile
+{
+
 using namespace bridge_test;
 using tessivar::test::bankJSON;
 using tessivar::test::namesIn;
@@ -409,3 +413,5 @@ TEST_F (AudioApplicationFolders, EveryBankIsUpgradedInOrderWhateverTheResults)
 }
 
 } // namespace
+
+} // namespace AudioApplicationFoldersTestFile

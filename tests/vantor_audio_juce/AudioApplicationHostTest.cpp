@@ -12,6 +12,10 @@
 #include <xmmintrin.h>
 #endif
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioApplicationHostTestFile
+{
+
 using namespace bridge_test;
 
 namespace
@@ -221,3 +225,5 @@ TEST (StandaloneBasicAudioPlayHead, ReportsTheTempoAndNothingElse)
     EXPECT_EQ (*playHead.getPosition()->getBpm(), 140.5);
     playHead.tempoBpm = 120.0;
 }
+
+} // namespace AudioApplicationHostTestFile

@@ -10,6 +10,10 @@
 #include <sstream>
 #include <thread>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioApplicationMidiTestFile
+{
+
 using namespace bridge_test;
 using Vantor::MidiBinding;
 using Vantor::MidiLearnHandler;
@@ -335,3 +339,5 @@ TEST_F (AudioApplicationMidi, ControllerToParameterPathDoesNotAllocate)
     settle (application); // the mirror reaches the program
     EXPECT_FLOAT_EQ (application.current().getParameterValue (inputLevel), 0.1f + 0.8f * 99.0f / 127.0f);
 }
+
+} // namespace AudioApplicationMidiTestFile

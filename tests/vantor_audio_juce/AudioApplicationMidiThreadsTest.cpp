@@ -12,6 +12,10 @@
 #include <string>
 #include <thread>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioApplicationMidiThreadsTestFile
+{
+
 using namespace bridge_test;
 
 namespace
@@ -96,3 +100,5 @@ TEST_F (AudioApplicationMidiThreads, HandlersAreReplacedWhileAudioRuns)
     EXPECT_EQ (deletions.load(), registered - 1); // all but the handler in use
     EXPECT_EQ (application.getAudioThreadEvents().getNumQueued(), 0);
 }
+
+} // namespace AudioApplicationMidiThreadsTestFile

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioApplicationMirrorTestFile
+{
+
 using namespace bridge_test;
 
 TEST_F (AudioApplicationMirror, MessageThreadChangesReachTheProgramAtOnce)
@@ -92,3 +96,5 @@ TEST_F (AudioApplicationMirror, StoredValuesOutsideTheParametersReadAsZero)
     application.storeParameterValue (-3, 0.5f);
     EXPECT_FALSE (application.current().isModified());
 }
+
+} // namespace AudioApplicationMirrorTestFile

@@ -5,6 +5,10 @@
 #include <atomic>
 #include <thread>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioApplicationMirrorThreadsTestFile
+{
+
 using namespace bridge_test;
 
 using AudioApplicationMirrorThreads = AudioApplicationMirror;
@@ -46,3 +50,5 @@ TEST_F (AudioApplicationMirrorThreads, AudioThreadWritesWhileTheMessageThreadSwi
         }
     }
 }
+
+} // namespace AudioApplicationMirrorThreadsTestFile

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioApplicationParametersTestFile
+{
+
 using namespace bridge_test;
 
 namespace
@@ -191,3 +195,5 @@ TEST_F (AudioApplicationParameters, RegisteringASecondTimeAddsNothing)
     EXPECT_EQ (application.getParameters().size(), 5);
     EXPECT_EQ (application.getNumMirroredParameters(), 5);
 }
+
+} // namespace AudioApplicationParametersTestFile

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioApplicationProgramsTestFile
+{
+
 using namespace bridge_test;
 
 namespace
@@ -271,3 +275,5 @@ TEST_F (AudioApplicationPrograms, TheUpgradeHooksDecideWhetherARestoredProgramIs
     EXPECT_EQ (refusing.upgraded, (std::vector<std::string>{ "User Presets 1", "Factory" }));
     EXPECT_EQ (refusing.getProgramBackwardCompatibilityHandler(), nullptr);
 }
+
+} // namespace AudioApplicationProgramsTestFile

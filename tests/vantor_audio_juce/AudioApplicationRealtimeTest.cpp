@@ -17,6 +17,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioApplicationRealtimeTestFile
+{
+
 using namespace bridge_test;
 using tessivar::test::RealtimeCounts;
 using tessivar::test::RealtimeScope;
@@ -306,3 +310,5 @@ TEST_F (AudioApplicationRealtime, AReplacedHandlersCommitDoesNotReachItsSuccesso
     EXPECT_FALSE (application.getMidiLearnHandler()->hasCCBinding (50));
     EXPECT_EQ (deletions.load(), 1);
 }
+
+} // namespace AudioApplicationRealtimeTestFile

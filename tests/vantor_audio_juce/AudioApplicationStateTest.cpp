@@ -8,6 +8,10 @@
 
 #include <fstream>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioApplicationStateTestFile
+{
+
 using namespace bridge_test;
 
 namespace
@@ -288,3 +292,5 @@ TEST (AudioApplicationStateAlone, AStateIsRestoredIntoTheBankListTheApplicationA
     EXPECT_EQ (application.banks.size(), 2);
     EXPECT_EQ (application.banks.getDefaultProgramBank().getDefaultProgram().getName(), String ("User Preset 1"));
 }
+
+} // namespace AudioApplicationStateTestFile

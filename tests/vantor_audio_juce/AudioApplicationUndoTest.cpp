@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioApplicationUndoTestFile
+{
+
 using namespace bridge_test;
 using Action = Vantor::AbstractUndoRedoHandler::Action;
 
@@ -173,3 +177,5 @@ TEST_F (AudioApplicationUndo, AGestureOpenAcrossAProgramLoadRecordsNothing)
     ASSERT_EQ (undo.getNumActions(), 1);
     EXPECT_FLOAT_EQ (undo.getAction (0).getParameterOldValue().numericValue<float>(), 0.3f);
 }
+
+} // namespace AudioApplicationUndoTestFile

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace JuceStringsTestFile
+{
+
 using Vantor::String;
 using Vantor::juce_ext::fromJuceString;
 using Vantor::juce_ext::toJuceString;
@@ -47,3 +51,5 @@ TEST (MetaParameter, AnswersTrueToIsMetaParameter)
     EXPECT_EQ (choice.getIndex(), 1);
     EXPECT_FLOAT_EQ (meta.get(), 0.5f);
 }
+
+} // namespace JuceStringsTestFile

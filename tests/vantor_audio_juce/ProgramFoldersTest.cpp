@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ProgramFoldersTestFile
+{
+
 using Vantor::Array;
 using Vantor::File;
 using Vantor::String;
@@ -166,3 +170,5 @@ TEST (ProgramFolders, ReadingRefusesWhatIsNotAParsableFile)
 }
 
 } // namespace
+
+} // namespace ProgramFoldersTestFile

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AbstractUndoRedoHandlerTestFile
+{
+
 using Action = Vantor::AbstractUndoRedoHandler::Action;
 using Vantor::Variant;
 
@@ -72,3 +76,5 @@ TEST (AbstractUndoRedoHandler, RecordingAfterUndoDropsTheUndoneActions)
     EXPECT_FALSE (handler.canUndo());
     EXPECT_FALSE (handler.canRedo());
 }
+
+} // namespace AbstractUndoRedoHandlerTestFile

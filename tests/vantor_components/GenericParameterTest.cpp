@@ -10,6 +10,10 @@
 #include <memory>
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace GenericParameterTestFile
+{
+
 using Vantor::Array;
 using Vantor::GenericParameter;
 using Vantor::LabeledParameterRangeSlice;
@@ -298,3 +302,5 @@ TEST (GenericParameter, AssignmentDeepCopiesAndTakesTheInitialValue)
     EXPECT_EQ (constructed.getNormalizedValue(), 0.5f);
     EXPECT_EQ (text (constructed.getFullTextValueFor (1.0f)), "0 dB");
 }
+
+} // namespace GenericParameterTestFile

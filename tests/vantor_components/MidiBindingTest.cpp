@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace MidiBindingTestFile
+{
+
 using Vantor::MidiBinding;
 using Vantor::MidiMessageType;
 using Vantor::String;
@@ -95,3 +99,5 @@ TEST (MidiBinding, ControllerProgramAndTapMappings)
     for (const auto& d : degenerate)
         EXPECT_EQ (binding (d.min, d.max).mapTapInterval (d.interval), d.expected) << d.min << " " << d.max;
 }
+
+} // namespace MidiBindingTestFile

@@ -12,6 +12,10 @@
 #include <string>
 #include <sys/stat.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace MidiLearnHandlerTestFile
+{
+
 using namespace midi_test;
 using Vantor::File;
 using Vantor::MidiBinding;
@@ -617,3 +621,5 @@ TEST_F (MidiLearnHandlerTest, LookupsOfTheAudioThreadDoNotAllocate)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_FLOAT_EQ (sink, 0.5f + 0.5f + 1.0f + 1.0f + 1.0f);
 }
+
+} // namespace MidiLearnHandlerTestFile

@@ -9,6 +9,10 @@
 #include <chrono>
 #include <thread>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace MidiLearnThreadsTestFile
+{
+
 using namespace midi_test;
 using Vantor::File;
 using Vantor::MidiBinding;
@@ -127,3 +131,5 @@ TEST (MidiLearnThreads, EachLearnTakesOneMessage)
     EXPECT_LE (static_cast<int> (listener.calls.size()), taken.load());
     EXPECT_GT (listener.calls.size(), 0u);
 }
+
+} // namespace MidiLearnThreadsTestFile

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ParameterBinderTestFile
+{
+
 using Vantor::ParameterBinder;
 using Vantor::String;
 
@@ -96,3 +100,5 @@ TEST (ParameterBinder, LookupsAllocateNothing)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_GT (sum, 0);
 }
+
+} // namespace ParameterBinderTestFile

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ParameterValueMirrorTestFile
+{
+
 using tessivar::test::makeProgram;
 using Vantor::ParameterValueMirror;
 using Vantor::Program;
@@ -94,3 +98,5 @@ TEST (ParameterValueMirror, ReadsAndWritesAllocateNothing)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_GT (sum, 0.0f);
 }
+
+} // namespace ParameterValueMirrorTestFile

@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ParameterValueMirrorThreadsTestFile
+{
+
 using tessivar::test::makeProgram;
 using Vantor::ParameterValueMirror;
 using Vantor::Program;
@@ -52,3 +56,5 @@ TEST (ParameterValueMirrorThreads, AnotherThreadWritesWhileTheOwnerFlushesAndSwi
     mirror.flushInto (&programs[1]);
     EXPECT_FLOAT_EQ (programs[1].getParameterValue (2), 0.55f);
 }
+
+} // namespace ParameterValueMirrorThreadsTestFile

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ParametricComponentTestFile
+{
+
 using Vantor::ParametricComponent;
 using Vantor::Range;
 using Vantor::String;
@@ -307,3 +311,5 @@ TEST (ParametricComponent, ValueChangesAllocateNothing)
     component.setMetadataFlags (routing, 2);
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace ParametricComponentTestFile

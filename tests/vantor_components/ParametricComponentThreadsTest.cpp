@@ -5,6 +5,10 @@
 #include <atomic>
 #include <thread>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ParametricComponentThreadsTestFile
+{
+
 using Vantor::ParametricComponent;
 
 // MIDI moves parameters on the audio thread while the message thread reads and writes them.
@@ -30,3 +34,5 @@ TEST (ParametricComponentThreads, ValuesAreStoredWithoutRaces)
     EXPECT_GE (sum, 0.0f);
     EXPECT_EQ (component.getParameter (1).getDefaultValue(), 0.25f);
 }
+
+} // namespace ParametricComponentThreadsTestFile

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ProgramBankTestFile
+{
+
 using Vantor::ApplicationDescriptor;
 using Vantor::JSONParser;
 using Vantor::JSONSerializer;
@@ -486,3 +490,5 @@ TEST (ProgramBankAggregator, JSONRoundTripAndFailures)
                "Program Banks not found.");
     EXPECT_EQ (read.size(), 1);
 }
+
+} // namespace ProgramBankTestFile

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ProgramTestFile
+{
+
 using Vantor::JSONParser;
 using Vantor::JSONSerializer;
 using Vantor::MetadataValue;
@@ -401,3 +405,5 @@ TEST (Program, CopySettingsTakesOnlyValuesOfSharedNames)
     EXPECT_EQ (target.getBankName().toStdString(), "Bank");
     EXPECT_TRUE (target.isModified());
 }
+
+} // namespace ProgramTestFile

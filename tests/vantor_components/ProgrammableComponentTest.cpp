@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ProgrammableComponentTestFile
+{
+
 using Vantor::ParametricComponent;
 using Vantor::Program;
 using Vantor::ProgrammableComponent;
@@ -393,3 +397,5 @@ TEST (ProgrammableComponent, ValueChangesAllocateNothing)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_EQ (listener.calls, 300);
 }
+
+} // namespace ProgrammableComponentTestFile

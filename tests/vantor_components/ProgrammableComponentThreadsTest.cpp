@@ -6,6 +6,10 @@
 #include <atomic>
 #include <thread>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ProgrammableComponentThreadsTestFile
+{
+
 using Vantor::ProgrammableComponent;
 using Vantor::Range;
 using Vantor::Variant;
@@ -94,3 +98,5 @@ TEST (ProgrammableComponentThreads, ListenersComeAndGoWhileTheAudioThreadWalksTh
     EXPECT_EQ (faults, 0);
     EXPECT_GE (component.getNumParameterChangeListeners(), 1);
 }
+
+} // namespace ProgrammableComponentThreadsTestFile

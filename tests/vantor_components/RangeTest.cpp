@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace RangeTestFile
+{
+
 using Vantor::ParameterDescriptor;
 using Vantor::Range;
 
@@ -67,3 +71,5 @@ TEST (Range, BuilderDefaultsPerScaleType)
         EXPECT_FALSE (static_cast<bool> (d.valueToText));
     }
 }
+
+} // namespace RangeTestFile

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AES128EncryptorTestFile
+{
+
 using Vantor::AES128Encryptor;
 using Block = AES128Encryptor::Block;
 using Bytes = std::vector<unsigned char>;
@@ -265,3 +269,5 @@ TEST (AES128Encryptor, MatchesOpenSSLForEveryLength)
             << "length " << length;
     }
 }
+
+} // namespace AES128EncryptorTestFile

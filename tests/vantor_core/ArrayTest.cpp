@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ArrayTestFile
+{
+
 using Vantor::Array;
 
 namespace
@@ -59,8 +63,13 @@ private:
 using Items = Array<Item>;
 } // namespace
 
+} // namespace ArrayTestFile
+
 // Every member of the template compiles for an element type with a non-trivial payload.
-template class Vantor::Array<Item>;
+template class Vantor::Array<ArrayTestFile::Item>;
+
+namespace ArrayTestFile
+{
 
 namespace
 {
@@ -458,3 +467,5 @@ TEST (ArrayAliasing, AssignmentFromInsideAnOwnElement)
     EXPECT_EQ (outer[0].stringValue(), String ("first"));
     EXPECT_EQ (outer[1].intValue(), 2);
 }
+
+} // namespace ArrayTestFile

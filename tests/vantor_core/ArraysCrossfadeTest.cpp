@@ -6,6 +6,10 @@
 #include <cmath>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ArraysCrossfadeTestFile
+{
+
 using Vantor::Arrays;
 using Vantor::ScaleType;
 
@@ -69,3 +73,5 @@ TEST (ArraysCrossfade, DoubleInstanceWidensTheSinglePrecisionBreakValue)
     EXPECT_DOUBLE_EQ (values[0], (0.5 * 0.5 + 0.5 - static_cast<double> (0.1f)) / 0.8999999985098839);
     EXPECT_NE (values[0], (0.5 * 0.5 + 0.4) / 0.9);
 }
+
+} // namespace ArraysCrossfadeTestFile

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AutoPointerTestFile
+{
+
 using tessivar::test::Tracked;
 using Vantor::AutoPointer;
 
@@ -53,3 +57,5 @@ TEST (AutoPointer, PassingByValueTransfersTheObject)
     EXPECT_EQ (Tracked::deleted, "ABC");
     EXPECT_EQ (Tracked::alive, 0);
 }
+
+} // namespace AutoPointerTestFile

@@ -5,6 +5,10 @@
 #include <stdexcept>
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace Base64EncoderTestFile
+{
+
 using Vantor::Base64Encoder;
 
 namespace
@@ -68,3 +72,5 @@ TEST (Base64Encoder, DecodingTableHoldsTheAlphabet)
         EXPECT_EQ (Base64Encoder::kDecodingTable[static_cast<size_t> (c)], expected) << c;
     }
 }
+
+} // namespace Base64EncoderTestFile

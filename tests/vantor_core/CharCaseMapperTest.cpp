@@ -7,6 +7,10 @@
 #include <fstream>
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace CharCaseMapperTestFile
+{
+
 using Vantor::CharCaseMapper;
 
 TEST (CharCaseMapper, MapsExactly669CodePointsOfTheBasicPlane)
@@ -77,3 +81,5 @@ TEST (CharCaseMapper, AgreesWithUnicodeWhereItMaps)
     ASSERT_EQ (result.exitCode, 0);
     EXPECT_EQ (result.output, "none\n");
 }
+
+} // namespace CharCaseMapperTestFile

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace EncodingTestFile
+{
+
 using Vantor::UTF8Converter;
 using Vantor::UTF8Encoding;
 using Vantor::WideCharConverter;
@@ -224,3 +228,5 @@ TEST (Encoding, AgreesWithPythonOnEveryCodePoint)
     ASSERT_EQ (result.exitCode, 0);
     EXPECT_EQ (result.output, "same\n");
 }
+
+} // namespace EncodingTestFile

@@ -19,6 +19,10 @@
 #include <unistd.h>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FileAtomicWriterTestFile
+{
+
 using tessivar::test::readFileBytes;
 using tessivar::test::runCommand;
 using tessivar::test::runWithFileSizeLimit;
@@ -367,3 +371,5 @@ TEST_F (FileAtomicWriter, AFailedSaveKeepsTheOldFile)
     EXPECT_EQ (readFileBytes (path), old);
     EXPECT_EQ (namesIn (folder.path()), (std::vector<std::string>{ "precious.bank" }));
 }
+
+} // namespace FileAtomicWriterTestFile

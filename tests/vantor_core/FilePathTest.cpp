@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FilePathTestFile
+{
+
 using tessivar::test::TemporaryFolder;
 using tessivar::test::TemporaryHome;
 using tessivar::test::WorkingDirectory;
@@ -219,3 +223,5 @@ TEST (FilePath, CheckedChildAcceptsOnlyOneLegalComponent)
     EXPECT_TRUE (folder.getCheckedChildFile (String()).isNull());
     EXPECT_FALSE (File::checkFileName (String()).isOk());
 }
+
+} // namespace FilePathTestFile

@@ -11,6 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FileSpecialLocationTestFile
+{
+
 using tessivar::test::TemporaryFolder;
 using tessivar::test::TemporaryHome;
 using tessivar::test::WorkingDirectory;
@@ -185,3 +189,5 @@ TEST (FileSpecialLocation, TempFolderIsCreatedUnderTheCache)
     EXPECT_EQ (locationPath (Location::documents), home.path() + "/Documents");
     EXPECT_FALSE (std::filesystem::exists (home.file ("Documents")));
 }
+
+} // namespace FileSpecialLocationTestFile

@@ -15,6 +15,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FileSystemTestFile
+{
+
 using tessivar::test::readFileBytes;
 using tessivar::test::TemporaryFolder;
 using tessivar::test::TemporaryHome;
@@ -224,3 +228,5 @@ TEST_F (FileSystem, ComparatorSortsFoldersFirstThenNamesIgnoringCase)
     EXPECT_EQ (comparator.compare (fileAt ("/nowhere/b"), fileAt ("/nowhere/A")), 1);
     EXPECT_EQ (&comparator, &File::CaseInsensitiveTypeAndNameComparator::getInstance());
 }
+
+} // namespace FileSystemTestFile

@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FileThreadsTestFile
+{
+
 using Vantor::File;
 using Vantor::String;
 
@@ -50,3 +54,5 @@ TEST (FileThreads, CopiesAndFirstUseFromManyThreads)
     EXPECT_EQ (mismatches.load(), 0);
     EXPECT_EQ (shared.getFullPath().toStdString(), home.path() + "/Zarn/Velmora/Brannoch/Banks");
 }
+
+} // namespace FileThreadsTestFile

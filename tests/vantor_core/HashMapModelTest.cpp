@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace HashMapModelTestFile
+{
+
 using tessivar::test::pythonExecutable;
 using tessivar::test::runCommand;
 using tessivar::test::TemporaryFolder;
@@ -248,3 +252,5 @@ TEST (HashMapModel, MatchesTheReferenceModelForEveryKeyTypeAndOrder)
     EXPECT_EQ (line, 4 * 3 * 24);
     EXPECT_GE (largestCapacity, 512) << "the scripts should grow the maps several times";
 }
+
+} // namespace HashMapModelTestFile

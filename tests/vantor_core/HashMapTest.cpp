@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace HashMapTestFile
+{
+
 using tessivar::test::Counted;
 using tessivar::test::CountedHash;
 using tessivar::test::Tracked;
@@ -377,3 +381,5 @@ TEST (HashMap, HoldsSetsAsValues)
     EXPECT_EQ (table.get (0).getSize(), 1);
     EXPECT_EQ (names.getSize(), 1);
 }
+
+} // namespace HashMapTestFile

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace HeapBlockTestFile
+{
+
 using Vantor::HeapBlock;
 
 TEST (HeapBlock, ConstructionAllocatesOnlyForPositiveSizes)
@@ -52,3 +56,5 @@ TEST (HeapBlock, ResizeKeepsLeadingBytesAndZeroFillsGrowth)
     ASSERT_NE (block.getData(), nullptr);
     EXPECT_EQ (block.getData()[2], 0);
 }
+
+} // namespace HeapBlockTestFile

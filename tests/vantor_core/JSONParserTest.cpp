@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace JSONParserTestFile
+{
+
 using tessivar::test::describe;
 using tessivar::test::raw;
 using tessivar::test::sampleDocument;
@@ -380,3 +384,5 @@ TEST (JSONUtils, UnescapeUnicodeIsTheJoinedTokens)
             << testing::PrintToString (bytes);
     }
 }
+
+} // namespace JSONParserTestFile

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace JSONReferenceTestFile
+{
+
 using tessivar::test::canonical;
 using Vantor::JSONParser;
 using Vantor::JSONSerializer;
@@ -243,3 +247,5 @@ TEST (JSONReference, LargeDocumentsBothWays)
     ASSERT_EQ (readBack.exitCode, 0);
     EXPECT_TRUE (lines (readBack.output) == expected);
 }
+
+} // namespace JSONReferenceTestFile

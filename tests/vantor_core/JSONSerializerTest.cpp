@@ -12,6 +12,10 @@
 #include <random>
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace JSONSerializerTestFile
+{
+
 using tessivar::test::describe;
 using tessivar::test::raw;
 using Vantor::Array;
@@ -240,3 +244,5 @@ TEST (JSONSerializer, MembersAndElementsAreWrittenAsOnTheirOwn)
         ASSERT_EQ (written (elements), String (arrayPieces).toStdString()) << arrayPieces;
     }
 }
+
+} // namespace JSONSerializerTestFile

@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace JSONThreadsTestFile
+{
+
 using tessivar::test::describe;
 using tessivar::test::raw;
 using tessivar::test::sampleDocument;
@@ -47,3 +51,5 @@ TEST (JSONThreads, ReadAndWriteOnManyThreads)
         thread.join();
     EXPECT_EQ (failures.load(), 0);
 }
+
+} // namespace JSONThreadsTestFile

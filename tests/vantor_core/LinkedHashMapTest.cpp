@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace LinkedHashMapTestFile
+{
+
 using tessivar::test::cab;
 using tessivar::test::Counted;
 using tessivar::test::CountedHash;
@@ -192,3 +196,5 @@ TEST (LinkedHashMap, DestroysEveryCopyOnceAndSurvivesFailedCopies)
     }
     EXPECT_EQ (Tracked::deleted, "");
 }
+
+} // namespace LinkedHashMapTestFile

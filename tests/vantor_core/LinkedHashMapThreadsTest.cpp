@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace LinkedHashMapThreadsTestFile
+{
+
 using tessivar::test::cab;
 using Vantor::LinkedHashMap;
 using Vantor::String;
@@ -39,3 +43,5 @@ TEST (LinkedHashMapThreads, LookupsInInsertionOrderOnlyRead)
     for (int sum : sums)
         EXPECT_EQ (sum, 20 * 2 * (105 * 106 / 2));
 }
+
+} // namespace LinkedHashMapThreadsTestFile

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace LinkedListTestFile
+{
+
 using tessivar::test::Counted;
 using Vantor::LinkedList;
 
@@ -148,3 +152,5 @@ TEST (LinkedList, CopiesAreIndependentAndEveryElementIsDestroyedOnce)
     EXPECT_TRUE (Counted::live.empty()) << Counted::live.size() << " elements leaked";
     EXPECT_EQ (Counted::destroyedTwice, 0);
 }
+
+} // namespace LinkedListTestFile

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace OwnedPointersArrayTestFile
+{
+
 using tessivar::test::Tracked;
 using Owned = Vantor::OwnedPointersArray<Tracked>;
 
@@ -130,3 +134,5 @@ TEST_F (OwnedPointersArrayTest, ClearKeepsStorageAndDestructorDeletesInOrder)
     }
     EXPECT_EQ (Tracked::deleted, "DGEF");
 }
+
+} // namespace OwnedPointersArrayTestFile

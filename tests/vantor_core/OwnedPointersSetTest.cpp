@@ -6,6 +6,10 @@
 
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace OwnedPointersSetTestFile
+{
+
 using tessivar::test::Tracked;
 using OwnedSet = Vantor::OwnedPointersSet<Tracked>;
 
@@ -76,3 +80,5 @@ TEST_F (OwnedPointersSetTest, AdoptsOnceAndDeletesWhatItRemoves)
     }
     EXPECT_EQ (Tracked::deleted, "IJ");
 }
+
+} // namespace OwnedPointersSetTestFile

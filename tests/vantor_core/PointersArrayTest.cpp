@@ -4,6 +4,10 @@
 
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PointersArrayTestFile
+{
+
 using Vantor::PointersArray;
 
 namespace
@@ -80,3 +84,5 @@ TEST (PointersArray, ResizeGrowsWithNullsAndNeverShrinksStorage)
     array.resize (4);
     EXPECT_EQ (layout (array), "ABC0");
 }
+
+} // namespace PointersArrayTestFile

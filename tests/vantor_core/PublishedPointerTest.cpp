@@ -8,6 +8,10 @@
 #include <memory>
 #include <optional>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PublishedPointerTestFile
+{
+
 using tessivar::test::Counted;
 using Vantor::PublishedPointer;
 
@@ -84,3 +88,5 @@ TEST_F (PublishedPointerTest, ReadingAllocatesNothing)
     EXPECT_TRUE (counts.isClean()) << counts;
     EXPECT_EQ (sum, 500);
 }
+
+} // namespace PublishedPointerTestFile

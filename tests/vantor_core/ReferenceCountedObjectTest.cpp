@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ReferenceCountedObjectTestFile
+{
+
 using tessivar::test::ReleaseCounts;
 using Tracked = tessivar::test::ReleaseTrackedObject;
 
@@ -48,3 +52,5 @@ TEST (ReferenceCountedObject, RepointAcquiresBeforeReleasing)
     EXPECT_EQ (counters.deletions, 2);
     EXPECT_EQ (holder, nullptr);
 }
+
+} // namespace ReferenceCountedObjectTestFile

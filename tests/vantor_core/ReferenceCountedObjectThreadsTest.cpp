@@ -5,6 +5,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ReferenceCountedObjectThreadsTestFile
+{
+
 using tessivar::test::ReleaseCounts;
 using Tracked = tessivar::test::ReleaseTrackedObject;
 
@@ -33,3 +37,5 @@ TEST (ReferenceCountedObjectThreads, CountsStayExactAcrossThreads)
     Tracked::release (object);
     EXPECT_EQ (counters.deletions, 1);
 }
+
+} // namespace ReferenceCountedObjectThreadsTestFile

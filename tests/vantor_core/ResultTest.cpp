@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ResultTestFile
+{
+
 using Vantor::Result;
 using Vantor::String;
 
@@ -31,3 +35,5 @@ TEST (Result, FieldsCopiesAndSharing)
     EXPECT_STREQ (other.getMessage().getCharPointer(), "JSON root is not an Object.");
     EXPECT_EQ (Result (true, "x", 5).getCode(), 5);
 }
+
+} // namespace ResultTestFile

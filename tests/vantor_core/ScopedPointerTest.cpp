@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ScopedPointerTestFile
+{
+
 using tessivar::test::Tracked;
 using Vantor::ScopedPointer;
 
@@ -54,3 +58,5 @@ TEST (ScopedPointer, StoresTheNewObjectBeforeDeletingTheOld)
     ScopedPointer<double, Vantor::StandardAllocator> block (Vantor::StandardAllocator::allocate<double> (8));
     EXPECT_EQ (block.get()[7], 0.0);
 }
+
+} // namespace ScopedPointerTestFile

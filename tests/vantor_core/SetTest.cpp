@@ -4,6 +4,10 @@
 
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace SetTestFile
+{
+
 using Vantor::Set;
 
 namespace
@@ -60,3 +64,5 @@ TEST (Set, RefusesDuplicatesThroughEveryInsertion)
     EXPECT_FALSE (shortSet.addAll (shortSet));
     EXPECT_EQ (letters (shortSet), "abxyz");
 }
+
+} // namespace SetTestFile

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace SingletonTestFile
+{
+
 namespace
 {
 class FailingOnceSingleton : public Vantor::Singleton<FailingOnceSingleton>
@@ -53,3 +57,5 @@ TEST (Singleton, DestroyedAtExitInReverseConstructionOrder)
         },
         ::testing::ExitedWithCode (0), "~First\n~Second");
 }
+
+} // namespace SingletonTestFile

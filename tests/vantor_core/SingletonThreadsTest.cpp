@@ -6,6 +6,10 @@
 #include <chrono>
 #include <thread>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace SingletonThreadsTestFile
+{
+
 namespace
 {
 class SlowSingleton : public Vantor::Singleton<SlowSingleton>
@@ -43,3 +47,5 @@ TEST (SingletonThreads, RacingFirstCallsConstructOnce)
     EXPECT_EQ (seen[0], seen[1]);
     EXPECT_EQ (seen[0]->value, 42);
 }
+
+} // namespace SingletonThreadsTestFile

@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace StreamFileInputTestFile
+{
+
 using tessivar::test::TemporaryFolder;
 using tessivar::test::TemporaryHome;
 using tessivar::test::writeFileBytes;
@@ -197,3 +201,5 @@ TEST_F (StreamFileInput, AReaderKeepsReadingTheFileItOpened)
     ASSERT_TRUE (Vantor::AtomicFileWriter::replaceWithText (fileAt (path), String ("new")).isOk());
     EXPECT_EQ (bytesOf (stream.readEntireStreamAsString()), "the old content, which is long");
 }
+
+} // namespace StreamFileInputTestFile

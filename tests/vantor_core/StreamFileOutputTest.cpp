@@ -13,6 +13,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace StreamFileOutputTestFile
+{
+
 using tessivar::test::readFileBytes;
 using tessivar::test::runCommand;
 using tessivar::test::runWithFileSizeLimit;
@@ -250,3 +254,5 @@ TEST_F (StreamFileOutput, FailedWritesAreReportedAndShortWritesRetried)
                                                       });
     EXPECT_EQ (closing, std::string ("failed|") + std::strerror (EFBIG));
 }
+
+} // namespace StreamFileOutputTestFile

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace StreamMemoryTestFile
+{
+
 using Vantor::HeapBlock;
 using Vantor::LegacyPortings;
 using Vantor::MemoryFileState;
@@ -136,3 +140,5 @@ TEST (StreamMemory, CStreamOverMemory)
     EXPECT_EQ (std::fread (buffer, 1, 1, empty), 0u);
     std::fclose (empty);
 }
+
+} // namespace StreamMemoryTestFile

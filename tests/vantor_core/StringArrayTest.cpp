@@ -5,6 +5,10 @@
 
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace StringArrayTestFile
+{
+
 using Vantor::Array;
 using Vantor::String;
 
@@ -69,3 +73,5 @@ TEST (StringArray, NullElementsAreNeverFound)
     values.retainAll (nothing);
     EXPECT_EQ (values.getSize(), 0);
 }
+
+} // namespace StringArrayTestFile

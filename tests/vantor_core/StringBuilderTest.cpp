@@ -4,6 +4,10 @@
 
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace StringBuilderTestFile
+{
+
 using Vantor::String;
 using Vantor::StringBuilder;
 
@@ -56,3 +60,5 @@ TEST (StringBuilder, AppendsAndChains)
     EXPECT_TRUE (empty.toString().isEmpty());
     EXPECT_FALSE (empty.toString().isNull());
 }
+
+} // namespace StringBuilderTestFile

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <type_traits>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace StringConstantsTestFile
+{
+
 using Vantor::File;
 using Vantor::String;
 
@@ -67,3 +71,5 @@ TEST (StringConstants, LayoutSuitsTheArray)
     EXPECT_TRUE (zeroFilled->isNull());
     EXPECT_EQ (zeroFilled->length(), 0);
 }
+
+} // namespace StringConstantsTestFile

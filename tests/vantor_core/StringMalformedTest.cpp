@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace StringMalformedTestFile
+{
+
 using Vantor::String;
 
 namespace
@@ -193,3 +197,5 @@ TEST (StringMalformed, NullReceiverReadsNothing)
     EXPECT_TRUE (String ("abc").startsWith (null, 0)); // a null prefix reads as empty
     EXPECT_EQ (String ("abc").replaceAll (null, "x").toStdString(), "abc");
 }
+
+} // namespace StringMalformedTestFile

@@ -12,6 +12,10 @@
 #include <locale>
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace StringNumbersTestFile
+{
+
 using Vantor::String;
 using Vantor::Characters::Conversion;
 
@@ -156,3 +160,5 @@ TEST (StringNumbers, IgnoresACommaLocale)
     std::locale::global (std::locale (installed));
     expectDotDecimals();
 }
+
+} // namespace StringNumbersTestFile

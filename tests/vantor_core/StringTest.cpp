@@ -11,6 +11,10 @@
 #include <sstream>
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace StringTestFile
+{
+
 using tessivar::test::bytesOf;
 using tessivar::test::randomPieces;
 using tessivar::test::raw;
@@ -445,3 +449,5 @@ TEST (String, StreamOutput)
     EXPECT_EQ (out.str(), "x\xC3\xA9|<null>|");
     EXPECT_EQ (String ("abc").toStdString(), "abc");
 }
+
+} // namespace StringTestFile

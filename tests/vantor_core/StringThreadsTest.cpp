@@ -6,6 +6,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace StringThreadsTestFile
+{
+
 // One string copied and dropped on several threads at once, the way the audio and message
 // threads share names; the last copy to go frees the buffer (ThreadSanitizer watches this run).
 TEST (StringThreads, CopiesOfOneStringAcrossThreads)
@@ -63,3 +67,5 @@ TEST (StringThreads, ConstantsAreSharedSafely)
     EXPECT_FALSE (Vantor::String::empty.isNull());
     EXPECT_STREQ (Vantor::String::empty.getCharPointer(), "");
 }
+
+} // namespace StringThreadsTestFile

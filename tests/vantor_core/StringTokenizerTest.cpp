@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace StringTokenizerTestFile
+{
+
 using tessivar::test::bytesOf;
 using tessivar::test::randomPieces;
 using tessivar::test::raw;
@@ -142,3 +146,5 @@ TEST (StringTokenizer, NullTextGivesNoTokens)
     EXPECT_TRUE (done.nextToken().isEmpty());
     EXPECT_FALSE (done.hasMoreTokens());
 }
+
+} // namespace StringTokenizerTestFile

@@ -6,6 +6,10 @@
 #include <limits>
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace VariantTestFile
+{
+
 using Vantor::Array;
 using Vantor::NamedVariant;
 using Vantor::NamedVariantSet;
@@ -335,3 +339,5 @@ TEST (NamedVariant, EqualityNeedsNamesAndValues)
     EXPECT_EQ (assigned.getName().getCharPointer(), original.getName().getCharPointer());
     EXPECT_NE (&assigned.getVariant().stringValue(), &original.getVariant().stringValue());
 }
+
+} // namespace VariantTestFile

@@ -6,6 +6,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace VariantThreadsTestFile
+{
+
 using Vantor::NamedVariantSet;
 using Vantor::String;
 using Vantor::Variant;
@@ -43,3 +47,5 @@ TEST (VariantThreads, CopiesOfOneTreeLiveOnManyThreads)
     EXPECT_EQ (mismatches.load(), 0);
     EXPECT_EQ (source.objectValue().get ("name").stringValue().toStdString(), "shared text");
 }
+
+} // namespace VariantThreadsTestFile

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ZipFileTestFile
+{
+
 using tessivar::test::readFileBytes;
 using tessivar::test::runCommand;
 using tessivar::test::shellQuote;
@@ -434,3 +438,5 @@ TEST_F (ZipFileTest, TruncatedAndBitFlippedArchivesNeverReadOutside)
             check (flipped, "bit " + std::to_string (bit) + " of byte " + std::to_string (at));
         }
 }
+
+} // namespace ZipFileTestFile

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <utility>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AlignedComplexVectorTestFile
+{
+
 using Vector = Vantor::AlignedComplexVector<float, 16>;
 
 namespace
@@ -60,3 +64,5 @@ TEST (AlignedComplexVector, ResizeKeepsTheFirstBinsAndZeroFillsTheRest)
     }
     EXPECT_EQ (Vector::paddedBytes (5), 32u);
 }
+
+} // namespace AlignedComplexVectorTestFile

@@ -6,6 +6,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace CircularBufferTestFile
+{
+
 // The ring must read exactly as a buffer whose contents move towards the start on every write: checked
 // against that model over random single and block writes, blocks longer than the buffer included.
 TEST (CircularBuffer, ReadsAsTheLatestValuesOldestFirst)
@@ -57,3 +61,5 @@ TEST (CircularBuffer, EmptyBufferIgnoresWrites)
         EXPECT_EQ (buffer.getData(), nullptr);
     }
 }
+
+} // namespace CircularBufferTestFile

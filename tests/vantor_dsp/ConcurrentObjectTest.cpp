@@ -10,6 +10,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ConcurrentObjectTestFile
+{
+
 using tessivar::test::ParameterChange;
 using Vantor::ConcurrentObject;
 using Vantor::FFTConvolver;
@@ -216,3 +220,5 @@ TEST (FFTConvolverHandOver, PublishesTrimmedKernelsAtTheLatestOrANewBlockSize)
     for (std::size_t i = 0; i < input.size(); ++i)
         EXPECT_NEAR (output[i], input[i], 1e-6) << i;
 }
+
+} // namespace ConcurrentObjectTestFile

@@ -15,6 +15,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ConcurrentObjectThreadsTestFile
+{
+
 using tessivar::test::ParameterChange;
 using Vantor::ConcurrentObject;
 using Vantor::FFTConvolver;
@@ -142,3 +146,5 @@ TEST (ConcurrentObjectThreads, ParameterRecordsArriveNewestFirst)
     EXPECT_EQ (wrongIndex, 0);
     EXPECT_EQ (last, static_cast<float> (numValues));
 }
+
+} // namespace ConcurrentObjectThreadsTestFile

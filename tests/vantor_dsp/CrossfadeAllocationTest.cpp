@@ -9,6 +9,10 @@
 
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace CrossfadeAllocationTestFile
+{
+
 using tessivar::test::AllocationScope;
 using Routing = Vantor::AudioProcessor::RoutingMode;
 
@@ -129,3 +133,5 @@ TEST (CrossfadeAllocation, SplitterMergerInternalAndSoloAllocateNothing)
     splitter.resetMemory();
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace CrossfadeAllocationTestFile

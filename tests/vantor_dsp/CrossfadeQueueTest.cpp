@@ -7,6 +7,10 @@
 
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace CrossfadeQueueTestFile
+{
+
 using Vantor::CrossfadeQueue;
 
 TEST (CrossfadeQueue, AWriterThatFindsTheTokenTakenLeavesItsValuePending)
@@ -64,3 +68,5 @@ TEST (CrossfadeQueue, TheBlockStartPublishesWhatAWriterCouldNot)
     EXPECT_EQ (crossfader.getCurrentCopy().level, 2.0f);
     EXPECT_EQ (block[63], 2.0f);
 }
+
+} // namespace CrossfadeQueueTestFile

@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace CrossfadeThreadsTestFile
+{
+
 using tessivar::test::AffineBranch;
 using tessivar::test::LevelObject;
 
@@ -141,3 +145,5 @@ TEST (SplitterMergerThreads, ConcurrentWeightChangesEndOnTheLastWeights)
     splitter.processMono (block.data(), block.data(), 16);
     EXPECT_FLOAT_EQ (block[0], w0 * 1.0f + w1 * 2.0f) << w0 << ", " << w1;
 }
+
+} // namespace CrossfadeThreadsTestFile

@@ -9,6 +9,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace DattorroReverbTestFile
+{
+
 using Tank = Vantor::DattorroReverb<double>;
 
 namespace
@@ -378,3 +382,5 @@ TEST (DattorroReverb, ProcessFormsAgree)
     fresh.process (in.data(), l3.data(), r3.data(), 2000);
     EXPECT_EQ (l2, l3);
 }
+
+} // namespace DattorroReverbTestFile

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace DazivTestFile
+{
+
 using tessivar::test::largestDifference;
 using tessivar::test::peakOf;
 using Vantor::Daziv;
@@ -691,3 +695,5 @@ TEST (Daziv, TempBuffersGrowOnly)
     EXPECT_EQ (daziv.getTempBuffersCapacity(), 1024);
     EXPECT_EQ (daziv.getConsolidator().getBlockSize(), 128);
 }
+
+} // namespace DazivTestFile

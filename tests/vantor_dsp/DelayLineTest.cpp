@@ -10,6 +10,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace DelayLineTestFile
+{
+
 using Line = Vantor::DelayLine<double>;
 using Vantor::ModulationOscillator;
 
@@ -305,3 +309,5 @@ TEST (FractionalTappedDelayLine, TapsSumBeforeTheSampleIsWritten)
     EXPECT_DOUBLE_EQ (line.getTapDelay (1), 11.0);
     EXPECT_EQ (line.getLine().getDelay(), 200);
 }
+
+} // namespace DelayLineTestFile

@@ -8,6 +8,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace DelayMixerTestFile
+{
+
 using Mixer = Vantor::DelayMixer<float>;
 
 namespace
@@ -209,3 +213,5 @@ TEST (DelayMixer, ResetAndCopyMemory)
     for (int i = 0; i < a.getCapacity(); ++i)
         EXPECT_EQ (a.getBuffer()[i], 0.0f) << i;
 }
+
+} // namespace DelayMixerTestFile

@@ -10,6 +10,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace EnvelopeDetectorTestFile
+{
+
 using Vantor::EnvelopeDetector;
 using Vantor::PeakDetector;
 using Vantor::PeakHolder;
@@ -149,3 +153,5 @@ TEST (EnvelopeAndPeakDetector, ProcessingAllocatesNothing)
         holder.hold (x);
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace EnvelopeDetectorTestFile

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FFTConvolverTestFile
+{
+
 using Vantor::FFTConvolver;
 
 namespace
@@ -356,3 +360,5 @@ TEST (FFTConvolver, ProcessingAndResetAllocateNothing)
         EXPECT_EQ (scope.count(), 0u) << "block size " << blockSize;
     }
 }
+
+} // namespace FFTConvolverTestFile

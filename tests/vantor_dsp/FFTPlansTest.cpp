@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FFTPlansTestFile
+{
+
 using Vantor::FFTPlans;
 
 TEST (FFTPlans, OnlyPowersOfTwoFromTwoTo65536HavePlans)
@@ -17,3 +21,5 @@ TEST (FFTPlans, OnlyPowersOfTwoFromTwoTo65536HavePlans)
         EXPECT_EQ (FFTPlans::find (n), nullptr) << n;
     }
 }
+
+} // namespace FFTPlansTestFile

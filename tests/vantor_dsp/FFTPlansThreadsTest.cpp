@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FFTPlansThreadsTestFile
+{
+
 // Many threads build their first FFT objects at the same moment: the plans are made exactly once, and
 // every thread then transforms on its own buffers with the shared plans.
 TEST (FFTPlansThreads, ObjectsBuiltAndRunConcurrently)
@@ -44,3 +48,5 @@ TEST (FFTPlansThreads, ObjectsBuiltAndRunConcurrently)
         thread.join();
     EXPECT_EQ (failures.load(), 0);
 }
+
+} // namespace FFTPlansThreadsTestFile

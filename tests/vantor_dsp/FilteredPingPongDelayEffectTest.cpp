@@ -11,6 +11,10 @@
 #include <numbers>
 #include <random>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FilteredPingPongDelayEffectTestFile
+{
+
 using namespace tessivar::test;
 using Vantor::AudioProcessor;
 using Vantor::VicanekFilter;
@@ -618,3 +622,5 @@ TEST (FilteredPingPongDelayEffect, GoldenRegression)
         expectGolden (out, g.route, indices, { g.pingPong, g.type, g.depth, g.rate }, g.left, g.right, g.energy);
     }
 }
+
+} // namespace FilteredPingPongDelayEffectTestFile

@@ -8,6 +8,10 @@
 #include <random>
 #include <thread>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FilteredPingPongDelayThreadsTestFile
+{
+
 using namespace tessivar::test;
 
 // The message thread changes "Delay Time", "Delay Tempo" and "BPM Sync" while the audio thread
@@ -82,3 +86,5 @@ TEST (FilteredPingPongDelayThreads, DelayChangesFromBothThreads)
     EXPECT_EQ (delay->getLine (0).getDelay(), expected->getRequestedDelay());
     EXPECT_EQ (delay->getLine (1).getDelay(), expected->getRequestedDelay());
 }
+
+} // namespace FilteredPingPongDelayThreadsTestFile

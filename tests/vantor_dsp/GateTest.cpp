@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace GateTestFile
+{
+
 using Vantor::Gate;
 
 TEST (Gate, InitialStateIsClosedAtZeroDecibels)
@@ -136,3 +140,5 @@ TEST (Gate, BlockProcessingEqualsSamplesAndAllocatesNothing)
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_EQ (out[i], b.process (in[i]));
 }
+
+} // namespace GateTestFile

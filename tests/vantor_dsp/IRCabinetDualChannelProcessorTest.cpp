@@ -6,6 +6,10 @@
 
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace IRCabinetDualChannelProcessorTestFile
+{
+
 using Vantor::IRCabinetDualChannelProcessor;
 using Vantor::IRCabinetProcessor;
 
@@ -100,3 +104,5 @@ TEST (IRCabinetDualChannelProcessor, ChannelsKeepTheirModesAndFollowTheOwner)
             EXPECT_EQ (channel.getBlockSize(), 300);
         });
 }
+
+} // namespace IRCabinetDualChannelProcessorTestFile

@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace IRCabinetProcessorTestFile
+{
+
 using tessivar::test::largestDifference;
 using tessivar::test::peakOf;
 using Vantor::FFTConvolver;
@@ -392,3 +396,5 @@ TEST (IRCabinetProcessor, ProcessingAllocatesNothing)
     EXPECT_EQ (adoption.count(), 0u);
     EXPECT_EQ (processor.getCurrentConvolver().getKernelLength(), 1000);
 }
+
+} // namespace IRCabinetProcessorTestFile

@@ -17,6 +17,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace IRCabinetThreadsTestFile
+{
+
 using Vantor::Daziv;
 using Vantor::IRCabinetProcessor;
 
@@ -149,3 +153,5 @@ TEST (IRCabinetThreads, UserFilesLoadedWhileProcessing)
             ASSERT_NEAR (block[n], freshInverse && n < 2 ? 0.0f : level, 1e-5f) << "block " << i << ", sample " << n;
     }
 }
+
+} // namespace IRCabinetThreadsTestFile

@@ -10,6 +10,10 @@
 #include <numbers>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ImpulseResponseFunctionsTestFile
+{
+
 using Vantor::ImpulseResponseFunctions;
 
 namespace
@@ -142,3 +146,5 @@ TEST (ImpulseResponseFunctions, RefusesWhatItCannotServe)
         EXPECT_EQ (filter[static_cast<std::size_t> (c.n)], 7.0f) << c.name; // nothing beyond n samples
     }
 }
+
+} // namespace ImpulseResponseFunctionsTestFile

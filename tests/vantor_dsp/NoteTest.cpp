@@ -4,6 +4,10 @@
 
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace NoteTestFile
+{
+
 TEST (Note, TheEightyEightNames)
 {
     const char* const expected[Vantor::Note::numNotes] = {
@@ -36,3 +40,5 @@ TEST (Note, ClassOfANote)
     for (int note = 1; note < 88; ++note)
         EXPECT_EQ (Vantor::Note::Class::fromNote (note), note % 12) << note;
 }
+
+} // namespace NoteTestFile

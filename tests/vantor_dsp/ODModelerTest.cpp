@@ -8,6 +8,10 @@
 #include <numbers>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ODModelerTestFile
+{
+
 using Vantor::ODModeler;
 using Mode = Vantor::AudioProcessor::ProcessingMode;
 
@@ -307,3 +311,5 @@ TEST (ODModeler, ProcessingAndParameterChangesAllocateNothing)
     m.processMono (x.data(), x.data(), int (x.size()));
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace ODModelerTestFile

@@ -15,6 +15,10 @@
 #include <sstream>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace OouraFFTProcessorTestFile
+{
+
 using Vantor::OouraFFTProcessor;
 
 namespace
@@ -378,3 +382,5 @@ TEST (OouraFFTProcessor, AgreesWithNumpyRfft)
         }
     }
 }
+
+} // namespace OouraFFTProcessorTestFile

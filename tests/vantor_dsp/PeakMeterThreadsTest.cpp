@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PeakMeterThreadsTestFile
+{
+
 // The audio thread runs a level meter and the input peak holder while the message thread reads both
 // and clears the holder, as the input-level view does. Every value read is one the audio thread
 // could have written (within 0 .. 1 here); the sanitizer run checks the reads are race-free.
@@ -47,3 +51,5 @@ TEST (PeakMeterThreads, MeterReadsAndClearsFromAnotherThread)
     EXPECT_EQ (outOfRange.load(), 0);
     EXPECT_LE (meter.getMemory(), 1.0f);
 }
+
+} // namespace PeakMeterThreadsTestFile

@@ -9,6 +9,10 @@
 #include <numbers>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PitchAccumulatorTestFile
+{
+
 namespace
 {
 using Detector = Vantor::PitchDetector<double>;
@@ -229,3 +233,5 @@ TEST (PitchAccumulator, AccumulateAllocatesNothing)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_EQ (updates, (25000 - 4096) / 1024 + 1);
 }
+
+} // namespace PitchAccumulatorTestFile

@@ -9,6 +9,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PitchDetectorTestFile
+{
+
 using Detector = Vantor::PitchDetector<double>;
 
 namespace
@@ -191,3 +195,5 @@ TEST (PitchDetector, DetectAllocatesNothing)
         detector.detect (x.data(), static_cast<Detector::Algorithm> (algorithm), info);
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace PitchDetectorTestFile

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PitchReferenceTestFile
+{
+
 namespace
 {
 using Detector = Vantor::PitchDetector<double>;
@@ -194,3 +198,5 @@ TEST (PitchDetectorReference, AgreesWithAubioOnPluckedStrings)
         EXPECT_GT (compared, 50);
     }
 }
+
+} // namespace PitchReferenceTestFile

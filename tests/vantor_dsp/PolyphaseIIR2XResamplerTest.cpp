@@ -9,6 +9,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PolyphaseIIR2XResamplerTestFile
+{
+
 using Prototype = Vantor::PolyphaseIIRPrototype<double>;
 using Upsampler = Vantor::PolyphaseIIR2XUpsampler<double>;
 using Downsampler = Vantor::PolyphaseIIR2XDownsampler<double>;
@@ -166,3 +170,5 @@ TEST (PolyphaseIIR2XResampler, StageWithoutCoefficientsDuplicatesAndAverages)
     down.downsampleChannel (next, out.data, 2, 1);
     EXPECT_EQ (out.data[0], 6.0); // (8 + the previous block's last odd sample 4) / 2
 }
+
+} // namespace PolyphaseIIR2XResamplerTestFile

@@ -13,6 +13,10 @@
 #include <numbers>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PolyphaseIIRDesignTestFile
+{
+
 using Vantor::Array;
 using Vantor::ComplexNumber;
 using Vantor::Polynomial;
@@ -190,3 +194,5 @@ TEST (ComplexNumber, UnitAndArithmetic)
     EXPECT_NEAR (e.re, -1.0, 1e-15);
     EXPECT_NEAR (e.im, 0.0, 1e-15);
 }
+
+} // namespace PolyphaseIIRDesignTestFile

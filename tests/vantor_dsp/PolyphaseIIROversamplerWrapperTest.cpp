@@ -14,6 +14,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PolyphaseIIROversamplerWrapperTestFile
+{
+
 using Prototype = Vantor::PolyphaseIIRPrototype<double>;
 using Wrapper = Vantor::PolyphaseIIROversamplerWrapper<double>;
 
@@ -437,3 +441,5 @@ TEST (PolyphaseIIROversamplerWrapper, ProcessingAllocatesNothing)
         EXPECT_EQ (scope.count(), 0u) << factor;
     }
 }
+
+} // namespace PolyphaseIIROversamplerWrapperTestFile

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PotTaperTestFile
+{
+
 using Vantor::PotTaper;
 
 // Every taper type at a few positions, in single precision: the values were computed from the curve definitions
@@ -50,3 +54,5 @@ TEST (PotTaper, EveryTypeMapsThePositionsOfItsDefinition)
         EXPECT_FLOAT_EQ (PotTaper::apply (type, 1.0f), 1.0f) << type;
     }
 }
+
+} // namespace PotTaperTestFile

@@ -10,6 +10,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ProcessorCrossfaderTestFile
+{
+
 using tessivar::test::LevelObject;
 using Vantor::ProcessorCrossfader;
 using Vantor::ScaleType;
@@ -434,3 +438,5 @@ TEST (ProcessorCrossfader, RunsAnObjectSampleBySample)
     EXPECT_EQ (buffer, (std::vector<float>{ 1.0f, 1.25f, 1.5f, 1.75f }));
     EXPECT_FALSE (crossfader.isCrossfading());
 }
+
+} // namespace ProcessorCrossfaderTestFile

@@ -7,6 +7,10 @@
 #include <numbers>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace R8BrainResamplerTestFile
+{
+
 using Vantor::R8BrainResampler;
 
 namespace
@@ -118,3 +122,5 @@ TEST (R8BrainResampler, RefusesUnusableArguments)
     EXPECT_FALSE (resampleFloats (input.data(), 256, nullptr, 10, 44100.0f, 48000.0f));
     EXPECT_EQ (output, std::vector<float> (4, 7.0f));
 }
+
+} // namespace R8BrainResamplerTestFile

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace Rodivi4CabinetHandlerTestFile
+{
+
 using tessivar::test::readDoubles;
 using tessivar::test::runReferenceScript;
 using tessivar::test::TemporaryFolder;
@@ -271,3 +275,5 @@ TEST_F (Rodivi4CabinetPack, UnreadableConfigurationIsAFailure)
     EXPECT_EQ (reader.getHandler(), nullptr);
     EXPECT_FALSE (reader.isReady());
 }
+
+} // namespace Rodivi4CabinetHandlerTestFile

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace SoftClipperTestFile
+{
+
 using Vantor::SoftClipper;
 
 namespace
@@ -121,3 +125,5 @@ TEST (SoftClipper, NaNPassesThrough)
 {
     EXPECT_TRUE (std::isnan (symmetric (0.85, 0.22).clip (std::nan (""))));
 }
+
+} // namespace SoftClipperTestFile

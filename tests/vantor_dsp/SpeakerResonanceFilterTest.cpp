@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace SpeakerResonanceFilterTestFile
+{
+
 using Vantor::SpeakerResonanceFilter;
 
 namespace
@@ -84,3 +88,5 @@ TEST (SpeakerResonanceFilter, ResponseEqualsScipyBilinear)
     EXPECT_NEAR (responseDb (filter, 500.0, 44100.0), -0.06, 0.005);
     EXPECT_NEAR (responseDb (filter, 20000.0, 44100.0), 5.95, 0.005);
 }
+
+} // namespace SpeakerResonanceFilterTestFile

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace SpecializedAudioProcessorCrossfaderTestFile
+{
+
 using Vantor::AudioProcessor;
 using Vantor::Range;
 using Vantor::Result;
@@ -312,3 +316,5 @@ TEST (SpecializedAudioProcessorCrossfader, ACopyInBypassStillBypasses)
     f.crossfader->setParameterValue (1, 0.75f);
     EXPECT_EQ (f.runMono (0.5f), (std::vector<float>{ 0.5f, 0.6875f, 0.875f, 1.0625f }));
 }
+
+} // namespace SpecializedAudioProcessorCrossfaderTestFile

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace SpecializedAudioProcessorSplitterMergerTestFile
+{
+
 using tessivar::test::AffineBranch;
 using Routing = Vantor::AudioProcessor::RoutingMode;
 using Splitter = Vantor::SpecializedAudioProcessorSplitterMerger<float, 2>;
@@ -257,3 +261,5 @@ TEST (TemporaryBufferHolder, GrowsOnlyAndKeepsItsContents)
     EXPECT_EQ (small.getCapacity(), 16);
     EXPECT_EQ (small.getBuffer (1)[15], 0.0);
 }
+
+} // namespace SpecializedAudioProcessorSplitterMergerTestFile

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace SpectrumAccumulatorTestFile
+{
+
 using Vantor::SpectrumAccumulator;
 
 namespace
@@ -85,3 +89,5 @@ TEST (SpectrumAccumulator, EveryImplementationSumsTheHistory)
     float out[lanes];
     EXPECT_FALSE (SpectrumAccumulator::sumHistoryWith ("neon", nullptr, nullptr, 1, 0, 1, out, out));
 }
+
+} // namespace SpectrumAccumulatorTestFile

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace SpectrumFunctionsTestFile
+{
+
 using Vantor::SpectrumFunctions;
 
 namespace
@@ -190,3 +194,5 @@ TEST (SpectrumFunctions, RefusesWhatItCannotServe)
     EXPECT_FALSE (SpectrumFunctions::convertToMinimumPhase (untouched.data(), untouched.data(), -8, 192.0f));
     EXPECT_EQ (untouched, std::vector<float> (4, 7.0f));
 }
+
+} // namespace SpectrumFunctionsTestFile

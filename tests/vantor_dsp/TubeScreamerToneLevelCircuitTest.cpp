@@ -12,6 +12,10 @@
 #include <sstream>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace TubeScreamerToneLevelCircuitTestFile
+{
+
 using Vantor::TubeScreamerToneLevelCircuit;
 
 namespace
@@ -171,3 +175,5 @@ TEST (TubeScreamerToneLevelCircuit, KnobChangesAndProcessingAllocateNothing)
     c.resetMemory();
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace TubeScreamerToneLevelCircuitTestFile

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace TunerTestFile
+{
+
 namespace
 {
 using Tuner = Vantor::Tuner<double>;
@@ -164,3 +168,5 @@ TEST (Tuner, PitchIsTheRateTimesTheDetectedFrequency)
     tuner.reset();
     EXPECT_EQ (tuner.getCurrentPitch(), 0.0);
 }
+
+} // namespace TunerTestFile

@@ -8,6 +8,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace VicanekFilterChainTestFile
+{
+
 using Filter = Vantor::VicanekFilter<double>;
 
 namespace
@@ -126,3 +130,5 @@ TEST (VicanekFilterChain, ProcessingAllocatesNothing)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (std::isfinite (block[511]));
 }
+
+} // namespace VicanekFilterChainTestFile

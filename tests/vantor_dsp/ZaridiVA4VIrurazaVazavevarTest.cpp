@@ -18,6 +18,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ZaridiVA4VIrurazaVazavevarTestFile
+{
+
 using tessivar::test::makeGrid;
 using tessivar::test::makeSmoothGrid;
 using tessivar::test::makeTapGrid;
@@ -493,3 +497,5 @@ TEST (ZaridiVA4VIrurazaVazavevar, MemoryResetRestartsFromSilence)
         EXPECT_EQ (impulseResponse(), first);
     }
 }
+
+} // namespace ZaridiVA4VIrurazaVazavevarTestFile

@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ZaridiVA4VIrurazaVazavevarThreadsTestFile
+{
+
 using Cabinet = Vantor::ZaridiVA4VIrurazaVazavevar;
 
 // The audio thread moves the microphone and processes while another thread installs post filters
@@ -57,3 +61,5 @@ TEST (ZaridiVA4VIrurazaVazavevarThreads, MovesFiltersAndDesignsAtOnce)
     cabinet.waitForPendingRender();
     EXPECT_TRUE (finite);
 }
+
+} // namespace ZaridiVA4VIrurazaVazavevarThreadsTestFile

@@ -12,6 +12,10 @@
 #include <type_traits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioProcessorLiteTestFile
+{
+
 namespace
 {
 static_assert (!std::is_same_v<VantorLib::AudioProcessorLite<double>, AudioProcessorLite<double>>,
@@ -320,3 +324,5 @@ TYPED_TEST (AudioProcessorLiteTwins, ProcessingAndModeChangesDoNotAllocate)
 }
 
 } // namespace
+
+} // namespace AudioProcessorLiteTestFile

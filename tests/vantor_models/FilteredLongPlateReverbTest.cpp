@@ -14,6 +14,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FilteredLongPlateReverbTestFile
+{
+
 using Vantor::DattorroReverb;
 using Vantor::FilteredLongPlateReverb;
 using Vantor::VicanekFilter;
@@ -619,3 +623,5 @@ TEST (FilteredLongPlateReverb, GoldenRegression)
                                       g.right, g.energy);
     }
 }
+
+} // namespace FilteredLongPlateReverbTestFile

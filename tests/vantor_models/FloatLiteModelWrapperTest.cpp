@@ -11,6 +11,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FloatLiteModelWrapperTestFile
+{
+
 using tessivar::test::FakeLiteModel;
 
 namespace
@@ -177,3 +181,5 @@ TEST (FloatLiteModelWrapper, ConversionDoesNotAllocate)
     eq.processMono (in.data(), out.data(), 2048);
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace FloatLiteModelWrapperTestFile

@@ -7,6 +7,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FocusriteIsa110TestFile
+{
+
 namespace
 {
 std::vector<float> noise (int length, unsigned seed)
@@ -80,3 +84,5 @@ TEST (FocusriteIsa110, ForwardsParametersRateAndReset)
     EXPECT_EQ (std::memcmp (x.data(), y.data(), x.size() * sizeof (float)), 0);
     equaliser.resetMemory();
 }
+
+} // namespace FocusriteIsa110TestFile

@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FocusriteIsa110ThreadsTestFile
+{
+
 // The equaliser processes while the message thread sweeps all thirteen parameters and the audio thread itself
 // changes section knobs between blocks (MIDI), so that both writers meet on the factorizer wrappers' tokens.
 TEST (FocusriteIsa110Threads, ProcessingAllocatesNothingWhileBothThreadsChangeParameters)
@@ -45,3 +49,5 @@ TEST (FocusriteIsa110Threads, ProcessingAllocatesNothingWhileBothThreadsChangePa
     EXPECT_EQ (allocations, 0u);
     EXPECT_TRUE (finite);
 }
+
+} // namespace FocusriteIsa110ThreadsTestFile

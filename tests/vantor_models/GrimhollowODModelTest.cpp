@@ -15,6 +15,10 @@
 #include <sstream>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace GrimhollowODModelTestFile
+{
+
 using Vantor::GrimhollowODModel;
 using Vantor::ODModeler;
 using Mode = Vantor::AudioProcessor::ProcessingMode;
@@ -428,3 +432,5 @@ TEST (GrimhollowODModel, NaNIsClearedByAMemoryReset)
     pedal.resetMemory();
     EXPECT_EQ (process (pedal, x), process (fresh, x));
 }
+
+} // namespace GrimhollowODModelTestFile

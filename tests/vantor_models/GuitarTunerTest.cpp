@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace GuitarTunerTestFile
+{
+
 using Vantor::GuitarTuner;
 
 namespace
@@ -303,3 +307,5 @@ TEST (GuitarTuner, NoProcessVariantAllocates)
     tuner.resetMemory();
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace GuitarTunerTestFile

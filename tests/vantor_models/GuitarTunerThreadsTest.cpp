@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace GuitarTunerThreadsTestFile
+{
+
 using Vantor::GuitarTuner;
 
 // The views poll the state on the message thread while the audio thread feeds the tuner: every
@@ -57,3 +61,5 @@ TEST (GuitarTunerThreads, StateReadWhileTheAudioThreadFeedsTheTuner)
     view.join();
     EXPECT_EQ (strange.load(), 0);
 }
+
+} // namespace GuitarTunerThreadsTestFile

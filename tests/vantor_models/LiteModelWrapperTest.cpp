@@ -13,6 +13,10 @@
 #include <stdexcept>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace LiteModelWrapperTestFile
+{
+
 using tessivar::test::FakeAlignedAmp;
 using tessivar::test::FakeLiteModel;
 using tessivar::test::ThrowingLiteModel;
@@ -238,3 +242,5 @@ TEST (LiteModelWrapper, ProcessingParametersAndModesDoNotAllocate)
     }
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace LiteModelWrapperTestFile

@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace LiteModelWrapperThreadsTestFile
+{
+
 using tessivar::test::FakeLiteModel;
 
 namespace
@@ -68,3 +72,5 @@ TEST (LiteModelWrapperThreads, FloatWrapperBypassSwitchesDuringARender)
     Vantor::FloatLiteModelWrapper<FakeLiteModel<13>, 13> wrapper (44100.0f);
     EXPECT_EQ (renderWhileFlipping<float> (wrapper), 0);
 }
+
+} // namespace LiteModelWrapperThreadsTestFile

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace NoiseGateTestFile
+{
+
 using Vantor::AudioProcessor;
 using Vantor::NoiseGate;
 
@@ -154,3 +158,5 @@ TEST (NoiseGate, ProcessingAndParameterChangesAllocateNothing)
     gate->resetMemory();
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace NoiseGateTestFile

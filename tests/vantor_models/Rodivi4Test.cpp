@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace Rodivi4TestFile
+{
+
 using Vantor::Rodivi4;
 using P = Rodivi4::Parameter;
 using Buffer = std::vector<float>;
@@ -444,3 +448,5 @@ TEST (Rodivi4, MatchingFilterMakesTheCabinetSoundLikeTheTarget)
     EXPECT_LT (matched, 1.0) << result.output;
     EXPECT_GT (unmatched, 3.0) << result.output; // the target is another response, unlike the raw one
 }
+
+} // namespace Rodivi4TestFile

@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace WayHugeSwollenPickleMKIIThreadsTestFile
+{
+
 // Another thread sweeps the nine knobs while the audio thread processes and changes tone knobs between blocks: no
 // allocation on the audio thread, finite output, and every circuit knob change reaches the components.
 TEST (FuzzPedalThreads, KnobSweepWhileProcessing)
@@ -48,3 +52,5 @@ TEST (FuzzPedalThreads, KnobSweepWhileProcessing)
     wrapper.processMono (block.data(), block.data(), 16);
     EXPECT_EQ (model.getComponents()[15], 1.0);
 }
+
+} // namespace WayHugeSwollenPickleMKIIThreadsTestFile

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace WayHugeSwollenPickleMKIIWrapperTestFile
+{
+
 // The wrapper holds nine blank records of its own and forwards rate, knobs, resets and mono blocks to its model.
 TEST (FuzzPedalWrapper, ForwardsToTheModel)
 {
@@ -55,3 +59,5 @@ TEST (FuzzPedalWrapper, ProcessingAllocatesNothing)
     }
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace WayHugeSwollenPickleMKIIWrapperTestFile

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AmpSimulatorProcessorTestFile
+{
+
 namespace
 {
 using VantorLib::AmpSimulatorProcessor;
@@ -189,3 +193,5 @@ TEST (AmpSimulatorProcessor, SelectionAndProcessingDoNotAllocate)
     }
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace AmpSimulatorProcessorTestFile

@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AmpSimulatorProcessorThreadsTestFile
+{
+
 namespace
 {
 /** Preamp × 3, power amp × 5, "Circuit Mode" as parameter 0. */
@@ -63,3 +67,5 @@ TEST (AmpSimulatorProcessorThreads, CircuitSelectionDuringARender)
     EXPECT_EQ (unknown, 0);
     EXPECT_EQ (mixed, 0);
 }
+
+} // namespace AmpSimulatorProcessorThreadsTestFile

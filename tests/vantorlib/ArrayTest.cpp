@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ArrayTestFile
+{
+
 using VantorLib::Array;
 using VantorLib::String;
 
@@ -330,3 +334,5 @@ TEST (VantorLibArrayDeathTest, OutOfRangeIndicesAssert)
     EXPECT_DEATH (a.removeFrom (-1), "");
     EXPECT_DEATH ((void)a[1], "");
 }
+
+} // namespace ArrayTestFile

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioProcessorTestFile
+{
+
 using namespace vantorlib_test;
 
 namespace
@@ -447,3 +451,5 @@ TEST (VantorLibAudioProcessor, NoProcessingPathAllocates)
     }
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace AudioProcessorTestFile

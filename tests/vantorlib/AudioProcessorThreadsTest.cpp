@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AudioProcessorThreadsTestFile
+{
+
 using namespace VantorLib;
 using Mode = AudioProcessor::ProcessingMode;
 using Routing = AudioProcessor::RoutingMode;
@@ -140,3 +144,5 @@ TEST (VantorLibAudioProcessorThreads, ParameterValuesFromTwoThreads)
     }
     EXPECT_TRUE (component.getProgram().isModified());
 }
+
+} // namespace AudioProcessorThreadsTestFile

@@ -18,6 +18,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace BypassedCathodeTriodeStageTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -413,3 +417,5 @@ TEST (BypassedCathodeTriodeStage, ProcessResetAndRateChangesDoNotAllocate)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (std::isfinite (sink));
 }
+
+} // namespace BypassedCathodeTriodeStageTestFile

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace CascadeFilterSectionsTestFile
+{
+
 namespace
 {
 using Zero = VantorLib::TZeroOrderFilter<double>;
@@ -383,3 +387,5 @@ TEST (VantorLibCascadeSections, ProcessAndGainQueriesAllocateNothing)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (std::isfinite (sink));
 }
+
+} // namespace CascadeFilterSectionsTestFile

@@ -18,6 +18,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace CathodeFollowerStageTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -470,3 +474,5 @@ TEST (CathodeFollowerStage, ProcessResetAndRateChangesDoNotAllocate)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (std::isfinite (sink));
 }
+
+} // namespace CathodeFollowerStageTestFile

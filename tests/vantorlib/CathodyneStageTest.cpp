@@ -15,6 +15,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace CathodyneStageTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -291,3 +295,5 @@ TEST (CathodyneStage, ProcessResetAndRateChangesDoNotAllocate)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (std::isfinite (sink));
 }
+
+} // namespace CathodyneStageTestFile

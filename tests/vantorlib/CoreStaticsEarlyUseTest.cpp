@@ -10,6 +10,10 @@
 
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace CoreStaticsEarlyUseTestFile
+{
+
 using namespace VantorLib;
 
 namespace
@@ -69,3 +73,5 @@ TEST (VantorLibCoreStatics, SharedStaticTextsSurviveEveryRelease)
     EXPECT_EQ (String::empty.getBuffer(), buffer);
     EXPECT_TRUE (Result::OK.getMessage() == String ("OK"));
 }
+
+} // namespace CoreStaticsEarlyUseTestFile

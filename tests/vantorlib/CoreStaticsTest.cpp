@@ -7,6 +7,10 @@
 
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace CoreStaticsTestFile
+{
+
 using namespace VantorLib;
 
 TEST (VantorLibCoreStatics, Values)
@@ -43,3 +47,5 @@ TEST (VantorLibCoreStatics, ResultsAndFilesHoldSharedTexts)
     const File file (String ("/tmp") + File::separatorString + String ("ir.wav"));
     EXPECT_EQ (std::string (file.getFullPathName().toUTF8()), "/tmp/ir.wav");
 }
+
+} // namespace CoreStaticsTestFile

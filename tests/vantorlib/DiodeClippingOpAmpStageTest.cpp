@@ -13,6 +13,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace DiodeClippingOpAmpStageTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -158,3 +162,5 @@ TEST (DiodeClippingOpAmpStage, DoesNotAllocate)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (std::isfinite (sink));
 }
+
+} // namespace DiodeClippingOpAmpStageTestFile

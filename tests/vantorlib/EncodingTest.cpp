@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace EncodingTestFile
+{
+
 using Encoding = VantorLib::Encoding<VantorLib::EncodingType::UTF8>;
 using Converter = VantorLib::EncodingConverter<VantorLib::EncodingType::UTF8>;
 
@@ -106,3 +110,5 @@ TEST (VantorLibEncoding, ReferenceCountReleaseProtocol)
     object->decReferenceCount();
     EXPECT_EQ (events, (std::vector<std::string>{ "zero", "destroyed" }));
 }
+
+} // namespace EncodingTestFile

@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FilterFactorizerProcessingTestFile
+{
+
 using namespace factorizer_test;
 
 namespace
@@ -681,3 +685,5 @@ TEST (VantorLibFilterFactorizerProcessing, ProcessingRefactorizationAndPublicati
         knobs->process (block.data(), block.data(), 512);
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace FilterFactorizerProcessingTestFile

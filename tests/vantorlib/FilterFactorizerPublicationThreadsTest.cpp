@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FilterFactorizerPublicationThreadsTestFile
+{
+
 using namespace factorizer_test;
 
 namespace
@@ -87,3 +91,5 @@ TEST (VantorLibFilterFactorizerThreads, KnobPublicationsFromTwoThreadsAreNeither
     EXPECT_EQ (record[0], w.getFilter()->getAnalogNumerator()[0]);
     EXPECT_TRUE (uniformInUse());
 }
+
+} // namespace FilterFactorizerPublicationThreadsTestFile

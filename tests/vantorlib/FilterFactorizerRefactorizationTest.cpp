@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FilterFactorizerRefactorizationTestFile
+{
+
 using namespace factorizer_test;
 
 namespace
@@ -363,3 +367,5 @@ TEST (VantorLibFilterFactorizerRefactorization, RefusedFunctionsKeepTheRunningCa
         EXPECT_TRUE (w->isCrossfading());
     }
 }
+
+} // namespace FilterFactorizerRefactorizationTestFile

@@ -12,6 +12,10 @@
 #include <type_traits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FilterFactorizerWrapperTestFile
+{
+
 using namespace factorizer_test;
 
 namespace
@@ -844,3 +848,5 @@ TEST (VantorLibFilterFactorizer, AwkwardButSoundFunctionsGiveFiniteCascades)
         for (int i = 0; i <= silent->getActiveSection (k)->order; ++i)
             EXPECT_EQ (silent->getActiveSection (k)->digitalNumerator[i], 0.0);
 }
+
+} // namespace FilterFactorizerWrapperTestFile

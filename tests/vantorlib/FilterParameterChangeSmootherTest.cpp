@@ -11,6 +11,10 @@
 #include <numbers>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FilterParameterChangeSmootherTestFile
+{
+
 namespace
 {
 using Base = VantorLib::ParametricIIRFilter<double, 4, 1, VantorLib::TDFII, VantorLib::ZTransformMethod::bilinear>;
@@ -318,3 +322,5 @@ TEST (VantorLibVector, ResizeKeepsValuesAndAlignment)
 }
 
 } // namespace
+
+} // namespace FilterParameterChangeSmootherTestFile

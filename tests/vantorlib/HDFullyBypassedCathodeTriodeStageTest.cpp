@@ -14,6 +14,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace HDFullyBypassedCathodeTriodeStageTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -223,3 +227,5 @@ TEST (HDFullyBypassedCathodeTriodeStage, ProcessResetAndRateChangesDoNotAllocate
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (std::isfinite (sink));
 }
+
+} // namespace HDFullyBypassedCathodeTriodeStageTestFile

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace HashMapTestFile
+{
+
 using VantorLib::DefaultHashGenerator;
 using VantorLib::String;
 
@@ -198,3 +202,5 @@ TEST (VantorLibHashMap, BucketIndexKeepsTheSignOfTheRemainder)
     for (const auto& c : cases)
         EXPECT_EQ (Map::indexFor (c.hash, c.buckets), c.index) << c.hash << " in " << c.buckets;
 }
+
+} // namespace HashMapTestFile

@@ -12,6 +12,10 @@
 #include <stdexcept>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace HeapAlignedAVXTestFile
+{
+
 namespace
 {
 using VantorLib::HeapAlignedAVX;
@@ -91,3 +95,5 @@ TEST (HeapAlignedAVX, FailedConstructionReleasesTheStorage)
     EXPECT_TRUE (failFirst.hasFailed());
     EXPECT_EQ (AlignedModel<16>::alive, 0);
 }
+
+} // namespace HeapAlignedAVXTestFile

@@ -9,6 +9,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ImpedanceSimulatorTestFile
+{
+
 using VantorLib::ImpedanceSimulator;
 using Filter = VantorLib::VicanekFilter<double>;
 
@@ -178,3 +182,5 @@ TEST (VantorLibImpedanceSimulator, ProcessingAllocatesNothing)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (std::isfinite (out[0]));
 }
+
+} // namespace ImpedanceSimulatorTestFile

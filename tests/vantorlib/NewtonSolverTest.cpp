@@ -11,6 +11,10 @@
 #include <limits>
 #include <random>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace NewtonSolverTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -168,3 +172,5 @@ TEST (NewtonSolver, DoesNotAllocate)
                    });
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace NewtonSolverTestFile

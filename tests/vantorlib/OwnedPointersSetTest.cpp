@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace OwnedPointersSetTestFile
+{
+
 using VantorLib::Array;
 using VantorLib::OwnedPointersSet;
 
@@ -172,3 +176,5 @@ TEST (VantorLibOwnedPointersSet, AdoptsWhatItAcceptsOnly)
     }
     EXPECT_EQ (Tracked::deleted(), (std::vector<int>{ 2, 1, 3 }));
 }
+
+} // namespace OwnedPointersSetTestFile

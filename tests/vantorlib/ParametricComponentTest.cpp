@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ParametricComponentTestFile
+{
+
 using namespace VantorLib;
 
 namespace
@@ -220,3 +224,5 @@ TEST (VantorLibProgram, ReadOnlyKeepsItsDefaults)
     EXPECT_EQ (program.getParameter (0)->getValue(), 0.3f); // values still move
     EXPECT_TRUE (program.isModified());                     // and the make-default did not clear the flag
 }
+
+} // namespace ParametricComponentTestFile

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PentodeCurveGeneratorTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -269,3 +273,5 @@ TEST (PentodeCurveRequestFile, RefusesMalformedRequestsNamingTheLine)
 }
 
 } // namespace
+
+} // namespace PentodeCurveGeneratorTestFile

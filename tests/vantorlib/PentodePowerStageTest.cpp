@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PentodePowerStageTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -451,3 +455,5 @@ TEST (PentodePowerStage, ProcessAllocatesNothing)
 }
 
 } // namespace
+
+} // namespace PentodePowerStageTestFile

@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PentodePowerStageThreadsTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -68,3 +72,5 @@ TEST (PentodePowerStageThreads, KnobsTurnWhileTheStageRuns)
 }
 
 } // namespace
+
+} // namespace PentodePowerStageThreadsTestFile

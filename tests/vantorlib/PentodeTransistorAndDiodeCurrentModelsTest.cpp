@@ -16,6 +16,10 @@
 #include <cmath>
 #include <limits>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PentodeTransistorAndDiodeCurrentModelsTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -213,3 +217,5 @@ TEST (DeviceCurrentModels, CombinedFunctionsDoNotAllocate)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (std::isfinite (sink));
 }
+
+} // namespace PentodeTransistorAndDiodeCurrentModelsTestFile

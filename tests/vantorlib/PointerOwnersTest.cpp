@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PointerOwnersTestFile
+{
+
 using VantorLib::AutoPointer;
 using VantorLib::ScopedPointer;
 
@@ -87,3 +91,5 @@ TEST (VantorLibPointerOwners, AutoPointerHandsItsObjectOn)
     EXPECT_EQ (block.get(), nullptr);
     EXPECT_EQ (moved.get()[7], 0.0);
 }
+
+} // namespace PointerOwnersTestFile

@@ -4,6 +4,10 @@
 
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PointersArrayTestFile
+{
+
 using VantorLib::PointersArray;
 
 namespace
@@ -81,3 +85,5 @@ TEST (VantorLibPointersArray, ResizeBringsNullSlots)
     EXPECT_TRUE (a.isEmpty());
     EXPECT_EQ (a.getCapacity(), 31);
 }
+
+} // namespace PointersArrayTestFile

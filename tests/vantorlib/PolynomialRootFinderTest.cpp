@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace PolynomialRootFinderTestFile
+{
+
 namespace
 {
 using Finder = VantorLib::PolynomialRootFinder;
@@ -299,3 +303,5 @@ TEST (VantorLibPolynomialRootFinder, FindrootAllocatesNothing)
     EXPECT_EQ (count, 10);
     EXPECT_EQ (cubeCount, 3);
 }
+
+} // namespace PolynomialRootFinderTestFile

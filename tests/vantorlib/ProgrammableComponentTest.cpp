@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace ProgrammableComponentTestFile
+{
+
 using namespace VantorLib;
 
 namespace
@@ -402,3 +406,5 @@ TEST (VantorLibProgrammableComponent, ValueChangesAllocateNothing)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_EQ (counter.count, 12);
 }
+
+} // namespace ProgrammableComponentTestFile

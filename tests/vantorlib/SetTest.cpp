@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace SetTestFile
+{
+
 using VantorLib::Array;
 using VantorLib::Set;
 using VantorLib::String;
@@ -91,3 +95,5 @@ TEST (VantorLibSet, InsertAllAndAddAll)
     EXPECT_FALSE (s.addAll (s));
     EXPECT_EQ (s.size(), 3);
 }
+
+} // namespace SetTestFile

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace SpecializedAudioProcessorTestFile
+{
+
 using namespace VantorLib;
 using Mode = AudioProcessor::ProcessingMode;
 using Routing = AudioProcessor::RoutingMode;
@@ -319,3 +323,5 @@ TEST (VantorLibProgrammableSpecializedAudioProcessor, ParametersDriveTheProcessi
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_FLOAT_EQ (out[0], 0.5f * std::pow (10.0f, 0.5f));
 }
+
+} // namespace SpecializedAudioProcessorTestFile

@@ -14,6 +14,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace SplineTableTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -212,3 +216,5 @@ TEST (SplineTable, LookupDoesNotAllocate)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (std::isfinite (sink));
 }
+
+} // namespace SplineTableTestFile

@@ -12,6 +12,10 @@
 #include <limits>
 #include <string>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace StringTestFile
+{
+
 using VantorLib::String;
 
 namespace
@@ -277,3 +281,5 @@ TEST (VantorLibString, SharingAllocatesNothing)
     }
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace StringTestFile

@@ -6,6 +6,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace StringThreadsTestFile
+{
+
 using VantorLib::String;
 
 // Strings are immutable and their buffers' counts change atomically: copies may be taken, compared and dropped
@@ -58,3 +62,5 @@ TEST (VantorLibStringThreads, LastReleaseOnAnotherThreadFreesTheBuffer)
     }
     SUCCEED(); // leaks, double frees and races are reported by the sanitizers
 }
+
+} // namespace StringThreadsTestFile

@@ -15,6 +15,10 @@
 #include <cmath>
 #include <limits>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace TriodeCurrentModelsTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -308,3 +312,5 @@ TEST (TriodeCurrentModels, ProcessPathsDoNotAllocate)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_FALSE (std::isnan (sink));
 }
+
+} // namespace TriodeCurrentModelsTestFile

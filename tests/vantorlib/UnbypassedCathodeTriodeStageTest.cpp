@@ -19,6 +19,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace UnbypassedCathodeTriodeStageTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -356,3 +360,5 @@ TEST (UnbypassedCathodeTriodeStage, ProcessResetAndRateChangesDoNotAllocate)
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (std::isfinite (sink));
 }
+
+} // namespace UnbypassedCathodeTriodeStageTestFile

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace VariantTestFile
+{
+
 using VantorLib::Array;
 using VantorLib::NamedVariant;
 using VantorLib::String;
@@ -145,3 +149,5 @@ TEST (VantorLibVariant, AssignmentReleasesAndCopies)
     v = Variant::null;
     EXPECT_TRUE (v.isNull());
 }
+
+} // namespace VariantTestFile

@@ -20,6 +20,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace VectorizedTriodeCurrentModelsTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -387,3 +391,5 @@ TEST (PackedType, BothFormsGiveTheSameBits)
     EXPECT_EQ (alignof (Packed<sse2>), 16u);
     EXPECT_EQ (sizeof (Packed<sse2>), 32u);
 }
+
+} // namespace VectorizedTriodeCurrentModelsTestFile

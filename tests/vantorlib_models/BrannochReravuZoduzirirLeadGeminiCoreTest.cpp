@@ -18,6 +18,10 @@
 #include <numbers>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace BrannochReravuZoduzirirLeadGeminiCoreTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -683,3 +687,5 @@ TEST (BrannochReravuZoduzirirLeadGeminiCore, ProcessAndResetDoNotAllocate)
 }
 
 } // namespace
+
+} // namespace BrannochReravuZoduzirirLeadGeminiCoreTestFile

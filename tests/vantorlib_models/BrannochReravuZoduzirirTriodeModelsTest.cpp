@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace BrannochReravuZoduzirirTriodeModelsTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -178,3 +182,5 @@ TEST (BrannochReravuZoduzirirTriodeModels, FourLanesGiveOneResult)
 }
 
 } // namespace
+
+} // namespace BrannochReravuZoduzirirTriodeModelsTestFile

@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace CleanCircuitSolverTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -963,3 +967,5 @@ TEST (CleanCircuitSolver, ProcessAndResetDoNotAllocate)
 }
 
 } // namespace
+
+} // namespace CleanCircuitSolverTestFile

@@ -8,6 +8,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FocusriteIsa110FiltersTestFile
+{
+
 // The coefficient formulas, the capacitor tables and the response figures are checked against numpy and
 // scipy.signal.bilinear by tests/probe/check_equaliser.py.
 
@@ -224,3 +228,5 @@ TEST (FocusriteIsa110Filters, ConstructionAtHalfKnobsAndRecomputationKeepsTheSta
     }();
     EXPECT_EQ (filter.process (0.0), next);
 }
+
+} // namespace FocusriteIsa110FiltersTestFile

@@ -9,6 +9,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace FocusriteIsa110SimplifiedTestFile
+{
+
 // The cascade of the model against the dumped sections and bands through scipy.signal.lfilter is checked by
 // tests/probe/check_equaliser.py.
 
@@ -292,3 +296,5 @@ TEST (FocusriteIsa110Simplified, ProcessingAndKnobChangesAllocateNothing)
     model.resetMemory();
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace FocusriteIsa110SimplifiedTestFile

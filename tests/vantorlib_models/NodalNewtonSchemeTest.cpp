@@ -10,6 +10,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace NodalNewtonSchemeTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -198,3 +202,5 @@ TEST (NodalNewtonScheme, SolveSampleEndsByConvergenceOrFailure)
 }
 
 } // namespace
+
+} // namespace NodalNewtonSchemeTestFile

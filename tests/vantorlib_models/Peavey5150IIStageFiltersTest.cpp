@@ -14,6 +14,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace Peavey5150IIStageFiltersTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -184,3 +188,5 @@ TEST (Peavey5150IIStageFiltersTest, FactorizerKeepsItsCascadeWhenAKnobGivesANonF
 }
 
 } // namespace
+
+} // namespace Peavey5150IIStageFiltersTestFile

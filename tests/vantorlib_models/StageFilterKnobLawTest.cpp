@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace StageFilterKnobLawTestFile
+{
+
 namespace
 {
 using VantorLib::StageFilterKnobLaw;
@@ -74,3 +78,5 @@ TEST (StageFilterKnobLawTest, EveryFloatInTheKnobRangeStaysWithinTheBounds)
 }
 
 } // namespace
+
+} // namespace StageFilterKnobLawTestFile

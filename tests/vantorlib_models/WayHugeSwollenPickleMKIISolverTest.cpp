@@ -6,6 +6,10 @@
 #include <limits>
 #include <memory>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace WayHugeSwollenPickleMKIISolverTestFile
+{
+
 using VantorLib::WayHugeSwollenPickleMKII;
 
 namespace
@@ -143,3 +147,5 @@ TEST (WayHugeSwollenPickleMKIISolver, CombinedDeviceLawsMatchTheSingleValues)
                 EXPECT_EQ (c, ib.calculateBaseCurrent1stDerivativeByVc (vb, ve, vc));
             }
 }
+
+} // namespace WayHugeSwollenPickleMKIISolverTestFile

@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace WayHugeSwollenPickleMKIITestFile
+{
+
 using VantorLib::WayHugeSwollenPickleMKII;
 
 namespace
@@ -287,3 +291,5 @@ TEST (WayHugeSwollenPickleMKII, ProcessingAllocatesNothing)
     }
     EXPECT_EQ (scope.count(), 0u);
 }
+
+} // namespace WayHugeSwollenPickleMKIITestFile

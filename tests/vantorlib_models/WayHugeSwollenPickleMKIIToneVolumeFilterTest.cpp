@@ -12,6 +12,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace WayHugeSwollenPickleMKIIToneVolumeFilterTestFile
+{
+
 // The coefficients against independent references (the published formulas with numpy, scipy's bilinear transform,
 // the poles over a knob grid, the network's natural frequencies) are checked by tests/probe/check_fuzz_tone.py.
 
@@ -242,3 +246,5 @@ TEST (WayHugeSwollenPickleMKIIToneVolumeFilter, GeneratorReproducesTheCoefficien
     EXPECT_EQ (result.exitCode, 0) << result.output;
     EXPECT_NE (result.output.find ("generated source and network: ok"), std::string::npos) << result.output;
 }
+
+} // namespace WayHugeSwollenPickleMKIIToneVolumeFilterTestFile

@@ -1,5 +1,6 @@
 #include "VantorLib/audio/AudioProcessor.h"
 
+#include "VantorLib/audio/SampleBlocks.h"
 #include "VantorLib/audio/SampleCount.h"
 
 #include <cmath>
@@ -12,12 +13,7 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 
-template <typename T>
-void clear (T* buffer, int numSamples) noexcept
-{
-    if (numSamples > 0)
-        std::memset (buffer, 0, static_cast<std::size_t> (numSamples) * sizeof (T));
-}
+using SampleBlocks::clear;
 } // namespace
 
 //==============================================================================

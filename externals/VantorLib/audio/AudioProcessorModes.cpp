@@ -2,6 +2,8 @@
 
 #include "VantorLib/audio/AudioProcessor.h"
 
+#include "VantorLib/audio/SampleBlocks.h"
+
 #include <cstring>
 
 namespace VantorLib
@@ -12,12 +14,7 @@ namespace
 /** Samples of silence fed through a processor per call of the temporary tail. */
 constexpr int tailChunk = 32;
 
-template <typename T>
-void clear (T* buffer, int numSamples) noexcept
-{
-    if (numSamples > 0)
-        std::memset (buffer, 0, static_cast<std::size_t> (numSamples) * sizeof (T));
-}
+using SampleBlocks::clear;
 
 template <typename T>
 void copy (const T* source, T* destination, int numSamples) noexcept

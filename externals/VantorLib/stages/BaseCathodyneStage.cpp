@@ -1,5 +1,7 @@
 #include "VantorLib/stages/BaseCathodyneStage.h"
 
+#include "VantorLib/stages/StageConstants.h"
+
 #include "VantorLib/stages/TriodeNodeEquations.h"
 
 namespace VantorLib
@@ -7,8 +9,7 @@ namespace VantorLib
 
 namespace
 {
-/** The DC blocker's corner once the idle point is solved, hertz. */
-constexpr double dcBlockerCorner = 10.0;
+using StageConstants::dcBlockerCorner;
 } // namespace
 
 BaseCathodyneStage::BaseCathodyneStage (const TriodeModel& triode, const CathodyneStageComponents& c,

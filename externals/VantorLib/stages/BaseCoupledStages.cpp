@@ -1,12 +1,13 @@
 #include "VantorLib/stages/BaseCoupledStages.h"
 
+#include "VantorLib/stages/StageConstants.h"
+
 namespace VantorLib
 {
 
 namespace
 {
-/** The DC blocker's corner, hertz. */
-constexpr double dcBlockerCorner = 10.0;
+using StageConstants::dcBlockerCorner;
 } // namespace
 
 BaseCoupledStages::BaseCoupledStages (const TriodeModel& triode, const CoupledStagesComponents& c, double rate) noexcept

@@ -1,5 +1,7 @@
 #include "VantorLib/stages/BasePentodeCoupledStages.h"
 
+#include "VantorLib/stages/StageConstants.h"
+
 #include <cmath>
 
 namespace VantorLib
@@ -7,8 +9,7 @@ namespace VantorLib
 
 namespace
 {
-/** The DC blocker's corner, hertz. */
-constexpr double dcBlockerCorner = 10.0;
+using StageConstants::dcBlockerCorner;
 constexpr int componentCount = int (sizeof (PushPullPentodeCoupledStagesComponents) / sizeof (double));
 } // namespace
 

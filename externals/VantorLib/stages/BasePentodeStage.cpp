@@ -1,5 +1,7 @@
 #include "VantorLib/stages/BasePentodeStage.h"
 
+#include "VantorLib/stages/StageConstants.h"
+
 #include <cmath>
 
 namespace VantorLib
@@ -7,8 +9,7 @@ namespace VantorLib
 
 namespace
 {
-/** The DC blocker's corner once the operating point is solved, hertz. */
-constexpr double dcBlockerCorner = 10.0;
+using StageConstants::dcBlockerCorner;
 } // namespace
 
 BasePentodeStage::BasePentodeStage (const PentodeModel& pentode, PentodeStageComponents c, double rate) noexcept

@@ -1,5 +1,7 @@
 #include "VantorLib/stages/BaseTriodeStage.h"
 
+#include "VantorLib/stages/StageConstants.h"
+
 #include <cmath>
 
 namespace VantorLib
@@ -7,10 +9,8 @@ namespace VantorLib
 
 namespace
 {
-/** The input at which the stage is solved at cut-off, volts. */
-constexpr double cutOffInput = -1.0e6;
-/** The DC blocker's corner once the operating points are solved, hertz. */
-constexpr double dcBlockerCorner = 10.0;
+using StageConstants::cutOffInput;
+using StageConstants::dcBlockerCorner;
 } // namespace
 
 BaseTriodeStage::BaseTriodeStage (const TriodeModel& triode, const TriodeStageComponents& c, double rate) noexcept

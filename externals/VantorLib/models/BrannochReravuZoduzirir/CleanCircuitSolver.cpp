@@ -13,14 +13,14 @@ namespace
 {
 
 /** A triode law's current and its derivatives by grid, cathode and plate voltage. */
-struct LawValues
+struct CleanLawValues
 {
     double current, byVg, byVk, byVp;
 };
 
-struct TriodeValues
+struct CleanTriodeValues
 {
-    LawValues gridA, plateA, gridB, plateB;
+    CleanLawValues gridA, plateA, gridB, plateB;
 };
 
 /** What one iteration knows of the capacitors: each one's capacitance as far as it is in circuit (0 for an empty
@@ -120,8 +120,8 @@ VANTORLIB_CLEAN_INLINE void companionCurrents (const double* v, double x,
         });
 }
 
-VANTORLIB_CLEAN_INLINE void evaluate (const TriodeModel& set, double vg, double vk, double vp, LawValues& grid,
-                                      LawValues& plate) noexcept
+VANTORLIB_CLEAN_INLINE void evaluate (const TriodeModel& set, double vg, double vk, double vp, CleanLawValues& grid,
+                                      CleanLawValues& plate) noexcept
 {
     set.gridCurrentModel->calculateGridCurrentAndDerivatives (vg, vk, vp, grid.current, grid.byVg, grid.byVk,
                                                               grid.byVp);
@@ -182,13 +182,13 @@ VANTORLIB_CLEAN_INLINE Linear1 linearNodes1 (const Solver& s, const double* v, c
 }
 
 VANTORLIB_CLEAN_INLINE void triodes1 (const TriodeModel& a, const TriodeModel& b, const double* v, double x,
-                                      TriodeValues& t) noexcept
+                                      CleanTriodeValues& t) noexcept
 {
     evaluate (a, x, v[1], v[0], t.gridA, t.plateA);
     evaluate (b, v[8], v[10], v[9], t.gridB, t.plateB);
 }
 
-VANTORLIB_CLEAN_INLINE void residuals1 (const double* c, const double* v, const double* i, const TriodeValues& t,
+VANTORLIB_CLEAN_INLINE void residuals1 (const double* c, const double* v, const double* i, const CleanTriodeValues& t,
                                         double* f) noexcept
 {
     const double ipA = t.plateA.current, igA = t.gridA.current, ipB = t.plateB.current, igB = t.gridB.current;
@@ -209,7 +209,7 @@ VANTORLIB_CLEAN_INLINE void residuals1 (const double* c, const double* v, const 
 /** The Jacobian of F0, F2, F4, F5, F6, F8, F9 by V0, V2, V4, V5, V6, V8, V9 (rows and columns in that order), with
     nodes 3, 7 and 11 substituted and the cathodes held: triode A by its plate derivative, triode B by its grid and
     plate derivatives. Only the entries of the fixed pattern are written; the solve reads no others. */
-VANTORLIB_CLEAN_INLINE void jacobian1 (const double* c, const Caps1& caps, const Linear1& l, const TriodeValues& t,
+VANTORLIB_CLEAN_INLINE void jacobian1 (const double* c, const Caps1& caps, const Linear1& l, const CleanTriodeValues& t,
                                        double (&j)[7][7]) noexcept
 {
     const double* g = caps.g;
@@ -272,13 +272,13 @@ enum Cap2
 };
 
 VANTORLIB_CLEAN_INLINE void triodes2 (const TriodeModel& a, const TriodeModel& b, const double* c, const double* v,
-                                      double x, TriodeValues& t) noexcept
+                                      double x, CleanTriodeValues& t) noexcept
 {
     evaluate (a, x, v[1], v[0], t.gridA, t.plateA);
     evaluate (b, v[5], v[6], c[1], t.gridB, t.plateB);
 }
 
-VANTORLIB_CLEAN_INLINE void residuals2 (const double* c, const double* v, const double* i, const TriodeValues& t,
+VANTORLIB_CLEAN_INLINE void residuals2 (const double* c, const double* v, const double* i, const CleanTriodeValues& t,
                                         double* f) noexcept
 {
     const double ipA = t.plateA.current, igA = t.gridA.current, ipB = t.plateB.current, igB = t.gridB.current;
@@ -295,7 +295,7 @@ VANTORLIB_CLEAN_INLINE void residuals2 (const double* c, const double* v, const 
 /** The Jacobian of every node equation by every node: triode A by its cathode and plate derivatives, triode B
     (whose plate is the supply) by its grid and cathode derivatives. Only the entries of the fixed pattern are
     written; the solve reads no others. */
-VANTORLIB_CLEAN_INLINE void jacobian2 (const double* c, const Caps2& caps, const TriodeValues& t,
+VANTORLIB_CLEAN_INLINE void jacobian2 (const double* c, const Caps2& caps, const CleanTriodeValues& t,
                                        double (&j)[8][8]) noexcept
 {
     const double* g = caps.g;
@@ -337,7 +337,7 @@ struct Equations<Circuit1>
 
     /** Residuals and Jacobian of the variables at v; sets nodes 3, 7 and 11 of v from the variables first. */
     template <typename Solver>
-    static void system (const Solver& s, double* v, double x, Caps& caps, TriodeValues& t, double (&f)[7],
+    static void system (const Solver& s, double* v, double x, Caps& caps, CleanTriodeValues& t, double (&f)[7],
                         double (&j)[7][7]) noexcept
     {
         const Linear1 l = linearNodes1 (s, v, caps);
@@ -355,7 +355,7 @@ struct Equations<Circuit1>
 
     /** The cathodes from their equations with the currents of this iteration. */
     template <typename Solver>
-    static void afterUpdate (const Solver& s, double* v, const Caps& caps, const TriodeValues& t) noexcept
+    static void afterUpdate (const Solver& s, double* v, const Caps& caps, const CleanTriodeValues& t) noexcept
     {
         const double* c = s.components;
         const double g7 = caps.g[bypassA1], g25 = caps.g[bypassB1];
@@ -378,7 +378,7 @@ struct Equations<Circuit1>
     template <typename Solver>
     static void allResiduals (const Solver& s, const double* v, double x, const Caps& caps, double* f) noexcept
     {
-        TriodeValues t;
+        CleanTriodeValues t;
         triodes1 (s.deviceSetA, s.deviceSetB, v, x, t);
         residuals1 (s.components, v, caps.current, t, f);
     }
@@ -390,7 +390,7 @@ struct Equations<Circuit2>
     using Caps = Caps2;
 
     template <typename Solver>
-    static void system (const Solver& s, double* v, double x, Caps& caps, TriodeValues& t, double (&f)[8],
+    static void system (const Solver& s, double* v, double x, Caps& caps, CleanTriodeValues& t, double (&f)[8],
                         double (&j)[8][8]) noexcept
     {
         companionCurrents<Circuit2> (v, x, caps);
@@ -400,7 +400,7 @@ struct Equations<Circuit2>
     }
 
     template <typename Solver>
-    static void afterUpdate (const Solver&, double*, const Caps&, const TriodeValues&) noexcept
+    static void afterUpdate (const Solver&, double*, const Caps&, const CleanTriodeValues&) noexcept
     {
     }
 
@@ -412,23 +412,23 @@ struct Equations<Circuit2>
     template <typename Solver>
     static void allResiduals (const Solver& s, const double* v, double x, const Caps& caps, double* f) noexcept
     {
-        TriodeValues t;
+        CleanTriodeValues t;
         triodes2 (s.deviceSetA, s.deviceSetB, s.components, v, x, t);
         residuals2 (s.components, v, caps.current, t, f);
     }
 };
 
-constexpr double constructionStepFactor = 0.72;
-constexpr std::int32_t constructionIterationBudget = 9;
-constexpr float constructionTolerance = 0.001f;
+constexpr double cleanConstructionStepFactor = 0.72;
+constexpr std::int32_t cleanConstructionIterationBudget = 9;
+constexpr float cleanConstructionTolerance = 0.001f;
 
 } // namespace
 
 template <typename Circuit>
 CleanCircuitSolver<Circuit>::CleanCircuitSolver (float rate, const TriodeModel& setA, const TriodeModel& setB) noexcept
     : deviceSetA (setA), deviceSetB (setB), sampleRate (rate), input (0.0), previousInput (0.0),
-      outputNode (Circuit::outputNode), stepFactor (constructionStepFactor),
-      iterationBudget (constructionIterationBudget), tolerance (constructionTolerance)
+      outputNode (Circuit::outputNode), stepFactor (cleanConstructionStepFactor),
+      iterationBudget (cleanConstructionIterationBudget), tolerance (cleanConstructionTolerance)
 {
     for (int slot = 0; slot < numSlots; ++slot)
         components[slot] = Circuit::components[slot];
@@ -510,7 +510,7 @@ double CleanCircuitSolver<Circuit>::process (double x) noexcept
         {
             // The components and the rate are read afresh at every iteration.
             companions<Circuit> (*this, caps);
-            TriodeValues t;
+            CleanTriodeValues t;
             double f[numVariables];
             double j[numVariables][numVariables];
             Equations<Circuit>::system (*this, v, x, caps, t, f, j);

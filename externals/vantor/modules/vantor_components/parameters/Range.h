@@ -56,4 +56,10 @@ struct Range
     bool operator!= (const Range& other) const noexcept { return !(*this == other); }
 };
 
+/** A linear range from minimum to maximum with both ends included. */
+inline Range<float> linearRange (float minimum, float maximum) noexcept
+{
+    return Range<float>{ minimum, maximum, linearScale, 0.0f, 0.0f, true, true };
+}
+
 } // namespace Vantor

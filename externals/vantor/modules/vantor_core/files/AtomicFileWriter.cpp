@@ -24,7 +24,7 @@ namespace Vantor
 namespace
 {
 
-Result errorResult (int errorNumber)
+Result errnoResult (int errorNumber)
 {
     return Result::failure (String (std::strerror (errorNumber)));
 }
@@ -52,22 +52,22 @@ Result missingLinkTarget (const std::string& link, std::string& resolved)
             const size_t slash = current.rfind ('/');
             const std::string name = current.substr (slash + 1);
             if (name.empty())
-                return errorResult (EISDIR);
+                return errnoResult (EISDIR);
             char* folder = ::realpath (folderOf (current).c_str(), nullptr);
             if (folder == nullptr)
-                return errorResult (errno);
+                return errnoResult (errno);
             resolved = std::string (folder) + (folder[1] == 0 ? "" : "/") + name;
             std::free (folder);
             return Result::success();
         }
         if (length < 0)
-            return errorResult (errno);
+            return errnoResult (errno);
         if (static_cast<size_t> (length) == sizeof (target))
-            return errorResult (ENAMETOOLONG);
+            return errnoResult (ENAMETOOLONG);
         const std::string next (target, static_cast<size_t> (length));
         current = next.front() == '/' ? next : folderOf (current) + "/" + next;
     }
-    return errorResult (ELOOP);
+    return errnoResult (ELOOP);
 }
 
 /** The path the save really replaces: the path itself, or for a symbolic link the file its chain
@@ -83,7 +83,7 @@ Result resolveTarget (const std::string& path, std::string& resolved)
     }
     char* real = ::realpath (path.c_str(), nullptr);
     if (real == nullptr)
-        return errno == ENOENT ? missingLinkTarget (path, resolved) : errorResult (errno);
+        return errno == ENOENT ? missingLinkTarget (path, resolved) : errnoResult (errno);
     resolved = real;
     std::free (real);
     return Result::success();
@@ -229,7 +229,7 @@ Result AtomicFileWriter::replaceWithData (const File& target, const void* data, 
     if (::stat (path.c_str(), &info) == 0)
     {
         if (S_ISDIR (info.st_mode))
-            return errorResult (EISDIR);
+            return errnoResult (EISDIR);
         if (!S_ISREG (info.st_mode))
             return Result::failure ("Not a regular file");
         keepMode = true;
@@ -237,7 +237,7 @@ Result AtomicFileWriter::replaceWithData (const File& target, const void* data, 
     }
     else if (errno != ENOENT)
     {
-        return errorResult (errno);
+        return errnoResult (errno);
     }
 
     removeLeftovers (folder, name);
@@ -254,7 +254,7 @@ Result AtomicFileWriter::replaceWithData (const File& target, const void* data, 
             fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         while (fd < 0 && errno == EINTR);
         if (fd < 0 && errno != EEXIST)
-            return errorResult (errno);
+            return errnoResult (errno);
         if (fd < 0)
             continue;
 
@@ -272,7 +272,7 @@ Result AtomicFileWriter::replaceWithData (const File& target, const void* data, 
             lockDescriptor = ::fcntl (fd, F_DUPFD_CLOEXEC, 0);
     }
     if (fd < 0)
-        return errorResult (EEXIST);
+        return errnoResult (EEXIST);
 
     // Until the rename the target is untouched; any failure removes the temporary file.
     const auto abandon = [&] (int errorNumber)
@@ -282,7 +282,7 @@ Result AtomicFileWriter::replaceWithData (const File& target, const void* data, 
         ::unlink (temporary.c_str());
         if (lockDescriptor >= 0)
             ::close (lockDescriptor);
-        return errorResult (errorNumber);
+        return errnoResult (errorNumber);
     };
 
     if (keepMode && ::fchmod (fd, mode) != 0)
@@ -303,12 +303,12 @@ Result AtomicFileWriter::replaceWithData (const File& target, const void* data, 
     // The rename is only durable once the folder itself is on disk.
     const int folderDescriptor = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderDescriptor < 0)
-        return errorResult (errno);
+        return errnoResult (errno);
     const int synced = syncDescriptor (folderDescriptor);
     const int syncError = errno;
     ::close (folderDescriptor);
     if (synced != 0 && syncError != EINVAL) // some file systems cannot sync folders
-        return errorResult (syncError);
+        return errnoResult (syncError);
     return Result::success();
 }
 

@@ -8,10 +8,10 @@ namespace Vantor
 
 namespace
 {
-constexpr float constructionRate = 44100.0f; // Hz
+constexpr float consolidatorConstructionRate = 44100.0f; // Hz
 } // namespace
 
-Daziv::Consolidator::Consolidator() : mirror (constructionRate)
+Daziv::Consolidator::Consolidator() : mirror (consolidatorConstructionRate)
 {
     mirror.forBothChannels ([] (IRCabinetProcessor& channel) { channel.getDelay().setCrossfadeEnabled (false); });
 }

@@ -7,7 +7,7 @@ namespace Vantor
 
 namespace
 {
-constexpr float constructionRate = 44100.0f; // Hz
+constexpr float dualChannelConstructionRate = 44100.0f; // Hz
 
 void applyPan (float* left, float* right, int numSamples, float pan) noexcept
 {
@@ -20,7 +20,7 @@ void applyPan (float* left, float* right, int numSamples, float pan) noexcept
 } // namespace
 
 IRCabinetDualChannelProcessor::IRCabinetDualChannelProcessor (float sampleRate)
-    : SpecializedAudioProcessor<float> (2, 2, sampleRate), channel1 (constructionRate), channel2 (constructionRate)
+    : SpecializedAudioProcessor<float> (2, 2, sampleRate), channel1 (dualChannelConstructionRate), channel2 (dualChannelConstructionRate)
 {
     channel1.setSampleRate (sampleRate);
     channel2.setSampleRate (sampleRate);

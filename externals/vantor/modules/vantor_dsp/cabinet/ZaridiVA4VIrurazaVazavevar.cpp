@@ -14,7 +14,7 @@ namespace Vantor
 
 namespace
 {
-constexpr float twoPi = 6.2831855f;
+constexpr float twoPiFloat = 6.2831855f;
 constexpr float speedOfSound = 343.1f; // m/s
 constexpr float delayReferenceRate = 44100.0f;
 constexpr float postFilterThreshold = 1.0e-6f;
@@ -104,8 +104,8 @@ ZaridiVA4VIrurazaVazavevar::Placement ZaridiVA4VIrurazaVazavevar::place (const I
 
     float angle = std::atan2 (y, x);
     if (angle < 0.0f)
-        angle += twoPi;
-    angle /= twoPi;
+        angle += twoPiFloat;
+    angle /= twoPiFloat;
     int t = static_cast<int> (static_cast<float> (handler.angleCount) * angle);
     if (t >= handler.angleCount)
         t -= 1;

@@ -17,7 +17,7 @@ const float FFTConvolver::zero[FFTConvolver::neutralLength] = {};
 
 namespace
 {
-constexpr int lanes = SpectrumAccumulator::lanes;
+constexpr int accumulatorLanes = SpectrumAccumulator::lanes;
 constexpr int recordFloats = SpectrumAccumulator::recordFloats;
 constexpr std::align_val_t recordAlignment{ SpectrumAccumulator::alignment };
 } // namespace
@@ -58,8 +58,8 @@ void FFTConvolver::storeRecords (AlignedFloats& spectra, int segment,
     for (int g = 0; g < groupCount; ++g)
     {
         float* target = record (spectra, g, segment);
-        std::memcpy (target, spectrum.real() + g * lanes, lanes * sizeof (float));
-        std::memcpy (target + lanes, spectrum.imaginary() + g * lanes, lanes * sizeof (float));
+        std::memcpy (target, spectrum.real() + g * accumulatorLanes, accumulatorLanes * sizeof (float));
+        std::memcpy (target + accumulatorLanes, spectrum.imaginary() + g * accumulatorLanes, accumulatorLanes * sizeof (float));
     }
 }
 
@@ -129,18 +129,18 @@ void FFTConvolver::updateSegments()
     fftSize = 2 * partition;
     segmentCount = static_cast<int> ((static_cast<std::int64_t> (kernelLength) + partition - 1) / partition);
     complexSize = partition + 1;
-    groupCount = (complexSize + lanes - 1) / lanes;
+    groupCount = (complexSize + accumulatorLanes - 1) / accumulatorLanes;
 
     const std::size_t records = static_cast<std::size_t> (groupCount) * static_cast<std::size_t> (segmentCount);
     segments.allocate (records * recordFloats);
     kernelSegments.allocate (records * recordFloats);
 
     // The spectra hold whole groups; the bins beyond the complex size stay zero.
-    newest.resize (groupCount * lanes);
+    newest.resize (groupCount * accumulatorLanes);
     newest.clear();
-    preMultiplied.resize (groupCount * lanes);
+    preMultiplied.resize (groupCount * accumulatorLanes);
     preMultiplied.clear();
-    convolved.resize (groupCount * lanes);
+    convolved.resize (groupCount * accumulatorLanes);
     convolved.clear();
 
     fft.initialize (static_cast<unsigned long> (fftSize));
@@ -191,17 +191,17 @@ void FFTConvolver::process (const float* input, float* output, int count) noexce
         for (int g = 0; g < groupCount; ++g)
         {
             const float* k = record (kernelSegments, g, 0);
-            const int b = g * lanes;
+            const int b = g * accumulatorLanes;
             const float* newRe = newest.real() + b;
             const float* newIm = newest.imaginary() + b;
             const float* preRe = preMultiplied.real() + b;
             const float* preIm = preMultiplied.imaginary() + b;
             float* outRe = convolved.real() + b;
             float* outIm = convolved.imaginary() + b;
-            for (int l = 0; l < lanes; ++l)
+            for (int l = 0; l < accumulatorLanes; ++l)
             {
-                outRe[l] = preRe[l] + (newRe[l] * k[l] - newIm[l] * k[lanes + l]);
-                outIm[l] = preIm[l] + (newRe[l] * k[lanes + l] + newIm[l] * k[l]);
+                outRe[l] = preRe[l] + (newRe[l] * k[l] - newIm[l] * k[accumulatorLanes + l]);
+                outIm[l] = preIm[l] + (newRe[l] * k[accumulatorLanes + l] + newIm[l] * k[l]);
             }
         }
         fft.ifft (fftBuffer.data(), convolved.real(), convolved.imaginary());

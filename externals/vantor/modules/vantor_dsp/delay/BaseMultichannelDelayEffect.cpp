@@ -10,10 +10,6 @@ namespace Vantor
 
 namespace
 {
-Range<float> linearRange (float minimum, float maximum)
-{
-    return Range<float>{ minimum, maximum, linearScale, 0.0f, 0.0f, true, true };
-}
 
 constexpr float lineRate = 44100.0f;
 constexpr int lineDelay = 44100;

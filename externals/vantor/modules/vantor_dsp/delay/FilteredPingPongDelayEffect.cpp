@@ -8,10 +8,6 @@ namespace Vantor
 
 namespace
 {
-Range<float> linearRange (float minimum, float maximum)
-{
-    return Range<float>{ minimum, maximum, linearScale, 0.0f, 0.0f, true, true };
-}
 
 Range<float> bentRange (float minimum, float maximum)
 {

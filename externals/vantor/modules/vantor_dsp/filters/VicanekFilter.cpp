@@ -8,7 +8,7 @@ namespace Vantor
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+constexpr double vicanekTwoPi = 6.283185307179586;
 constexpr double twoOverPiSquared = 0.20264236728467555;
 
 // Lower limits of the design inputs: the design divides by the frequency (through sin^2 (w/2) and
@@ -60,7 +60,7 @@ VicanekCoefficients designVicanekCoefficients (const VicanekDesign& design) noex
 
     // 1. Normalised frequency in single precision, at most 0.7 of the sample rate.
     const float x = std::min (f / design.sampleRate, 0.7f);
-    const double w = twoPi * static_cast<double> (x);
+    const double w = vicanekTwoPi * static_cast<double> (x);
 
     // 2. Effective Q and pole damping.
     float qEffective = q;

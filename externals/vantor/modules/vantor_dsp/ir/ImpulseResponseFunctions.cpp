@@ -17,7 +17,7 @@ namespace
 constexpr float floorDecibels = 192.0f;
 
 template <typename T>
-bool refuse (T* output, int n) noexcept
+bool refuseResponse (T* output, int n) noexcept
 {
     if (output != nullptr && n >= 1)
         std::fill_n (output, n, T (0));
@@ -30,11 +30,11 @@ bool ImpulseResponseFunctions::compensateToMinimumPhase (T* output, const T* mea
 {
     if (output == nullptr || measured == nullptr || target == nullptr || n < 4 ||
         !std::has_single_bit (static_cast<unsigned> (n)) || !FFTPlans::isSupportedSize (static_cast<unsigned long> (n)))
-        return refuse (output, n);
+        return refuseResponse (output, n);
 
     const auto finite = [] (T v) { return std::isfinite (v); };
     if (!std::all_of (measured, measured + n, finite) || !std::all_of (target, target + n, finite))
-        return refuse (output, n);
+        return refuseResponse (output, n);
 
     const int count = n + 2;
     const int half = n / 2;
@@ -56,7 +56,7 @@ bool ImpulseResponseFunctions::compensateToMinimumPhase (T* output, const T* mea
         peak = std::max (peak, measuredMagnitude[k]);
     }
     if (!(peak > 0.0))
-        return refuse (output, n);
+        return refuseResponse (output, n);
 
     // |T| / |M| with |M| floored at 192 dB below its peak; clamped to the largest T.
     const double floor = peak * std::pow (10.0, -static_cast<double> (floorDecibels) / 20.0);
@@ -70,12 +70,12 @@ bool ImpulseResponseFunctions::compensateToMinimumPhase (T* output, const T* mea
 
     std::vector<T> result (static_cast<std::size_t> (count));
     if (!SpectrumFunctions::convertToMinimumPhase (result.data(), quotient.data(), n, static_cast<T> (floorDecibels)))
-        return refuse (output, n);
+        return refuseResponse (output, n);
 
     std::vector<T> taps (static_cast<std::size_t> (n));
     fft.ifft (taps.data(), result.data());
     if (!std::all_of (taps.begin(), taps.end(), finite))
-        return refuse (output, n);
+        return refuseResponse (output, n);
 
     std::copy (taps.begin(), taps.end(), output);
     return true;

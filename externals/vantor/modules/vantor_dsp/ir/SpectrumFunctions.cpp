@@ -19,7 +19,7 @@ bool allFinite (const T* values, int count) noexcept
 }
 
 template <typename T>
-bool refuse (T* output, int n) noexcept
+bool refuseSpectrum (T* output, int n) noexcept
 {
     if (output != nullptr && n >= 1)
         std::fill_n (output, n + 2, T (0));
@@ -32,12 +32,12 @@ bool SpectrumFunctions::convertToMinimumPhase (T* output, const T* spectrum, int
 {
     if (output == nullptr || spectrum == nullptr || n < 4 || !std::has_single_bit (static_cast<unsigned> (n)) ||
         !FFTPlans::isSupportedSize (static_cast<unsigned long> (n)))
-        return refuse (output, n);
+        return refuseSpectrum (output, n);
 
     const int count = n + 2;
     const int half = n / 2;
     if (!allFinite (spectrum, count))
-        return refuse (output, n);
+        return refuseSpectrum (output, n);
 
     // Magnitudes of bins 0 .. n/2, imaginary parts 0.
     std::vector<T> bins (spectrum, spectrum + count);
@@ -55,7 +55,7 @@ bool SpectrumFunctions::convertToMinimumPhase (T* output, const T* spectrum, int
         sum += value;
     }
     if (!(peak > T (0)))
-        return refuse (output, n);
+        return refuseSpectrum (output, n);
 
     const T mean = sum / static_cast<T> (count);
     const T floor = std::pow (T (10), (T (20) * std::log10 (peak) - floorDecibels) * T (0.05));
@@ -103,7 +103,7 @@ bool SpectrumFunctions::convertToMinimumPhase (T* output, const T* spectrum, int
     bins[1] = T (0);
 
     if (!allFinite (bins.data(), count))
-        return refuse (output, n);
+        return refuseSpectrum (output, n);
 
     std::copy (bins.begin(), bins.end(), output);
     return true;

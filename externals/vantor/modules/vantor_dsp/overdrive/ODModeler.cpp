@@ -12,7 +12,7 @@ namespace Vantor
 namespace
 {
 constexpr double twoPi = 2.0 * std::numbers::pi;
-constexpr float constructionRate = 44100.0f; // Hz
+constexpr float modelerConstructionRate = 44100.0f; // Hz
 
 // The clippers before the parameters are applied.
 constexpr double initialInputKnee = 0.25;
@@ -28,8 +28,8 @@ constexpr double largestLowPassCoefficient = 0.999999;
 } // namespace
 
 ODModeler::ODModeler()
-    : ProgrammableSpecializedAudioProcessor<double> (1, 1, constructionRate, "OD Modeler", numParameters),
-      toneCircuit (0.0, constructionRate), highPassSampleRate (constructionRate), lowPassSampleRate (constructionRate)
+    : ProgrammableSpecializedAudioProcessor<double> (1, 1, modelerConstructionRate, "OD Modeler", numParameters),
+      toneCircuit (0.0, modelerConstructionRate), highPassSampleRate (modelerConstructionRate), lowPassSampleRate (modelerConstructionRate)
 {
     inputClipper.positiveKnee = initialInputKnee;
     inputClipper.negativeKnee = initialInputKnee;

@@ -10,7 +10,7 @@ namespace Vantor
 namespace
 {
 // The smallest normal float: an energy below it counts as none.
-constexpr double smallestEnergy = 1.1754943508222875e-38;
+constexpr double detectorSmallestEnergy = 1.1754943508222875e-38;
 
 constexpr int minimumWindowSize = 4;
 // The transform is twice the window, and FFTPlans serves up to 65536 points.
@@ -232,7 +232,7 @@ void PitchDetector<T>::refine (int lag, PitchInfo& info) const noexcept
     }
 
     const double energy = h[lag] + t[lag];
-    const double clarity = energy >= smallestEnergy ? 1.0 - minimum / energy : 0.0;
+    const double clarity = energy >= detectorSmallestEnergy ? 1.0 - minimum / energy : 0.0;
     info.frequency = 1.0 / (static_cast<double> (lag) + offset);
     info.clarity = std::clamp (clarity, 0.0, 1.0);
 }

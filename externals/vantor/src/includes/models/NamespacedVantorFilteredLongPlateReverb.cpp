@@ -11,11 +11,6 @@ namespace
 {
 constexpr float buildRate = 44100.0f;
 
-Range<float> linearRange (float minimum, float maximum)
-{
-    return Range<float>{ minimum, maximum, linearScale, 0.0f, 0.0f, true, true };
-}
-
 Range<float> bentRange (float minimum, float maximum)
 {
     return Range<float>{ minimum, maximum, bentScale, 9.0f, 0.0f, true, true };

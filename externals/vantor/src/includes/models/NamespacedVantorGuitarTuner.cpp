@@ -15,15 +15,6 @@ constexpr int hopSize = 1024;
 constexpr double referenceFrequency = 220.0; // Hz: A5 = 440 Hz with the octave factor of 0.5
 constexpr double initialSensitivity = 800.0;
 
-Range<float> linearRange (float minimum, float maximum)
-{
-    Range<float> range;
-    range.minimum = minimum;
-    range.maximum = maximum;
-    range.scaleType = linearScale;
-    return range;
-}
-
 void pass (const double* input, double* output, int numSamples) noexcept
 {
     if (input != output)

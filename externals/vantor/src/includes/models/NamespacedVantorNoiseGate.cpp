@@ -3,14 +3,6 @@
 namespace Vantor
 {
 
-namespace
-{
-Range<float> linearRange (float minimum, float maximum)
-{
-    return Range<float>{ minimum, maximum, linearScale, 0.0f, 0.0f, true, true };
-}
-} // namespace
-
 NoiseGate::NoiseGate (const String& name, float initialSampleRate)
     : ProgrammableSpecializedAudioProcessor<double> (1, 1, initialSampleRate, name, Parameter::count)
 {

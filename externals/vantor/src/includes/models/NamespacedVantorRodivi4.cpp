@@ -11,11 +11,6 @@ namespace
 {
 using P = Rodivi4::Parameter;
 
-Range<float> linearRange (float minimum, float maximum)
-{
-    return Range<float>{ minimum, maximum, linearScale, 0.0f, 0.0f, true, true };
-}
-
 float decibelsToGain (float decibels)
 {
     return std::pow (10.0f, decibels * 0.05f);
