@@ -54,6 +54,9 @@ const std::vector<StageFilterClass>& stageFilterClasses();
 /** The 5150 II model's classes (Peavey5150IIStageFilters.cpp). */
 void addPeavey5150IIStageFilters (std::vector<StageFilterClass>& table);
 
+/** The VH4 model's classes (DiezelVH4StageFilters.cpp). */
+void addDiezelVH4StageFilters (std::vector<StageFilterClass>& table);
+
 //======================================================================================================================
 // Adapters for the model files.
 

@@ -20,6 +20,7 @@ const std::vector<StageFilterClass>& stageFilterClasses()
     {
         std::vector<StageFilterClass> classes;
         addPeavey5150IIStageFilters (classes);
+        addDiezelVH4StageFilters (classes);
         return classes;
     }();
     return table;
