@@ -5,58 +5,46 @@
 
 #include "VantorLib/models/DiezelVH4/NamespacedDiezelVH4IncludeAll.h"
 
+#include "StageFilterBenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
 {
 constexpr double stageZs = 41095.890410958906;
 
-template <typename Filter>
-void evaluate (benchmark::State& state, Filter& filter)
-{
-    int knob = 0;
-    float value = 0.3f;
-    for (auto _ : state)
-    {
-        filter.setParameter (knob, value, true);
-        benchmark::DoNotOptimize (filter.getDigitalNumerator()[1]);
-        knob = (knob + 1) % Filter::numParameters;
-        value = value < 0.5f ? 0.7f : 0.3f;
-    }
-}
-
 void BM_Interstage12Channel2 (benchmark::State& state)
 {
     VantorLib::DiezelVH4Interstage12Channel2 filter (192000.0f, stageZs);
-    evaluate (state, filter);
+    tessivar::bench::evaluateStageFilter (state, filter);
 }
 BENCHMARK (BM_Interstage12Channel2);
 
 void BM_Interstage23Channel2 (benchmark::State& state)
 {
     VantorLib::DiezelVH4Interstage23Channel2 filter (192000.0f, stageZs);
-    evaluate (state, filter);
+    tessivar::bench::evaluateStageFilter (state, filter);
 }
 BENCHMARK (BM_Interstage23Channel2);
 
 void BM_Interstage12Channel3 (benchmark::State& state)
 {
     VantorLib::DiezelVH4Interstage12Channel3 filter (192000.0f, stageZs);
-    evaluate (state, filter);
+    tessivar::bench::evaluateStageFilter (state, filter);
 }
 BENCHMARK (BM_Interstage12Channel3);
 
 void BM_LinearizedPowerAmp (benchmark::State& state)
 {
     VantorLib::DiezelVH4LinearizedPowerAmp filter (192000.0f, 1000.0);
-    evaluate (state, filter);
+    tessivar::bench::evaluateStageFilter (state, filter);
 }
 BENCHMARK (BM_LinearizedPowerAmp);
 
 void BM_TonestackChannel2 (benchmark::State& state)
 {
     VantorLib::DiezelVH4TonestackChannel2 filter (192000.0f, stageZs);
-    evaluate (state, filter);
+    tessivar::bench::evaluateStageFilter (state, filter);
 }
 BENCHMARK (BM_TonestackChannel2);
 } // namespace

@@ -7,42 +7,31 @@
 #include "VantorLib/models/Peavey5150II/Peavey5150IILinearizedPowerAmpLead.h"
 #include "VantorLib/models/Peavey5150II/Peavey5150IITonestackLead.h"
 
+#include "StageFilterBenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
 {
-template <typename Filter>
-void evaluate (benchmark::State& state, Filter& filter)
-{
-    int knob = 0;
-    float value = 0.3f;
-    for (auto _ : state)
-    {
-        filter.setParameter (knob, value, true);
-        benchmark::DoNotOptimize (filter.getAnalogDenominator()[0]);
-        knob = (knob + 1) % Filter::numParameters;
-        value = value < 0.5f ? 0.7f : 0.3f;
-    }
-}
 
 void BM_TonestackLead (benchmark::State& state)
 {
     VantorLib::Peavey5150IITonestackLead filter (192000.0f, 12975.634568308598);
-    evaluate (state, filter);
+    tessivar::bench::evaluateStageFilter (state, filter);
 }
 BENCHMARK (BM_TonestackLead);
 
 void BM_LinearizedPowerAmpLead (benchmark::State& state)
 {
     VantorLib::Peavey5150IILinearizedPowerAmpLead filter (192000.0f, 57591.7742603497);
-    evaluate (state, filter);
+    tessivar::bench::evaluateStageFilter (state, filter);
 }
 BENCHMARK (BM_LinearizedPowerAmpLead);
 
 void BM_Interstage12Lead (benchmark::State& state)
 {
     VantorLib::Peavey5150IIInterstage12Lead filter (192000.0f, 48165.1376146789);
-    evaluate (state, filter);
+    tessivar::bench::evaluateStageFilter (state, filter);
 }
 BENCHMARK (BM_Interstage12Lead);
 

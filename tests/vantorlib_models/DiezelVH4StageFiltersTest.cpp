@@ -3,6 +3,7 @@
 #include "VantorLib/models/DiezelVH4/NamespacedDiezelVH4IncludeAll.h"
 
 #include "AllocationCounter.h"
+#include "StageFilterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 namespace
 {
 using namespace VantorLib;
+using tessivar::test::allCoefficients;
+using tessivar::test::sameBits;
+using tessivar::test::sweepKnobs;
 
 constexpr float nanKnob = std::numeric_limits<float>::quiet_NaN();
 constexpr float infKnob = std::numeric_limits<float>::infinity();
@@ -25,26 +29,11 @@ constexpr double powerAmpZs = 1000.0;          // ohms
 const float knobValues[] = { 0.0f, 0.0269f, 0.25f, 0.5f, 0.75f, 0.9991f, 1.0f, nanKnob, -1.0f, 1.1f, 3.0f, infKnob };
 
 template <typename Filter>
-std::vector<double> allCoefficients (const Filter& f)
-{
-    std::vector<double> all;
-    for (const double* array :
-         { f.getAnalogDenominator(), f.getAnalogNumerator(), f.getDigitalDenominator(), f.getDigitalNumerator() })
-        all.insert (all.end(), array, array + Filter::order + 1);
-    return all;
-}
-
-template <typename Filter>
 std::vector<double> analogCoefficients (const Filter& f)
 {
     std::vector<double> all (f.getAnalogDenominator(), f.getAnalogDenominator() + Filter::order + 1);
     all.insert (all.end(), f.getAnalogNumerator(), f.getAnalogNumerator() + Filter::order + 1);
     return all;
-}
-
-bool sameBits (const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0;
 }
 
 /** Each value within rel of its expected value (relative), zeros exactly. */
@@ -56,20 +45,6 @@ void expectRow (const double* got, const std::vector<double>& expected, double r
             EXPECT_EQ (got[k], 0.0) << what << "[" << k << "]";
         else
             EXPECT_NEAR (got[k], expected[k], rel * std::fabs (expected[k])) << what << "[" << k << "]";
-    }
-}
-
-template <typename Filter, typename Check>
-void sweepKnobs (Filter& filter, Check check)
-{
-    for (int k = 0; k < Filter::numParameters; ++k)
-    {
-        for (float v : knobValues)
-        {
-            filter.setParameter (k, v, true);
-            check();
-        }
-        filter.setParameter (k, 0.5f, true);
     }
 }
 
@@ -157,9 +132,9 @@ TEST (DiezelVH4StageFiltersTest, GainPotsClampOutsideTheirRangeAndB0StaysZero)
         DiezelVH4Interstage12Channel2 ch2 (48000.0f, zs);
         DiezelVH4Interstage12Channel3 ch3 (48000.0f, zs);
         DiezelVH4Interstage23Channel2 bright (48000.0f, zs);
-        sweepKnobs (ch2, [&] { EXPECT_EQ (ch2.getAnalogNumerator()[0], 0.0); });
-        sweepKnobs (ch3, [&] { EXPECT_EQ (ch3.getAnalogNumerator()[0], 0.0); });
-        sweepKnobs (bright, [&] { EXPECT_EQ (bright.getAnalogNumerator()[0], 0.0); });
+        sweepKnobs (ch2, knobValues, [&] { EXPECT_EQ (ch2.getAnalogNumerator()[0], 0.0); });
+        sweepKnobs (ch3, knobValues, [&] { EXPECT_EQ (ch3.getAnalogNumerator()[0], 0.0); });
+        sweepKnobs (bright, knobValues, [&] { EXPECT_EQ (bright.getAnalogNumerator()[0], 0.0); });
     }
 
     // Below 0 and above 12/11 the taper lands on 0.005, between 1 and 12/11 on 0.995; NaN on 0.995, and so do
@@ -205,7 +180,7 @@ TEST (DiezelVH4StageFiltersTest, PowerAmpDenominatorConstants)
     for (double zs : { 500.0, powerAmpZs, 2000.0 })
     {
         DiezelVH4LinearizedPowerAmp other (44100.0f, zs);
-        sweepKnobs (other,
+        sweepKnobs (other, knobValues,
                     [&]
                     {
                         for (int k = 0; k <= 6; ++k)
@@ -326,7 +301,7 @@ TEST (DiezelVH4StageFiltersTest, TonestackLegsDenominatorAtZeroAndNanKnobs)
     tone.setParameter (DiezelVH4Tonestack::mids, 0.0f, true);
     EXPECT_NEAR (tone.getResistances().midLower, 125.0, 1e-5);
 
-    sweepKnobs (tone,
+    sweepKnobs (tone, knobValues,
                 [&]
                 {
                     const auto r = tone.getResistances();
@@ -464,12 +439,12 @@ TEST (DiezelVH4StageFiltersTest, UpdatesRateChangesAndGlidesAllocateNothing)
     BrightFixture fx (48000.0f, 0.0f);
 
     tessivar::test::AllocationScope scope;
-    sweepKnobs (ch2, [] {});
-    sweepKnobs (bright, [] {});
-    sweepKnobs (ch3, [] {});
-    sweepKnobs (amp, [] {});
-    sweepKnobs (two, [] {});
-    sweepKnobs (three, [] {});
+    sweepKnobs (ch2, knobValues, [] {});
+    sweepKnobs (bright, knobValues, [] {});
+    sweepKnobs (ch3, knobValues, [] {});
+    sweepKnobs (amp, knobValues, [] {});
+    sweepKnobs (two, knobValues, [] {});
+    sweepKnobs (three, knobValues, [] {});
     for (float rate : { 44100.0f, 192000.0f, 0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(), 48000.0f })
     {
         ch2.setSampleRate (rate);

@@ -5,6 +5,7 @@
 #include "VantorLib/models/Peavey5150II/Peavey5150IITonestackLead.h"
 
 #include "AllocationCounter.h"
+#include "StageFilterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,9 @@
 namespace
 {
 using namespace VantorLib;
+using tessivar::test::allCoefficients;
+using tessivar::test::sameBits;
+using tessivar::test::sweepKnobs;
 
 constexpr float nanKnob = std::numeric_limits<float>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -26,42 +30,12 @@ constexpr double powerAmpZs = 57591.7742603497;
 
 const float knobValues[] = { 0.0f, 0.0269f, 0.25f, 0.5f, 0.75f, 0.9991f, 1.0f, nanKnob, -1.0f, 1.1f, 3.0f };
 
-template <typename Filter>
-std::vector<double> allCoefficients (const Filter& f)
-{
-    std::vector<double> all;
-    for (const double* array :
-         { f.getAnalogDenominator(), f.getAnalogNumerator(), f.getDigitalDenominator(), f.getDigitalNumerator() })
-        all.insert (all.end(), array, array + Filter::order + 1);
-    return all;
-}
-
-bool sameBits (const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0;
-}
-
-/** Every knob of the filter through every test value, the others at 0.5; calls check after each evaluation. */
-template <typename Filter, typename Check>
-void sweepKnobs (Filter& filter, Check check)
-{
-    for (int k = 0; k < Filter::numParameters; ++k)
-    {
-        for (float v : knobValues)
-        {
-            filter.setParameter (k, v, true);
-            check();
-        }
-        filter.setParameter (k, 0.5f, true);
-    }
-}
-
 TEST (Peavey5150IIStageFiltersTest, StructuralZerosAndTopCoefficientsHoldAfterEveryEvaluation)
 {
     for (double zs : { 1000.0, tonestackZs, 200000.0 })
     {
         Peavey5150IITonestackLead tone (48000.0f, zs);
-        sweepKnobs (tone,
+        sweepKnobs (tone, knobValues,
                     [&]
                     {
                         const double* b = tone.getAnalogNumerator();
@@ -77,7 +51,7 @@ TEST (Peavey5150IIStageFiltersTest, StructuralZerosAndTopCoefficientsHoldAfterEv
     for (double zs : { 1000.0, powerAmpZs, 200000.0 })
     {
         Peavey5150IILinearizedPowerAmpLead amp (48000.0f, zs);
-        sweepKnobs (amp,
+        sweepKnobs (amp, knobValues,
                     [&]
                     {
                         EXPECT_EQ (amp.getAnalogNumerator()[5], 0.0);
@@ -87,7 +61,7 @@ TEST (Peavey5150IIStageFiltersTest, StructuralZerosAndTopCoefficientsHoldAfterEv
     for (double zs : { 1000.0, interstage12Zs, 200000.0 })
     {
         Peavey5150IIInterstage12Lead gain (48000.0f, zs);
-        sweepKnobs (gain,
+        sweepKnobs (gain, knobValues,
                     [&]
                     {
                         EXPECT_EQ (gain.getAnalogNumerator()[0], 0.0);
@@ -169,9 +143,9 @@ TEST (Peavey5150IIStageFiltersTest, EvaluationsAndRateChangesAllocateNothing)
     Peavey5150IIInterstage34Lead is34 (48000.0f, 97416.43457637278);
 
     tessivar::test::AllocationScope scope;
-    sweepKnobs (tone, [] {});
-    sweepKnobs (amp, [] {});
-    sweepKnobs (gain, [] {});
+    sweepKnobs (tone, knobValues, [] {});
+    sweepKnobs (amp, knobValues, [] {});
+    sweepKnobs (gain, knobValues, [] {});
     for (float rate : { 44100.0f, 192000.0f, 0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(), 48000.0f })
     {
         tone.setSampleRate (rate);
