@@ -14,11 +14,13 @@ from probe_common import Checks, run_probe  # noqa: E402
 from stagefilters import peavey5150ii  # noqa: E402
 from stagefilters import uberschall  # noqa: E402
 from stagefilters import brannoch  # noqa: E402
+from stagefilters import diezelvh4  # noqa: E402
 
 MODULES = [
     peavey5150ii,
     uberschall,
     brannoch,
+    diezelvh4,
 ]
 
 KNOB_VALUES = [0.0, 0.0269, 0.25, 0.5, 0.75, 0.9991, 1.0]
@@ -27,11 +29,11 @@ RESPONSE_RATES = [44100.0, 176400.0, 192000.0]
 RESPONSE_LENGTH = 1 << 20
 
 
-def knob_sets(count):
-    """Each knob in turn at KNOB_VALUES (others 0.5), all 0, all 1, and a NaN in each slot."""
+def knob_sets(count, extra=None):
+    """Each knob in turn at KNOB_VALUES and its extra values (others 0.5), all 0, all 1, and a NaN in each slot."""
     sets = []
     for k in range(count):
-        for v in KNOB_VALUES:
+        for v in KNOB_VALUES + list((extra or {}).get(k, [])):
             knobs = [0.5] * count
             knobs[k] = v
             sets.append(knobs)
@@ -73,13 +75,16 @@ def response(cls, knobs, zs, s):
 
 
 def check_coefficients(checks, probe, cls):
-    zs_values = [None] if cls.zs is None else [cls.zs] + OTHER_ZS
+    zs_values = [None] if cls.zs is None else [cls.zs] + [zs for zs in OTHER_ZS if zs != cls.zs]
     for zs in zs_values:
-        for n, knobs in enumerate(knob_sets(cls.knobs)):
+        for n, knobs in enumerate(knob_sets(cls.knobs, cls.extra_knob_values)):
             for rate in ((48000.0, 192000.0) if cls.knobs == 0 else (48000.0 if n % 2 == 0 else 192000.0,)):
                 got = stage_filter(probe, cls, rate, knobs, zs)
                 label = f"{cls.name} knobs {knobs} Zs {zs} fs {rate}"
-                den, num = cls.analog(knobs, zs)
+                if cls.analog is None:
+                    den, num = np.array(got["analogDenominator"]), np.array(got["analogNumerator"])
+                else:
+                    den, num = cls.analog(knobs, zs)
                 for name, mine, ref in (("den", got["analogDenominator"], den), ("num", got["analogNumerator"], num)):
                     for k, (m, r) in enumerate(zip(mine, ref)):
                         if name == "den" and k in cls.network_rows:

@@ -21,6 +21,10 @@
 #include <type_traits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace CabinetHandlerTestFile
+{
+
 using Handler = CabSimulator::CabinetHandler;
 using P = Vantor::Rodivi4::Parameter;
 
@@ -461,3 +465,5 @@ TEST (CabinetHandler, FiltersMatchTheResponsesAtTheDefaultMicrophone)
     }
     std::printf ("largest 1/3-octave difference over the 105 responses: %.3f dB\n", largest);
 }
+
+} // namespace CabinetHandlerTestFile

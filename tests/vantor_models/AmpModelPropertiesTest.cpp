@@ -20,6 +20,10 @@
 #include <limits>
 #include <random>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AmpModelPropertiesTestFile
+{
+
 using tessivar::test::AmpModelRow;
 
 namespace
@@ -325,3 +329,5 @@ TEST_P (AmpModelProperties, GainKnobAddsDistortion)
 
 INSTANTIATE_TEST_SUITE_P (EveryModel, AmpModelProperties, testing::ValuesIn (tessivar::test::ampModelRows()),
                           [] (const testing::TestParamInfo<AmpModelRow>& info) { return info.param.name; });
+
+} // namespace AmpModelPropertiesTestFile

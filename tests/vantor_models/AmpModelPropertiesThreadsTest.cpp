@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AmpModelPropertiesThreadsTestFile
+{
+
 TEST (AmpModelPropertiesThreads, ParameterSweepWhileProcessing)
 {
     for (const auto& row : tessivar::test::ampModelRows())
@@ -47,3 +51,5 @@ TEST (AmpModelPropertiesThreads, ParameterSweepWhileProcessing)
         EXPECT_TRUE (seen.isClean()) << seen;
     }
 }
+
+} // namespace AmpModelPropertiesThreadsTestFile

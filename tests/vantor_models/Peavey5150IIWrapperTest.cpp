@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace Peavey5150IIWrapperTestFile
+{
+
 TEST (Peavey5150IIWrapper, KeepsBlankRecordsAndIgnoresIndicesOutsideTheModel)
 {
     Vantor::Peavey5150II wrapper (176400.0f);
@@ -34,3 +38,5 @@ TEST (Peavey5150IIWrapper, KeepsBlankRecordsAndIgnoresIndicesOutsideTheModel)
     other.processMono (b.data(), b.data(), 4096);
     EXPECT_EQ (std::memcmp (a.data(), b.data(), a.size() * sizeof (double)), 0);
 }
+
+} // namespace Peavey5150IIWrapperTestFile

@@ -278,6 +278,19 @@ TEST (VantorLibFilterParameterChangeSmoother, TargetsOutsideTheKnobRange)
     EXPECT_EQ (smoother.getTargetValue (0), 0.0f);
 }
 
+// Rates that are not finite and positive leave the filter's rate, and with it its coefficients and the interval.
+TEST (VantorLibFilterParameterChangeSmoother, RatesThatAreNotPositiveAreIgnored)
+{
+    auto smoother = makeSmoother (192000.0f, 0.5f);
+    for (float rate :
+         { 0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        smoother.setSampleRate (rate);
+        EXPECT_EQ (smoother.getSampleRate(), 192000.0f) << rate;
+        EXPECT_EQ (smoother.getInterval(), 4) << rate;
+    }
+}
+
 TEST (VantorLibFilterParameterChangeSmoother, ProcessingAllocatesNothing)
 {
     auto smoother = makeSmoother (44100.0f, 0.0f);

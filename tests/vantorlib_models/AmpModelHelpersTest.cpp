@@ -6,6 +6,10 @@
 #include <limits>
 #include <optional>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AmpModelHelpersTestFile
+{
+
 using VantorLib::readClampedPosition;
 using VantorLib::readPosition;
 
@@ -82,3 +86,5 @@ TEST (AmpModelPendingValue, TakesTheNewestValueOncePerChange)
     EXPECT_TRUE (pending.take (applied));
     EXPECT_EQ (applied, 0.75f);
 }
+
+} // namespace AmpModelHelpersTestFile

@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AmpModelPendingValueThreadsTestFile
+{
+
 namespace
 {
 /** A stand-in for a model's audio thread: applies the pending value at block start and writes it into every
@@ -67,3 +71,5 @@ TEST (AmpModelPendingValueThreads, AppliesOnlyWrittenValuesAndTheNewestAtTheNext
     EXPECT_EQ (block[0], 0.5f);
     EXPECT_EQ (block[63], 0.5f);
 }
+
+} // namespace AmpModelPendingValueThreadsTestFile

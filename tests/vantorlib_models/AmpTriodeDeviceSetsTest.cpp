@@ -7,6 +7,10 @@
 
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace AmpTriodeDeviceSetsTestFile
+{
+
 using namespace VantorLib;
 
 TEST (AmpTriodeDeviceSets, ConstantsAreTheTabledOnes)
@@ -119,3 +123,5 @@ TEST (AmpTriodeDeviceSets, TwoModelInstancesShareOneSet)
     EXPECT_EQ (&a.getNewtonStage (1).getModel(), &Peavey5150IITriodeModels::hdModelNoCi());
     EXPECT_EQ (&b.getNewtonStage (4).getModel(), &Peavey5150IITriodeModels::hdModelNoCi());
 }
+
+} // namespace AmpTriodeDeviceSetsTestFile

@@ -13,6 +13,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace BrannochReravuZoduzirirInputFiltersTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -176,3 +180,5 @@ TEST (BrannochReravuZoduzirirFxLoopFilter, RateChangeTransformsTheSameAnalogArra
 }
 
 } // namespace
+
+} // namespace BrannochReravuZoduzirirInputFiltersTestFile

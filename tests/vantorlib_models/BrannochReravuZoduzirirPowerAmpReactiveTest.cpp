@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace BrannochReravuZoduzirirPowerAmpReactiveTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -463,3 +467,5 @@ TEST (BrannochReravuZoduzirirPowerAmpReactiveDeathTest, OnlyTheTwoTapsExist)
 }
 
 } // namespace
+
+} // namespace BrannochReravuZoduzirirPowerAmpReactiveTestFile

@@ -17,6 +17,10 @@
 #include <random>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace BrannochReravuZoduzirirTSTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -555,3 +559,5 @@ TEST (BrannochReravuZoduzirirTS, ProcessingNeitherAllocatesNorLocks)
 }
 
 } // namespace
+
+} // namespace BrannochReravuZoduzirirTSTestFile

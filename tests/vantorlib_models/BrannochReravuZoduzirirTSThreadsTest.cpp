@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace BrannochReravuZoduzirirTSThreadsTestFile
+{
+
 TEST (BrannochReravuZoduzirirTSThreads, ProcessingStaysRealtimeWhileParametersChange)
 {
     VantorLib::BrannochReravuZoduzirirTS boost;
@@ -48,3 +52,5 @@ TEST (BrannochReravuZoduzirirTSThreads, ProcessingStaysRealtimeWhileParametersCh
     EXPECT_TRUE (seen.isClean()) << seen;
     EXPECT_TRUE (finite);
 }
+
+} // namespace BrannochReravuZoduzirirTSThreadsTestFile

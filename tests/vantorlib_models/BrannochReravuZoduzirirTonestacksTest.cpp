@@ -13,6 +13,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace BrannochReravuZoduzirirTonestacksTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -263,3 +267,5 @@ TEST (BrannochReravuZoduzirirTonestacks, RateChangeAndRepeatedValuesPublishNothi
 }
 
 } // namespace
+
+} // namespace BrannochReravuZoduzirirTonestacksTestFile

@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace Peavey5150IITestFile
+{
+
 using VantorLib::Peavey5150II;
 
 namespace
@@ -364,3 +368,5 @@ TEST (Peavey5150II, EmptyBlocksInPlaceAndBadInput)
     for (double y : render (e, input))
         ASSERT_TRUE (std::isfinite (y));
 }
+
+} // namespace Peavey5150IITestFile

@@ -15,6 +15,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace UberschallStageFiltersTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -317,3 +321,5 @@ TEST (UberschallStageFiltersTest, LeadToneStackRunsThroughItsFactorizerAtOrderFo
 }
 
 } // namespace
+
+} // namespace UberschallStageFiltersTestFile

@@ -22,19 +22,19 @@ namespace
 {
 using Boost = VantorLib::BrannochReravuZoduzirirTS;
 
-struct Event
+struct BoostEvent
 {
     long long at = 0;
     int index = -1; // -1: a memory reset
     float value = 0.0f;
 };
 
-std::vector<Event> readEvents (const std::string& path)
+std::vector<BoostEvent> readBoostEvents (const std::string& path)
 {
     std::ifstream in (path);
     if (!in)
         throw ProbeError ("cannot read " + path);
-    std::vector<Event> events;
+    std::vector<BoostEvent> events;
     std::string line;
     int number = 0;
     while (std::getline (in, line))
@@ -46,7 +46,7 @@ std::vector<Event> readEvents (const std::string& path)
             continue;
         words >> what >> value;
         const std::string where = path + " line " + std::to_string (number);
-        Event e;
+        BoostEvent e;
         e.at = parseInteger (at, where);
         if (e.at < 0)
             throw ProbeError (where + ": negative sample");
@@ -59,11 +59,11 @@ std::vector<Event> readEvents (const std::string& path)
         }
         events.push_back (e);
     }
-    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.at < b.at; });
+    std::stable_sort (events.begin(), events.end(), [] (const BoostEvent& a, const BoostEvent& b) { return a.at < b.at; });
     return events;
 }
 
-void apply (Boost& boost, const Event& e)
+void apply (Boost& boost, const BoostEvent& e)
 {
     if (e.index < 0)
         boost.resetMemory();
@@ -115,7 +115,7 @@ JsonObject dump (Boost& boost)
 int runBoostCommand (const std::vector<std::string>& arguments)
 {
     std::vector<std::string> rest;
-    std::vector<Event> sets;
+    std::vector<BoostEvent> sets;
     for (size_t i = 0; i < arguments.size(); ++i)
     {
         if (arguments[i] != "--set")
@@ -129,7 +129,7 @@ int runBoostCommand (const std::vector<std::string>& arguments)
         const size_t equals = assignment.find ('=');
         if (equals == std::string::npos || equals == 0)
             throw ProbeError ("--set needs I=V, got '" + assignment + "'");
-        Event e;
+        BoostEvent e;
         e.index = parseInteger (assignment.substr (0, equals), "--set");
         e.value = static_cast<float> (parseNumber (assignment.substr (equals + 1), "--set"));
         sets.push_back (e);
@@ -145,13 +145,13 @@ int runBoostCommand (const std::vector<std::string>& arguments)
     const int block = options.integer ("block", 512);
     if (block < 1 || block > 1 << 16)
         throw ProbeError ("--block must lie in 1 .. 65536");
-    const std::vector<Event> events =
-        options.has ("events") ? readEvents (options.text ("events")) : std::vector<Event>{};
+    const std::vector<BoostEvent> events =
+        options.has ("events") ? readBoostEvents (options.text ("events")) : std::vector<BoostEvent>{};
 
     auto boost = std::make_unique<Boost>();
     boost->setBlockSize (block);
     boost->setSampleRate (static_cast<float> (rate));
-    for (const Event& e : sets)
+    for (const BoostEvent& e : sets)
         apply (*boost, e);
 
     std::vector<double> samples = input.samples.front();

@@ -72,6 +72,8 @@ void addUberschallStageFilters (std::vector<StageFilterClass>& table);
 void addBrannochReravuZoduzirirPowerAmpFilters (std::vector<StageFilterClass>& table);
 /** The BrannochReravuZoduzirir head's classes (BrannochReravuZoduzirirStageFilters.cpp). */
 void addBrannochReravuZoduzirirStageFilters (std::vector<StageFilterClass>& table);
+/** The VH4 model's classes (DiezelVH4StageFilters.cpp). */
+void addDiezelVH4StageFilters (std::vector<StageFilterClass>& table);
 
 //======================================================================================================================
 // Adapters for the model files.

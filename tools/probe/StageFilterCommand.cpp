@@ -24,6 +24,7 @@ const std::vector<StageFilterClass>& stageFilterClasses()
         addUberschallStageFilters (classes);
         addBrannochReravuZoduzirirPowerAmpFilters (classes);
         addBrannochReravuZoduzirirStageFilters (classes);
+        addDiezelVH4StageFilters (classes);
         return classes;
     }();
     return table;

@@ -63,9 +63,12 @@ public:
     float getSampleRate() const override { return filter->getSampleRate(); }
 
     /** The filter takes the rate (re-transforming its coefficients at the knob values reached so far), and the
-        interval follows its rate. */
+        interval follows its rate. A rate that is not finite and positive is ignored: the filter keeps its rate and
+        coefficients (a negative rate would turn its poles unstable). */
     void setSampleRate (float newSampleRate) override
     {
+        if (!(std::isfinite (newSampleRate) && newSampleRate > 0.0f))
+            return;
         filter->setSampleRate (newSampleRate);
         interval = intervalFor (filter->getSampleRate());
     }

@@ -35,17 +35,21 @@ class StageFilterClass:
     exact_rows: coefficient indices the reference computes only as a network check (compared through H(s)).
     response: optional callable (knobs, Zs, s) -> H(s) used instead of den/num for responses.
     structural_zero: (den, num) index lists that must be exactly 0.0 after every evaluation.
-    via: the realisation the responses are measured through (default: factorizer for knob-driven filters, direct
-    for fixed ones).
+    analog None: the coefficients are checked only through the module's own network model (its oracles and
+    response), and the digital check transforms the probe's analog arrays.
+    extra_knob_values: {knob index: values} tried besides the common knob values.
+    via: "direct" or "factorizer", the realisation the impulse responses are measured through (default: factorizer
+    for knob-driven filters, direct for fixed ones).
     """
     name: str
     knobs: int
     zs: Optional[float]
-    analog: Callable
+    analog: Optional[Callable]
     knob_names: list = field(default_factory=list)
     network_rows: tuple = ()
     response: Optional[Callable] = None
     structural_zero: tuple = ((), ())
+    extra_knob_values: dict = field(default_factory=dict)
     via: Optional[str] = None
 
 
