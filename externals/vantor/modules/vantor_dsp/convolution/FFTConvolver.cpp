@@ -198,10 +198,18 @@ void FFTConvolver::process (const float* input, float* output, int count) noexce
             const float* preIm = preMultiplied.imaginary() + b;
             float* outRe = convolved.real() + b;
             float* outIm = convolved.imaginary() + b;
+            // Through locals: the arrays are separate, but the compiler cannot know it, and would
+            // otherwise keep the lanes scalar.
+            float re[lanes], im[lanes];
             for (int l = 0; l < lanes; ++l)
             {
-                outRe[l] = preRe[l] + (newRe[l] * k[l] - newIm[l] * k[lanes + l]);
-                outIm[l] = preIm[l] + (newRe[l] * k[lanes + l] + newIm[l] * k[l]);
+                re[l] = preRe[l] + (newRe[l] * k[l] - newIm[l] * k[lanes + l]);
+                im[l] = preIm[l] + (newRe[l] * k[lanes + l] + newIm[l] * k[l]);
+            }
+            for (int l = 0; l < lanes; ++l)
+            {
+                outRe[l] = re[l];
+                outIm[l] = im[l];
             }
         }
         fft.ifft (fftBuffer.data(), convolved.real(), convolved.imaginary());
