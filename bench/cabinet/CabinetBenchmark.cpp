@@ -7,6 +7,10 @@
 #include <random>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 // A decaying noise response, like a cabinet's or a small room's.
@@ -31,9 +35,15 @@ std::vector<float> noiseBlock (int n)
 }
 
 // One host block per iteration, in place; "per_sample" (seconds per sample) is the figure to watch.
+// The signal decays block by block, so the run would spend most of its time on subnormal numbers;
+// the audio thread flushes them (it processes with flush-to-zero and denormals-are-zero set), and
+// so does the measurement.
 template <typename Process>
 void measure (benchmark::State& state, int blockSize, Process&& process)
 {
+#if defined(__SSE__)
+    _mm_setcsr (_mm_getcsr() | 0x8040); // flush to zero, denormals are zero
+#endif
     auto block = noiseBlock (blockSize);
     for (auto _ : state)
     {

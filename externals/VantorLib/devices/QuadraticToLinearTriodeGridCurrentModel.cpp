@@ -40,17 +40,6 @@ double QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrent1stDerivativ
     return -calculateGridCurrent1stDerivativeByVg (vg, vk, vp);
 }
 
-void QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrentAndDerivatives (double vg, double vk, double vp,
-                                                                                  double& current, double& byVg,
-                                                                                  double& byVk,
-                                                                                  double& byVp) const noexcept
-{
-    current = calculateGridCurrent (vg, vk, vp);
-    byVg = calculateGridCurrent1stDerivativeByVg (vg, vk, vp);
-    byVk = -byVg;
-    byVp = 0.0;
-}
-
 double QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrentDirect (double& v, double vk, double r,
                                                                             double g) const noexcept
 {

@@ -1,9 +1,12 @@
 #include "VantorLib/models/BrannochReravuZoduzirir/CleanCircuitSolver.h"
 
+#include "VantorLib/devices/QuadraticToLinearTriodeGridCurrentModel.h"
+#include "VantorLib/devices/VantorTriodePlateCurrentModel.h"
 #include "VantorLib/models/BrannochReravuZoduzirir/NodalNewtonScheme.h"
 
 #include <cmath>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace VantorLib
@@ -120,13 +123,26 @@ VANTORLIB_CLEAN_INLINE void companionCurrents (const double* v, double x,
         });
 }
 
+/** Both laws of a device set at one operating point. The laws of this head's device set are called directly
+    (inlined) when the set holds exactly those types; any other law goes through its virtual function. */
 VANTORLIB_CLEAN_INLINE void evaluate (const TriodeModel& set, double vg, double vk, double vp, CleanLawValues& grid,
                                       CleanLawValues& plate) noexcept
 {
-    set.gridCurrentModel->calculateGridCurrentAndDerivatives (vg, vk, vp, grid.current, grid.byVg, grid.byVk,
-                                                              grid.byVp);
-    set.plateCurrentModel->calculatePlateCurrentAndDerivatives (vg, vk, vp, plate.current, plate.byVg, plate.byVk,
-                                                                plate.byVp);
+    const TriodeGridCurrentModel& gridLaw = *set.gridCurrentModel;
+    if (typeid (gridLaw) == typeid (QuadraticToLinearTriodeGridCurrentModel))
+        static_cast<const QuadraticToLinearTriodeGridCurrentModel&> (gridLaw)
+            .QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrentAndDerivatives (
+                vg, vk, vp, grid.current, grid.byVg, grid.byVk, grid.byVp);
+    else
+        gridLaw.calculateGridCurrentAndDerivatives (vg, vk, vp, grid.current, grid.byVg, grid.byVk, grid.byVp);
+
+    const TriodePlateCurrentModel& plateLaw = *set.plateCurrentModel;
+    if (typeid (plateLaw) == typeid (VantorTriodePlateCurrentModel))
+        static_cast<const VantorTriodePlateCurrentModel&> (plateLaw)
+            .VantorTriodePlateCurrentModel::calculatePlateCurrentAndDerivatives (vg, vk, vp, plate.current, plate.byVg,
+                                                                                 plate.byVk, plate.byVp);
+    else
+        plateLaw.calculatePlateCurrentAndDerivatives (vg, vk, vp, plate.current, plate.byVg, plate.byVk, plate.byVp);
 }
 
 // --- circuit 1 --------------------------------------------------------------------------------------------------
@@ -325,6 +341,111 @@ VANTORLIB_CLEAN_INLINE void jacobian2 (const double* c, const Caps2& caps, const
     j[7][7] = -g16 - c[17];
 }
 
+// --- the eliminations on the fixed patterns ----------------------------------------------------------------
+
+/** The solve of circuit 1 (BrannochReravuZoduzirirCleanCircuit1::solve), inlined into the iteration. */
+VANTORLIB_CLEAN_INLINE void eliminate1 (double (&j)[7][7], double (&f)[7], double (&d)[7]) noexcept
+{
+    // Variables: 0 node 0, 1 node 2, 2 node 4, 3 node 5, 4 node 6, 5 node 8, 6 node 9. Pattern: row 0 {0, 1},
+    // row 1 {0, 1, 2, 4}, row 2 {1, 2, 3, 5}, row 3 {2, 3, 4}, row 4 {1, 3, 4}, row 5 {2, 5, 6}, row 6 {5, 6}.
+    // Order 0, 6, 5 (the two tails), 4, 1, 3 (the loop of nodes 2, 4, 5 and 6, filling (1, 3) and (3, 1)),
+    // variable 2 last. Each pivot is inverted once and the back substitution multiplies, which keeps the chain of
+    // dependent divisions short (4 of 7: variables 4, 1, 3, 2).
+    const double r0 = 1.0 / j[0][0];
+    double l = j[1][0] * r0;
+    j[1][1] -= l * j[0][1];
+    f[1] -= l * f[0];
+
+    const double r6 = 1.0 / j[6][6];
+    l = j[5][6] * r6;
+    j[5][5] -= l * j[6][5];
+    f[5] -= l * f[6];
+
+    const double r5 = 1.0 / j[5][5];
+    l = j[2][5] * r5;
+    j[2][2] -= l * j[5][2];
+    f[2] -= l * f[5];
+
+    const double r4 = 1.0 / j[4][4];
+    l = j[1][4] * r4;
+    j[1][1] -= l * j[4][1];
+    const double j13 = -l * j[4][3];
+    f[1] -= l * f[4];
+    l = j[3][4] * r4;
+    const double j31 = -l * j[4][1];
+    j[3][3] -= l * j[4][3];
+    f[3] -= l * f[4];
+
+    const double r1 = 1.0 / j[1][1];
+    l = j[2][1] * r1;
+    j[2][2] -= l * j[1][2];
+    j[2][3] -= l * j13;
+    f[2] -= l * f[1];
+    l = j31 * r1;
+    j[3][2] -= l * j[1][2];
+    j[3][3] -= l * j13;
+    f[3] -= l * f[1];
+
+    const double r3 = 1.0 / j[3][3];
+    l = j[2][3] * r3;
+    j[2][2] -= l * j[3][2];
+    f[2] -= l * f[3];
+
+    d[2] = f[2] / j[2][2];
+    d[3] = (f[3] - j[3][2] * d[2]) * r3;
+    d[1] = (f[1] - j[1][2] * d[2] - j13 * d[3]) * r1;
+    d[4] = (f[4] - j[4][1] * d[1] - j[4][3] * d[3]) * r4;
+    d[5] = (f[5] - j[5][2] * d[2]) * r5;
+    d[6] = (f[6] - j[6][5] * d[5]) * r6;
+    d[0] = (f[0] - j[0][1] * d[1]) * r0;
+}
+
+/** The solve of circuit 2 (BrannochReravuZoduzirirCleanCircuit2::solve), inlined into the iteration. */
+VANTORLIB_CLEAN_INLINE void eliminate2 (double (&j)[8][8], double (&f)[8], double (&d)[8]) noexcept
+{
+    // The pattern is the chain of nodes 1 - 0 - 2 - 3 - 4 - 5 - 6 - 7 (tridiagonal in that order). Elimination
+    // without pivoting from both ends towards node 4, which halves the chain of dependent divisions: 1, 0, 2, 3
+    // from the top, 7, 6, 5 from the bottom. Each pivot is inverted once; the back substitution multiplies.
+    const double r1 = 1.0 / j[1][1];
+    double l = j[0][1] * r1;
+    j[0][0] -= l * j[1][0];
+    f[0] -= l * f[1];
+    const double r0 = 1.0 / j[0][0];
+    l = j[2][0] * r0;
+    j[2][2] -= l * j[0][2];
+    f[2] -= l * f[0];
+    const double r2 = 1.0 / j[2][2];
+    l = j[3][2] * r2;
+    j[3][3] -= l * j[2][3];
+    f[3] -= l * f[2];
+    const double r3 = 1.0 / j[3][3];
+    l = j[4][3] * r3;
+    j[4][4] -= l * j[3][4];
+    f[4] -= l * f[3];
+
+    const double r7 = 1.0 / j[7][7];
+    l = j[6][7] * r7;
+    j[6][6] -= l * j[7][6];
+    f[6] -= l * f[7];
+    const double r6 = 1.0 / j[6][6];
+    l = j[5][6] * r6;
+    j[5][5] -= l * j[6][5];
+    f[5] -= l * f[6];
+    const double r5 = 1.0 / j[5][5];
+    l = j[4][5] * r5;
+    j[4][4] -= l * j[5][4];
+    f[4] -= l * f[5];
+
+    d[4] = f[4] / j[4][4];
+    d[3] = (f[3] - j[3][4] * d[4]) * r3;
+    d[5] = (f[5] - j[5][4] * d[4]) * r5;
+    d[2] = (f[2] - j[2][3] * d[3]) * r2;
+    d[6] = (f[6] - j[6][5] * d[5]) * r6;
+    d[0] = (f[0] - j[0][2] * d[2]) * r0;
+    d[7] = (f[7] - j[7][6] * d[6]) * r7;
+    d[1] = (f[1] - j[1][0] * d[0]) * r1;
+}
+
 // --- the circuits as the solver sees them ---------------------------------------------------------------------
 
 template <typename Circuit>
@@ -334,6 +455,8 @@ template <>
 struct Equations<Circuit1>
 {
     using Caps = Caps1;
+
+    static void solve (double (&j)[7][7], double (&f)[7], double (&d)[7]) noexcept { eliminate1 (j, f, d); }
 
     /** Residuals and Jacobian of the variables at v; sets nodes 3, 7 and 11 of v from the variables first. */
     template <typename Solver>
@@ -388,6 +511,8 @@ template <>
 struct Equations<Circuit2>
 {
     using Caps = Caps2;
+
+    static void solve (double (&j)[8][8], double (&f)[8], double (&d)[8]) noexcept { eliminate2 (j, f, d); }
 
     template <typename Solver>
     static void system (const Solver& s, double* v, double x, Caps& caps, CleanTriodeValues& t, double (&f)[8],
@@ -514,7 +639,7 @@ double CleanCircuitSolver<Circuit>::process (double x) noexcept
             double f[numVariables];
             double j[numVariables][numVariables];
             Equations<Circuit>::system (*this, v, x, caps, t, f, j);
-            Circuit::solve (j, f, d);
+            Equations<Circuit>::solve (j, f, d);
             for (int k = 0; k < numVariables; ++k)
                 v[Circuit::variableNodes[k]] -= a * d[k];
             Equations<Circuit>::afterUpdate (*this, v, caps, t);
@@ -533,8 +658,9 @@ double CleanCircuitSolver<Circuit>::process (double x) noexcept
     }
 
     // Commit: the linear nodes, the capacitor currents at the final voltages (old histories), then the histories.
+    // The companions are those of the last iteration: nothing changes the components, the rate or the stored
+    // currents within a sample.
     Equations<Circuit>::beforeCommit (*this, v, caps);
-    companions<Circuit> (*this, caps);
     companionCurrents<Circuit> (v, x, caps);
     for (int m = 0; m < numCapacitors; ++m)
         capacitorCurrents[m] = caps.current[m];
@@ -552,103 +678,12 @@ double CleanCircuitSolver<Circuit>::process (double x) noexcept
 
 void BrannochReravuZoduzirirCleanCircuit1::solve (double (&j)[7][7], double (&f)[7], double (&d)[7]) noexcept
 {
-    // Variables: 0 node 0, 1 node 2, 2 node 4, 3 node 5, 4 node 6, 5 node 8, 6 node 9. Pattern: row 0 {0, 1},
-    // row 1 {0, 1, 2, 4}, row 2 {1, 2, 3, 5}, row 3 {2, 3, 4}, row 4 {1, 3, 4}, row 5 {2, 5, 6}, row 6 {5, 6}.
-    // Order 0, 6, 5 (the two tails), 4, 1, 3 (the loop of nodes 2, 4, 5 and 6, filling (1, 3) and (3, 1)),
-    // variable 2 last. Each pivot is inverted once and the back substitution multiplies, which keeps the chain of
-    // dependent divisions short (4 of 7: variables 4, 1, 3, 2).
-    const double r0 = 1.0 / j[0][0];
-    double l = j[1][0] * r0;
-    j[1][1] -= l * j[0][1];
-    f[1] -= l * f[0];
-
-    const double r6 = 1.0 / j[6][6];
-    l = j[5][6] * r6;
-    j[5][5] -= l * j[6][5];
-    f[5] -= l * f[6];
-
-    const double r5 = 1.0 / j[5][5];
-    l = j[2][5] * r5;
-    j[2][2] -= l * j[5][2];
-    f[2] -= l * f[5];
-
-    const double r4 = 1.0 / j[4][4];
-    l = j[1][4] * r4;
-    j[1][1] -= l * j[4][1];
-    const double j13 = -l * j[4][3];
-    f[1] -= l * f[4];
-    l = j[3][4] * r4;
-    const double j31 = -l * j[4][1];
-    j[3][3] -= l * j[4][3];
-    f[3] -= l * f[4];
-
-    const double r1 = 1.0 / j[1][1];
-    l = j[2][1] * r1;
-    j[2][2] -= l * j[1][2];
-    j[2][3] -= l * j13;
-    f[2] -= l * f[1];
-    l = j31 * r1;
-    j[3][2] -= l * j[1][2];
-    j[3][3] -= l * j13;
-    f[3] -= l * f[1];
-
-    const double r3 = 1.0 / j[3][3];
-    l = j[2][3] * r3;
-    j[2][2] -= l * j[3][2];
-    f[2] -= l * f[3];
-
-    d[2] = f[2] / j[2][2];
-    d[3] = (f[3] - j[3][2] * d[2]) * r3;
-    d[1] = (f[1] - j[1][2] * d[2] - j13 * d[3]) * r1;
-    d[4] = (f[4] - j[4][1] * d[1] - j[4][3] * d[3]) * r4;
-    d[5] = (f[5] - j[5][2] * d[2]) * r5;
-    d[6] = (f[6] - j[6][5] * d[5]) * r6;
-    d[0] = (f[0] - j[0][1] * d[1]) * r0;
+    eliminate1 (j, f, d);
 }
 
 void BrannochReravuZoduzirirCleanCircuit2::solve (double (&j)[8][8], double (&f)[8], double (&d)[8]) noexcept
 {
-    // The pattern is the chain of nodes 1 - 0 - 2 - 3 - 4 - 5 - 6 - 7 (tridiagonal in that order). Elimination
-    // without pivoting from both ends towards node 4, which halves the chain of dependent divisions: 1, 0, 2, 3
-    // from the top, 7, 6, 5 from the bottom. Each pivot is inverted once; the back substitution multiplies.
-    const double r1 = 1.0 / j[1][1];
-    double l = j[0][1] * r1;
-    j[0][0] -= l * j[1][0];
-    f[0] -= l * f[1];
-    const double r0 = 1.0 / j[0][0];
-    l = j[2][0] * r0;
-    j[2][2] -= l * j[0][2];
-    f[2] -= l * f[0];
-    const double r2 = 1.0 / j[2][2];
-    l = j[3][2] * r2;
-    j[3][3] -= l * j[2][3];
-    f[3] -= l * f[2];
-    const double r3 = 1.0 / j[3][3];
-    l = j[4][3] * r3;
-    j[4][4] -= l * j[3][4];
-    f[4] -= l * f[3];
-
-    const double r7 = 1.0 / j[7][7];
-    l = j[6][7] * r7;
-    j[6][6] -= l * j[7][6];
-    f[6] -= l * f[7];
-    const double r6 = 1.0 / j[6][6];
-    l = j[5][6] * r6;
-    j[5][5] -= l * j[6][5];
-    f[5] -= l * f[6];
-    const double r5 = 1.0 / j[5][5];
-    l = j[4][5] * r5;
-    j[4][4] -= l * j[5][4];
-    f[4] -= l * f[5];
-
-    d[4] = f[4] / j[4][4];
-    d[3] = (f[3] - j[3][4] * d[4]) * r3;
-    d[5] = (f[5] - j[5][4] * d[4]) * r5;
-    d[2] = (f[2] - j[2][3] * d[3]) * r2;
-    d[6] = (f[6] - j[6][5] * d[5]) * r6;
-    d[0] = (f[0] - j[0][2] * d[2]) * r0;
-    d[7] = (f[7] - j[7][6] * d[6]) * r7;
-    d[1] = (f[1] - j[1][0] * d[0]) * r1;
+    eliminate2 (j, f, d);
 }
 
 template class CleanCircuitSolver<BrannochReravuZoduzirirCleanCircuit1>;

@@ -136,7 +136,7 @@ inline bool allWithin (const double* d, int count, double tolerance) noexcept
 {
     bool all = true;
     for (int n = 0; n < count; ++n)
-        all = all && std::fabs (d[n]) <= tolerance;
+        all &= std::fabs (d[n]) <= tolerance; // every component tested: no branch per component
     return all;
 }
 

@@ -24,16 +24,75 @@ void clearState (VicanekFilter<float>& filter) noexcept
     filter.y2 = 0.0;
 }
 
-void processInPlace (VicanekFilter<float>& filter, float* samples, int numSamples) noexcept
+// Four samples per step through a local copy, so that the compiler turns each step into one
+// vector operation whether or not the arrays overlap; then the remainder one by one.
+template <typename Function>
+inline void forEachFourSamples (int numSamples, Function&& function) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = filter.processSample (samples[i]);
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        function (i, 4);
+    if (i < numSamples)
+        function (i, numSamples - i);
 }
 
 void applyGain (float* samples, int numSamples, float gain) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] *= gain;
+    forEachFourSamples (numSamples,
+                        [samples, gain] (int i, int count)
+                        {
+                            for (int k = 0; k < count; ++k)
+                                samples[i + k] *= gain;
+                        });
+}
+
+// out = filtered amount + in (1 - amount), sample by sample as the float expression reads.
+void mixResonance (const float* filtered, const float* input, float* output, int numSamples, float amount) noexcept
+{
+    const float dryAmount = 1.0f - amount;
+    forEachFourSamples (numSamples,
+                        [=] (int i, int count)
+                        {
+                            float wet[4], dry[4];
+                            for (int k = 0; k < count; ++k)
+                            {
+                                wet[k] = filtered[i + k];
+                                dry[k] = input[i + k];
+                            }
+                            for (int k = 0; k < count; ++k)
+                                output[i + k] = wet[k] * amount + dry[k] * dryAmount;
+                        });
+}
+
+// The high-pass, the low-pass and the level in one pass over the block, each sample through the
+// two sections in turn. The sections run on local copies, so that their states stay in registers
+// (the samples are floats, like the wet amounts, and would otherwise force a reload of every field
+// after each store). The low-pass trails the high-pass by a few samples: its input is then ready
+// when its turn comes, and the two recursions, each bound by its own latency, advance side by side.
+void filterAndLevel (VicanekFilter<float>& highPass, VicanekFilter<float>& lowPass, float* samples, int numSamples,
+                     float level) noexcept
+{
+    constexpr int lag = 8;
+    VicanekFilter<float> high = highPass;
+    VicanekFilter<float> low = lowPass;
+    const int lead = std::min (lag, numSamples);
+    for (int i = 0; i < lead; ++i)
+        samples[i] = high.processSample (samples[i]);
+    for (int i = lead; i < numSamples; ++i)
+    {
+        samples[i] = high.processSample (samples[i]);
+        samples[i - lag] = low.processSample (samples[i - lag]) * level;
+    }
+    for (int i = numSamples - lead; i < numSamples; ++i)
+        samples[i] = low.processSample (samples[i]) * level;
+    highPass.x1 = high.x1;
+    highPass.x2 = high.x2;
+    highPass.y1 = high.y1;
+    highPass.y2 = high.y2;
+    lowPass.x1 = low.x1;
+    lowPass.x2 = low.x2;
+    lowPass.y1 = low.y1;
+    lowPass.y2 = low.y2;
 }
 } // namespace
 
@@ -132,24 +191,19 @@ void IRCabinetProcessor::onProcessMono (float* input, float* output, int numSamp
     // The resonance filter runs in double; its output is rounded into the float scratch and mixed
     // with the dry input, in pieces of the scratch capacity.
     const float amount = getResonanceAmount();
-    const float dryAmount = 1.0f - amount;
     float* const filtered = scratch.getBuffer (0);
     const int piece = std::max (scratch.getCapacity(), 1);
     for (int offset = 0; offset < numSamples; offset += piece)
     {
         const int count = std::min (piece, numSamples - offset);
-        for (int i = 0; i < count; ++i)
-            filtered[i] = static_cast<float> (resonanceFilter.process (static_cast<double> (input[offset + i])));
-        for (int i = 0; i < count; ++i)
-            output[offset + i] = filtered[i] * amount + input[offset + i] * dryAmount;
+        resonanceFilter.processBlock (input + offset, filtered, count);
+        mixResonance (filtered, input + offset, output + offset, count, amount);
     }
 
     delay.process (output, output, numSamples);
     applyGain (output, numSamples, getInputGain());
     convolvers.getCurrent().process (output, output, numSamples);
-    processInPlace (highPass, output, numSamples);
-    processInPlace (lowPass, output, numSamples);
-    applyGain (output, numSamples, getLevel());
+    filterAndLevel (highPass, lowPass, output, numSamples, getLevel());
 }
 
 } // namespace Vantor

@@ -198,10 +198,18 @@ void FFTConvolver::process (const float* input, float* output, int count) noexce
             const float* preIm = preMultiplied.imaginary() + b;
             float* outRe = convolved.real() + b;
             float* outIm = convolved.imaginary() + b;
+            // Through locals: the arrays are separate, but the compiler cannot know it, and would
+            // otherwise keep the accumulatorLanes scalar.
+            float re[accumulatorLanes], im[accumulatorLanes];
             for (int l = 0; l < accumulatorLanes; ++l)
             {
-                outRe[l] = preRe[l] + (newRe[l] * k[l] - newIm[l] * k[accumulatorLanes + l]);
-                outIm[l] = preIm[l] + (newRe[l] * k[accumulatorLanes + l] + newIm[l] * k[l]);
+                re[l] = preRe[l] + (newRe[l] * k[l] - newIm[l] * k[accumulatorLanes + l]);
+                im[l] = preIm[l] + (newRe[l] * k[accumulatorLanes + l] + newIm[l] * k[l]);
+            }
+            for (int l = 0; l < accumulatorLanes; ++l)
+            {
+                outRe[l] = re[l];
+                outIm[l] = im[l];
             }
         }
         fft.ifft (fftBuffer.data(), convolved.real(), convolved.imaginary());

@@ -152,12 +152,12 @@ public:
     /** One sample through the selected delay. */
     T processSample (T x) noexcept { return (this->*sampleProcessor) (x); }
 
-    /** A block through the selected delay; input and output may be the same array. */
+    /** A block through the selected delay; input and output may be the same array. The mix is
+        read once for the block. */
     void process (const T* input, T* output, int count) noexcept
     {
         if (sampleProcessor == &DelayMixer::processIntegerDelay)
-            for (int i = 0; i < count; ++i)
-                output[i] = processIntegerDelay (input[i]);
+            processIntegerDelayBlock (input, output, count);
         else
             for (int i = 0; i < count; ++i)
                 output[i] = processFractionalDelay (input[i]);
@@ -182,6 +182,35 @@ protected:
     float millisecondsOf (int samples) const noexcept
     {
         return static_cast<float> (std::max (samples, 1)) / this->sampleRate * 1000.0f;
+    }
+
+    /** processIntegerDelay over a block with the indices and the mix in locals: the same numbers,
+        without reloading the line's fields after every store into the ring. */
+    void processIntegerDelayBlock (const T* input, T* output, int count) noexcept
+    {
+        const int n = this->capacity;
+        if (n == 0)
+        {
+            if (input != output)
+                for (int i = 0; i < count; ++i)
+                    output[i] = input[i];
+            return;
+        }
+        T* const ring = this->storage.getData();
+        int write = this->writeIndex;
+        int read = this->readIndex;
+        const T wet = mix.load (std::memory_order_relaxed);
+        const T dry = T (1) - wet;
+        for (int i = 0; i < count; ++i)
+        {
+            const T x = input[i];
+            ring[write] = x;
+            const T y = ring[read];
+            write = write + 1 == n ? 0 : write + 1;
+            read = read + 1 == n ? 0 : read + 1;
+            output[i] = x * dry + y * wet;
+        }
+        this->setIndices (read, write);
     }
 
     void applyDelay (int samples)

@@ -55,10 +55,14 @@ public:
         return realisation.template process<N> (input, digitalNumerator, digitalDenominator);
     }
 
-    void process (T* input, T* output, int numSamples) override
+    void process (T* input, T* output, int numSamples) override { processBlock (input, output, numSamples); }
+
+    /** The block form for other sample types at the ends: each input converted to T, each output from T. Not
+        virtual, so the loop is compiled for the caller's types; the same numbers as process (T). */
+    template <typename In, typename Out>
+    void processBlock (const In* input, Out* output, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = realisation.template process<N> (input[i], digitalNumerator, digitalDenominator);
+        realisation.template process<N> (input, output, numSamples, digitalNumerator, digitalDenominator);
     }
 
     /** The first numSamples samples of the impulse response at the given rate: with the stored digital

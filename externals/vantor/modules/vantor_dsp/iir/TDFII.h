@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 namespace Vantor
 {
@@ -32,6 +33,30 @@ public:
         return step<N> (x, b, a, state);
     }
 
+    /** A block: output[k] = the sample of input[k] (converted to T), converted to Out; each input is read before
+        its output is written, so the two may be the same array. The state and the coefficients stay in locals for
+        the whole block, which gives the same numbers as sample-by-sample processing without the memory round
+        trip of the state between samples. */
+    template <int N, typename In, typename Out>
+    void process (const In* input, Out* output, int numSamples, const T* b, const T* a) noexcept
+    {
+        T s[N];
+        T bl[N + 1];
+        T al[N + 1];
+        for (int i = 0; i < N; ++i)
+            s[i] = state[i];
+        for (int i = 0; i <= N; ++i)
+        {
+            bl[i] = b[i];
+            al[i] = a[i];
+        }
+        for (int k = 0; k < numSamples; ++k)
+            output[k] = static_cast<Out> (
+                unrolledStep<N> (static_cast<T> (input[k]), bl, al, s, std::make_integer_sequence<int, N - 1>()));
+        for (int i = 0; i < N; ++i)
+            state[i] = s[i];
+    }
+
     void reset() noexcept
     {
         for (int i = 0; i < order; ++i)
@@ -59,6 +84,16 @@ public:
     }
 
 private:
+    /** step, written out for the compiler (the locals of the block loop then live in registers). */
+    template <int N, int... I>
+    static T unrolledStep (T x, const T* b, const T* a, T* s, std::integer_sequence<int, I...>) noexcept
+    {
+        const T y = b[0] * x + s[0];
+        ((s[I] = b[I + 1] * x + s[I + 1] - a[I + 1] * y), ...);
+        s[N - 1] = b[N] * x - a[N] * y;
+        return y;
+    }
+
     std::int32_t order;
     T* state;
     T* resetState;
