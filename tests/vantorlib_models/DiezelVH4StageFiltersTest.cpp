@@ -12,6 +12,10 @@
 #include <limits>
 #include <vector>
 
+// Everything below is local to this file (the test executables are built in batches).
+namespace DiezelVH4StageFiltersTestFile
+{
+
 namespace
 {
 using namespace VantorLib;
@@ -528,3 +532,5 @@ TEST (DiezelVH4StageFiltersTest, FactorizerKeepsItsCascadeWhenTheToneStackGivesA
 }
 
 } // namespace
+
+} // namespace DiezelVH4StageFiltersTestFile
