@@ -9,14 +9,6 @@ namespace probe
 {
 namespace
 {
-template <typename Filter>
-std::unique_ptr<StageFilterInstance> makeParametric (float rate, double zs, const std::vector<float>& knobs)
-{
-    using Base = VantorLib::ParametricIIRFilter<double, Filter::order, Filter::numParameters, VantorLib::TDFII,
-                                                VantorLib::ZTransformMethod::bilinear>;
-    return std::make_unique<ParametricStageFilter<Filter, Base>> (new Filter (rate, zs), knobs);
-}
-
 std::unique_ptr<StageFilterInstance> makeInput (float rate, double, const std::vector<float>&)
 {
     return std::make_unique<FixedStageFilter<VantorLib::DiezelVH4InputFilter>> (
@@ -37,15 +29,15 @@ void addDiezelVH4StageFilters (std::vector<StageFilterClass>& table)
     constexpr double stageZs = 41095.890410958906;
     table.push_back ({ "DiezelVH4InputFilter", 0, false, 0.0, makeInput });
     table.push_back (
-        { "DiezelVH4Interstage12Channel2", 1, true, stageZs, makeParametric<DiezelVH4Interstage12Channel2> });
+        { "DiezelVH4Interstage12Channel2", 1, true, stageZs, makeParametricStageFilter<DiezelVH4Interstage12Channel2> });
     table.push_back (
-        { "DiezelVH4Interstage23Channel2", 1, true, stageZs, makeParametric<DiezelVH4Interstage23Channel2> });
+        { "DiezelVH4Interstage23Channel2", 1, true, stageZs, makeParametricStageFilter<DiezelVH4Interstage23Channel2> });
     table.push_back (
-        { "DiezelVH4Interstage12Channel3", 1, true, stageZs, makeParametric<DiezelVH4Interstage12Channel3> });
+        { "DiezelVH4Interstage12Channel3", 1, true, stageZs, makeParametricStageFilter<DiezelVH4Interstage12Channel3> });
     table.push_back ({ "DiezelVH4Interstage23Channel3", 0, true, stageZs, makeInterstage23Channel3 });
-    table.push_back ({ "DiezelVH4LinearizedPowerAmp", 3, true, 1000.0, makeParametric<DiezelVH4LinearizedPowerAmp> });
-    table.push_back ({ "DiezelVH4TonestackChannel2", 4, true, stageZs, makeParametric<DiezelVH4TonestackChannel2> });
-    table.push_back ({ "DiezelVH4TonestackChannel3", 4, true, stageZs, makeParametric<DiezelVH4TonestackChannel3> });
+    table.push_back ({ "DiezelVH4LinearizedPowerAmp", 3, true, 1000.0, makeParametricStageFilter<DiezelVH4LinearizedPowerAmp> });
+    table.push_back ({ "DiezelVH4TonestackChannel2", 4, true, stageZs, makeParametricStageFilter<DiezelVH4TonestackChannel2> });
+    table.push_back ({ "DiezelVH4TonestackChannel3", 4, true, stageZs, makeParametricStageFilter<DiezelVH4TonestackChannel3> });
 }
 
 } // namespace probe

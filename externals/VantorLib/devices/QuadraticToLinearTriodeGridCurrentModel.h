@@ -2,6 +2,7 @@
 
 #include "VantorLib/devices/TriodeGridCurrentModel.h"
 
+#include <cmath>
 #include <type_traits>
 
 namespace VantorLib
@@ -71,10 +72,65 @@ public:
     double calculateGridCurrentDirect (double& v, double vk, double r, double g) const noexcept override;
 
 private:
+    /** The law and its slope at x = Vgk. */
+    double currentAt (double x) const noexcept
+    {
+        const Parameters& p = parameters;
+        if (x <= 0.0)
+            return p.c;
+        if (x < p.kneeVoltage)
+            return p.a * x * x + p.b * x + p.c;
+        return kneeValue + kneeSlope * (x - p.kneeVoltage);
+    }
+
+    double slopeAt (double x) const noexcept
+    {
+        const Parameters& p = parameters;
+        if (x <= 0.0)
+            return 0.0;
+        if (x < p.kneeVoltage)
+            return 2.0 * p.a * x + p.b;
+        return kneeSlope;
+    }
+
     Parameters parameters;
     double kneeSlope = 0.0;
     double kneeValue = 0.0;
 };
+
+// Defined here so that the per-sample solvers can inline them (see TriodeGridCurrentDirect.h and the full-Newton
+// triode stage).
+
+inline void QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrentAndDerivatives (double vg, double vk, double,
+                                                                                         double& current, double& byVg,
+                                                                                         double& byVk,
+                                                                                         double& byVp) const noexcept
+{
+    current = currentAt (vg - vk);
+    byVg = slopeAt (vg - vk);
+    byVk = -byVg;
+    byVp = 0.0;
+}
+
+inline double QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrentDirect (double& v, double vk, double r,
+                                                                                   double g) const noexcept
+{
+    const Parameters& p = parameters;
+    const double x0 = v - vk;
+    double grid;
+    if (x0 <= r * p.c)
+        grid = v - r * p.c;
+    else if (x0 >= p.kneeVoltage + r * kneeValue)
+        grid = (v + r * (kneeSlope * (vk + p.kneeVoltage) - kneeValue)) / (1.0 + r * kneeSlope);
+    else
+        grid = vk + (std::sqrt (1.0 + 2.0 * p.b * r + r * r * (p.b * p.b - 4.0 * p.a * p.c) + 4.0 * p.a * r * x0) -
+                     1.0 - p.b * r) /
+                        (2.0 * p.a * r);
+
+    const double current = (v - grid) * g;
+    v = grid;
+    return current;
+}
 
 static_assert (std::is_standard_layout_v<QuadraticToLinearTriodeGridCurrentModel::Parameters> &&
                sizeof (QuadraticToLinearTriodeGridCurrentModel::Parameters) == 4 * sizeof (double));

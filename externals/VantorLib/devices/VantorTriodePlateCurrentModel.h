@@ -52,6 +52,9 @@ private:
     Parameters parameters;
 };
 
+// The law and its combined function are defined here so that the per-sample Newton solvers can inline them
+// (see the full-Newton triode stage).
+
 /** The pieces of the law at one operating point; only cutOff is set when E <= 0. */
 struct VantorTriodePlateCurrentModel::Terms
 {

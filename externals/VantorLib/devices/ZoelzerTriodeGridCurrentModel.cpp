@@ -36,20 +36,4 @@ void ZoelzerTriodeGridCurrentModel::calculateGridCurrentAndDerivatives (double v
     byVp = 0.0;
 }
 
-double ZoelzerTriodeGridCurrentModel::calculateGridCurrentDirect (double& v, double vk, double r,
-                                                                  double g) const noexcept
-{
-    if (vk > v)
-        return 0.0;
-
-    // Vg - Vk = (sqrt ((1 + b R)^2 + 4 a R (v - Vk)) - 1 - b R) / (2 a R) for a = 7.693e-6, b = 3.88e-4, scaled by
-    // 5e8 to integer coefficients. The difference to Vk is formed first: with v = Vk the radicand is the square
-    // (250000 + 97 R)^2, exact in doubles for whole-ohm resistances of the circuits, and the grid sits exactly at Vk.
-    const double root = std::sqrt (1923250.0 * r * (v - vk) + 9409.0 * r * r + 48500000.0 * r + 62500000000.0);
-    const double grid = vk + (2000.0 * root - 194000.0 * r - 500000000.0) * g / 7693.0;
-    const double current = (v - grid) * g;
-    v = grid;
-    return current;
-}
-
 } // namespace VantorLib

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VantorLib/core/ScopedPointer.h"
+#include "VantorLib/devices/TriodeGridCurrentDirect.h"
 #include "VantorLib/stages/BaseTriodeStage.h"
 #include "VantorLib/stages/TriodeModelODESolver.h"
 #include "VantorLib/tables/SplineTable.h"
@@ -55,7 +56,7 @@ protected:
         double grid = input;
         const double vk = currentStatus.vk;
         const double ig =
-            model.gridCurrentModel->calculateGridCurrentDirect (grid, vk, gridResistance, gridConductance);
+            calculateGridCurrentDirect (*model.gridCurrentModel, grid, vk, gridResistance, gridConductance);
         const double ip = plateCurrentTable->lookup (grid - vk);
         const double newVk = updateCathode (vk, ig, ip);
         const double vp = ip * inverseACSlope + acCutOffVpk + newVk;

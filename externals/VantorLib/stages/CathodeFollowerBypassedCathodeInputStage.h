@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VantorLib/core/ScopedPointer.h"
+#include "VantorLib/devices/TriodeGridCurrentDirect.h"
 #include "VantorLib/stages/BaseCathodeFollowerCoupledStage.h"
 #include "VantorLib/stages/TriodeModelODESolver.h"
 #include "VantorLib/tables/SplineTable.h"
@@ -34,7 +35,7 @@ public:
         double grid = input;
         const double vk = currentStatus.vk1;
         const double ig =
-            model.gridCurrentModel->calculateGridCurrentDirect (grid, vk, gridResistance1, gridConductance1);
+            calculateGridCurrentDirect (*model.gridCurrentModel, grid, vk, gridResistance1, gridConductance1);
         const double ip = plateCurrentTable->lookup (grid - vk);
         const double newVk = vk + samplePeriod * inverseCathodeCapacitance * (ig + ip - vk * cathodeConductance1);
         const double output = outputTable->lookup (grid - newVk);

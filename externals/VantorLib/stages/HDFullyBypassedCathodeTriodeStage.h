@@ -66,6 +66,10 @@ public:
     NewtonIterationCounter takeIterationCount() noexcept { return iterationCount.take(); }
 
 private:
+    /** process with the two laws as the given types: the concrete laws (their calls inline) or the interfaces. */
+    template <typename PlateLaw, typename GridLaw>
+    double processWith (const PlateLaw& plateLaw, const GridLaw& gridLaw, double input) noexcept;
+
     const TriodeModel& model;
     double sampleRate, samplePeriod;
     double supplyVoltage;

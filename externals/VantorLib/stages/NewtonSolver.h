@@ -13,6 +13,18 @@ constexpr double newtonTolerance = 1.0e-6;
 /** Unrolls the loops of the small solvers completely, so that the matrix stays in registers. */
 #define VANTORLIB_UNROLL_SMALL_LOOP _Pragma ("GCC unroll 8")
 
+/** The Newton loop, its linear solve and a per-sample solver's evaluation (VANTORLIB_SOLVER_LAMBDA_INLINE after
+    the lambda's parameter list) are inlined into one another even where the unrolled code exceeds the compiler's
+    own inlining limits: a call between them passes the matrix and the residuals through memory in every
+    iteration. */
+#if defined(__GNUC__)
+#define VANTORLIB_SOLVER_INLINE [[gnu::always_inline]] inline
+#define VANTORLIB_SOLVER_LAMBDA_INLINE __attribute__ ((always_inline))
+#else
+#define VANTORLIB_SOLVER_INLINE inline
+#define VANTORLIB_SOLVER_LAMBDA_INLINE
+#endif
+
 /** Solves a x = b for a small dense system by Gaussian elimination with partial pivoting (rows exchanged so that
     each pivot has the largest magnitude left in its column); b receives x, a is left as it was. A singular matrix
     gives infinite or NaN components. Nothing is allocated; the loops unroll completely for the small sizes the
@@ -23,7 +35,7 @@ constexpr double newtonTolerance = 1.0e-6;
     scale. That is harmless for the stages' matrices (conductances and companions of 1e-12 to 1e3 siemens) but
     would leave the range of doubles for entries beyond about 1e+-70 in a system of five unknowns. */
 template <int N>
-inline void solveLinearSystem (const double (&matrix)[N][N], double (&b)[N]) noexcept
+VANTORLIB_SOLVER_INLINE void solveLinearSystem (const double (&matrix)[N][N], double (&b)[N]) noexcept
 {
     static_assert (N >= 1 && N <= 8);
     double a[N][N];
@@ -100,8 +112,6 @@ inline void solveLinearSystem (const double (&matrix)[N][N], double (&b)[N]) noe
         b[i] = x[i];
 }
 
-#undef VANTORLIB_UNROLL_SMALL_LOOP
-
 /** How a Newton solve ended: the number of updates made, and whether the last one was within the tolerance. */
 struct NewtonOutcome
 {
@@ -115,7 +125,8 @@ struct NewtonOutcome
     one is made), or after an update that is not a number: x is NaN from then on and further iterations could not
     change that. x keeps the last iterate in every case. No allocation. */
 template <int N, typename Evaluate>
-inline NewtonOutcome iterateNewton (double (&x)[N], int maxIterations, double tolerance, Evaluate&& evaluate) noexcept
+VANTORLIB_SOLVER_INLINE NewtonOutcome iterateNewton (double (&x)[N], int maxIterations, double tolerance,
+                                                     Evaluate&& evaluate) noexcept
 {
     for (int iteration = 1;; ++iteration)
     {
@@ -126,6 +137,7 @@ inline NewtonOutcome iterateNewton (double (&x)[N], int maxIterations, double to
 
         bool small = true;
         double sum = 0.0;
+        VANTORLIB_UNROLL_SMALL_LOOP
         for (int i = 0; i < N; ++i)
         {
             x[i] -= residual[i];
@@ -164,3 +176,5 @@ struct NewtonIterationCounter
 };
 
 } // namespace VantorLib
+
+#undef VANTORLIB_UNROLL_SMALL_LOOP
