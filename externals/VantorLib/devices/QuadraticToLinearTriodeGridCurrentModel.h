@@ -43,28 +43,7 @@ public:
     /** Defined in this header, so that a caller that knows the law's type can call it without the virtual
         dispatch (a qualified call) and have it inlined. */
     void calculateGridCurrentAndDerivatives (double vg, double vk, double, double& current, double& byVg, double& byVk,
-                                             double& byVp) const noexcept override
-    {
-        const Parameters& p = parameters;
-        const double x = vg - vk;
-        if (x <= 0.0)
-        {
-            current = p.c;
-            byVg = 0.0;
-        }
-        else if (x < p.kneeVoltage)
-        {
-            current = p.a * x * x + p.b * x + p.c;
-            byVg = 2.0 * p.a * x + p.b;
-        }
-        else
-        {
-            current = kneeValue + kneeSlope * (x - p.kneeVoltage);
-            byVg = kneeSlope;
-        }
-        byVk = -byVg;
-        byVp = 0.0;
-    }
+                                             double& byVp) const noexcept override;
 
     /** Solves Vg = v - R Ig (Vg - Vk) in closed form. The branch is chosen from where the solution lies, tested
         on the open-circuit difference x0 = v - Vk: the constant branch for x0 <= R c, the linear branch for
