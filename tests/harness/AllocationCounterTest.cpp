@@ -53,10 +53,12 @@ TEST (AllocationCounter, IgnoresOtherThreadsAndNothingIsNothing)
     EXPECT_EQ (scope.count(), 0u);
 
     std::size_t inside = 0;
-    std::thread t ([&inside] {
-        auto p = std::make_unique<double> (1.0);
-        inside = p ? 1 : 0;
-    });
+    std::thread t (
+        [&inside]
+        {
+            auto p = std::make_unique<double> (1.0);
+            inside = p ? 1 : 0;
+        });
     const auto afterSpawn = scope.count(); // spawning the thread may allocate here
     t.join();
     EXPECT_EQ (inside, 1u);

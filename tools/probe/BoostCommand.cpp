@@ -59,7 +59,8 @@ std::vector<BoostEvent> readBoostEvents (const std::string& path)
         }
         events.push_back (e);
     }
-    std::stable_sort (events.begin(), events.end(), [] (const BoostEvent& a, const BoostEvent& b) { return a.at < b.at; });
+    std::stable_sort (events.begin(), events.end(),
+                      [] (const BoostEvent& a, const BoostEvent& b) { return a.at < b.at; });
     return events;
 }
 

@@ -28,16 +28,19 @@ void addDiezelVH4StageFilters (std::vector<StageFilterClass>& table)
     // The three triode stages that drive the filters: 62.5 kOhm plate resistance parallel to 120 kOhm.
     constexpr double stageZs = 41095.890410958906;
     table.push_back ({ "DiezelVH4InputFilter", 0, false, 0.0, makeInput });
-    table.push_back (
-        { "DiezelVH4Interstage12Channel2", 1, true, stageZs, makeParametricStageFilter<DiezelVH4Interstage12Channel2> });
-    table.push_back (
-        { "DiezelVH4Interstage23Channel2", 1, true, stageZs, makeParametricStageFilter<DiezelVH4Interstage23Channel2> });
-    table.push_back (
-        { "DiezelVH4Interstage12Channel3", 1, true, stageZs, makeParametricStageFilter<DiezelVH4Interstage12Channel3> });
+    table.push_back ({ "DiezelVH4Interstage12Channel2", 1, true, stageZs,
+                       makeParametricStageFilter<DiezelVH4Interstage12Channel2> });
+    table.push_back ({ "DiezelVH4Interstage23Channel2", 1, true, stageZs,
+                       makeParametricStageFilter<DiezelVH4Interstage23Channel2> });
+    table.push_back ({ "DiezelVH4Interstage12Channel3", 1, true, stageZs,
+                       makeParametricStageFilter<DiezelVH4Interstage12Channel3> });
     table.push_back ({ "DiezelVH4Interstage23Channel3", 0, true, stageZs, makeInterstage23Channel3 });
-    table.push_back ({ "DiezelVH4LinearizedPowerAmp", 3, true, 1000.0, makeParametricStageFilter<DiezelVH4LinearizedPowerAmp> });
-    table.push_back ({ "DiezelVH4TonestackChannel2", 4, true, stageZs, makeParametricStageFilter<DiezelVH4TonestackChannel2> });
-    table.push_back ({ "DiezelVH4TonestackChannel3", 4, true, stageZs, makeParametricStageFilter<DiezelVH4TonestackChannel3> });
+    table.push_back (
+        { "DiezelVH4LinearizedPowerAmp", 3, true, 1000.0, makeParametricStageFilter<DiezelVH4LinearizedPowerAmp> });
+    table.push_back (
+        { "DiezelVH4TonestackChannel2", 4, true, stageZs, makeParametricStageFilter<DiezelVH4TonestackChannel2> });
+    table.push_back (
+        { "DiezelVH4TonestackChannel3", 4, true, stageZs, makeParametricStageFilter<DiezelVH4TonestackChannel3> });
 }
 
 } // namespace probe

@@ -20,7 +20,8 @@ void applyPan (float* left, float* right, int numSamples, float pan) noexcept
 } // namespace
 
 IRCabinetDualChannelProcessor::IRCabinetDualChannelProcessor (float sampleRate)
-    : SpecializedAudioProcessor<float> (2, 2, sampleRate), channel1 (dualChannelConstructionRate), channel2 (dualChannelConstructionRate)
+    : SpecializedAudioProcessor<float> (2, 2, sampleRate), channel1 (dualChannelConstructionRate),
+      channel2 (dualChannelConstructionRate)
 {
     channel1.setSampleRate (sampleRate);
     channel2.setSampleRate (sampleRate);

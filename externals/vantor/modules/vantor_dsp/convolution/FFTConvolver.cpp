@@ -59,7 +59,8 @@ void FFTConvolver::storeRecords (AlignedFloats& spectra, int segment,
     {
         float* target = record (spectra, g, segment);
         std::memcpy (target, spectrum.real() + g * accumulatorLanes, accumulatorLanes * sizeof (float));
-        std::memcpy (target + accumulatorLanes, spectrum.imaginary() + g * accumulatorLanes, accumulatorLanes * sizeof (float));
+        std::memcpy (target + accumulatorLanes, spectrum.imaginary() + g * accumulatorLanes,
+                     accumulatorLanes * sizeof (float));
     }
 }
 

@@ -29,7 +29,8 @@ constexpr double largestLowPassCoefficient = 0.999999;
 
 ODModeler::ODModeler()
     : ProgrammableSpecializedAudioProcessor<double> (1, 1, modelerConstructionRate, "OD Modeler", numParameters),
-      toneCircuit (0.0, modelerConstructionRate), highPassSampleRate (modelerConstructionRate), lowPassSampleRate (modelerConstructionRate)
+      toneCircuit (0.0, modelerConstructionRate), highPassSampleRate (modelerConstructionRate),
+      lowPassSampleRate (modelerConstructionRate)
 {
     inputClipper.positiveKnee = initialInputKnee;
     inputClipper.negativeKnee = initialInputKnee;
