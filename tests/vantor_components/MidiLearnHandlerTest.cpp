@@ -368,6 +368,26 @@ TEST_F (MidiLearnHandlerTest, ImportSkipsBadElementsAndClampsParameterRanges)
     EXPECT_EQ (exported (handler, true), "{  }");
 }
 
+// A tap binding keeps its limits as read, in single precision: limits beyond that range are refused (they could
+// not be written out again as numbers); a parameter binding's limits are clamped to 0..1 first.
+TEST_F (MidiLearnHandlerTest, ImportRefusesTapLimitsBeyondSinglePrecision)
+{
+    const char* json = "{ \"PC\" : [ "
+                       "{ \"2\" : \"Tap Tempo\", \"Min\" : 3.00000001e52, \"Max\" : 2000, \"Tap\" : true }, "
+                       "{ \"3\" : \"Gain\", \"Min\" : -1e300, \"Max\" : 1e300 } "
+                       "] }";
+    ASSERT_TRUE (handler.importBindingsFromJSON (parse (json), true).isOk());
+    EXPECT_FALSE (handler.getBinding (0, 1, MidiBinding::tapTempo, 2).has_value());
+    const auto three = handler.getBinding (0, 1, gain, 3);
+    ASSERT_TRUE (three.has_value());
+    EXPECT_EQ (three->min, 0.0f);
+    EXPECT_EQ (three->max, 1.0f);
+    // What is exported imports again unchanged.
+    const std::string first = exported (handler, true);
+    ASSERT_TRUE (handler.importBindingsFromJSON (parse (first.c_str()), true).isOk());
+    EXPECT_EQ (exported (handler, true), first);
+}
+
 TEST_F (MidiLearnHandlerTest, GlobalFileIsReadAtConstructionAndReportsFailures)
 {
     const std::string path = folder.file ("bindings.rlmb");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace Vantor
@@ -501,13 +502,20 @@ Result MidiLearnHandler::importBindingsFromJSON (const Variant& value, bool pres
                 continue;
             const Variant& tapValue = object.get ("Tap");
             const bool tap = tapValue.isBoolean() && tapValue.boolValue();
-            float minimum = min.numericValue<float>();
-            float maximum = max.numericValue<float>();
+            double minimumRead = min.numericValue<double>();
+            double maximumRead = max.numericValue<double>();
             if (!tap)
             {
-                minimum = std::clamp (minimum, 0.0f, 1.0f);
-                maximum = std::clamp (maximum, 0.0f, 1.0f);
+                minimumRead = std::clamp (minimumRead, 0.0, 1.0);
+                maximumRead = std::clamp (maximumRead, 0.0, 1.0);
             }
+            // A tap binding's limits are kept as read, in single precision: one beyond its range could not be
+            // held (nor written out again as a number), so the element is refused like a non-number.
+            constexpr double largestFloat = std::numeric_limits<float>::max();
+            if (!(std::fabs (minimumRead) <= largestFloat) || !(std::fabs (maximumRead) <= largestFloat))
+                continue;
+            const float minimum = static_cast<float> (minimumRead);
+            const float maximum = static_cast<float> (maximumRead);
             addToTable (table,
                         MidiBinding (type, target, messageType, number, minimum, maximum, object.get ("Data"), tap));
         }
