@@ -1,12 +1,12 @@
 #include "VantorLib/models/BrannochReravuZoduzirir/CleanCircuitSolver.h"
 
+#include "VantorLib/devices/ExactType.h"
 #include "VantorLib/devices/QuadraticToLinearTriodeGridCurrentModel.h"
 #include "VantorLib/devices/VantorTriodePlateCurrentModel.h"
 #include "VantorLib/models/BrannochReravuZoduzirir/NodalNewtonScheme.h"
 
 #include <cmath>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 
 namespace VantorLib
@@ -129,7 +129,7 @@ VANTORLIB_CLEAN_INLINE void evaluate (const TriodeModel& set, double vg, double 
                                       CleanLawValues& plate) noexcept
 {
     const TriodeGridCurrentModel& gridLaw = *set.gridCurrentModel;
-    if (typeid (gridLaw) == typeid (QuadraticToLinearTriodeGridCurrentModel))
+    if (hasExactType<QuadraticToLinearTriodeGridCurrentModel> (gridLaw))
         static_cast<const QuadraticToLinearTriodeGridCurrentModel&> (gridLaw)
             .QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrentAndDerivatives (
                 vg, vk, vp, grid.current, grid.byVg, grid.byVk, grid.byVp);
@@ -137,7 +137,7 @@ VANTORLIB_CLEAN_INLINE void evaluate (const TriodeModel& set, double vg, double 
         gridLaw.calculateGridCurrentAndDerivatives (vg, vk, vp, grid.current, grid.byVg, grid.byVk, grid.byVp);
 
     const TriodePlateCurrentModel& plateLaw = *set.plateCurrentModel;
-    if (typeid (plateLaw) == typeid (VantorTriodePlateCurrentModel))
+    if (hasExactType<VantorTriodePlateCurrentModel> (plateLaw))
         static_cast<const VantorTriodePlateCurrentModel&> (plateLaw)
             .VantorTriodePlateCurrentModel::calculatePlateCurrentAndDerivatives (vg, vk, vp, plate.current, plate.byVg,
                                                                                  plate.byVk, plate.byVp);
