@@ -2,6 +2,7 @@
 stagefilters/: coefficients against the module's own transcription of every table, digital coefficients against
 scipy's bilinear transform, impulse responses against the analog function at the warped frequency, and each
 model's oracles."""
+import importlib
 import os
 import sys
 import tempfile
@@ -11,16 +12,14 @@ import scipy.signal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from probe_common import Checks, run_probe  # noqa: E402
-from stagefilters import peavey5150ii  # noqa: E402
-from stagefilters import uberschall  # noqa: E402
-from stagefilters import brannoch  # noqa: E402
-from stagefilters import diezelvh4  # noqa: E402
 
+# The reference modules under stagefilters/, one per model; ctest runs each as its own test
+# (ProbeReference.stage_filters.<module>), and a run without module names checks them all.
 MODULES = [
-    peavey5150ii,
-    uberschall,
-    brannoch,
-    diezelvh4,
+    "peavey5150ii",
+    "uberschall",
+    "brannoch",
+    "diezelvh4",
 ]
 
 KNOB_VALUES = [0.0, 0.0269, 0.25, 0.5, 0.75, 0.9991, 1.0]
@@ -152,11 +151,15 @@ def check_responses(checks, probe, cls, folder):
 
 def main():
     probe = sys.argv[1]
-    checks = Checks("stage filters")
+    names = sys.argv[2:] or MODULES
+    unknown = [name for name in names if name not in MODULES]
+    if unknown:
+        sys.exit(f"unknown reference module(s): {', '.join(unknown)} (known: {', '.join(MODULES)})")
+    checks = Checks("stage filters: " + ", ".join(names))
     listed = run_probe(probe, "stagefilter", "--class", "none", "--rate", "48000", expect_ok=False)
     checks.expect(listed.returncode != 0 and "unknown class" in listed.stderr, "an unknown class is refused")
     with tempfile.TemporaryDirectory() as folder:
-        for module in MODULES:
+        for module in (importlib.import_module("stagefilters." + name) for name in names):
             for cls in module.CLASSES:
                 check_coefficients(checks, probe, cls)
                 check_responses(checks, probe, cls, folder)

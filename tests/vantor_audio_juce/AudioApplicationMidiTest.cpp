@@ -290,11 +290,17 @@ TEST_F (AudioApplicationMidi, TapsSetTheParameterFromTheTapInterval)
                       "{ \"31\" : \"Input Level\", \"Min\" : 0, \"Max\" : 1, \"Tap\" : true } ] }",
                       true);
     application.hostParameter (tone).setValueNotifyingHost (0.9f);
+    // The audio thread takes each tap's time inside process(): bracket every call, so the check holds
+    // however late a loaded machine wakes the test from its sleep.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point before[3], after[3];
     for (int i = 0; i < 3; ++i)
     {
         if (i > 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        before[i] = Clock::now();
         application.process ({ cc (1, 30, 127) });
+        after[i] = Clock::now();
         pumpMessages (1);
         if (i < 2)
         {
@@ -302,7 +308,12 @@ TEST_F (AudioApplicationMidi, TapsSetTheParameterFromTheTapInterval)
         }
     }
     settle (application);
-    EXPECT_NEAR (application.hostValue (tone), (500.0f - 200.0f) / 1800.0f, 0.02f);
+    // The rate is the mean of the two intervals, (t2 - t0) / 2, mapped onto 200..2000 ms.
+    const auto millis = [] (Clock::duration d) { return std::chrono::duration<double, std::milli> (d).count(); };
+    const double shortest = millis (before[2] - after[0]) / 2.0;
+    const double longest = millis (after[2] - before[0]) / 2.0;
+    EXPECT_GE (application.hostValue (tone), (shortest - 1.0 - 200.0) / 1800.0);
+    EXPECT_LE (application.hostValue (tone), (longest + 1.0 - 200.0) / 1800.0);
 
     // A tap binding kept at the learn's defaults, Min 0 and Max 1: no span, no division by zero.
     application.process ({ cc (1, 31, 127) });

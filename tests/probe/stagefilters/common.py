@@ -1,11 +1,18 @@
 """Shared pieces of the stage-filter reference modules: the knob laws in single precision and the description of
 one stage-filter class."""
+import functools
 from dataclasses import dataclass, field
 from typing import Callable, Optional
 
 import numpy as np
 
 F = np.float32
+
+
+@functools.lru_cache(maxsize=None)
+def expression(text):
+    """A formula of a table compiled once; eval() of the result gives what eval() of the text gives."""
+    return compile(text, "<table>", "eval")
 
 
 def clamp(t):

@@ -9,7 +9,7 @@ import numpy as np
 
 from probe_common import run_probe
 
-from .common import StageFilterClass, analog_db, audio, linear, run_default
+from .common import StageFilterClass, analog_db, audio, expression, linear, run_default
 
 MODEL = "Peavey5150II"
 
@@ -146,7 +146,7 @@ TONESTACK = {
 
 def evaluate(table, names, values):
     env = dict(zip(names, values))
-    return {k: float(eval(v, {}, env)) for k, v in table.items()}
+    return {k: float(eval(expression(v), {}, env)) for k, v in table.items()}
 
 
 def power_amp_analog(knobs, zs):
@@ -167,7 +167,7 @@ def tonestack_quantities(knobs, zs):
 def tonestack_transcribed(knobs, zs):
     """The transcribed numerator, a0 and a6; a1 .. a5 are NaN here."""
     q = tonestack_quantities(knobs, zs)
-    c = {k: float(eval(v, {}, q)) for k, v in TONESTACK.items()}
+    c = {k: float(eval(expression(v), {}, q)) for k, v in TONESTACK.items()}
     den = np.array([c["a0"]] + [np.nan] * 5 + [c["a6"]])
     num = np.array([0.0, 0.0, c["b2"], c["b3"], c["b4"], c["b5"], 0.0])
     return den, num

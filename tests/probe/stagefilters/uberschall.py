@@ -9,7 +9,7 @@ import numpy as np
 
 from probe_common import run_probe
 
-from .common import StageFilterClass, analog_db, audio, db, linear, run_default
+from .common import StageFilterClass, analog_db, audio, db, expression, linear, run_default
 
 # Source impedances from the stage formulas (ohms): plate resistance rp, amplification factor mu.
 RP = 62500.0
@@ -219,7 +219,7 @@ IS34 = [
 
 
 def term_value(term, env):
-    return 1.0 if term == "1" else float(eval(term, {}, env))
+    return 1.0 if term == "1" else float(eval(expression(term), {}, env))
 
 
 def table_sum(rows, env, size, first=0):
