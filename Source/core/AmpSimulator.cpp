@@ -151,31 +151,115 @@ struct AmpBinding
 // The eight binder tables (slots 0-5, overdrive, fuzz), one row per bound index.
 constexpr AmpBinding ampSimulatorBindings[] = {
     // Slot 0, the 5150 II
-    { 0, 21, 0 }, { 0, 22, 1 }, { 0, 23, 2 }, { 0, 24, 3 }, { 0, 25, 5 }, { 0, 26, 4 }, { 0, 27, 8 }, { 0, 28, 7 },
-    { 0, 29, 6 }, { 0, 30, 12 },
+    { 0, 21, 0 },
+    { 0, 22, 1 },
+    { 0, 23, 2 },
+    { 0, 24, 3 },
+    { 0, 25, 5 },
+    { 0, 26, 4 },
+    { 0, 27, 8 },
+    { 0, 28, 7 },
+    { 0, 29, 6 },
+    { 0, 30, 12 },
     // Slot 1, the Uberschall (lead channel)
-    { 1, 31, 0 }, { 1, 32, 8 }, { 1, 33, 9 }, { 1, 34, 10 }, { 1, 35, 11 }, { 1, 36, 14 }, { 1, 37, 12 },
-    { 1, 38, 13 }, { 1, 39, 18 },
+    { 1, 31, 0 },
+    { 1, 32, 8 },
+    { 1, 33, 9 },
+    { 1, 34, 10 },
+    { 1, 35, 11 },
+    { 1, 36, 14 },
+    { 1, 37, 12 },
+    { 1, 38, 13 },
+    { 1, 39, 18 },
     // Slot 2, the Triple Crown
-    { 2, 40, 0 }, { 2, 41, 1 }, { 2, 42, 3 }, { 2, 43, 2 }, { 2, 44, 4 }, { 2, 45, 5 }, { 2, 46, 6 }, { 2, 47, 7 },
-    { 2, 48, 9 }, { 2, 49, 11 }, { 2, 50, 10 }, { 2, 51, 12 }, { 2, 52, 13 }, { 2, 53, 14 }, { 2, 54, 15 },
-    { 2, 55, 17 }, { 2, 56, 18 }, { 2, 57, 22 },
+    { 2, 40, 0 },
+    { 2, 41, 1 },
+    { 2, 42, 3 },
+    { 2, 43, 2 },
+    { 2, 44, 4 },
+    { 2, 45, 5 },
+    { 2, 46, 6 },
+    { 2, 47, 7 },
+    { 2, 48, 9 },
+    { 2, 49, 11 },
+    { 2, 50, 10 },
+    { 2, 51, 12 },
+    { 2, 52, 13 },
+    { 2, 53, 14 },
+    { 2, 54, 15 },
+    { 2, 55, 17 },
+    { 2, 56, 18 },
+    { 2, 57, 22 },
     // Slot 3, the VH4
-    { 3, 58, 0 }, { 3, 59, 1 }, { 3, 60, 2 }, { 3, 61, 4 }, { 3, 62, 5 }, { 3, 63, 6 }, { 3, 64, 7 }, { 3, 65, 8 },
-    { 3, 66, 9 }, { 3, 67, 10 }, { 3, 68, 11 }, { 3, 69, 12 }, { 3, 70, 15 }, { 3, 71, 14 }, { 3, 72, 13 },
+    { 3, 58, 0 },
+    { 3, 59, 1 },
+    { 3, 60, 2 },
+    { 3, 61, 4 },
+    { 3, 62, 5 },
+    { 3, 63, 6 },
+    { 3, 64, 7 },
+    { 3, 65, 8 },
+    { 3, 66, 9 },
+    { 3, 67, 10 },
+    { 3, 68, 11 },
+    { 3, 69, 12 },
+    { 3, 70, 15 },
+    { 3, 71, 14 },
+    { 3, 72, 13 },
     { 3, 73, 19 },
     // Slot 4, the SVT
-    { 4, 74, 0 }, { 4, 75, 2 }, { 4, 76, 3 }, { 4, 77, 4 }, { 4, 78, 5 }, { 4, 79, 6 }, { 4, 80, 7 }, { 4, 81, 8 },
-    { 4, 82, 9 }, { 4, 83, 10 }, { 4, 84, 16 },
+    { 4, 74, 0 },
+    { 4, 75, 2 },
+    { 4, 76, 3 },
+    { 4, 77, 4 },
+    { 4, 78, 5 },
+    { 4, 79, 6 },
+    { 4, 80, 7 },
+    { 4, 81, 8 },
+    { 4, 82, 9 },
+    { 4, 83, 10 },
+    { 4, 84, 16 },
     // Slot 5, the Purple Nightmare: 85-102 → 0-17, then the rest
-    { 5, 85, 0 }, { 5, 86, 1 }, { 5, 87, 2 }, { 5, 88, 3 }, { 5, 89, 4 }, { 5, 90, 5 }, { 5, 91, 6 }, { 5, 92, 7 },
-    { 5, 93, 8 }, { 5, 94, 9 }, { 5, 95, 10 }, { 5, 96, 11 }, { 5, 97, 12 }, { 5, 98, 13 }, { 5, 99, 14 },
-    { 5, 100, 15 }, { 5, 101, 16 }, { 5, 102, 17 }, { 5, 103, 18 }, { 5, 104, 20 }, { 5, 105, 22 }, { 5, 106, 23 },
+    { 5, 85, 0 },
+    { 5, 86, 1 },
+    { 5, 87, 2 },
+    { 5, 88, 3 },
+    { 5, 89, 4 },
+    { 5, 90, 5 },
+    { 5, 91, 6 },
+    { 5, 92, 7 },
+    { 5, 93, 8 },
+    { 5, 94, 9 },
+    { 5, 95, 10 },
+    { 5, 96, 11 },
+    { 5, 97, 12 },
+    { 5, 98, 13 },
+    { 5, 99, 14 },
+    { 5, 100, 15 },
+    { 5, 101, 16 },
+    { 5, 102, 17 },
+    { 5, 103, 18 },
+    { 5, 104, 20 },
+    { 5, 105, 22 },
+    { 5, 106, 23 },
     { 5, 107, 24 },
     // The overdrive
-    { 6, 6, 1 }, { 6, 7, 2 }, { 6, 8, 3 }, { 6, 9, 4 }, { 6, 10, 6 }, { 6, 11, 5 }, { 6, 12, 7 },
+    { 6, 6, 1 },
+    { 6, 7, 2 },
+    { 6, 8, 3 },
+    { 6, 9, 4 },
+    { 6, 10, 6 },
+    { 6, 11, 5 },
+    { 6, 12, 7 },
     // The fuzz
-    { 7, 13, 1 }, { 7, 14, 2 }, { 7, 15, 3 }, { 7, 16, 4 }, { 7, 17, 5 }, { 7, 18, 6 }, { 7, 19, 7 }, { 7, 20, 8 },
+    { 7, 13, 1 },
+    { 7, 14, 2 },
+    { 7, 15, 3 },
+    { 7, 16, 4 },
+    { 7, 17, 5 },
+    { 7, 18, 6 },
+    { 7, 19, 7 },
+    { 7, 20, 8 },
 };
 
 // Voicing stages per slot: pre stages, post stages.
@@ -195,13 +279,13 @@ struct VoicingStageSetting
 
 // The stages that differ from the unity stage they are created as.
 constexpr VoicingStageSetting voicingStageSettings[] = {
-    { 0, false, 0, 1100.0f, 0.54f, 3.75f, 6.0f },    { 0, false, 1, 110.0f, 0.83f, -2.0f, 0.0f },
-    { 1, false, 0, 2000.0f, 1.0f, 4.0f, 4.0f },      { 1, false, 1, 150.0f, 0.68f, -4.0f, 0.0f },
-    { 2, false, 0, 1000.0f, 0.9f, 4.0f, 9.0f },      { 2, false, 1, 120.0f, 1.0f, -1.5f, 0.0f },
-    { 3, false, 0, 1000.0f, 0.9f, 4.0f, 6.0f },      { 3, true, 0, 22000.0f, 0.07f, 4.5f, 0.0f },
-    { 4, false, 0, 270.0f, 2.3f, 8.5f, 3.0f },       { 4, false, 1, 4000.0f, 0.55f, -6.0f, 0.0f },
-    { 4, true, 0, 5800.0f, 0.08f, 12.8f, 0.0f },     { 4, true, 1, 170.0f, 0.19f, -12.64f, 0.0f },
-    { 5, false, 0, 1000.0f, 0.707f, 0.0f, 0.0f },    { 5, true, 0, 1000.0f, 0.707f, 0.0f, 0.0f },
+    { 0, false, 0, 1100.0f, 0.54f, 3.75f, 6.0f }, { 0, false, 1, 110.0f, 0.83f, -2.0f, 0.0f },
+    { 1, false, 0, 2000.0f, 1.0f, 4.0f, 4.0f },   { 1, false, 1, 150.0f, 0.68f, -4.0f, 0.0f },
+    { 2, false, 0, 1000.0f, 0.9f, 4.0f, 9.0f },   { 2, false, 1, 120.0f, 1.0f, -1.5f, 0.0f },
+    { 3, false, 0, 1000.0f, 0.9f, 4.0f, 6.0f },   { 3, true, 0, 22000.0f, 0.07f, 4.5f, 0.0f },
+    { 4, false, 0, 270.0f, 2.3f, 8.5f, 3.0f },    { 4, false, 1, 4000.0f, 0.55f, -6.0f, 0.0f },
+    { 4, true, 0, 5800.0f, 0.08f, 12.8f, 0.0f },  { 4, true, 1, 170.0f, 0.19f, -12.64f, 0.0f },
+    { 5, false, 0, 1000.0f, 0.707f, 0.0f, 0.0f }, { 5, true, 0, 1000.0f, 0.707f, 0.0f, 0.0f },
 };
 
 struct FixedModelSetting
@@ -332,9 +416,11 @@ void AmpSimulator::AmplifierModel::onParameterValueChange (int index, float valu
 //==================================================================================================
 const AmpSimulator::ModelFactories& AmpSimulator::getAmpModels()
 {
-    static const ModelFactories models{ &buildModel<Vantor::Peavey5150II>,    &buildModel<Vantor::BognerUberschall>,
-                                        &buildModel<Vantor::MesaTripleCrown>, &buildModel<Vantor::DiezelVH4>,
-                                        &buildModel<Vantor::AmpegSVT>,        &buildModel<Vantor::BrannochReravuZoduzirir> };
+    static const ModelFactories models{
+        &buildModel<Vantor::Peavey5150II>,    &buildModel<Vantor::BognerUberschall>,
+        &buildModel<Vantor::MesaTripleCrown>, &buildModel<Vantor::DiezelVH4>,
+        &buildModel<Vantor::AmpegSVT>,        &buildModel<Vantor::BrannochReravuZoduzirir>
+    };
     return models;
 }
 
@@ -465,8 +551,9 @@ void AmpSimulator::onParameterValueChange (int index, float value)
         if (!std::isfinite (value))
             return;
         const float scaled = value * static_cast<float> (numAmpSlots);
-        const int slot = scaled <= 0.0f ? 0 : scaled >= static_cast<float> (numAmpSlots - 1) ? numAmpSlots - 1
-                                                                                          : static_cast<int> (scaled);
+        const int slot = scaled <= 0.0f                                   ? 0
+                         : scaled >= static_cast<float> (numAmpSlots - 1) ? numAmpSlots - 1
+                                                                          : static_cast<int> (scaled);
         currentAmpSlot.store (ampSlots[static_cast<size_t> (slot)].get(), std::memory_order_release);
         return;
     }

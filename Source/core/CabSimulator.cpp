@@ -121,7 +121,7 @@ template <typename Action>
 void CabSimulator::forEachEngine (Action&& action)
 {
     using Engine = Vantor::SpecializedAudioProcessor<float>;
-    Engine* const engines[] = { &micCab1L, &micCab1R, &micCab2L, &micCab2R,
+    Engine* const engines[] = { &micCab1L,    &micCab1R,    &micCab2L,    &micCab2R,
                                 &convolver1L, &convolver1R, &convolver2L, &convolver2R };
     for (Engine* engine : engines)
         action (*engine);
@@ -232,7 +232,8 @@ Vantor::Result CabSimulator::onMetadataValueChangeRequested (const Vantor::Strin
         if (!value.isString())
             return Vantor::Result::failure (name + " metadata value must be a string");
         if (!cabinetHandler().getBuiltInIrs().containsKey (value.stringValue()))
-            return Vantor::Result::failure (Vantor::String ("Cabinet named '") + value.stringValue() + "' does not exist");
+            return Vantor::Result::failure (Vantor::String ("Cabinet named '") + value.stringValue() +
+                                            "' does not exist");
         return Vantor::Result::success();
     }
     if (name == Metadata::CabsLinkDistance)

@@ -65,9 +65,9 @@ const std::array<const char*, 108> expectedNames{
     "Amp 2 Volume", "Amp 2 PT Type",
     // 40
     "Amp 3 Status", "Amp 3 Channel", "Amp 3 Ch2 Mode", "Amp 3 Ch2 Gain", "Amp 3 Ch2 Bass", "Amp 3 Ch2 Mids",
-    "Amp 3 Ch2 Treble", "Amp 3 Ch2 Presence", "Amp 3 Ch2 Volume", "Amp 3 Ch3 Mode", "Amp 3 Ch3 Gain",
-    "Amp 3 Ch3 Bass", "Amp 3 Ch3 Mids", "Amp 3 Ch3 Treble", "Amp 3 Ch3 Presence", "Amp 3 Ch3 Volume",
-    "Amp 3 Master Volume", "Amp 3 PT Type",
+    "Amp 3 Ch2 Treble", "Amp 3 Ch2 Presence", "Amp 3 Ch2 Volume", "Amp 3 Ch3 Mode", "Amp 3 Ch3 Gain", "Amp 3 Ch3 Bass",
+    "Amp 3 Ch3 Mids", "Amp 3 Ch3 Treble", "Amp 3 Ch3 Presence", "Amp 3 Ch3 Volume", "Amp 3 Master Volume",
+    "Amp 3 PT Type",
     // 58
     "Amp 4 Status", "Amp 4 Channel", "Amp 4 Ch2 Gain", "Amp 4 Ch2 Bass", "Amp 4 Ch2 Mids", "Amp 4 Ch2 Treble",
     "Amp 4 Ch2 Volume", "Amp 4 Ch3 Gain", "Amp 4 Ch3 Bass", "Amp 4 Ch3 Mids", "Amp 4 Ch3 Treble", "Amp 4 Ch3 Volume",
@@ -76,21 +76,38 @@ const std::array<const char*, 108> expectedNames{
     "Amp 5 Status", "Amp 5 Mode", "Amp 5 Gain", "Amp 5 Ultra Low", "Amp 5 Ultra High", "Amp 5 Bass", "Amp 5 Mids",
     "Amp 5 Midrange", "Amp 5 Treble", "Amp 5 Volume", "Amp 5 PT Type",
     // 85
-    "Amp 6 Status", "Amp 6 Channel", "Amp 6 Boost Status", "Amp 6 Boost Gain", "Amp 6 Boost Tone",
-    "Amp 6 Boost Volume", "Amp 6 Clean Mode", "Amp 6 Clean Gain", "Amp 6 Clean Bass", "Amp 6 Clean Mid",
-    "Amp 6 Clean Treble", "Amp 6 Clean Volume", "Amp 6 Lead Mode", "Amp 6 Lead Gain", "Amp 6 Lead Bass",
-    "Amp 6 Lead Mid", "Amp 6 Lead Treble", "Amp 6 Lead Volume", "Amp 6 Lead Mid Shift", "Amp 6 Master",
-    "Amp 6 Presence", "Amp 6 Depth", "Amp 6 Feedback"
+    "Amp 6 Status", "Amp 6 Channel", "Amp 6 Boost Status", "Amp 6 Boost Gain", "Amp 6 Boost Tone", "Amp 6 Boost Volume",
+    "Amp 6 Clean Mode", "Amp 6 Clean Gain", "Amp 6 Clean Bass", "Amp 6 Clean Mid", "Amp 6 Clean Treble",
+    "Amp 6 Clean Volume", "Amp 6 Lead Mode", "Amp 6 Lead Gain", "Amp 6 Lead Bass", "Amp 6 Lead Mid",
+    "Amp 6 Lead Treble", "Amp 6 Lead Volume", "Amp 6 Lead Mid Shift", "Amp 6 Master", "Amp 6 Presence", "Amp 6 Depth",
+    "Amp 6 Feedback"
 };
 
 float expectedDefault (int index)
 {
     switch (index)
     {
-    case 0: case 1: case 2: case 3: case 5: case 6: case 12:
-    case 41: case 42: case 49: case 59: case 75: case 77: case 78:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 12:
+    case 41:
+    case 42:
+    case 49:
+    case 59:
+    case 75:
+    case 77:
+    case 78:
         return 0.0f;
-    case 4: case 21: case 31: case 40: case 58: case 74:
+    case 4:
+    case 21:
+    case 31:
+    case 40:
+    case 58:
+    case 74:
         return 1.0f;
     default:
         return 0.5f;
@@ -139,7 +156,7 @@ TEST (AmpSimulator, GetModelMapsEveryIndexToItsSlot)
     const struct
     {
         int first, last, slot;
-    } ranges[] = { { -5, 20, 0 }, { 21, 30, 0 }, { 31, 39, 1 }, { 40, 57, 2 },
+    } ranges[] = { { -5, 20, 0 }, { 21, 30, 0 }, { 31, 39, 1 },  { 40, 57, 2 },
                    { 58, 73, 3 }, { 74, 84, 4 }, { 85, 107, 5 }, { 108, 200, 0 } };
     for (const auto& r : ranges)
         for (int i = r.first; i <= r.last; ++i)
@@ -166,7 +183,8 @@ TEST (AmpSimulator, EveryTableRoutesItsIndicesToTheModelRecords)
             EXPECT_EQ (sim->getTable (slot).getForwardBinding (index, -1), bindings[k]);
             ASSERT_TRUE (sim->setParameterValue (index, value));
             for (int r = 0; r < model.getNumParameters(); ++r)
-                EXPECT_EQ (model.getParameterValue (r), r == bindings[k] ? value : before[static_cast<size_t> (r)]) << r;
+                EXPECT_EQ (model.getParameterValue (r), r == bindings[k] ? value : before[static_cast<size_t> (r)])
+                    << r;
         }
     }
 
@@ -228,14 +246,14 @@ TEST (AmpSimulator, VoicingStagesAsTabledDesignedFor44100)
     // Gains: 10^(dB/20) in single precision.
     const auto g = [] (float db) { return std::pow (10.0f, db / 20.0f); };
     const Stage stages[] = {
-        { 0, false, 0, 1100.0f, 0.54f, g (3.75f), g (6.0f) },    { 0, false, 1, 110.0f, 0.83f, g (-2.0f), 1.0f },
-        { 0, true, 0, 1000.0f, 0.70710677f, 1.0f, 1.0f },      { 1, false, 0, 2000.0f, 1.0f, g (4.0f), g (4.0f) },
-        { 1, false, 1, 150.0f, 0.68f, g (-4.0f), 1.0f },        { 1, true, 0, 1000.0f, 0.70710677f, 1.0f, 1.0f },
-        { 2, false, 0, 1000.0f, 0.9f, g (4.0f), g (9.0f) },      { 2, false, 1, 120.0f, 1.0f, g (-1.5f), 1.0f },
-        { 2, true, 0, 1000.0f, 0.70710677f, 1.0f, 1.0f },      { 3, false, 0, 1000.0f, 0.9f, g (4.0f), g (6.0f) },
-        { 3, true, 0, 22000.0f, 0.07f, g (4.5f), 1.0f },        { 4, false, 0, 270.0f, 2.3f, g (8.5f), g (3.0f) },
-        { 4, false, 1, 4000.0f, 0.55f, g (-6.0f), 1.0f },       { 4, true, 0, 5800.0f, 0.08f, g (12.8f), 1.0f },
-        { 4, true, 1, 170.0f, 0.19f, g (-12.64f), 1.0f },       { 5, false, 0, 1000.0f, 0.707f, 1.0f, 1.0f },
+        { 0, false, 0, 1100.0f, 0.54f, g (3.75f), g (6.0f) }, { 0, false, 1, 110.0f, 0.83f, g (-2.0f), 1.0f },
+        { 0, true, 0, 1000.0f, 0.70710677f, 1.0f, 1.0f },     { 1, false, 0, 2000.0f, 1.0f, g (4.0f), g (4.0f) },
+        { 1, false, 1, 150.0f, 0.68f, g (-4.0f), 1.0f },      { 1, true, 0, 1000.0f, 0.70710677f, 1.0f, 1.0f },
+        { 2, false, 0, 1000.0f, 0.9f, g (4.0f), g (9.0f) },   { 2, false, 1, 120.0f, 1.0f, g (-1.5f), 1.0f },
+        { 2, true, 0, 1000.0f, 0.70710677f, 1.0f, 1.0f },     { 3, false, 0, 1000.0f, 0.9f, g (4.0f), g (6.0f) },
+        { 3, true, 0, 22000.0f, 0.07f, g (4.5f), 1.0f },      { 4, false, 0, 270.0f, 2.3f, g (8.5f), g (3.0f) },
+        { 4, false, 1, 4000.0f, 0.55f, g (-6.0f), 1.0f },     { 4, true, 0, 5800.0f, 0.08f, g (12.8f), 1.0f },
+        { 4, true, 1, 170.0f, 0.19f, g (-12.64f), 1.0f },     { 5, false, 0, 1000.0f, 0.707f, 1.0f, 1.0f },
         { 5, true, 0, 1000.0f, 0.707f, 1.0f, 1.0f },
     };
     EXPECT_EQ (g (3.75f), 1.5399265f);
@@ -323,9 +341,9 @@ TEST (AmpSimulator, ModelChoicesSelectAsTruncatedAndBadValuesStayInside)
     {
         float value;
         int slot; // expected current slot afterwards
-    } cases[] = { { 0.0f, 0 }, { 0.5f, 3 }, { 0.9f, 5 }, { 1.0f, 5 }, { 0.17f, 1 }, { 0.34f, 2 },
-                  { 0.7f, 4 }, { -0.5f, 0 }, { 1.5f, 5 }, { 1e9f, 5 }, { -1e9f, 0 }, { 0.2f, 1 },
-                  { nan, 1 },  { inf, 1 },   { -inf, 1 } };
+    } cases[] = { { 0.0f, 0 },  { 0.5f, 3 }, { 0.9f, 5 },  { 1.0f, 5 }, { 0.17f, 1 },
+                  { 0.34f, 2 }, { 0.7f, 4 }, { -0.5f, 0 }, { 1.5f, 5 }, { 1e9f, 5 },
+                  { -1e9f, 0 }, { 0.2f, 1 }, { nan, 1 },   { inf, 1 },  { -inf, 1 } };
     for (const auto& c : cases)
     {
         // Through the hook itself: the framework's setter refuses non-finite values before it.
@@ -375,7 +393,8 @@ TEST (AmpSimulator, StatusSwitchesBypassAsAWhole)
                                          sim->getParameterValue (i));
         std::vector<double> in = x, expected (x.size());
         for (size_t p = 0; p < x.size(); p += 64)
-            overdrive.processMono (in.data() + p, expected.data() + p, static_cast<int> (std::min<size_t> (64, x.size() - p)));
+            overdrive.processMono (in.data() + p, expected.data() + p,
+                                   static_cast<int> (std::min<size_t> (64, x.size() - p)));
         EXPECT_EQ (render (*sim, x), expected);
     }
     // "Amp 1 Status" 0 bypasses slot 0 (voicing included) only while slot 0 is current.

@@ -14,7 +14,8 @@ namespace AmpSimulatorThreadsTestFile
 {
 
 // Another thread sweeps the parameters (model choices, statuses, the fuzz, every amp block) and the stomp-box switch
-// while the audio thread processes: nothing allocated, locked or called into the system on the audio thread, finite output.
+// while the audio thread processes: nothing allocated, locked or called into the system on the audio thread, finite
+// output.
 TEST (AmpSimulatorThreads, ParameterSweepWhileProcessing)
 {
     AmpSimulator sim (44100.0f);

@@ -93,9 +93,9 @@ std::unique_ptr<Vantor::Rodivi4> referenceEngine (const char* cabinet, float rat
 {
     auto engine = std::make_unique<Vantor::Rodivi4> (handler().cabinetPack.getHandler(), rate);
     engine->setParameterRange (EngineParameter::level, Vantor::Range<float>{ -36.0f, 0.0f });
-    const std::pair<int, float> values[] = { { EngineParameter::x, 0.3f },        { EngineParameter::y, 0.5f },
-                                             { EngineParameter::z, 0.0f },        { EngineParameter::w, 0.0f },
-                                             { EngineParameter::highPass, 0.0f }, { EngineParameter::lowPass, 1.0f },
+    const std::pair<int, float> values[] = { { EngineParameter::x, 0.3f },         { EngineParameter::y, 0.5f },
+                                             { EngineParameter::z, 0.0f },         { EngineParameter::w, 0.0f },
+                                             { EngineParameter::highPass, 0.0f },  { EngineParameter::lowPass, 1.0f },
                                              { EngineParameter::resonance, 0.0f }, { EngineParameter::phase, 0.0f },
                                              { EngineParameter::level, 0.5f } };
     for (const auto& [index, value] : values)
@@ -111,7 +111,8 @@ std::string writeImpulseResponse (const TemporaryFolder& folder, const std::stri
 {
     std::vector<float> x (600);
     for (size_t i = 0; i < x.size(); ++i)
-        x[i] = static_cast<float> (std::exp (-static_cast<double> (i) / 80.0) * std::cos (static_cast<double> (i) / 7.0));
+        x[i] =
+            static_cast<float> (std::exp (-static_cast<double> (i) / 80.0) * std::cos (static_cast<double> (i) / 7.0));
     const std::string raw = folder.file (name + ".f32");
     std::FILE* file = std::fopen (raw.c_str(), "wb");
     std::fwrite (x.data(), sizeof (float), x.size(), file);
@@ -145,13 +146,13 @@ TEST (CabSimulator, ParametersAndMetadataAsTabled)
         const char* name;
         float value, minimum, maximum;
     } expected[] = {
-        { "Cab Status", 1, 0, 1 },      { "Cab Model", 0, 0, 1 },      { "Cab Mic X", 0.3f, 0, 1 },
-        { "Cab Mic Y", 0.5f, 0, 1 },    { "Cab Mic Z", 0, 0, 1 },      { "Cab Mic W", 0, 0, 1 },
-        { "Cab HPF", 0, 20, 400 },      { "Cab LPF", 1, 4000, 22050 }, { "Cab Resonance", 0, 0, 1 },
-        { "Cab Phase", 0, 0, 1 },       { "Cab Level", 0.5f, 0, 1 },   { "Cab2 Model", 0, 0, 1 },
-        { "Cab2 Mic X", 0.3f, 0, 1 },   { "Cab2 Mic Y", 0.5f, 0, 1 },  { "Cab2 Mic Z", 0, 0, 1 },
-        { "Cab2 Mic W", 0, 0, 1 },      { "Cab2 HPF", 0, 20, 400 },    { "Cab2 LPF", 1, 4000, 22050 },
-        { "Cab2 Resonance", 0, 0, 1 },  { "Cab2 Phase", 0, 0, 1 },     { "Cab2 Level", 0.5f, 0, 1 },
+        { "Cab Status", 1, 0, 1 },     { "Cab Model", 0, 0, 1 },      { "Cab Mic X", 0.3f, 0, 1 },
+        { "Cab Mic Y", 0.5f, 0, 1 },   { "Cab Mic Z", 0, 0, 1 },      { "Cab Mic W", 0, 0, 1 },
+        { "Cab HPF", 0, 20, 400 },     { "Cab LPF", 1, 4000, 22050 }, { "Cab Resonance", 0, 0, 1 },
+        { "Cab Phase", 0, 0, 1 },      { "Cab Level", 0.5f, 0, 1 },   { "Cab2 Model", 0, 0, 1 },
+        { "Cab2 Mic X", 0.3f, 0, 1 },  { "Cab2 Mic Y", 0.5f, 0, 1 },  { "Cab2 Mic Z", 0, 0, 1 },
+        { "Cab2 Mic W", 0, 0, 1 },     { "Cab2 HPF", 0, 20, 400 },    { "Cab2 LPF", 1, 4000, 22050 },
+        { "Cab2 Resonance", 0, 0, 1 }, { "Cab2 Phase", 0, 0, 1 },     { "Cab2 Level", 0.5f, 0, 1 },
         { "Balance", 0, 0, 1 },
     };
     ASSERT_EQ (sim.getNumParameters(), 22);
@@ -165,10 +166,14 @@ TEST (CabSimulator, ParametersAndMetadataAsTabled)
     }
 
     const std::pair<const char*, Vantor::Variant> metadata[] = {
-        { "IRPath", Vantor::Variant ("") },         { "InternalCabinet", Vantor::Variant ("Cab 1") },
-        { "AmpLock", Vantor::Variant (false) },     { "IRPath2", Vantor::Variant ("") },
-        { "InternalCabinet2", Vantor::Variant ("Cab 1") }, { "CabsLinkDistance", Vantor::Variant (false) },
-        { "CabsLinkHPF", Vantor::Variant (false) }, { "CabsLinkLPF", Vantor::Variant (false) },
+        { "IRPath", Vantor::Variant ("") },
+        { "InternalCabinet", Vantor::Variant ("Cab 1") },
+        { "AmpLock", Vantor::Variant (false) },
+        { "IRPath2", Vantor::Variant ("") },
+        { "InternalCabinet2", Vantor::Variant ("Cab 1") },
+        { "CabsLinkDistance", Vantor::Variant (false) },
+        { "CabsLinkHPF", Vantor::Variant (false) },
+        { "CabsLinkLPF", Vantor::Variant (false) },
     };
     EXPECT_EQ (sim.getMetadata().size(), 8);
     for (const auto& [key, value] : metadata)
@@ -254,16 +259,19 @@ TEST (CabSimulator, StatusModelAndBalanceSwitches)
         float value;
         int cabinet;
         bool convolvers;
-    } models[] = { { P::model, 0.5f, 0, true },   { P::model, 0.49f, 0, false },
-                   { P::model + P::cabinet2, 1.0f, 1, true }, { P::model + P::cabinet2, 0.0f, 1, false } };
+    } models[] = { { P::model, 0.5f, 0, true },
+                   { P::model, 0.49f, 0, false },
+                   { P::model + P::cabinet2, 1.0f, 1, true },
+                   { P::model + P::cabinet2, 0.0f, 1, false } };
     for (const auto& m : models)
     {
         sim.setParameterValue (m.parameter, m.value);
         for (int channel = 0; channel < 2; ++channel)
         {
             Vantor::SpecializedAudioProcessor<float>* expected =
-                m.convolvers ? static_cast<Vantor::SpecializedAudioProcessor<float>*> (&sim.getConvolver (m.cabinet, channel))
-                             : &sim.getEngine (m.cabinet, channel);
+                m.convolvers
+                    ? static_cast<Vantor::SpecializedAudioProcessor<float>*> (&sim.getConvolver (m.cabinet, channel))
+                    : &sim.getEngine (m.cabinet, channel);
             EXPECT_EQ (sim.getSplitter (channel).getBranchProcessor (m.cabinet), expected) << m.value;
         }
     }
@@ -383,8 +391,10 @@ TEST (CabSimulator, UserImpulseResponseMatchesASeparateConvolver)
     // An empty path: an identity response on both convolvers of cabinet 1, as a separate convolver with none.
     Vantor::Daziv identity ("Identity", 44100.0f);
     identity.setParameterRange (Vantor::Daziv::inputLevel, Vantor::Range<float>{ -18.0f, 18.0f });
-    const std::pair<int, float> values[] = { { Vantor::Daziv::hpfFrequency, 0.0f }, { Vantor::Daziv::lpfFrequency, 1.0f },
-                                             { Vantor::Daziv::resonance, 0.0f },    { Vantor::Daziv::phase, 0.0f },
+    const std::pair<int, float> values[] = { { Vantor::Daziv::hpfFrequency, 0.0f },
+                                             { Vantor::Daziv::lpfFrequency, 1.0f },
+                                             { Vantor::Daziv::resonance, 0.0f },
+                                             { Vantor::Daziv::phase, 0.0f },
                                              { Vantor::Daziv::inputLevel, 0.7f } };
     for (const auto& [index, value] : values)
         identity.setParameterValue (index, value);
@@ -452,9 +462,12 @@ TEST (CabSimulator, UnusableImpulseResponsePathsAreRefusedWithTheConvolversTexts
     {
         std::string path;
         const char* ending;
-    } cases[] = { { folder.path(), " is not a valid audio format" }, { fifo, " is not a valid audio format" },
-                  { "/dev/null", " is not a valid audio format" },   { text, " is not a valid audio format" },
-                  { empty, " is empty" },                            { huge, " is not a valid audio format" } };
+    } cases[] = { { folder.path(), " is not a valid audio format" },
+                  { fifo, " is not a valid audio format" },
+                  { "/dev/null", " is not a valid audio format" },
+                  { text, " is not a valid audio format" },
+                  { empty, " is empty" },
+                  { huge, " is not a valid audio format" } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.path);

@@ -16,9 +16,10 @@ namespace CabSimulatorThreadsTestFile
 using P = CabSimulator::Parameter;
 
 // Another thread sweeps the parameters (the microphones X, Y, Z and W, the model switches, resonance, phase, level, the
-// balance) while the audio thread processes stereo and mono blocks: nothing allocated, freed or locked on the audio thread (microphone
-// moves render on the engines' worker; the audio thread only adopts the kernels), finite output. The audio thread may
-// wake the worker (an atomic notify) when the engine's crossfader hands a queued move to its idle core.
+// balance) while the audio thread processes stereo and mono blocks: nothing allocated, freed or locked on the audio
+// thread (microphone moves render on the engines' worker; the audio thread only adopts the kernels), finite output. The
+// audio thread may wake the worker (an atomic notify) when the engine's crossfader hands a queued move to its idle
+// core.
 TEST (CabSimulatorThreads, ParameterSweepWhileProcessing)
 {
     for (float rate : { 44100.0f, 48000.0f, 96000.0f })

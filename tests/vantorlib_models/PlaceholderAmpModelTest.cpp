@@ -34,7 +34,9 @@ TEST (PlaceholderAmpModel, KeepsTheModelContractAndPassesItsInput)
     {
         float status;
         int mode;
-    } cases[] = { { 1.0f, Mode::Normal },  { 0.49f, Mode::Bypass }, { 0.5f, Mode::Normal },
+    } cases[] = { { 1.0f, Mode::Normal },
+                  { 0.49f, Mode::Bypass },
+                  { 0.5f, Mode::Normal },
                   { std::numeric_limits<float>::quiet_NaN(), Mode::Bypass } };
     for (const auto& c : cases)
     {

@@ -58,8 +58,9 @@ inline SimulatorArguments takeSimulatorArguments (const std::vector<std::string>
             const auto parsed =
                 Vantor::JSONParser::parse (Vantor::String (("[" + text.substr (equals + 1) + "]").c_str()), array);
             if (!parsed.isOk() || !array.isArray() || array.arrayValue().getSize() != 1)
-                throw ProbeError ("--meta " + text.substr (0, equals) + ": bad JSON: " +
-                                  (parsed.isOk() ? std::string ("one value expected") : parsed.getMessage().toStdString()));
+                throw ProbeError (
+                    "--meta " + text.substr (0, equals) + ": bad JSON: " +
+                    (parsed.isOk() ? std::string ("one value expected") : parsed.getMessage().toStdString()));
             taken.metas.emplace_back (text.substr (0, equals), array.arrayValue()[0]);
         }
     }
