@@ -277,6 +277,19 @@ const std::vector<Command>& commands()
           "      plays with that filter at the default microphone position (X 0.3, Y 0.5, Z 0, W 0), at the pack's\n"
           "      rate, each as a mono WAV file; prints the record and the time the handler took to build",
           runCabinetCommand },
+        { "ampsim",
+          "[--set INDEX=VALUE ...] [--block N] [--placeholders] in.wav out.wav\n"
+          "      the first channel of in.wav through the amp simulator, built at 44100 Hz and then set to the file's\n"
+          "      rate, with its parameters set by index (0 .. 107, normalised values) before the render; blocks of N\n"
+          "      samples (default 512); --placeholders puts a pass-through amp model in every slot; prints the\n"
+          "      current slot, the pedals' modes and every slot's voicing stages",
+          runAmpSimCommand },
+        { "cabsim",
+          "[--meta KEY=JSON ...] [--set INDEX=VALUE ...] [--block N] [--routing mono|stereo] in.wav out.wav\n"
+          "      in.wav through the cabinet simulator, built at 44100 Hz and then set to the file's rate and the\n"
+          "      block size N (default 512), with its metadata set (each answer printed) and then its parameters by\n"
+          "      index (0 .. 21, normalised values); the engines' renders finish before the file starts",
+          runCabSimCommand },
     };
     return table;
 }

@@ -78,6 +78,9 @@ int runRodivi4Command (const std::vector<std::string>& arguments);
 
 // The cabinet handler's built-in responses: CabinetCommand.cpp
 int runCabinetCommand (const std::vector<std::string>& arguments);
+// The application core's simulators: AmpSimCommand.cpp, CabSimCommand.cpp
+int runAmpSimCommand (const std::vector<std::string>& arguments);
+int runCabSimCommand (const std::vector<std::string>& arguments);
 
 // The amp models' stage filters: StageFilterCommand.cpp
 int runStageFilterCommand (const std::vector<std::string>& arguments);

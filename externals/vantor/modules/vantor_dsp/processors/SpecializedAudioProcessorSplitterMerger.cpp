@@ -94,7 +94,7 @@ void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::setBranchProcessor
         if (this->getBpm() > 0.0f)
             processor->setBpm (this->getBpm());
     }
-    branches[index] = processor;
+    branches[index].store (processor, std::memory_order_release);
 }
 
 template <typename T, int NumBranches>
@@ -107,7 +107,7 @@ template <typename T, int NumBranches>
 typename SpecializedAudioProcessorSplitterMerger<T, NumBranches>::Branch*
 SpecializedAudioProcessorSplitterMerger<T, NumBranches>::getBranchProcessor (int index) const noexcept
 {
-    return index >= 0 && index < NumBranches ? branches[index] : nullptr;
+    return index >= 0 && index < NumBranches ? branches[index].load (std::memory_order_acquire) : nullptr;
 }
 
 template <typename T, int NumBranches>
@@ -126,8 +126,8 @@ bool SpecializedAudioProcessorSplitterMerger<T, NumBranches>::isSoloProcessing()
 template <typename T, int NumBranches>
 void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::onSampleRateChange (float rate)
 {
-    for (Branch* branch : branches)
-        if (branch != nullptr)
+    for (auto& slot : branches)
+        if (Branch* const branch = slot.load (std::memory_order_acquire); branch != nullptr)
             branch->setSampleRate (rate);
 }
 
@@ -135,30 +135,31 @@ template <typename T, int NumBranches>
 void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::onBlockSizeChange (int size)
 {
     scratch.setBlockSize (size);
-    for (Branch* branch : branches)
-        if (branch != nullptr)
+    for (auto& slot : branches)
+        if (Branch* const branch = slot.load (std::memory_order_acquire); branch != nullptr)
             branch->setBlockSize (size);
 }
 
 template <typename T, int NumBranches>
 void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::onMemoryReset()
 {
-    for (Branch* branch : branches)
-        if (branch != nullptr)
+    for (auto& slot : branches)
+        if (Branch* const branch = slot.load (std::memory_order_acquire); branch != nullptr)
             branch->resetMemory();
 }
 
 template <typename T, int NumBranches>
 float SpecializedAudioProcessorSplitterMerger<T, NumBranches>::onLatencyRequested() const
 {
-    return branches[0] != nullptr ? branches[0]->getLatency() : 0.0f;
+    const Branch* const first = branches[0].load (std::memory_order_acquire);
+    return first != nullptr ? first->getLatency() : 0.0f;
 }
 
 template <typename T, int NumBranches>
 void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::onBpmChange (float bpm)
 {
-    for (Branch* branch : branches)
-        if (branch != nullptr)
+    for (auto& slot : branches)
+        if (Branch* const branch = slot.load (std::memory_order_acquire); branch != nullptr)
             branch->setBpm (bpm);
 }
 
@@ -170,7 +171,8 @@ SpecializedAudioProcessorSplitterMerger<T, NumBranches>::readMix() const noexcep
     const int selected = selection.load (std::memory_order_relaxed);
     return { { weights[0].load (std::memory_order_relaxed), weights[1].load (std::memory_order_relaxed) },
              selected >> 1,
-             (selected & soloFlag) != 0 };
+             (selected & soloFlag) != 0,
+             { branches[0].load (std::memory_order_acquire), branches[1].load (std::memory_order_acquire) } };
 }
 
 template <typename T, int NumBranches>
@@ -179,7 +181,7 @@ void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::processInternal (c
                                                                                T* const (&outputs)[NumOutputs],
                                                                                int count, Run&& run)
 {
-    if (branches[0] == nullptr || branches[1] == nullptr)
+    if (mix.branches[0] == nullptr || mix.branches[1] == nullptr)
     {
         for (T* output : outputs)
             clear (output, count);
@@ -195,10 +197,10 @@ void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::processInternal (c
     for (int offset = 0; offset < count;)
     {
         const int n = std::min (capacity, count - offset);
-        run (*branches[0], offset, n, sum);
+        run (*mix.branches[0], offset, n, sum);
         for (int c = 0; c < NumOutputs; ++c)
             scale (sum[c], weight0, n);
-        run (*branches[1], offset, n, other);
+        run (*mix.branches[1], offset, n, other);
         for (int c = 0; c < NumOutputs; ++c)
         {
             T* const s = sum[c];
@@ -217,14 +219,14 @@ void SpecializedAudioProcessorSplitterMerger<T, NumBranches>::processSolo (const
                                                                            T* const (&outputs)[NumOutputs], int count,
                                                                            Run&& run)
 {
-    if (branches[0] == nullptr || branches[1] == nullptr)
+    if (mix.branches[0] == nullptr || mix.branches[1] == nullptr)
     {
         for (T* output : outputs)
             clear (output, count);
         return;
     }
 
-    run (*branches[mix.soloBranch], 0, count, outputs);
+    run (*mix.branches[mix.soloBranch], 0, count, outputs);
     const T weight = static_cast<T> (mix.weights[mix.soloBranch]);
     for (T* output : outputs)
         scale (output, weight, count);

@@ -39,7 +39,8 @@ public:
     void setBranchWeight (int index, float weight);
 
     /** Gives the processor the splitter's rate, block size and tempo (each only when above 0),
-        then attaches it as branch 0 or 1; null detaches. Not while processing. */
+        then attaches it as branch 0 or 1 with one pointer store; null detaches. A block that is
+        running keeps the branches it read; the next block runs the new one. */
     void setBranchProcessor (int index, Branch* processor);
 
     float getBranchWeight (int index) const noexcept;
@@ -66,6 +67,7 @@ protected:
         float weights[NumBranches];
         int soloBranch;
         bool solo;
+        Branch* branches[NumBranches];
     };
 
     using Branch::onProcessMono;
@@ -107,7 +109,8 @@ private:
     // The selection: bit 0 set for Solo processing, the solo branch in the bits above.
     static int applySelectionRule (float weight0, float weight1, int previous) noexcept;
 
-    Branch* branches[NumBranches]{};
+    // Stored by setBranchProcessor on the thread that switches a branch, read once per block.
+    std::atomic<Branch*> branches[NumBranches]{};
     std::atomic<float> weights[NumBranches];
     std::atomic<int> selection{ 0 };
     TemporaryBufferHolder<T, 4> scratch;
