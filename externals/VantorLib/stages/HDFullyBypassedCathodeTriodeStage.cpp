@@ -127,8 +127,8 @@ double HDFullyBypassedCathodeTriodeStage::processWith (const PlateLaw& plateLaw,
     // The cathode row then gives dVk from dVgk and dVpk, and a 2x2 system remains. The laws are evaluated at
     // (Vgk, 0, Vpk) with Vgk and Vpk carried along, so that the next evaluation waits for one subtraction after
     // the solve.
-    constexpr bool lawsOfDifferences =
-        !std::is_same_v<PlateLaw, TriodePlateCurrentModel> && !std::is_same_v<GridLaw, TriodeGridCurrentModel>;
+    constexpr bool lawsOfDifferences = std::is_same_v<PlateLaw, VantorTriodePlateCurrentModel> &&
+                                       std::is_same_v<GridLaw, QuadraticToLinearTriodeGridCurrentModel>;
     [[maybe_unused]] const double inverseCathodeDiagonal = 1.0 / cathodeDiagonal;
     [[maybe_unused]] const double gridShare = gridConductance * inverseCathodeDiagonal;
     [[maybe_unused]] const double plateShare = (plateConductance + couplingThroughLoad) * inverseCathodeDiagonal;
