@@ -4,11 +4,15 @@
 
 #include "VantorLib/stages/HDFullyBypassedCathodeTriodeStage.h"
 
+#include "VantorLib/devices/QuadraticToLinearTriodeGridCurrentModel.h"
+#include "VantorLib/devices/VantorTriodePlateCurrentModel.h"
+
 #include "AllocationCounter.h"
 #include "TriodeDeviceSets.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -192,6 +196,39 @@ TEST (HDFullyBypassedCathodeTriodeStage, IterationLimitKeepsTheLastIterate)
     const NewtonIterationCounter count = stage.takeIterationCount();
     EXPECT_EQ (count.worst, 100);
     EXPECT_EQ (count.iterations, 300);
+}
+
+TEST (HDFullyBypassedCathodeTriodeStage, LawsThroughTheirVirtualSlotsTakeTheSameSteps)
+{
+    // Laws of a derived type are not inlined: the stage calls them through their slots and solves each step in node
+    // voltages rather than in the coordinates of the inlined laws. Both are Newton on the same equations, so the
+    // node voltages agree to rounding and the iteration counts all but exactly.
+    struct Plate : VantorTriodePlateCurrentModel
+    {
+        explicit Plate (const VantorTriodePlateCurrentModel& law) : VantorTriodePlateCurrentModel (law) {}
+    } plate (triodes::vantorPlate);
+    struct Grid : QuadraticToLinearTriodeGridCurrentModel
+    {
+        explicit Grid (const QuadraticToLinearTriodeGridCurrentModel& law)
+            : QuadraticToLinearTriodeGridCurrentModel (law)
+        {
+        }
+    } grid (triodes::quadraticGrid);
+    const TriodeModel throughSlots{ &grid, &plate, 62500, 1e-15, 1e-15, 1e-15 };
+
+    auto inlined = makeStage (published[0], 192000);
+    auto virtualCalls = makeStage (published[0], 192000, throughSlots);
+    double largest = 0.0;
+    for (const double x : pluck (192000, 20000, 40.0))
+    {
+        inlined.process (x);
+        virtualCalls.process (x);
+        largest = std::max (largest, largestDifference (inlined.getNodeVoltages(), virtualCalls.getNodeVoltages()));
+    }
+    EXPECT_LE (largest, 1e-9);
+    const NewtonIterationCounter a = inlined.takeIterationCount(), b = virtualCalls.takeIterationCount();
+    EXPECT_NEAR (double (a.iterations), double (b.iterations), 0.001 * double (a.iterations));
+    EXPECT_GT (a.iterations, 2 * a.solves); // the input drives the grid into conduction and the plate to cut-off
 }
 
 TEST (HDFullyBypassedCathodeTriodeStage, RateChangesKeepTheStateAndIgnoreBadRates)

@@ -47,7 +47,7 @@ private:
     struct Terms;
     Terms evaluate (double vg, double vk, double vp) const noexcept;
     double byVg (const Terms& t) const noexcept;
-    static double byVp (const Terms& t) noexcept;
+    double byVp (const Terms& t) const noexcept;
 
     Parameters parameters;
 };
@@ -55,18 +55,19 @@ private:
 // The law and its combined function are defined here so that the per-sample Newton solvers can inline them
 // (see the full-Newton triode stage).
 
-/** The pieces of the law at one operating point; only cutOff is set when E <= 0. */
+/** The pieces of the law at one operating point; only cutOff is set when E <= 0. The current and both derivatives
+    are E^0.5 times a factor that does not need it (dIp/dVp = r (m E^1.5 - Ip) + 1.5 w m E^0.5 with
+    m E^1.5 - Ip = m E^1.5 Vknee r), so the factors are formed while the square root is computed and each
+    result is one multiplication after it: the per-sample Newton solvers wait for this law in every iteration. */
 struct VantorTriodePlateCurrentModel::Terms
 {
     bool cutOff;
     double vgk, e;
-    double s;   // E^0.5
-    double m;   // k0 + k1 Vgk
-    double r;   // 1 / (Vknee + Vpk)
-    double w;   // Vpk / (Vknee + Vpk)
-    double ms;  // m E^0.5
-    double mse; // m E^1.5
-    double ip;  // m E^1.5 Vpk / (Vknee + Vpk), negative when m is
+    double s;  // E^0.5
+    double m;  // k0 + k1 Vgk
+    double r;  // 1 / (Vknee + Vpk)
+    double w;  // Vpk / (Vknee + Vpk)
+    double ip; // m E^1.5 Vpk / (Vknee + Vpk), negative when m is
 };
 
 inline VantorTriodePlateCurrentModel::Terms VantorTriodePlateCurrentModel::evaluate (double vg, double vk,
@@ -84,21 +85,19 @@ inline VantorTriodePlateCurrentModel::Terms VantorTriodePlateCurrentModel::evalu
     t.m = p.k0 + p.k1 * t.vgk;
     t.r = 1.0 / (p.kneeVoltage + vpk);
     t.w = vpk * t.r;
-    t.ms = t.m * t.s;
-    t.mse = t.ms * t.e;
-    t.ip = t.mse * t.w;
+    t.ip = t.s * (t.m * t.e * t.w);
     return t;
 }
 
 inline double VantorTriodePlateCurrentModel::byVg (const Terms& t) const noexcept
 {
     const Parameters& p = parameters;
-    return t.w * t.s * (1.5 * (p.mu + 2.0 * p.q * t.vgk) * t.m + p.k1 * t.e);
+    return t.s * (t.w * (1.5 * (p.mu + 2.0 * p.q * t.vgk) * t.m + p.k1 * t.e));
 }
 
-inline double VantorTriodePlateCurrentModel::byVp (const Terms& t) noexcept
+inline double VantorTriodePlateCurrentModel::byVp (const Terms& t) const noexcept
 {
-    return t.r * (t.mse - t.ip) + 1.5 * t.ms * t.w;
+    return t.s * (t.m * (t.r * t.e * (parameters.kneeVoltage * t.r) + 1.5 * t.w));
 }
 
 inline void VantorTriodePlateCurrentModel::calculatePlateCurrentAndDerivatives (double vg, double vk, double vp,

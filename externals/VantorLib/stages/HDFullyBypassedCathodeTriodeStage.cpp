@@ -11,6 +11,34 @@
 namespace VantorLib
 {
 
+namespace
+{
+/** Solves a x = b for three unknowns by the adjugate (x = adj (a) b / det a); b receives x. Nine 2x2 cofactors, the
+    determinant and the three products with b are independent of one another, with one division, so the solve is
+    about half as long a chain of dependent operations as the elimination with pivoting; for the stage's matrices,
+    which are dominated by their diagonals, it is as accurate. A singular matrix gives infinite or NaN
+    components. */
+[[gnu::always_inline]] inline void solveFullNewtonSystem (const double (&a)[3][3], double (&b)[3]) noexcept
+{
+    const double c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
+    const double c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
+    const double c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+    const double c10 = a[0][2] * a[2][1] - a[0][1] * a[2][2];
+    const double c11 = a[0][0] * a[2][2] - a[0][2] * a[2][0];
+    const double c12 = a[0][1] * a[2][0] - a[0][0] * a[2][1];
+    const double c20 = a[0][1] * a[1][2] - a[0][2] * a[1][1];
+    const double c21 = a[0][2] * a[1][0] - a[0][0] * a[1][2];
+    const double c22 = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+    const double inverseDeterminant = 1.0 / (a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02);
+    const double x0 = (c00 * b[0] + c10 * b[1] + c20 * b[2]) * inverseDeterminant;
+    const double x1 = (c01 * b[0] + c11 * b[1] + c21 * b[2]) * inverseDeterminant;
+    const double x2 = (c02 * b[0] + c12 * b[1] + c22 * b[2]) * inverseDeterminant;
+    b[0] = x0;
+    b[1] = x1;
+    b[2] = x2;
+}
+} // namespace
+
 HDFullyBypassedCathodeTriodeStage::HDFullyBypassedCathodeTriodeStage (const TriodeModel& triode, double rate,
                                                                       double supply, double rg, double rp, double rk,
                                                                       double rl, double ck, double cc,
@@ -43,8 +71,9 @@ void HDFullyBypassedCathodeTriodeStage::resetMemory() noexcept
 double HDFullyBypassedCathodeTriodeStage::process (double input) noexcept
 {
     // The device set of the full-Newton records (Vantor plate law, quadratic-to-linear grid law) runs with both laws
-    // inlined into the Newton loop, which saves the calls, and the spills around them, in every iteration. Any other
-    // set goes through the laws' virtual slots; both paths compute the same bits.
+    // inlined into the Newton loop, which saves the calls, and the spills around them, in every iteration, and with
+    // the step solved in the coordinates that these laws of Vgk and Vpk allow. Any other set goes through the laws'
+    // virtual slots with the step solved in node voltages; both compute the same Newton steps up to rounding.
     const TriodePlateCurrentModel& plateLaw = *model.plateCurrentModel;
     const TriodeGridCurrentModel& gridLaw = *model.gridCurrentModel;
     if (hasExactType<VantorTriodePlateCurrentModel> (plateLaw) &&
@@ -61,12 +90,11 @@ double HDFullyBypassedCathodeTriodeStage::processWith (const PlateLaw& plateLaw,
     const NodeVoltages& last = nodeVoltages;
     const NodeVoltages& before = previousNodeVoltages;
     // Unknowns in the order (Vg, Vp, Vk, Vo), from the linear extrapolation of the last two samples.
-    double x[4] = { 2.0 * last.vg - before.vg, 2.0 * last.vp - before.vp, 2.0 * last.vk - before.vk,
-                    2.0 * last.vo - before.vo };
+    double vg = 2.0 * last.vg - before.vg, vp = 2.0 * last.vp - before.vp, vk = 2.0 * last.vk - before.vk,
+           vo = 2.0 * last.vo - before.vo;
 
     // A sum is finite only when every term is: one test for the input and the whole state.
-    if (!std::isfinite (input + x[0] + x[1] + x[2] + x[3] + histories.gridPlate + histories.cathode +
-                        histories.coupling))
+    if (!std::isfinite (input + vg + vp + vk + vo + histories.gridPlate + histories.cathode + histories.coupling))
     {
         constexpr double nan = std::numeric_limits<double>::quiet_NaN();
         previousNodeVoltages = nodeVoltages = { nan, nan, nan, nan };
@@ -81,60 +109,110 @@ double HDFullyBypassedCathodeTriodeStage::processWith (const PlateLaw& plateLaw,
     const double gCoupling = twoFs * couplingCapacitance;
     const CapacitorHistories h = histories;
 
-    const NewtonOutcome outcome = iterateNewton (
-        x, newtonIterationLimit, newtonTolerance,
-        [&] (const double (&v)[4], double (&f)[4], double (&j)[4][4]) VANTORLIB_SOLVER_LAMBDA_INLINE
+    // The output row, ic - Vo/RL, is linear with the constant derivatives Gc by Vp and -(Gc + 1/RL) by Vo. Each
+    // Newton step eliminates it first: its Vo update is (Gc dVp - F3)/(Gc + 1/RL), which leaves a 3x3 system in
+    // (Vg, Vp, Vk) whose plate row gains share F3 with share = Gc/(Gc + 1/RL) and whose plate diagonal keeps Gc in
+    // series with 1/RL in place of Gc. The step is that of the 4x4 system; only the rounding differs.
+    const double outputRowInverse = 1.0 / (gCoupling + loadConductance);
+    const double share = gCoupling * outputRowInverse;
+    const double couplingThroughLoad = gCoupling * loadConductance * outputRowInverse;
+
+    // The parts of the Jacobian that do not depend on the devices.
+    const double gridDiagonal = -gridConductance - gGridPlate;
+    const double plateDiagonal = -plateConductance - gGridPlate - couplingThroughLoad;
+    const double cathodeDiagonal = gCathode + cathodeConductance;
+
+    // Both laws known to be functions of Vgk and Vpk alone: the step is solved in the coordinates (Vgk, Vpk, Vk),
+    // in which the devices leave the Vk column constant, {-1/Rg, -(1/Rp + Gc in series with 1/RL), Gk + 1/Rk}.
+    // The cathode row then gives dVk from dVgk and dVpk, and a 2x2 system remains. The laws are evaluated at
+    // (Vgk, 0, Vpk) with Vgk and Vpk carried along, so that the next evaluation waits for one subtraction after
+    // the solve.
+    constexpr bool lawsOfDifferences = std::is_same_v<PlateLaw, VantorTriodePlateCurrentModel> &&
+                                       std::is_same_v<GridLaw, QuadraticToLinearTriodeGridCurrentModel>;
+    [[maybe_unused]] const double inverseCathodeDiagonal = 1.0 / cathodeDiagonal;
+    [[maybe_unused]] const double gridShare = gridConductance * inverseCathodeDiagonal;
+    [[maybe_unused]] const double plateShare = (plateConductance + couplingThroughLoad) * inverseCathodeDiagonal;
+    double vgk = vg - vk, vpk = vp - vk;
+
+    int iteration = 1;
+    for (;; ++iteration)
+    {
+        double ip, ipByVg, ipByVk, ipByVp, ig, igByVg, igByVk, igByVp;
+        // A concrete law is called by its qualified name, which binds the call statically so that it inlines; an
+        // interface through its virtual slot.
+        if constexpr (lawsOfDifferences)
         {
-            const double vg = v[0], vp = v[1], vk = v[2], vo = v[3];
-            double ip, ipByVg, ipByVk, ipByVp, ig, igByVg, igByVk, igByVp;
-            // A concrete law is called by its qualified name, which binds the call statically so that
-            // it inlines; an interface through its virtual slot.
-            if constexpr (std::is_same_v<PlateLaw, TriodePlateCurrentModel>)
-                plateLaw.calculatePlateCurrentAndDerivatives (vg, vk, vp, ip, ipByVg, ipByVk, ipByVp);
-            else
-                plateLaw.PlateLaw::calculatePlateCurrentAndDerivatives (vg, vk, vp, ip, ipByVg, ipByVk, ipByVp);
-            if constexpr (std::is_same_v<GridLaw, TriodeGridCurrentModel>)
-                gridLaw.calculateGridCurrentAndDerivatives (vg, vk, vp, ig, igByVg, igByVk, igByVp);
-            else
-                gridLaw.GridLaw::calculateGridCurrentAndDerivatives (vg, vk, vp, ig, igByVg, igByVk, igByVp);
+            plateLaw.PlateLaw::calculatePlateCurrentAndDerivatives (vgk, 0.0, vpk, ip, ipByVg, ipByVk, ipByVp);
+            gridLaw.GridLaw::calculateGridCurrentAndDerivatives (vgk, 0.0, vpk, ig, igByVg, igByVk, igByVp);
+        }
+        else
+        {
+            plateLaw.calculatePlateCurrentAndDerivatives (vg, vk, vp, ip, ipByVg, ipByVk, ipByVp);
+            gridLaw.calculateGridCurrentAndDerivatives (vg, vk, vp, ig, igByVg, igByVk, igByVp);
+        }
 
-            const double iGridPlate = gGridPlate * ((vg - last.vg) - (vp - last.vp)) - h.gridPlate;
-            const double iCathode = gCathode * (vk - last.vk) - h.cathode;
-            const double iCoupling = gCoupling * ((vp - last.vp) - (vo - last.vo)) - h.coupling;
+        const double iGridPlate = gGridPlate * ((vg - last.vg) - (vp - last.vp)) - h.gridPlate;
+        const double iCathode = gCathode * (vk - last.vk) - h.cathode;
+        const double iCoupling = gCoupling * ((vp - last.vp) - (vo - last.vo)) - h.coupling;
 
-            f[0] = (input - vg) * gridConductance - ig - iGridPlate;
-            j[0][0] = -gridConductance - igByVg - gGridPlate;
-            j[0][1] = -igByVp + gGridPlate;
-            j[0][2] = -igByVk;
-            j[0][3] = 0.0;
+        const double fOutput = iCoupling - vo * loadConductance;
+        const double fGrid = (input - vg) * gridConductance - ig - iGridPlate;
+        const double fPlate = (supplyVoltage - vp) * plateConductance - ip + iGridPlate - iCoupling + share * fOutput;
+        const double fCathode = iCathode + vk * cathodeConductance - ip - ig;
 
-            f[1] = (supplyVoltage - vp) * plateConductance - ip + iGridPlate - iCoupling;
-            j[1][0] = -ipByVg + gGridPlate;
-            j[1][1] = -plateConductance - ipByVp - gGridPlate - gCoupling;
-            j[1][2] = -ipByVk;
-            j[1][3] = gCoupling;
+        double dg, dp, dk;
+        if constexpr (lawsOfDifferences)
+        {
+            const double cathodeByVgk = ipByVg + igByVg, cathodeByVpk = ipByVp + igByVp;
+            const double m00 = gridDiagonal - igByVg - gridShare * cathodeByVgk;
+            const double m01 = gGridPlate - igByVp - gridShare * cathodeByVpk;
+            const double m10 = gGridPlate - ipByVg - plateShare * cathodeByVgk;
+            const double m11 = plateDiagonal - ipByVp - plateShare * cathodeByVpk;
+            const double r0 = fGrid + gridShare * fCathode;
+            const double r1 = fPlate + plateShare * fCathode;
+            const double inverseDeterminant = 1.0 / (m00 * m11 - m01 * m10);
+            const double dgk = (r0 * m11 - m01 * r1) * inverseDeterminant;
+            const double dpk = (m00 * r1 - m10 * r0) * inverseDeterminant;
+            dk = (fCathode + cathodeByVgk * dgk + cathodeByVpk * dpk) * inverseCathodeDiagonal;
+            dg = dgk + dk;
+            dp = dpk + dk;
+            vgk -= dgk;
+            vpk -= dpk;
+        }
+        else
+        {
+            double f[3] = { fGrid, fPlate, fCathode };
+            const double j[3][3] = {
+                { gridDiagonal - igByVg, gGridPlate - igByVp, -igByVk },
+                { gGridPlate - ipByVg, plateDiagonal - ipByVp, -ipByVk },
+                { -ipByVg - igByVg, -ipByVp - igByVp, cathodeDiagonal - ipByVk - igByVk },
+            };
+            solveFullNewtonSystem (j, f);
+            dg = f[0];
+            dp = f[1];
+            dk = f[2];
+        }
+        const double dOutput = share * dp - fOutput * outputRowInverse;
 
-            f[2] = iCathode + vk * cathodeConductance - ip - ig;
-            j[2][0] = -ipByVg - igByVg;
-            j[2][1] = -ipByVp - igByVp;
-            j[2][2] = gCathode + cathodeConductance - ipByVk - igByVk;
-            j[2][3] = 0.0;
-
-            f[3] = iCoupling - vo * loadConductance;
-            j[3][0] = 0.0;
-            j[3][1] = gCoupling;
-            j[3][2] = 0.0;
-            j[3][3] = -gCoupling - loadConductance;
-        });
-    iterationCount.record (outcome.iterations);
+        vg -= dg;
+        vp -= dp;
+        vk -= dk;
+        vo -= dOutput;
+        if (std::abs (dg) <= newtonTolerance && std::abs (dp) <= newtonTolerance && std::abs (dk) <= newtonTolerance &&
+            std::abs (dOutput) <= newtonTolerance)
+            break;
+        if (iteration >= newtonIterationLimit || std::isnan (dg + dp + dk + dOutput))
+            break;
+    }
+    iterationCount.record (iteration);
 
     // The capacitor currents at the solution become the histories of the next sample.
-    histories.gridPlate = gGridPlate * ((x[0] - last.vg) - (x[1] - last.vp)) - h.gridPlate;
-    histories.cathode = gCathode * (x[2] - last.vk) - h.cathode;
-    histories.coupling = gCoupling * ((x[1] - last.vp) - (x[3] - last.vo)) - h.coupling;
+    histories.gridPlate = gGridPlate * ((vg - last.vg) - (vp - last.vp)) - h.gridPlate;
+    histories.cathode = gCathode * (vk - last.vk) - h.cathode;
+    histories.coupling = gCoupling * ((vp - last.vp) - (vo - last.vo)) - h.coupling;
     previousNodeVoltages = nodeVoltages;
-    nodeVoltages = { x[0], x[1], x[2], x[3] };
-    return outputScale * x[3];
+    nodeVoltages = { vg, vp, vk, vo };
+    return outputScale * vo;
 }
 
 } // namespace VantorLib
