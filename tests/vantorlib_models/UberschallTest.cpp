@@ -324,6 +324,45 @@ TEST (Uberschall, RateChangeReachesEveryMember)
     }
 }
 
+TEST (Uberschall, CleanChainRateAndResetNullTests)
+{
+    // 20 ms of each chain first, so that the construction's and the rate change's hand-overs are taken up (and any
+    // crossfade they start has ended) before the comparison; then the clean chain.
+    const auto warmUp = [] (Uberschall& m, float rate)
+    {
+        const std::vector<double> silence (static_cast<size_t> (std::ceil (0.02 * rate)), 0.0);
+        m.setParameterValue (1, 1.0f);
+        render (m, silence);
+        m.setParameterValue (1, 0.0f);
+        render (m, silence);
+    };
+    const double bound = 4.0 * 525.0 * 0.00075;
+    {
+        Uberschall a (nativeRate), b (192000.0f);
+        a.setSampleRate (192000.0f);
+        warmUp (a, 192000.0f);
+        warmUp (b, 192000.0f);
+        a.resetMemory();
+        b.resetMemory();
+        const std::vector<double> x = tessivar::test::syntheticGuitarDI ({ 192000.0, 0.5, 3, 1.0 });
+        const std::vector<double> ya = render (a, x), yb = render (b, x);
+        double worst = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+            worst = std::max (worst, std::abs (ya[i] - yb[i]));
+        EXPECT_LE (worst, 1e-12 * bound);
+    }
+    {
+        Uberschall a (nativeRate), b (nativeRate);
+        warmUp (a, nativeRate);
+        warmUp (b, nativeRate);
+        render (a, guitar (1.0, 1.0, 7));
+        a.resetMemory();
+        b.resetMemory();
+        const std::vector<double> x = guitar (0.5, 1.0);
+        EXPECT_TRUE (identical (render (a, x), render (b, x)));
+    }
+}
+
 TEST (Uberschall, PowerPairsIdleAtTheirBiases)
 {
     Uberschall m (nativeRate);
