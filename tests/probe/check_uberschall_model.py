@@ -11,6 +11,7 @@ import tempfile
 import numpy as np
 import scipy.io.wavfile
 
+from amp_model_common import check_analog_arrays, check_curve_tables, close
 from probe_common import Checks, run_probe
 from stagefilters import uberschall as reference
 
@@ -27,10 +28,6 @@ FACTORIZED = ("interstage12Lead", "tonestackLead", "tonestackClean", "powerAmpCl
 
 def par(a, b):
     return a * b / (a + b)
-
-
-def close(a, b, tolerance=1e-12):
-    return abs(a - b) <= tolerance * max(abs(a), abs(b), 1e-300)
 
 
 def f32(v):
@@ -110,11 +107,7 @@ with tempfile.TemporaryDirectory() as folder:
                "powerAmpLead": "UberschallLinearizedPowerAmpLead"}
 
     def arrays_match(f, label):
-        den, num = reference.by_name(f["class"]).analog(f.get("knobs", []), f.get("Zs", 0.0))
-        for part, mine, ref in (("den", f["analogDenominator"], den), ("num", f["analogNumerator"], num)):
-            peak = max(abs(float(x)) for x in ref)
-            worst = max(abs(m - float(r)) for m, r in zip(mine, ref)) / peak
-            checks.expect(worst <= 1e-12, f"{label} {part}: relative difference {worst:.3e}")
+        check_analog_arrays(checks, reference, f, label)
 
     for name, cls in classes.items():
         checks.expect(filters[name]["class"] == cls, f"{name} class {filters[name]['class']}")
@@ -130,18 +123,7 @@ with tempfile.TemporaryDirectory() as folder:
                   f"power stage {power['mainBias']}, {power['pushBias']}, {power['pullBias']}, {power['type']}")
     main = {"el34": ((4651, -252), (4801, -231)), "gc6l6": ((5231, -310), (5331, -284)),
             "kt88": ((6571, -444), (6561, -407))}
-    for type_name, sides in main.items():
-        for side, (count, first), (grid_count, grid_first, last) in zip(
-                ("push", "pull"), sides, ((2152, -2.1, 213), (2510, -1.9, 249))):
-            t = power["curves"][type_name][side]
-            label = f"{type_name} {side}"
-            checks.expect(t["gridCurrent"]["count"] == grid_count and close(t["gridCurrent"]["firstX"], grid_first)
-                          and close(t["gridCurrent"]["lastX"], last, 1e-9), f"{label} grid current {t['gridCurrent']}")
-            for quantity in ("screenCurrent", "plateVoltage"):
-                q = t[quantity]
-                checks.expect(q["count"] == count and close(q["firstX"], first) and close(q["lastX"], last, 1e-9)
-                              and close(q["step"], 0.1, 1e-9), f"{label} {quantity} {q}")
-            checks.expect(close(t["plateVoltage"]["firstY"], 525.0, 1e-9), f"{label} plate voltage starts at 525 V")
+    check_curve_tables(checks, power, main, ((2152, -2.1, 213), (2510, -1.9, 249)), 525.0)
 
     # Records; channel; gain; mode.
     for i, r in enumerate(d["records"]):

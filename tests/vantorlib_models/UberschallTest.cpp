@@ -1,6 +1,7 @@
 #include "VantorLib/models/Uberschall/Uberschall.h"
 
-#include "SyntheticGuitarDI.h"
+#include "AmpModelTestSupport.h"
+#include "HarmonicDistortion.h"
 
 #include <gtest/gtest.h>
 
@@ -18,30 +19,12 @@ using VantorLib::Uberschall;
 
 namespace
 {
-constexpr float nativeRate = 176400.0f;
+using tessivar::test::ampGuitar;
+using tessivar::test::identicalSamples;
+using tessivar::test::renderAmpModel;
+
+constexpr float nativeRate = tessivar::test::ampNativeRate;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-
-std::vector<double> guitar (double seconds, double peak = 0.5, std::uint64_t seed = 1)
-{
-    return tessivar::test::syntheticGuitarDI ({ nativeRate, seconds, seed, peak });
-}
-
-/** The model's output for the input in blocks of the given size (separate output buffer). */
-std::vector<double> render (Uberschall& model, const std::vector<double>& input, int block = 512)
-{
-    std::vector<double> in (input), out (input.size());
-    for (size_t p = 0; p < in.size(); p += static_cast<size_t> (block))
-    {
-        const int n = static_cast<int> (std::min (in.size() - p, static_cast<size_t> (block)));
-        model.processMono (in.data() + p, out.data() + p, n);
-    }
-    return out;
-}
-
-bool identical (const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0;
-}
 
 template <typename Factorizer>
 bool pending (const Factorizer& f)
@@ -70,26 +53,10 @@ std::vector<double> stepFingerprint (Uberschall& m, int channel, std::initialize
 /** Total harmonic distortion of a 1 kHz sine of the given amplitude, over 0.2 s after 0.3 s. */
 double thdAt1kHz (Uberschall& m, double amplitude)
 {
-    const double rate = nativeRate;
-    const size_t settle = static_cast<size_t> (0.3 * rate), window = 882 * 40;
-    std::vector<double> x (settle + window);
-    for (size_t n = 0; n < x.size(); ++n)
-        x[n] = amplitude * std::sin (2.0 * 3.14159265358979323846 * 1000.0 * static_cast<double> (n) / rate);
-    const std::vector<double> y = render (m, x);
-    const double periods = static_cast<double> (window) * 1000.0 / rate;
-    double fundamental = 0.0, harmonics = 0.0;
-    for (int h = 1; h * 1000.0 < rate / 2.0; ++h)
-    {
-        double re = 0.0, im = 0.0;
-        for (size_t n = 0; n < window; ++n)
-        {
-            const double phase = 2.0 * 3.14159265358979323846 * h * periods * static_cast<double> (n) / window;
-            re += y[settle + n] * std::cos (phase);
-            im += y[settle + n] * std::sin (phase);
-        }
-        (h == 1 ? fundamental : harmonics) += re * re + im * im;
-    }
-    return std::sqrt (harmonics / fundamental);
+    const size_t settle = static_cast<size_t> (0.3 * nativeRate), window = 882 * 40;
+    const std::vector<double> y =
+        renderAmpModel (m, tessivar::test::sineSamples (amplitude, 1000.0, nativeRate, settle + window));
+    return tessivar::test::totalHarmonicDistortion (y, settle, window, 1000.0, nativeRate);
 }
 } // namespace
 
@@ -189,7 +156,7 @@ TEST (Uberschall, PresenceKnobsReachTheirFilters)
     Uberschall m (nativeRate);
     // Take up the construction's hand-over first.
     m.setParameterValue (1, 1.0f);
-    render (m, std::vector<double> (64, 0.0));
+    renderAmpModel (m, std::vector<double> (64, 0.0));
     m.setParameterValue (1, 0.0f);
 
     // "Lead Presence": knob 0 of both power-amp filters, each publishing.
@@ -200,8 +167,8 @@ TEST (Uberschall, PresenceKnobsReachTheirFilters)
 
     // The clean chain hears it: a model without the change sounds different.
     Uberschall other (nativeRate);
-    const std::vector<double> x = guitar (0.05);
-    EXPECT_FALSE (identical (render (m, x), render (other, x)));
+    const std::vector<double> x = ampGuitar (0.05);
+    EXPECT_FALSE (identicalSamples (renderAmpModel (m, x), renderAmpModel (other, x)));
     EXPECT_EQ (pendingFlags (m), (std::vector<bool>{ false, false, false, false, true })); // lead's still waits
 
     // "Clean Presence" is a tone-stack knob: the power-amp filters stay.
@@ -216,7 +183,7 @@ TEST (Uberschall, CleanKnobsApplyWholeAtTheNextBlock)
 {
     Uberschall m (nativeRate);
     const double zo1 = m.getTriodeStage (1).getOutputImpedance();
-    render (m, guitar (0.01));
+    renderAmpModel (m, ampGuitar (0.01));
 
     m.setParameterValue (2, 0.9f);                               // "Clean Gain": knob 1
     m.setParameterValue (3, 0.1f);                               // "Clean Bass": knob 0
@@ -243,11 +210,11 @@ TEST (Uberschall, CleanKnobsApplyWholeAtTheNextBlock)
     m.setParameterValue (1, 1.0f);
     m.setParameterValue (2, 0.3f);
     m.setParameterValue (4, 0.7f);
-    render (m, guitar (0.01));
+    renderAmpModel (m, ampGuitar (0.01));
     EXPECT_EQ (m.getInterstage12Clean().getParameter (1), 0.3f);
     EXPECT_TRUE (m.getTonestackClean().hasPendingCoefficients());
     m.setParameterValue (1, 0.0f);
-    render (m, guitar (0.01));
+    renderAmpModel (m, ampGuitar (0.01));
     EXPECT_FALSE (m.getTonestackClean().hasPendingCoefficients());
 }
 
@@ -273,28 +240,29 @@ TEST (Uberschall, ChannelReadingAndSwitching)
 
     // A block runs the chain selected at its start; the lead-only and clean-only members keep their states while
     // the other chain runs, and the input filter and stage 1 carry theirs across the switch.
-    const std::vector<double> x1 = guitar (0.02, 1.0, 2), x2 = guitar (0.02, 1.0, 3);
+    const std::vector<double> x1 = ampGuitar (0.02, 1.0, 2), x2 = ampGuitar (0.02, 1.0, 3);
     Uberschall a (nativeRate), leadOnly (nativeRate), cleanOnly (nativeRate);
     a.setParameterValue (1, 1.0f);
     leadOnly.setParameterValue (1, 1.0f);
-    render (a, x1);
-    render (leadOnly, x1);
+    renderAmpModel (a, x1);
+    renderAmpModel (leadOnly, x1);
     a.setParameterValue (1, 0.0f);
-    const std::vector<double> switched = render (a, x2);
+    const std::vector<double> switched = renderAmpModel (a, x2);
 
-    render (cleanOnly, x1);
-    const std::vector<double> cleanAfterClean = render (cleanOnly, x2);
-    EXPECT_FALSE (identical (switched, cleanAfterClean)); // the phase inverter and power stage carried the lead's
+    renderAmpModel (cleanOnly, x1);
+    const std::vector<double> cleanAfterClean = renderAmpModel (cleanOnly, x2);
+    EXPECT_FALSE (
+        identicalSamples (switched, cleanAfterClean)); // the phase inverter and power stage carried the lead's
     EXPECT_EQ (stepFingerprint (a, 1, { 2, 3, 4, 5, 6, 7, 8, 10 }),
                stepFingerprint (leadOnly, 1, { 2, 3, 4, 5, 6, 7, 8, 10 }));
     EXPECT_EQ (stepFingerprint (a, 0, { 0, 1 }), stepFingerprint (cleanOnly, 0, { 0, 1 }));
 
     // The clean-only members: one model runs clean, lead, while another runs clean only.
     Uberschall b (nativeRate), c (nativeRate);
-    render (b, x1);
-    render (c, x1);
+    renderAmpModel (b, x1);
+    renderAmpModel (c, x1);
     b.setParameterValue (1, 1.0f);
-    render (b, x2);
+    renderAmpModel (b, x2);
     EXPECT_EQ (stepFingerprint (b, 0, { 2, 3, 4, 6 }), stepFingerprint (c, 0, { 2, 3, 4, 6 }));
 }
 
@@ -332,9 +300,9 @@ TEST (Uberschall, CleanChainRateAndResetNullTests)
     {
         const std::vector<double> silence (static_cast<size_t> (std::ceil (0.02 * rate)), 0.0);
         m.setParameterValue (1, 1.0f);
-        render (m, silence);
+        renderAmpModel (m, silence);
         m.setParameterValue (1, 0.0f);
-        render (m, silence);
+        renderAmpModel (m, silence);
     };
     const double bound = 4.0 * 525.0 * 0.00075;
     {
@@ -345,7 +313,7 @@ TEST (Uberschall, CleanChainRateAndResetNullTests)
         a.resetMemory();
         b.resetMemory();
         const std::vector<double> x = tessivar::test::syntheticGuitarDI ({ 192000.0, 0.5, 3, 1.0 });
-        const std::vector<double> ya = render (a, x), yb = render (b, x);
+        const std::vector<double> ya = renderAmpModel (a, x), yb = renderAmpModel (b, x);
         double worst = 0.0;
         for (size_t i = 0; i < x.size(); ++i)
             worst = std::max (worst, std::abs (ya[i] - yb[i]));
@@ -355,11 +323,11 @@ TEST (Uberschall, CleanChainRateAndResetNullTests)
         Uberschall a (nativeRate), b (nativeRate);
         warmUp (a, nativeRate);
         warmUp (b, nativeRate);
-        render (a, guitar (1.0, 1.0, 7));
+        renderAmpModel (a, ampGuitar (1.0, 1.0, 7));
         a.resetMemory();
         b.resetMemory();
-        const std::vector<double> x = guitar (0.5, 1.0);
-        EXPECT_TRUE (identical (render (a, x), render (b, x)));
+        const std::vector<double> x = ampGuitar (0.5, 1.0);
+        EXPECT_TRUE (identicalSamples (renderAmpModel (a, x), renderAmpModel (b, x)));
     }
 }
 
@@ -393,13 +361,13 @@ TEST (Uberschall, TheLeadChannelDistortsMore)
 
 TEST (Uberschall, EmptyBlocksInPlaceAndBadInput)
 {
-    const std::vector<double> input = guitar (0.05, 1.0);
+    const std::vector<double> input = ampGuitar (0.05, 1.0);
     for (float channel : { 0.0f, 1.0f })
     {
         Uberschall a (nativeRate), b (nativeRate);
         a.setParameterValue (1, channel);
         b.setParameterValue (1, channel);
-        const std::vector<double> reference = render (b, input);
+        const std::vector<double> reference = renderAmpModel (b, input);
 
         double sentinel[2] = { 123.0, 456.0 };
         a.processMono (sentinel, sentinel, 0);
@@ -411,7 +379,7 @@ TEST (Uberschall, EmptyBlocksInPlaceAndBadInput)
         for (size_t p = 0; p < inPlace.size(); p += 512)
             a.processMono (inPlace.data() + p, inPlace.data() + p,
                            static_cast<int> (std::min<size_t> (512, inPlace.size() - p)));
-        EXPECT_TRUE (identical (inPlace, reference)) << channel;
+        EXPECT_TRUE (identicalSamples (inPlace, reference)) << channel;
 
         // +-1000 V and NaN knobs stay finite.
         Uberschall d (nativeRate);
@@ -421,17 +389,17 @@ TEST (Uberschall, EmptyBlocksInPlaceAndBadInput)
         std::vector<double> huge (input.size());
         for (size_t i = 0; i < huge.size(); ++i)
             huge[i] = (i / 300) % 2 == 0 ? 1000.0 : -1000.0;
-        for (double y : render (d, huge))
+        for (double y : renderAmpModel (d, huge))
             ASSERT_TRUE (std::isfinite (y)) << channel;
     }
 
     // A NaN bias is mapped as it is: the output is not finite until a finite value and a reset come.
     Uberschall e (nativeRate);
     e.setParameterValue (15, nan);
-    EXPECT_FALSE (std::isfinite (render (e, input).back()));
+    EXPECT_FALSE (std::isfinite (renderAmpModel (e, input).back()));
     e.setParameterValue (15, 0.5f);
     e.resetMemory();
-    for (double y : render (e, input))
+    for (double y : renderAmpModel (e, input))
         ASSERT_TRUE (std::isfinite (y));
 }
 

@@ -54,12 +54,9 @@ std::string peavey5150IIDump (const Model& m)
     JsonObject stage6;
     stage6.add ("outputImpedance", m.getStage6().getOutputImpedance())
         .add ("plateOutputImpedance", m.getStage6().getPlateOutputImpedance());
-    JsonObject stage7;
-    stage7.add ("outputImpedance", m.getStage7().getOutputImpedance())
-        .add ("cathodeOutputImpedance", m.getStage7().getCathodeOutputImpedance())
-        .add ("outputNode", static_cast<int> (m.getStage7().getOutputNode()))
-        .add ("rate", m.getStage7().getSampleRate());
-    stages.add ("stage6", stage6).add ("stage7", stage7).add ("stage8", triodeDump (m.getStage8()));
+    stages.add ("stage6", stage6)
+        .add ("stage7", cathodyneDump (m.getStage7()))
+        .add ("stage8", triodeDump (m.getStage8()));
 
     JsonObject result;
     result.add ("rate", static_cast<double> (m.getSampleRate()))

@@ -10,6 +10,7 @@
 #include "PositionalArguments.h"
 
 #include "VantorLib/audio/AudioProcessorLite.h"
+#include "VantorLib/stages/CathodyneStage.h"
 #include "VantorLib/stages/HDFullyBypassedCathodeTriodeStage.h"
 #include "VantorLib/stages/ParametricPushPullPentodeCoupledStages.h"
 #include "VantorLib/tables/SplineTable.h"
@@ -193,6 +194,16 @@ inline JsonObject powerDump (const VantorLib::ParametricPushPullPentodeCoupledSt
         curves.add (names[type], sides);
     }
     return result.add ("curves", curves);
+}
+
+inline JsonObject cathodyneDump (const VantorLib::CathodyneStage& s)
+{
+    JsonObject result;
+    result.add ("outputImpedance", s.getOutputImpedance())
+        .add ("cathodeOutputImpedance", s.getCathodeOutputImpedance())
+        .add ("outputNode", static_cast<int> (s.getOutputNode()))
+        .add ("rate", s.getSampleRate());
+    return result;
 }
 
 /** The dump's text: the records of the model (an array of objects) first, then the members given. */

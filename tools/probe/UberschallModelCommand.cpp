@@ -68,12 +68,9 @@ std::string uberschallDump (const VantorLib::Uberschall& m)
         .add ("rate", f.getSampleRate())
         .add ("blocker", std::vector<double>{ f.getDCBlocker().previousInput, f.getDCBlocker().previousOutput });
     const auto& pi = m.getPhaseInverter();
-    JsonObject phaseInverter;
-    phaseInverter.add ("outputImpedance", pi.getOutputImpedance())
-        .add ("cathodeOutputImpedance", pi.getCathodeOutputImpedance())
-        .add ("outputNode", static_cast<int> (pi.getOutputNode()))
-        .add ("rate", pi.getSampleRate())
-        .add ("blocker", std::vector<double>{ pi.getDCBlocker().previousInput, pi.getDCBlocker().previousOutput });
+    JsonObject phaseInverter = ampmodel::cathodyneDump (pi);
+    phaseInverter.add ("blocker",
+                       std::vector<double>{ pi.getDCBlocker().previousInput, pi.getDCBlocker().previousOutput });
     stages.add ("follower", follower).add ("phaseInverter", phaseInverter);
 
     JsonObject result;

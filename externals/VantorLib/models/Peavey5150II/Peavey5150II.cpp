@@ -98,9 +98,7 @@ Peavey5150II::Peavey5150II (float initialSampleRate)
     applyAllParameters();
 
     // The pairs start at the grid voltages of the default biases; KT88 idles 12 V lower.
-    powerStage->getPair (PentodeType::EL34)->setIdleState (-45.0, -45.0);
-    powerStage->getPair (PentodeType::GC6L6)->setIdleState (-45.0, -45.0);
-    powerStage->getPair (PentodeType::KT88)->setIdleState (-57.0, -57.0);
+    setDefaultPowerIdleStates (*powerStage);
 }
 
 Peavey5150II::~Peavey5150II() = default;

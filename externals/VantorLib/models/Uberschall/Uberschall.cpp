@@ -89,9 +89,7 @@ Uberschall::Uberschall (float initialSampleRate) : AmpModelFrame (initialSampleR
     applyCleanKnobs(); // no block runs yet: the clean knobs go to their filter at once
 
     // The pairs start at the grid voltages of the default biases; KT88 idles 12 V lower.
-    powerStage->getPair (PentodeType::EL34)->setIdleState (-45.0, -45.0);
-    powerStage->getPair (PentodeType::GC6L6)->setIdleState (-45.0, -45.0);
-    powerStage->getPair (PentodeType::KT88)->setIdleState (-57.0, -57.0);
+    setDefaultPowerIdleStates (*powerStage);
 }
 
 Uberschall::~Uberschall() = default;

@@ -60,4 +60,13 @@ inline void loadPentodeCurveTables (ParametricPushPullPentodeCoupledStages& powe
     }
 }
 
+/** The idle states of the populated pairs: each pair's grid voltages at rest under the default main bias (-45 V)
+    plus its type's bias offset (0 V for EL34 and 6L6, -12 V for KT88). */
+inline void setDefaultPowerIdleStates (ParametricPushPullPentodeCoupledStages& power) noexcept
+{
+    power.getPair (PentodeType::EL34)->setIdleState (-45.0, -45.0);
+    power.getPair (PentodeType::GC6L6)->setIdleState (-45.0, -45.0);
+    power.getPair (PentodeType::KT88)->setIdleState (-57.0, -57.0);
+}
+
 } // namespace VantorLib
