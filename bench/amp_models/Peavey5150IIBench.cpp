@@ -8,27 +8,20 @@
 
 #include "models/Peavey5150II.h"
 
-#include "SyntheticGuitarDI.h"
-
-#include <benchmark/benchmark.h>
-
-#include <malloc.h>
-#include <xmmintrin.h>
+#include "AmpModelBench.h"
 
 #include <algorithm>
-#include <limits>
-#include <memory>
-#include <vector>
+#include <string>
 
 namespace
 {
-constexpr float rate = 176400.0f;
-constexpr int block = 512;
-constexpr int hostFrames = 128;
+using namespace tessivar::bench;
+constexpr float rate = ampRate;
+constexpr int block = ampBlock;
 
 std::vector<double> di (double peak, double seconds = 10.0)
 {
-    return tessivar::test::syntheticGuitarDI ({ rate, seconds, 1, peak });
+    return ampDI (peak, seconds);
 }
 
 std::unique_ptr<Vantor::Peavey5150II> wrapper (bool allKnobsAtOne)
@@ -42,27 +35,10 @@ std::unique_ptr<Vantor::Peavey5150II> wrapper (bool allKnobsAtOne)
     return w;
 }
 
-void perFrame (benchmark::State& state, double framesPerIteration)
-{
-    state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations()) * framesPerIteration,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void chain (benchmark::State& state, double peak, bool allKnobsAtOne)
 {
-    _mm_setcsr (_mm_getcsr() | 0x8040); // flush denormals, as the application's processing call does
     auto w = wrapper (allKnobsAtOne);
-    const std::vector<double> x = di (peak);
-    std::vector<double> buffer (block);
-    size_t position = 0;
-    for (auto _ : state)
-    {
-        std::copy_n (x.begin() + static_cast<long> (position), block, buffer.begin());
-        w->processMono (buffer.data(), buffer.data(), block);
-        benchmark::DoNotOptimize (buffer.data());
-        position = position + 2 * block > x.size() ? 0 : position + block;
-    }
-    perFrame (state, hostFrames);
+    runAmpChain (state, *w, di (peak));
 }
 
 void BM_Peavey5150II_DIMinus6dBFSDefaults (benchmark::State& state)
@@ -77,14 +53,7 @@ void BM_Peavey5150II_DIPlus12dBFSAllKnobsAtOne (benchmark::State& state)
 void BM_Peavey5150II_NaNBlock (benchmark::State& state)
 {
     auto w = wrapper (false);
-    std::vector<double> buffer (block);
-    for (auto _ : state)
-    {
-        std::fill (buffer.begin(), buffer.end(), std::numeric_limits<double>::quiet_NaN());
-        w->processMono (buffer.data(), buffer.data(), block);
-        benchmark::DoNotOptimize (buffer.data());
-    }
-    perFrame (state, hostFrames);
+    runAmpNaNBlocks (state, *w);
 }
 
 /** Step k of the chain alone, on what it sees in the first case. */
@@ -111,7 +80,7 @@ void BM_Peavey5150II_Stage (benchmark::State& state)
         benchmark::DoNotOptimize (sum);
         position = position + 2 * block > seen.size() ? 0 : position + block;
     }
-    perFrame (state, hostFrames);
+    perHostFrame (state);
 }
 
 /** Newton iterations per sample of stages 1, 2 and 4: mean, p99 and maximum over 2 s of each DI case. */
@@ -154,16 +123,7 @@ void BM_Peavey5150II_Newton (benchmark::State& state)
 
 void BM_Peavey5150II_Construction (benchmark::State& state)
 {
-    double bytes = 0.0;
-    for (auto _ : state)
-    {
-        const struct mallinfo2 before = mallinfo2();
-        auto w = std::make_unique<Vantor::Peavey5150II> (rate);
-        const struct mallinfo2 after = mallinfo2();
-        bytes = static_cast<double> ((after.uordblks + after.hblkhd) - (before.uordblks + before.hblkhd));
-        benchmark::DoNotOptimize (w.get());
-    }
-    state.counters["bytes"] = bytes;
+    measureAmpConstruction<Vantor::Peavey5150II> (state);
 }
 } // namespace
 

@@ -11,6 +11,7 @@ import tempfile
 import numpy as np
 import scipy.io.wavfile
 
+from amp_model_common import check_analog_arrays, check_curve_tables
 from probe_common import Checks, run_probe
 from stage_reference import vantor_plate
 from stagefilters import peavey5150ii as reference
@@ -92,11 +93,7 @@ with tempfile.TemporaryDirectory() as folder:
     for name, cls in classes.items():
         f = filters[name]
         checks.expect(f["class"] == cls, f"{name} class {f['class']}")
-        den, num = reference.by_name(cls).analog(f.get("knobs", []), f.get("Zs", 0.0))
-        for label, mine, ref in (("den", f["analogDenominator"], den), ("num", f["analogNumerator"], num)):
-            peak = max(abs(float(x)) for x in ref)
-            worst = max(abs(m - float(r)) for m, r in zip(mine, ref)) / peak
-            checks.expect(worst <= 1e-12, f"{name} {label}: relative difference {worst:.3e}")
+        check_analog_arrays(checks, reference, f, name)
 
     # The full-Newton stages' idle states are DC operating points: the plate current through Rp, the cathode
     # current through Rk and the law's current agree; the stage holds them in every state, companions 0.
@@ -116,18 +113,7 @@ with tempfile.TemporaryDirectory() as folder:
     checks.expect((power["pullGain"], power["biasOffset"]) == (-1.06, 0), "pull gain and bias offset")
     main = {"el34": ((3621, -223), (3691, -244)), "gc6l6": ((4141, -275), (4241, -299)),
             "kt88": ((5331, -394), (5551, -430))}
-    for type_name, sides in main.items():
-        for side, (count, first), (grid_count, grid_first, last) in zip(
-                ("push", "pull"), sides, ((1410, -1.9, 139), (1272, -2.1, 125))):
-            t = power["curves"][type_name][side]
-            label = f"{type_name} {side}"
-            checks.expect(t["gridCurrent"]["count"] == grid_count and close(t["gridCurrent"]["firstX"], grid_first)
-                          and close(t["gridCurrent"]["lastX"], last, 1e-9), f"{label} grid current {t['gridCurrent']}")
-            for quantity in ("screenCurrent", "plateVoltage"):
-                q = t[quantity]
-                checks.expect(q["count"] == count and close(q["firstX"], first) and close(q["lastX"], last, 1e-9)
-                              and close(q["step"], 0.1, 1e-9), f"{label} {quantity} {q}")
-            checks.expect(close(t["plateVoltage"]["firstY"], 480.0, 1e-9), f"{label} plate voltage starts at 480 V")
+    check_curve_tables(checks, power, main, ((1410, -1.9, 139), (1272, -2.1, 125)), 480.0)
 
     # Records; channel; gain.
     for i, r in enumerate(d["records"]):

@@ -8,6 +8,7 @@
 #include "AmpModelRows.h"
 
 #include "AllocationCounter.h"
+#include "HarmonicDistortion.h"
 #include "SyntheticGuitarDI.h"
 
 #include <gtest/gtest.h>
@@ -107,27 +108,10 @@ double thdAt1kHz (const AmpModelRow& row, float gain, double amplitude)
 {
     auto w = build (row, row.nativeRate);
     w->setParameterValue (row.gainIndex, gain);
-    const double rate = row.nativeRate;
-    const size_t settle = static_cast<size_t> (0.3 * rate), window = 882 * 40; // 200 whole periods at 176.4 kHz
-    std::vector<double> y (settle + window);
-    for (size_t n = 0; n < y.size(); ++n)
-        y[n] = amplitude * std::sin (2.0 * 3.14159265358979323846 * 1000.0 * static_cast<double> (n) / rate);
+    const size_t settle = static_cast<size_t> (0.3 * row.nativeRate), window = 882 * 40; // 200 periods at 176.4 kHz
+    std::vector<double> y = tessivar::test::sineSamples (amplitude, 1000.0, row.nativeRate, settle + window);
     render (*w, y);
-    const double periods = static_cast<double> (window) * 1000.0 / rate;
-    double fundamental = 0.0, harmonics = 0.0;
-    for (int h = 1; h * 1000.0 < rate / 2.0; ++h)
-    {
-        double re = 0.0, im = 0.0;
-        for (size_t n = 0; n < window; ++n)
-        {
-            const double phase = 2.0 * 3.14159265358979323846 * h * periods * static_cast<double> (n) / window;
-            re += y[settle + n] * std::cos (phase);
-            im += y[settle + n] * std::sin (phase);
-        }
-        const double power = re * re + im * im;
-        (h == 1 ? fundamental : harmonics) += power;
-    }
-    return std::sqrt (harmonics / fundamental);
+    return tessivar::test::totalHarmonicDistortion (y, settle, window, 1000.0, row.nativeRate);
 }
 
 std::string goldenPath (const AmpModelRow& row)

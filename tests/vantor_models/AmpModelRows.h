@@ -3,6 +3,7 @@
 // The amp models of the property suites, one row each: how to build the wrapper, the rate it runs at, the amp
 // simulator's fixed settings, the output bound and the statistics the suites read. A new amp model adds its row.
 
+#include "models/BognerUberschall.h"
 #include "models/Peavey5150II.h"
 
 #include <cstdint>
@@ -75,6 +76,14 @@ inline const std::vector<AmpModelRow>& ampModelRows()
               }
               return counts;
           } },
+        { "BognerUberschall",
+          [] (float rate) { return std::make_unique<Vantor::BognerUberschall> (rate); },
+          176400.0f,
+          { { 1, 1.0f }, { 15, 0.59f } },
+          1,
+          4.0 * 525.0 * 0.00075,
+          8,
+          [] (::AudioProcessorLite<double>&) { return NewtonCounts{}; } }, // no full-Newton stage
     };
     return rows;
 }

@@ -1,6 +1,6 @@
 #include "VantorLib/models/Peavey5150II/Peavey5150II.h"
 
-#include "SyntheticGuitarDI.h"
+#include "AmpModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +18,11 @@ using VantorLib::Peavey5150II;
 
 namespace
 {
-constexpr float nativeRate = 176400.0f;
+using tessivar::test::ampGuitar;
+using tessivar::test::identicalSamples;
+using tessivar::test::renderAmpModel;
 
-std::vector<double> guitar (double seconds, double peak = 0.5, std::uint64_t seed = 1)
-{
-    return tessivar::test::syntheticGuitarDI ({ nativeRate, seconds, seed, peak });
-}
-
-/** The model's output for the input in blocks of the given size (separate output buffer). */
-std::vector<double> render (Peavey5150II& model, const std::vector<double>& input, int block = 512)
-{
-    std::vector<double> in (input), out (input.size());
-    for (size_t p = 0; p < in.size(); p += static_cast<size_t> (block))
-    {
-        const int n = static_cast<int> (std::min (in.size() - p, static_cast<size_t> (block)));
-        model.processMono (in.data() + p, out.data() + p, n);
-    }
-    return out;
-}
-
-bool identical (const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0;
-}
+constexpr float nativeRate = tessivar::test::ampNativeRate;
 
 /** The shared models of the read-only checks: construction is the costly part. */
 Peavey5150II& defaultModel()
@@ -137,14 +119,14 @@ TEST (Peavey5150II, CrossfadeLengthsFollowTheRate)
 
 TEST (Peavey5150II, StatusSwitchesBetweenTheChainAndAnExactCopy)
 {
-    const std::vector<double> input = guitar (0.05);
+    const std::vector<double> input = ampGuitar (0.05);
     Peavey5150II a (nativeRate), b (nativeRate);
     a.setParameterValue (0, 0.4999f);
-    EXPECT_TRUE (identical (render (a, input), input)); // no x 0.000418 either
+    EXPECT_TRUE (identicalSamples (renderAmpModel (a, input), input)); // no x 0.000418 either
     b.setParameterValue (0, 0.5f);
     EXPECT_EQ (b.getProcessingMode(), 10);
-    const std::vector<double> processed = render (b, input);
-    EXPECT_FALSE (identical (processed, input));
+    const std::vector<double> processed = renderAmpModel (b, input);
+    EXPECT_FALSE (identicalSamples (processed, input));
     a.setParameterValue (0, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (a.getProcessingMode(), 11);
 
@@ -152,12 +134,12 @@ TEST (Peavey5150II, StatusSwitchesBetweenTheChainAndAnExactCopy)
     Peavey5150II c (nativeRate), d (nativeRate);
     c.setParameterValue (0, 1.0f);
     c.setParameterValue (0, 0.7f);
-    EXPECT_TRUE (identical (render (c, input), render (d, input)));
+    EXPECT_TRUE (identicalSamples (renderAmpModel (c, input), renderAmpModel (d, input)));
 }
 
 TEST (Peavey5150II, BypassFreezesEveryState)
 {
-    const std::vector<double> input = guitar (0.2, 1.0);
+    const std::vector<double> input = ampGuitar (0.2, 1.0);
     const size_t cutStart = 8192, cutLength = 8192;
     Peavey5150II a (nativeRate), b (nativeRate);
     // a: bypassed over [cutStart, cutStart + cutLength); b gets the same input with that stretch cut out.
@@ -172,14 +154,14 @@ TEST (Peavey5150II, BypassFreezesEveryState)
     for (size_t i = 0; i < input.size(); ++i)
         if (i < cutStart || i >= cutStart + cutLength)
             withoutCut.push_back (input[i]);
-    const std::vector<double> outB = render (b, withoutCut);
+    const std::vector<double> outB = renderAmpModel (b, withoutCut);
 
     EXPECT_EQ (std::memcmp (outA.data() + cutStart, input.data() + cutStart, cutLength * sizeof (double)), 0);
     std::vector<double> aWithoutCut;
     for (size_t i = 0; i < input.size(); ++i)
         if (i < cutStart || i >= cutStart + cutLength)
             aWithoutCut.push_back (outA[i]);
-    EXPECT_TRUE (identical (aWithoutCut, outB));
+    EXPECT_TRUE (identicalSamples (aWithoutCut, outB));
 }
 
 TEST (Peavey5150II, PentodeTypeAndBiasReadings)
@@ -276,9 +258,9 @@ TEST (Peavey5150II, EachIndexMovesExactlyItsSlot)
 
 TEST (Peavey5150II, ResendingCurrentValuesPublishesNothingAndChangesNoSample)
 {
-    const std::vector<double> input = guitar (0.1, 1.0);
+    const std::vector<double> input = ampGuitar (0.1, 1.0);
     Peavey5150II a (nativeRate), b (nativeRate);
-    const std::vector<double> reference = render (b, input);
+    const std::vector<double> reference = renderAmpModel (b, input);
     std::vector<double> in (input), out (input.size());
     const int half = static_cast<int> (input.size() / 2);
     a.processMono (in.data(), out.data(), half);
@@ -288,7 +270,7 @@ TEST (Peavey5150II, ResendingCurrentValuesPublishesNothingAndChangesNoSample)
     EXPECT_FALSE (a.getTonestack().hasPendingCoefficients());
     EXPECT_FALSE (a.getPowerAmp().hasPendingCoefficients());
     a.processMono (in.data() + half, out.data() + half, static_cast<int> (input.size()) - half);
-    EXPECT_TRUE (identical (out, reference));
+    EXPECT_TRUE (identicalSamples (out, reference));
 }
 
 TEST (Peavey5150II, ARateChangePublishesToEveryFactorizer)
@@ -330,9 +312,9 @@ TEST (Peavey5150II, KT88GridsRestAtMinus57Volts)
 
 TEST (Peavey5150II, EmptyBlocksInPlaceAndBadInput)
 {
-    const std::vector<double> input = guitar (0.05, 1.0);
+    const std::vector<double> input = ampGuitar (0.05, 1.0);
     Peavey5150II a (nativeRate), b (nativeRate), c (nativeRate);
-    const std::vector<double> reference = render (b, input);
+    const std::vector<double> reference = renderAmpModel (b, input);
 
     // A block of 0 (or fewer) samples writes nothing and changes no state.
     double sentinel[2] = { 123.0, 456.0 };
@@ -340,14 +322,14 @@ TEST (Peavey5150II, EmptyBlocksInPlaceAndBadInput)
     a.processMono (sentinel, sentinel, -5);
     EXPECT_EQ (sentinel[0], 123.0);
     EXPECT_EQ (sentinel[1], 456.0);
-    EXPECT_TRUE (identical (render (a, input), reference));
+    EXPECT_TRUE (identicalSamples (renderAmpModel (a, input), reference));
 
     // In place equals separate buffers.
     std::vector<double> inPlace (input);
     for (size_t p = 0; p < inPlace.size(); p += 512)
         c.processMono (inPlace.data() + p, inPlace.data() + p,
                        static_cast<int> (std::min<size_t> (512, inPlace.size() - p)));
-    EXPECT_TRUE (identical (inPlace, reference));
+    EXPECT_TRUE (identicalSamples (inPlace, reference));
 
     // +-1000 V stays finite; NaN knobs stay finite.
     Peavey5150II d (nativeRate);
@@ -356,16 +338,16 @@ TEST (Peavey5150II, EmptyBlocksInPlaceAndBadInput)
     std::vector<double> huge (input.size());
     for (size_t i = 0; i < huge.size(); ++i)
         huge[i] = (i / 300) % 2 == 0 ? 1000.0 : -1000.0;
-    for (double y : render (d, huge))
+    for (double y : renderAmpModel (d, huge))
         ASSERT_TRUE (std::isfinite (y));
 
     // A NaN bias is mapped as it is: the output is not finite until a finite value and a reset come.
     Peavey5150II e (nativeRate);
     e.setParameterValue (9, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_FALSE (std::isfinite (render (e, input).back()));
+    EXPECT_FALSE (std::isfinite (renderAmpModel (e, input).back()));
     e.setParameterValue (9, 0.5f);
     e.resetMemory();
-    for (double y : render (e, input))
+    for (double y : renderAmpModel (e, input))
         ASSERT_TRUE (std::isfinite (y));
 }
 

@@ -165,7 +165,12 @@ const std::vector<Command>& commands()
           "      to v first; F a JSON array of {\"sample\": n, \"index\": i, \"value\": v} applied before sample n; "
           "blocks\n"
           "      of N (512); --dump writes the built model as JSON (records, filters with their knobs, Zs and analog\n"
-          "      arrays, factorizers, stages, power stage and curve tables) before the render",
+          "      arrays, factorizers, stages, power stage and curve tables) before the render; --dump-after F\n"
+          "      the same after it\n"
+          "  model BognerUberschall [--set i=v]... [--events F] [--block N] [--dump F] [--dump-after F] in.wav "
+          "out.wav\n"
+          "      the same through the wrapped Uberschall amp head; the dump adds the channel selector, both chains'\n"
+          "      members with the stages' states and the clean knobs waiting for the next block",
           runModelCommand },
         { "factorize",
           "JSON\n"

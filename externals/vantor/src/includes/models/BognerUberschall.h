@@ -2,13 +2,13 @@
 
 #include "models/LiteModelWrapper.h"
 
-#include "VantorLib/models/placeholders/PlaceholderAmpModel.h"
+#include "VantorLib/models/Uberschall/Uberschall.h"
 
 namespace Vantor
 {
 
-/** The Uberschall amp head as the amp simulator holds it; a pass-through placeholder with the model's 19 records until
-   the circuit model exists. */
-using BognerUberschall = LiteModelWrapper<VantorLib::PlaceholderAmpModel<19>, 19>;
+/** The Uberschall amp head as the amp simulator holds it: the wrapper builds the whole model at the slot's rate and
+    forwards to it; nineteen parameter records. */
+using BognerUberschall = LiteModelWrapper<VantorLib::Uberschall, 19>;
 
 } // namespace Vantor

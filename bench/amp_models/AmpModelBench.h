@@ -1,0 +1,85 @@
+#pragma once
+
+// What the amp-model benchmarks share: the policy's rate and block (176.4 kHz, 512 samples = one 44.1 kHz host
+// block of 128 frames at 4x), the ns-per-host-frame counter, the synthetic DI, the steady-state chain loop, a NaN
+// block and the construction cost (time and heap bytes in use per instance).
+
+#include "SyntheticGuitarDI.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace tessivar::bench
+{
+
+constexpr float ampRate = 176400.0f;
+constexpr int ampBlock = 512;
+constexpr int ampHostFrames = 128;
+
+inline std::vector<double> ampDI (double peak, double seconds = 10.0)
+{
+    return tessivar::test::syntheticGuitarDI ({ ampRate, seconds, 1, peak });
+}
+
+/** "per_frame": the iteration time over framesPerIteration host frames. */
+inline void perHostFrame (benchmark::State& state, double framesPerIteration = ampHostFrames)
+{
+    state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations()) * framesPerIteration,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+/** The wrapper's processMono on consecutive blocks of x, denormals flushed as in the application's processing call. */
+template <typename Wrapper>
+void runAmpChain (benchmark::State& state, Wrapper& w, const std::vector<double>& x)
+{
+    _mm_setcsr (_mm_getcsr() | 0x8040);
+    std::vector<double> buffer (ampBlock);
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        std::copy_n (x.begin() + static_cast<long> (position), ampBlock, buffer.begin());
+        w.processMono (buffer.data(), buffer.data(), ampBlock);
+        benchmark::DoNotOptimize (buffer.data());
+        position = position + 2 * ampBlock > x.size() ? 0 : position + ampBlock;
+    }
+    perHostFrame (state);
+}
+
+/** A block of NaN through the wrapper, again and again. */
+template <typename Wrapper>
+void runAmpNaNBlocks (benchmark::State& state, Wrapper& w)
+{
+    std::vector<double> buffer (ampBlock);
+    for (auto _ : state)
+    {
+        std::fill (buffer.begin(), buffer.end(), std::numeric_limits<double>::quiet_NaN());
+        w.processMono (buffer.data(), buffer.data(), ampBlock);
+        benchmark::DoNotOptimize (buffer.data());
+    }
+    perHostFrame (state);
+}
+
+/** The time of one construction at the policy's rate and the heap bytes the instance holds ("bytes"). */
+template <typename Wrapper>
+void measureAmpConstruction (benchmark::State& state)
+{
+    double bytes = 0.0;
+    for (auto _ : state)
+    {
+        const struct mallinfo2 before = mallinfo2();
+        auto w = std::make_unique<Wrapper> (ampRate);
+        const struct mallinfo2 after = mallinfo2();
+        bytes = static_cast<double> ((after.uordblks + after.hblkhd) - (before.uordblks + before.hblkhd));
+        benchmark::DoNotOptimize (w.get());
+    }
+    state.counters["bytes"] = bytes;
+}
+
+} // namespace tessivar::bench

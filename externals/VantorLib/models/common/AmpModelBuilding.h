@@ -1,0 +1,72 @@
+#pragma once
+
+#include "VantorLib/filters/FilterFactorizerWrapper.h"
+#include "VantorLib/stages/ParametricPushPullPentodeCoupledStages.h"
+
+#include <cstdint>
+#include <iterator>
+#include <memory>
+
+namespace VantorLib
+{
+
+/** The factorizer of a knob-driven stage filter of an amp model: it takes the filter over and factorizes it with
+    the settings every amp model uses (first-free pairing, ascending magnitudes, memory copied, linear crossfade of
+    10 ms, threshold 1000). Allocates: construction only. */
+template <typename Factorizer, typename Base>
+std::unique_ptr<Factorizer> makeAmpFactorizer (Base* filter)
+{
+    return std::make_unique<Factorizer> (
+        AutoPointer<Base, ObjectAllocator> (filter), Factorizer::RootsAssociationPolicy::FirstFreeAssociation,
+        Factorizer::RootsSortingPolicy::AscendingMagnitude, Factorizer::FilterMemoryResetPolicy::CopyMemory,
+        Factorizer::CrossfadePolicy::LinearCrossfade, 1000.0, false);
+}
+
+/** The six curves of one side (push or pull) of a populated push-pull pair: grid current on its own grid, screen
+    current and plate voltage on the main grid. */
+struct PentodeCurveSide
+{
+    const double *gridX, *gridY, *screenX, *screenY, *plateX, *plateY;
+    std::int32_t gridCount, mainCount;
+};
+
+/** The side of a curve namespace (ns::type_quantity_side_axis arrays) as a PentodeCurveSide. */
+#define VANTOR_PENTODE_CURVE_SIDE(ns, type, side)                                                                      \
+    ::VantorLib::PentodeCurveSide                                                                                      \
+    {                                                                                                                  \
+        ns::type##_grid_current_##side##_x, ns::type##_grid_current_##side##_y, ns::type##_screen_current_##side##_x,  \
+            ns::type##_screen_current_##side##_y, ns::type##_plate_voltage_##side##_x,                                 \
+            ns::type##_plate_voltage_##side##_y,                                                                       \
+            static_cast<std::int32_t> (std::size (ns::type##_grid_current_##side##_x)),                                \
+            static_cast<std::int32_t> (std::size (ns::type##_plate_voltage_##side##_x))                                \
+    }
+
+/** Loads the curves of the pairs of types 0 (EL34), 1 (6L6) and 2 (KT88), sides[type][0 push, 1 pull]: per type the
+    grid current of push then pull, then the screen current, then the plate voltage. Allocates: construction only. */
+inline void loadPentodeCurveTables (ParametricPushPullPentodeCoupledStages& power,
+                                    const PentodeCurveSide (&sides)[3][2])
+{
+    const int types[3] = { PentodeType::EL34, PentodeType::GC6L6, PentodeType::KT88 };
+    for (int t = 0; t < 3; ++t)
+    {
+        PushPullPentodeCoupledStages& pair = *power.getPair (types[t]);
+        PushPullPentodeStage* stages[2] = { &pair.getPushStage(), &pair.getPullStage() };
+        for (int s = 0; s < 2; ++s)
+            stages[s]->initGridCurrentInterpolator (sides[t][s].gridX, sides[t][s].gridY, sides[t][s].gridCount);
+        for (int s = 0; s < 2; ++s)
+            stages[s]->initScreenCurrentInterpolator (sides[t][s].screenX, sides[t][s].screenY, sides[t][s].mainCount);
+        for (int s = 0; s < 2; ++s)
+            stages[s]->initPlateVoltageInterpolator (sides[t][s].plateX, sides[t][s].plateY, sides[t][s].mainCount);
+    }
+}
+
+/** The idle states of the populated pairs: each pair's grid voltages at rest under the default main bias (-45 V)
+    plus its type's bias offset (0 V for EL34 and 6L6, -12 V for KT88). */
+inline void setDefaultPowerIdleStates (ParametricPushPullPentodeCoupledStages& power) noexcept
+{
+    power.getPair (PentodeType::EL34)->setIdleState (-45.0, -45.0);
+    power.getPair (PentodeType::GC6L6)->setIdleState (-45.0, -45.0);
+    power.getPair (PentodeType::KT88)->setIdleState (-57.0, -57.0);
+}
+
+} // namespace VantorLib

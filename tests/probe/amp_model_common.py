@@ -1,0 +1,34 @@
+"""What the amp models' reference checks share: the power stage's curve tables as the probe dumps them, and a
+filter's analog arrays against its stage-filter reference."""
+
+
+def close(a, b, tolerance=1e-12):
+    return abs(a - b) <= tolerance * max(abs(a), abs(b), 1e-300)
+
+
+def check_curve_tables(checks, power, main, grids, supply):
+    """main: per tube, ((count, first x) push, (count, first x) pull) of the screen-current and plate-voltage
+    tables; grids: ((count, first x, last x) push, (...) pull) of the grid-current tables, whose last x every table
+    of that side shares. The plate-voltage tables start at the plate supply."""
+    for type_name, sides in main.items():
+        for side, (count, first), (grid_count, grid_first, last) in zip(("push", "pull"), sides, grids):
+            t = power["curves"][type_name][side]
+            label = f"{type_name} {side}"
+            checks.expect(t["gridCurrent"]["count"] == grid_count and close(t["gridCurrent"]["firstX"], grid_first)
+                          and close(t["gridCurrent"]["lastX"], last, 1e-9), f"{label} grid current {t['gridCurrent']}")
+            for quantity in ("screenCurrent", "plateVoltage"):
+                q = t[quantity]
+                checks.expect(q["count"] == count and close(q["firstX"], first) and close(q["lastX"], last, 1e-9)
+                              and close(q["step"], 0.1, 1e-9), f"{label} {quantity} {q}")
+            checks.expect(close(t["plateVoltage"]["firstY"], supply, 1e-9),
+                          f"{label} plate voltage starts at {supply} V")
+
+
+def check_analog_arrays(checks, reference, f, label):
+    """The dumped filter's analog arrays equal its class's reference at its knobs and Zs, within 1e-12 of the
+    largest coefficient."""
+    den, num = reference.by_name(f["class"]).analog(f.get("knobs", []), f.get("Zs", 0.0))
+    for part, mine, ref in (("den", f["analogDenominator"], den), ("num", f["analogNumerator"], num)):
+        peak = max(abs(float(x)) for x in ref)
+        worst = max(abs(m - float(r)) for m, r in zip(mine, ref)) / peak
+        checks.expect(worst <= 1e-12, f"{label} {part}: relative difference {worst:.3e}")
