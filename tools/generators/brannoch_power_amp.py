@@ -341,10 +341,11 @@ def out_of_order(earlier, later):
 def emission_plan(tap, polys):
     """The tap's partial products and running sums, in the order the unit evaluates them.
 
-    The terms are taken constant by constant (constants ordered by the first and last coefficient they serve), and
-    within a constant in the order of sort_key: a depth-first walk of the constant's partial products, so that a
-    partial product is used soon after it is formed and few values are alive at once. Where that puts two variants of
-    one symbol set out of order in a sum, the later-formed term's addition is moved behind its neighbour's.
+    The terms are taken constant by constant (constants ordered by the first and last coefficient they serve, then
+    from the largest magnitude down: of the orders tried, the most accurate), and within a constant in the order of
+    sort_key: a depth-first walk of the constant's partial products, so that a partial product is used soon after it
+    is formed and few values are alive at once. Where that puts two variants of one symbol set out of order in a sum,
+    the later-formed term's addition is moved behind its neighbour's.
 
     Returns (statements, stats): statements are ("mul", index, source, symbol) with source an index or a constant,
     ("first", coefficient, index), ("first_negated", coefficient, index) (a sum that starts from a negative term),
@@ -359,7 +360,7 @@ def emission_plan(tap, polys):
 
     def constant_key(magnitude):
         served = [rank[(which, k)] for _, which, k, _, _ in by_constant[magnitude]]
-        return min(served), max(served), magnitude
+        return min(served), max(served), -magnitude
 
     partials = {}  # (magnitude, prefix names tuple) -> index
     by_length = [0] * 16
