@@ -12,7 +12,10 @@ writes one straight-line C++ function per tap:
 
 Each function sums the expanded terms of every coefficient: every term is its constant (rounded to the nearest
 double) times its symbols, multiplied left to right in SYMBOL_ORDER with the constant first; a partial product that
-several terms begin with is formed once per tap; every coefficient has one running sum.
+several terms begin with is formed once per tap; every coefficient has one running sum. The terms are taken constant
+by constant (a depth-first walk of each constant's partial products): a partial product is used soon after it is
+formed, so the compiler keeps nearly every value in a register and the code stays small (the run time of these units
+is mostly the fetching of their instructions).
 
 Usage (Debian's python3, standard library only):
     tools/generators/brannoch_power_amp.py                 rewrite the two committed units
@@ -317,43 +320,100 @@ def sort_key(mask):
     return tuple(1 if mask & BIT[n] else 0 for n in SYMBOL_ORDER)
 
 
+COEFFICIENTS = [("num", k) for k in range(11)] + [("den", k) for k in range(11)]
+VARIANT_SYMBOLS = ("Rml", "Rmu", "X10", "Rru", "Rsh")
+VARIANT_MASK = sum(BIT[n] for n in VARIANT_SYMBOLS)
+
+
+def variant_codes(mask):
+    """(master code, Rumble and Sharp code) of a symbol set."""
+    master = (1 if mask & BIT["Rml"] else 0) + (2 if mask & BIT["Rmu"] else 0) + (4 if mask & BIT["X10"] else 0)
+    rumble_sharp = (1 if mask & BIT["Rru"] else 0) + (2 if mask & BIT["Rsh"] else 0)
+    return master, rumble_sharp
+
+
+def out_of_order(earlier, later):
+    """Two consecutive terms of one sum whose sets differ only in Rml, Rmu, X10, Rru and Rsh must come with rising
+    (master code, Rumble and Sharp code)."""
+    return (earlier ^ later) & ~VARIANT_MASK == 0 and not variant_codes(later) > variant_codes(earlier)
+
+
 def emission_plan(tap, polys):
-    """The tap's term stream and partial products.
+    """The tap's partial products and running sums, in the order the unit evaluates them.
+
+    The terms are taken constant by constant (constants ordered by the first and last coefficient they serve, then
+    from the largest magnitude down: of the orders tried, the most accurate), and within a constant in the order of
+    sort_key: a depth-first walk of the constant's partial products, so that a partial product is used soon after it
+    is formed and few values are alive at once. Where that puts two variants of one symbol set out of order in a sum,
+    the later-formed term's addition is moved behind its neighbour's.
 
     Returns (statements, stats): statements are ("mul", index, source, symbol) with source an index or a constant,
-    ("first", coefficient, index), ("first_negated", coefficient, index) (a sum that starts from a negative term), ("add", coefficient, index), ("sub", coefficient, index) and ("store",
-    coefficient); coefficients are ("den"|"num", k)."""
-    stream = []
+    ("first", coefficient, index), ("first_negated", coefficient, index) (a sum that starts from a negative term),
+    ("add", coefficient, index), ("sub", coefficient, index) and ("store", coefficient) after a coefficient's last term;
+    coefficients are ("den"|"num", k)."""
+    by_constant = {}
     for which in ("num", "den"):
         for k, terms in enumerate(coefficient_terms(polys[tap][which])):
             for mask, value in terms.items():
-                magnitude = float(abs(value))
-                stream.append((sort_key(mask), which, k, mask, value < 0, magnitude))
-    stream.sort(key=lambda t: (t[0], t[1], t[2], t[5]))
+                by_constant.setdefault(float(abs(value)), []).append((sort_key(mask), which, k, mask, value < 0))
+    rank = {c: i for i, c in enumerate(COEFFICIENTS)}
+
+    def constant_key(magnitude):
+        served = [rank[(which, k)] for _, which, k, _, _ in by_constant[magnitude]]
+        return min(served), max(served), -magnitude
+
     partials = {}  # (magnitude, prefix names tuple) -> index
     by_length = [0] * 16
-    statements = []
-    started = set()
-    for _, which, k, mask, negative, magnitude in stream:
-        names = names_of(mask)
-        source = magnitude
-        for j in range(len(names)):
-            key = (magnitude, tuple(names[: j + 1]))
-            index = partials.get(key)
-            if index is None:
-                index = len(partials)
-                partials[key] = index
-                by_length[j + 1] += 1
-                statements.append(("mul", index, source, names[j]))
-            source = index
-        coefficient = (which, k)
-        if coefficient not in started:
-            started.add(coefficient)
-            statements.append(("first_negated" if negative else "first", coefficient, source))
-        else:
-            statements.append(("sub" if negative else "add", coefficient, source))
+    stream = []  # ("mul", ...) statements and the sums' terms [coefficient, index, negative, mask]
+    sums = {c: [] for c in COEFFICIENTS}
+    for magnitude in sorted(by_constant, key=constant_key):
+        for _, which, k, mask, negative in sorted(by_constant[magnitude]):
+            names = names_of(mask)
+            source = magnitude
+            for j in range(len(names)):
+                key = (magnitude, tuple(names[: j + 1]))
+                index = partials.get(key)
+                if index is None:
+                    index = len(partials)
+                    partials[key] = index
+                    by_length[j + 1] += 1
+                    stream.append(("mul", index, source, names[j]))
+                source = index
+            term = [(which, k), source, negative, mask, len(stream)]
+            stream.append(term)
+            sums[(which, k)].append(term)
+    # Put the variants in order: swap neighbours until no sum holds two out of order (each swap removes one
+    # inversion between two variants of one set, so this ends). A term's addition can always move later.
+    for terms in sums.values():
+        swapped = True
+        while swapped:
+            swapped = False
+            for i in range(len(terms) - 1):
+                if out_of_order(terms[i][3], terms[i + 1][3]):
+                    terms[i], terms[i + 1] = terms[i + 1], terms[i]
+                    swapped = True
+    # Each addition goes where its term was formed, or right behind the sum's previous addition if that is later.
+    placed = []
+    for position, st in enumerate(stream):
+        if st[0] == "mul":
+            placed.append(((position, 0), position, st))
+    for coefficient, terms in sums.items():
+        previous = (-1, 0)
+        for i, (_, index, negative, _, position) in enumerate(terms):
+            at = (position, 0) if position > previous[0] else (previous[0], previous[1] + 1)
+            if i == 0:
+                kind = "first_negated" if negative else "first"
+            else:
+                kind = "sub" if negative else "add"
+            placed.append((at, position, (kind, coefficient, index)))
+            previous = at
+        placed.append(((previous[0], previous[1] + 1), previous[0], ("store", coefficient)))
+    placed.sort(key=lambda p: (p[0], p[1]))
+    statements = [st for _, _, st in placed]
+
     constants = {m for m, _ in partials}
-    # Largest number of partial products alive at once (formed, with a later use still to come).
+    # Largest number of values alive at once: partial products formed with a later use still to come, and running
+    # sums started and not yet stored.
     last_use = {}
     for position, st in enumerate(statements):
         if st[0] == "mul" and not isinstance(st[2], float):
@@ -366,11 +426,47 @@ def emission_plan(tap, polys):
         if st[0] == "mul":
             alive += 1
             ends.setdefault(last_use[st[1]], []).append(st[1])
+        elif st[0] in ("first", "first_negated"):
+            alive += 1
+        elif st[0] == "store":
+            alive -= 1
         peak = max(peak, alive)
         alive -= len(ends.pop(position, []))
     stats = dict(partials=len(partials), constants=len(constants), by_length=by_length[1:15], peak_alive=peak,
-                 terms=len(stream))
+                 terms=sum(len(t) for t in sums.values()))
     return statements, stats
+
+
+def check_sum_order(tap, statements):
+    """Every coefficient is one running sum over all its terms, and no two neighbouring variants are out of order."""
+    masks = {}
+    sequences = {}
+    failures = []
+    for st in statements:
+        if st[0] == "mul":
+            _, index, source, symbol = st
+            masks[index] = (0 if isinstance(source, float) else masks[source]) | BIT[symbol]
+        elif st[0] == "store":
+            if st[1] in sequences.get("stored", ()):
+                failures.append(f"tap {tap} {st[1]} stored twice")
+            sequences.setdefault("stored", set()).add(st[1])
+        else:
+            if st[1] in sequences.get("stored", ()):
+                failures.append(f"tap {tap} {st[1]} summed after its store")
+            sequence = sequences.setdefault(st[1], [])
+            if (st[0] in ("first", "first_negated")) != (not sequence):
+                failures.append(f"tap {tap} {st[1]}: not one running sum")
+            sequence.append(masks[st[2]])
+    for coefficient, sequence in sequences.items():
+        if coefficient == "stored":
+            continue
+        for earlier, later in zip(sequence, sequence[1:]):
+            if out_of_order(earlier, later):
+                failures.append(f"tap {tap} {coefficient}: {names_of(later)} after {names_of(earlier)}")
+    if len(sequences.get("stored", ())) != len(COEFFICIENTS):
+        failures.append(f"tap {tap}: not every coefficient is stored")
+    if failures:
+        raise GenerationError("; ".join(failures[:10]))
 
 
 def check_partial_products(stats):
@@ -396,7 +492,8 @@ def unit_text(tap, statements, stats):
       f"{stats['partials']} partial products")
     w(f"// from {stats['constants']} constants. Each term is its constant times its symbols, multiplied left to right "
       "with the")
-    w("// constant first; each coefficient is one running sum. Compile without reassociation or contraction.")
+    w("// constant first; each coefficient is one running sum, stored once its last term is in. The terms come constant")
+    w("// by constant, so that few values are alive at once. Compile without reassociation or contraction.")
     w("")
     w(f'#include "VantorLib/models/BrannochReravuZoduzirir/{HEADER_NAME}"')
     w("")
@@ -414,13 +511,13 @@ def unit_text(tap, statements, stats):
             _, index, source, symbol = st
             left = repr(source) if isinstance(source, float) else f"p{source}"
             w(f"    const double p{index} = {left} * {symbol};")
+        elif kind == "store":
+            _, (which, k) = st
+            w(f"    {which}[{k}] = a_{which}{k};")
         else:
             _, (which, k), index = st
             op = {"first": "= ", "first_negated": "= -", "add": "+= ", "sub": "-= "}[kind]
             w(f"    a_{which}{k} {op}p{index};")
-    for which in ("num", "den"):
-        for k in range(11):
-            w(f"    {which}[{k}] = a_{which}{k};")
     w("}")
     w("} // namespace VantorLib::BrannochReravuZoduzirirPowerAmpTaps")
     return "\n".join(out) + "\n"
@@ -439,6 +536,7 @@ def generate():
     texts, stats = {}, {}
     for tap in (0, 2):
         statements, stats[tap] = emission_plan(tap, polys)
+        check_sum_order(tap, statements)
         texts[tap] = unit_text(tap, statements, stats[tap])
     check_partial_products(stats)
     return polys, texts, stats, worst
