@@ -15,12 +15,14 @@ from stagefilters import peavey5150ii  # noqa: E402
 from stagefilters import uberschall  # noqa: E402
 from stagefilters import brannoch  # noqa: E402
 from stagefilters import diezelvh4  # noqa: E402
+from stagefilters import ampegsvt  # noqa: E402
 
 MODULES = [
     peavey5150ii,
     uberschall,
     brannoch,
     diezelvh4,
+    ampegsvt,
 ]
 
 KNOB_VALUES = [0.0, 0.0269, 0.25, 0.5, 0.75, 0.9991, 1.0]
@@ -53,7 +55,7 @@ def knob_text(knobs):
 
 
 def stage_filter(probe, cls, rate, knobs, zs, *extra):
-    arguments = ["stagefilter", "--class", cls.name, "--rate", rate]
+    arguments = ["stagefilter", "--class", cls.name, "--rate", rate, *cls.arguments]
     if cls.knobs:
         arguments += ["--knobs", knob_text(knobs)]
     if cls.zs is not None:

@@ -50,20 +50,23 @@ void sweepKnobs (Filter& filter, Check check)
 }
 
 /** The stored value gives bit-identical arrays; notify false only stores; a new value changes them and the old one
-    brings them back. Every knob starts at 0.5. */
+    brings them back. Every knob starts at 0.5; knob k moves to changed[k] (0.9 for every knob when none are given:
+    a switch that reads 0.5 and 0.9 alike needs another value). */
 template <typename Filter>
-void checkStoredValueAndNotifyFlag (Filter& filter)
+void checkStoredValueAndNotifyFlag (Filter& filter, std::vector<float> changed = {})
 {
+    changed.resize (static_cast<size_t> (Filter::numParameters), 0.9f);
     for (int k = 0; k < Filter::numParameters; ++k)
     {
+        const float value = changed[static_cast<size_t> (k)];
         const std::vector<double> before = allCoefficients (filter);
         filter.setParameter (k, filter.getParameter (k), true);
         EXPECT_TRUE (sameBits (before, allCoefficients (filter))) << k;
 
-        filter.setParameter (k, 0.9f, false);
-        EXPECT_EQ (filter.getParameter (k), 0.9f);
+        filter.setParameter (k, value, false);
+        EXPECT_EQ (filter.getParameter (k), value);
         EXPECT_TRUE (sameBits (before, allCoefficients (filter))) << "notify false only stores, knob " << k;
-        filter.setParameter (k, 0.9f, true);
+        filter.setParameter (k, value, true);
         EXPECT_FALSE (sameBits (before, allCoefficients (filter))) << k;
         filter.setParameter (k, 0.5f, true);
         EXPECT_TRUE (sameBits (before, allCoefficients (filter))) << k;

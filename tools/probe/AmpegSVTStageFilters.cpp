@@ -52,8 +52,8 @@ std::unique_ptr<StageFilterInstance> makePowerAmpAtTap (float rate, int tap, con
 {
     if (tap != 0 && tap != 1)
         throw ProbeError ("--tap is 0 or 1");
-    const auto output = tap == 0 ? AmpegSVTLinearizedPowerAmp::Output::powerStage
-                                 : AmpegSVTLinearizedPowerAmp::Output::auxiliary;
+    const auto output =
+        tap == 0 ? AmpegSVTLinearizedPowerAmp::Output::powerStage : AmpegSVTLinearizedPowerAmp::Output::auxiliary;
     return std::make_unique<PowerAmpTap> (std::make_unique<AmpegSVTLinearizedPowerAmp> (output, rate), knobs);
 }
 
@@ -74,9 +74,9 @@ void addAmpegSVTStageFilters (std::vector<StageFilterClass>& table)
     table.push_back ({ "AmpegSVTInterstage23Channel1", 3, true, followerZs,
                        makeParametricStageFilter<AmpegSVTInterstage23Channel1> });
     table.push_back ({ "AmpegSVTMidControlChannel1", 2, false, 0.0, makeMidControl });
-    table.push_back ({ "AmpegSVTTonestackChannel1", 2, true, triodeStageZs,
-                       makeParametricStageFilter<AmpegSVTTonestackChannel1> });
-    StageFilterClass powerAmp { "AmpegSVTLinearizedPowerAmp", 1, false, 0.0, makePowerAmp };
+    table.push_back (
+        { "AmpegSVTTonestackChannel1", 2, true, triodeStageZs, makeParametricStageFilter<AmpegSVTTonestackChannel1> });
+    StageFilterClass powerAmp{ "AmpegSVTLinearizedPowerAmp", 1, false, 0.0, makePowerAmp };
     powerAmp.makeAtTap = makePowerAmpAtTap;
     table.push_back (powerAmp);
 }

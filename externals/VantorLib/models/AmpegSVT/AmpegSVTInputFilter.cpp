@@ -7,13 +7,12 @@ namespace
 // The triode stage that loads the divider (plate resistance 62.5 kOhm, gm 1.6 mS, plate load 220 kOhm || 10 MOhm,
 // unbypassed cathode resistor 3.3 kOhm, grid-plate capacitance 2.4 pF), folded into three constants:
 // P = rp + RL + Rk + gm rp Rk, Q = Ci RL (rp + Rk + gm rp Rk), M = Ci (rp + RL + Rk + gm rp Rk + gm rp RL).
-constexpr double svtInputP = 611064.1878669276;       // ohms
-constexpr double svtInputQ = 0.20448375733855184;     // ohm seconds
-constexpr double svtInputM = 5.312995913894325e-05;   // seconds
+constexpr double svtInputP = 611064.1878669276;     // ohms
+constexpr double svtInputQ = 0.20448375733855184;   // ohm seconds
+constexpr double svtInputM = 5.312995913894325e-05; // seconds
 
 constexpr AmpegSVTInputFilter::Divider svtInputDividers[2] = {
-    { 1e-12, 47000.0, 5600000.0 },
-    { 4.7e-10, 100000.0, 46608.818841862936 }, // Rb: 47 kOhm || 5.6 MOhm
+    { 1e-12, 47000.0, 5600000.0 }, { 4.7e-10, 100000.0, 46608.818841862936 }, // Rb: 47 kOhm || 5.6 MOhm
 };
 } // namespace
 

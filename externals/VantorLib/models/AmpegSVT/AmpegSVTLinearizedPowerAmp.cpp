@@ -49,7 +49,7 @@ double AmpegSVTLinearizedPowerAmp::getResistance() const noexcept
 void AmpegSVTLinearizedPowerAmp::onParameterValueChange()
 {
     const double R = getResistance();
-    const SvtPowerAmpTerm(&numerator)[2] = svtPowerAmpNumerators[output == Output::auxiliary ? 1 : 0];
+    const SvtPowerAmpTerm (&numerator)[2] = svtPowerAmpNumerators[output == Output::auxiliary ? 1 : 0];
 
     for (int k = 0; k < 3; ++k)
         analogDenominator[k] = svtPowerAmpDenominator[k].constant + svtPowerAmpDenominator[k].factor * R;

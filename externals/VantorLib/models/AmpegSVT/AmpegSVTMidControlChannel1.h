@@ -14,9 +14,9 @@ namespace VantorLib
       (x <= -1/3, x >= 4/3, NaN, infinities) takes L = C = 0: order 2, independent of both knobs.
 
     onParameterValueChange() is the coefficient function:
-        a[k] = A_k + L C A_(k-2) + C (u_k0 + u_k1 t + u_k2 t^2),  b[k] = B_k + L C B_(k-2) + C (v_k0 + v_k1 t + v_k2 t^2)
-    with A_k, B_k (k = 0 .. 2) and u, v (k = 1 .. 3) the network's constants, then the coefficient update at order 4.
-    The gain at DC, B_0 / A_0, is the same at every setting. It allocates nothing. */
+        a[k] = A_k + L C A_(k-2) + C (u_k0 + u_k1 t + u_k2 t^2),  b[k] = B_k + L C B_(k-2) + C (v_k0 + v_k1 t + v_k2
+   t^2) with A_k, B_k (k = 0 .. 2) and u, v (k = 1 .. 3) the network's constants, then the coefficient update at
+   order 4. The gain at DC, B_0 / A_0, is the same at every setting. It allocates nothing. */
 class AmpegSVTMidControlChannel1 final : public ParametricIIRFilter<double, 4, 2, TDFII, ZTransformMethod::bilinear>
 {
 public:
