@@ -19,6 +19,8 @@ namespace
 {
 using namespace VantorLib;
 using stage_filter_checks::allCoefficients;
+using stage_filter_checks::analogCoefficients;
+using stage_filter_checks::expectRow;
 using stage_filter_checks::sameBits;
 
 constexpr float nanKnob = std::numeric_limits<float>::quiet_NaN();
@@ -39,26 +41,6 @@ const float twoThirds = 2.0f / 3.0f;
 const float knobValues[] = { 0.0f, 0.0269f,  0.25f,         0.4999f,   0.5f,     0.75f,   0.9991f,
                              1.0f, oneThird, belowOneThird, twoThirds, 1.4f,     -0.4f,   -1.0f,
                              1.3f, 3.0f,     nanKnob,       infKnob,   -infKnob, 3.0e38f, -3.0e38f };
-
-/** Each value within rel of its expected value (relative), zeros exactly. */
-void expectRow (const double* got, const std::vector<double>& expected, double rel, const char* what)
-{
-    for (size_t k = 0; k < expected.size(); ++k)
-    {
-        if (expected[k] == 0.0)
-            EXPECT_EQ (got[k], 0.0) << what << "[" << k << "]";
-        else
-            EXPECT_NEAR (got[k], expected[k], rel * std::fabs (expected[k])) << what << "[" << k << "]";
-    }
-}
-
-template <typename Filter>
-std::vector<double> analogCoefficients (const Filter& f)
-{
-    std::vector<double> all (f.getAnalogDenominator(), f.getAnalogDenominator() + Filter::order + 1);
-    all.insert (all.end(), f.getAnalogNumerator(), f.getAnalogNumerator() + Filter::order + 1);
-    return all;
-}
 
 bool allFinite (const std::vector<double>& values)
 {

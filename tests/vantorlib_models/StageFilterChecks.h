@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -29,9 +30,30 @@ std::vector<double> allCoefficients (const Filter& f)
     return all;
 }
 
+/** The analog denominator and numerator, in that order. */
+template <typename Filter>
+std::vector<double> analogCoefficients (const Filter& f)
+{
+    std::vector<double> all (f.getAnalogDenominator(), f.getAnalogDenominator() + Filter::order + 1);
+    all.insert (all.end(), f.getAnalogNumerator(), f.getAnalogNumerator() + Filter::order + 1);
+    return all;
+}
+
 inline bool sameBits (const std::vector<double>& a, const std::vector<double>& b)
 {
     return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0;
+}
+
+/** Each of got's values within rel of its expected value (relative), the expected zeros exactly. */
+inline void expectRow (const double* got, const std::vector<double>& expected, double rel, const char* what)
+{
+    for (size_t k = 0; k < expected.size(); ++k)
+    {
+        if (expected[k] == 0.0)
+            EXPECT_EQ (got[k], 0.0) << what << "[" << k << "]";
+        else
+            EXPECT_NEAR (got[k], expected[k], rel * std::fabs (expected[k])) << what << "[" << k << "]";
+    }
 }
 
 /** Every knob of the filter through every test value, the others at 0.5; calls check after each evaluation. */
