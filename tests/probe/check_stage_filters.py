@@ -20,6 +20,7 @@ MODULES = [
     "uberschall",
     "brannoch",
     "diezelvh4",
+    "ampegsvt",
 ]
 
 KNOB_VALUES = [0.0, 0.0269, 0.25, 0.5, 0.75, 0.9991, 1.0]
@@ -52,7 +53,7 @@ def knob_text(knobs):
 
 
 def stage_filter(probe, cls, rate, knobs, zs, *extra):
-    arguments = ["stagefilter", "--class", cls.name, "--rate", rate]
+    arguments = ["stagefilter", "--class", cls.name, "--rate", rate, *cls.arguments]
     if cls.knobs:
         arguments += ["--knobs", knob_text(knobs)]
     if cls.zs is not None:

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -29,9 +30,30 @@ std::vector<double> allCoefficients (const Filter& f)
     return all;
 }
 
+/** The analog denominator and numerator, in that order. */
+template <typename Filter>
+std::vector<double> analogCoefficients (const Filter& f)
+{
+    std::vector<double> all (f.getAnalogDenominator(), f.getAnalogDenominator() + Filter::order + 1);
+    all.insert (all.end(), f.getAnalogNumerator(), f.getAnalogNumerator() + Filter::order + 1);
+    return all;
+}
+
 inline bool sameBits (const std::vector<double>& a, const std::vector<double>& b)
 {
     return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0;
+}
+
+/** Each of got's values within rel of its expected value (relative), the expected zeros exactly. */
+inline void expectRow (const double* got, const std::vector<double>& expected, double rel, const char* what)
+{
+    for (size_t k = 0; k < expected.size(); ++k)
+    {
+        if (expected[k] == 0.0)
+            EXPECT_EQ (got[k], 0.0) << what << "[" << k << "]";
+        else
+            EXPECT_NEAR (got[k], expected[k], rel * std::fabs (expected[k])) << what << "[" << k << "]";
+    }
 }
 
 /** Every knob of the filter through every test value, the others at 0.5; calls check after each evaluation. */
@@ -50,20 +72,23 @@ void sweepKnobs (Filter& filter, Check check)
 }
 
 /** The stored value gives bit-identical arrays; notify false only stores; a new value changes them and the old one
-    brings them back. Every knob starts at 0.5. */
+    brings them back. Every knob starts at 0.5; knob k moves to changed[k] (0.9 for every knob when none are given:
+    a switch that reads 0.5 and 0.9 alike needs another value). */
 template <typename Filter>
-void checkStoredValueAndNotifyFlag (Filter& filter)
+void checkStoredValueAndNotifyFlag (Filter& filter, std::vector<float> changed = {})
 {
+    changed.resize (static_cast<size_t> (Filter::numParameters), 0.9f);
     for (int k = 0; k < Filter::numParameters; ++k)
     {
+        const float value = changed[static_cast<size_t> (k)];
         const std::vector<double> before = allCoefficients (filter);
         filter.setParameter (k, filter.getParameter (k), true);
         EXPECT_TRUE (sameBits (before, allCoefficients (filter))) << k;
 
-        filter.setParameter (k, 0.9f, false);
-        EXPECT_EQ (filter.getParameter (k), 0.9f);
+        filter.setParameter (k, value, false);
+        EXPECT_EQ (filter.getParameter (k), value);
         EXPECT_TRUE (sameBits (before, allCoefficients (filter))) << "notify false only stores, knob " << k;
-        filter.setParameter (k, 0.9f, true);
+        filter.setParameter (k, value, true);
         EXPECT_FALSE (sameBits (before, allCoefficients (filter))) << k;
         filter.setParameter (k, 0.5f, true);
         EXPECT_TRUE (sameBits (before, allCoefficients (filter))) << k;

@@ -5,6 +5,8 @@
 #include "VantorLib/filters/TDFII.h"
 #include "VantorLib/filters/ZTransform.h"
 
+#include <cmath>
+
 namespace VantorLib
 {
 
@@ -37,12 +39,13 @@ public:
 
     ~IIRFilter() override = default;
 
-    /** Nothing when the rate equals the stored one. Otherwise stores it and re-transforms the analog coefficients
-        already held; they are not recomputed (a parametric stage's coefficient function is not called), and the
-        running state stays as it was. */
+    /** Nothing when the rate equals the stored one or is not finite and positive (a zero rate would collapse the
+        filter to its DC gain, a negative one mirror its poles into instability). Otherwise stores it and
+        re-transforms the analog coefficients already held; they are not recomputed (a parametric stage's
+        coefficient function is not called), and the running state stays as it was. */
     void setSampleRate (float newSampleRate) override
     {
-        if (newSampleRate == this->sampleRate)
+        if (newSampleRate == this->sampleRate || !(std::isfinite (newSampleRate) && newSampleRate > 0.0f))
             return;
 
         this->sampleRate = newSampleRate;

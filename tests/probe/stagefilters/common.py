@@ -47,6 +47,7 @@ class StageFilterClass:
     extra_knob_values: {knob index: values} tried besides the common knob values.
     via: "direct" or "factorizer", the realisation the impulse responses are measured through (default: factorizer
     for knob-driven filters, direct for fixed ones).
+    arguments: further probe arguments that select the filter (--tap 0).
     """
     name: str
     knobs: int
@@ -58,6 +59,7 @@ class StageFilterClass:
     structural_zero: tuple = ((), ())
     extra_knob_values: dict = field(default_factory=dict)
     via: Optional[str] = None
+    arguments: tuple = ()
 
 
 def db(x):

@@ -22,11 +22,11 @@ constexpr double q[9] = { 0.0,
                           7.16212720114e-24 };
 
 // Denominator a_k: constant and the factors of A, B, R, A B, A R, B R, A B R.
-struct DenominatorRow
+struct LeadGainDenominatorRow
 {
     double constant, a, b, r, ab, ar, br, abr;
 };
-constexpr DenominatorRow denominatorRows[9] = {
+constexpr LeadGainDenominatorRow leadGainDenominatorRows[9] = {
     { 3.39950573248e17, 6.79901146497e11, 3.39950573248e11, 0.0, 3.39950573248e5, 0.0, 0.0, 0.0 },
     { 9.93345703739e15, 2.03666414175e10, 1.01165210258e10, 7.47891261146e9, 1.04797588180e4, 1.49578252229e4,
       7.47891261146e3, 7.47891261146e-3 },
@@ -65,7 +65,7 @@ void Peavey5150IIInterstage12Lead::onParameterValueChange()
     {
         analogNumerator[k] = B * (p[k] + q[k] * A);
 
-        const DenominatorRow& row = denominatorRows[k];
+        const LeadGainDenominatorRow& row = leadGainDenominatorRows[k];
         analogDenominator[k] = row.constant + row.a * A + row.b * B + row.r * R + row.ab * A * B + row.ar * A * R +
                                row.br * B * R + row.abr * A * B * R;
     }
