@@ -3,6 +3,7 @@
 // The amp models of the property suites, one row each: how to build the wrapper, the rate it runs at, the amp
 // simulator's fixed settings, the output bound and the statistics the suites read. A new amp model adds its row.
 
+#include "models/BrannochReravuZoduzirir.h"
 #include "models/Peavey5150II.h"
 
 #include <cstdint>
@@ -74,6 +75,24 @@ inline const std::vector<AmpModelRow>& ampModelRows()
                   counts.worst = std::max (counts.worst, c.worst);
               }
               return counts;
+          } },
+        { "BrannochReravuZoduzirir",
+          [] (float rate)
+          {
+              // The amp simulator's route: built at 44.1 kHz, then brought to the rate.
+              auto w = std::make_unique<Vantor::BrannochReravuZoduzirir> (44100.0f);
+              w->setSampleRate (rate);
+              return w;
+          },
+          176400.0f,
+          {},
+          1,
+          4.0 * 504.0 * 0.05,
+          13,
+          [] (::AudioProcessorLite<double>& w)
+          {
+              const auto c = static_cast<Vantor::BrannochReravuZoduzirir&> (w).getModel().takeSolverCounts();
+              return NewtonCounts{ c.solves, c.iterations, c.worst };
           } },
     };
     return rows;

@@ -429,7 +429,10 @@ void BrannochReravuZoduzirir::runCleanPath (double* out, int numSamples) noexcep
             continue;
         }
         const double g = cleanCore1.process (x);
-        out[i] = cleanDcBlocker.process (cleanCore2.process (g));
+        countSolve (cleanCore1.diagnostics.lastIterations);
+        const double k = cleanCore2.process (g);
+        countSolve (cleanCore2.diagnostics.lastIterations);
+        out[i] = cleanDcBlocker.process (k);
     }
 }
 
@@ -447,6 +450,7 @@ void BrannochReravuZoduzirir::runLeadPath (double* out, int numSamples, int voic
             continue;
         }
         leadCore.process (x);
+        countSolve (leadCore.diagnostics.lastIterations);
         leadCore.handOverLaneOutputs();
         const double y = blocker.process (leadCore.leadOutput());
         out[i] = voicing == 0 ? crunchGain * crunchTonestack->process (y) : leadTonestack->process (y);

@@ -155,6 +155,22 @@ public:
     BrannochReravuZoduzirirCleanCore2::Diagnostics& cleanCore2Diagnostics() noexcept { return cleanCore2.diagnostics; }
     LeadCore::Diagnostics& leadCoreDiagnostics() noexcept { return leadCore.diagnostics; }
 
+    /** Newton solves and iterations of the three solvers since the last take, with the most iterations of one
+        solve (the lead core's four lanes count as one solve). For tests and benchmarks; the audio thread writes
+        them. */
+    struct SolverCounts
+    {
+        std::int64_t solves = 0;
+        std::int64_t iterations = 0;
+        int worst = 0;
+    };
+    SolverCounts takeSolverCounts() noexcept
+    {
+        const SolverCounts c = solverCounts;
+        solverCounts = SolverCounts{};
+        return c;
+    }
+
     /** The chain's steps one at a time, for the per-stage benchmark: step k of numChainSteps on a block in place
         (boost, input filter, clean solvers, lead core with its hand-over, DC blocker, lead tone stack, effects-loop
         filter with the drive scale, reactive filter A, power stage, reactive filter B). */
@@ -192,6 +208,12 @@ private:
     void loadCurveTables();
     void runCleanPath (double* out, int numSamples) noexcept;
     void runLeadPath (double* out, int numSamples, int voicing) noexcept;
+    void countSolve (int iterations) noexcept
+    {
+        ++solverCounts.solves;
+        solverCounts.iterations += iterations;
+        solverCounts.worst = iterations > solverCounts.worst ? iterations : solverCounts.worst;
+    }
 
     // Members in their binding order.
     int channel = 0;
@@ -211,6 +233,8 @@ private:
     DcBlockerState cleanDcBlocker;
     DcBlockerState crunchDcBlocker;
     DcBlockerState leadDcBlocker;
+
+    SolverCounts solverCounts;
 
     // Values from any thread that the audio thread takes up at block start.
     PendingValue<float> pendingChannel{ 0.0f };
