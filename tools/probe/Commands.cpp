@@ -165,7 +165,14 @@ const std::vector<Command>& commands()
           "      to v first; F a JSON array of {\"sample\": n, \"index\": i, \"value\": v} applied before sample n; "
           "blocks\n"
           "      of N (512); --dump writes the built model as JSON (records, filters with their knobs, Zs and analog\n"
-          "      arrays, factorizers, stages, power stage and curve tables) before the render",
+          "      arrays, factorizers, stages, power stage and curve tables) before the render\n"
+          "  model BrannochReravuZoduzirir [--set i=v]... [--direct] [--block N] [--dump F] [--dump-after F]\n"
+          "      [--trace F] in.wav out.wav\n"
+          "      the first channel of in.wav through the wrapped Purple Nightmare head, built at 44100 Hz and then "
+          "set\n"
+          "      to the file's rate (--direct: built at the file's rate); --dump and --dump-after write the model as\n"
+          "      JSON before and after the render; --trace writes a CSV line per sample (solver iterations, failures,\n"
+          "      the lead core's lane hand-over)",
           runModelCommand },
         { "factorize",
           "JSON\n"

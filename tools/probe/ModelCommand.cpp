@@ -196,6 +196,8 @@ int runModelCommand (const std::vector<std::string>& arguments)
         return runFuzzModelCommand (arguments);
     if (arguments[0] == "Peavey5150II")
         return runAmpModelCommand (arguments);
+    if (arguments[0] == "BrannochReravuZoduzirir")
+        return runBrannochReravuZoduzirirModelCommand (arguments);
     throw ProbeError ("no model named '" + arguments[0] + "' (eq, fuzz, Peavey5150II)");
 }
 
