@@ -193,8 +193,8 @@ void BM_Brannoch_Blocks (benchmark::State& state)
                 std::copy_n (x.begin() + static_cast<long> (p), block, buffer.begin());
                 const auto start = std::chrono::steady_clock::now();
                 w->processMono (buffer.data(), buffer.data(), block);
-                times.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start)
-                                     .count());
+                times.push_back (
+                    std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
                 const auto counts = model.takeSolverCounts();
                 solves += counts.solves;
                 iterations += counts.iterations;
@@ -207,9 +207,9 @@ void BM_Brannoch_Blocks (benchmark::State& state)
             state.counters[prefix + "_iter_mean"] =
                 solves > 0 ? static_cast<double> (iterations) / static_cast<double> (solves) : 0.0;
             state.counters[prefix + "_iter_max"] = worst;
-            state.counters[prefix + "_failures"] = static_cast<double> (model.cleanCore1Diagnostics().failures +
-                                                                        model.cleanCore2Diagnostics().failures +
-                                                                        model.leadCoreDiagnostics().failures);
+            state.counters[prefix + "_failures"] =
+                static_cast<double> (model.cleanCore1Diagnostics().failures + model.cleanCore2Diagnostics().failures +
+                                     model.leadCoreDiagnostics().failures);
         }
     }
 }
