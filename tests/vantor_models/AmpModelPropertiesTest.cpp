@@ -62,10 +62,11 @@ void render (Wrapper& w, std::vector<double>& buffer, int block = 512)
                        static_cast<int> (std::min (buffer.size() - p, static_cast<size_t> (block))));
 }
 
-/** 20 ms of silence through each chain, so that any construction hand-over is taken up before a comparison. */
+/** 200 ms of silence through each chain, so that any construction hand-over is taken up, and its crossfade done
+    (the longest, a reactive power amp's, lasts 150 ms), before a comparison. */
 void warmUp (const AmpModelRow& row, Wrapper& w, float rate)
 {
-    std::vector<double> silence (static_cast<size_t> (std::ceil (0.02 * rate)), 0.0);
+    std::vector<double> silence (static_cast<size_t> (std::ceil (0.2 * rate)), 0.0);
     if (row.channelIndex < 0)
     {
         render (w, silence);

@@ -4,6 +4,7 @@
 // simulator's fixed settings, the output bound and the statistics the suites read. A new amp model adds its row.
 
 #include "models/BognerUberschall.h"
+#include "models/BrannochReravuZoduzirir.h"
 #include "models/Peavey5150II.h"
 
 #include <cstdint>
@@ -84,6 +85,24 @@ inline const std::vector<AmpModelRow>& ampModelRows()
           4.0 * 525.0 * 0.00075,
           8,
           [] (::AudioProcessorLite<double>&) { return NewtonCounts{}; } }, // no full-Newton stage
+        { "BrannochReravuZoduzirir",
+          [] (float rate)
+          {
+              // The amp simulator's route: built at 44.1 kHz, then brought to the rate.
+              auto w = std::make_unique<Vantor::BrannochReravuZoduzirir> (44100.0f);
+              w->setSampleRate (rate);
+              return w;
+          },
+          176400.0f,
+          {},
+          1,
+          4.0 * 504.0 * 0.05,
+          13,
+          [] (::AudioProcessorLite<double>& w)
+          {
+              const auto c = static_cast<Vantor::BrannochReravuZoduzirir&> (w).getModel().takeSolverCounts();
+              return NewtonCounts{ c.solves, c.iterations, c.worst };
+          } },
     };
     return rows;
 }

@@ -170,7 +170,14 @@ const std::vector<Command>& commands()
           "  model BognerUberschall [--set i=v]... [--events F] [--block N] [--dump F] [--dump-after F] in.wav "
           "out.wav\n"
           "      the same through the wrapped Uberschall amp head; the dump adds the channel selector, both chains'\n"
-          "      members with the stages' states and the clean knobs waiting for the next block",
+          "      members with the stages' states and the clean knobs waiting for the next block\n"
+          "  model BrannochReravuZoduzirir [--set i=v]... [--direct] [--block N] [--dump F] [--dump-after F]\n"
+          "      [--trace F] in.wav out.wav\n"
+          "      the first channel of in.wav through the wrapped Purple Nightmare head, built at 44100 Hz and then "
+          "set\n"
+          "      to the file's rate (--direct: built at the file's rate); --dump and --dump-after write the model as\n"
+          "      JSON before and after the render; --trace writes a CSV line per sample (solver iterations, failures,\n"
+          "      the lead core's lane hand-over)",
           runModelCommand },
         { "factorize",
           "JSON\n"

@@ -64,6 +64,8 @@ int runFuzzModelCommand (const std::vector<std::string>& arguments);
 int runAmpModelCommand (const std::vector<std::string>& arguments);
 /** probe model BognerUberschall (UberschallModelCommand.cpp). */
 int runUberschallModelCommand (const std::vector<std::string>& arguments);
+/** probe model BrannochReravuZoduzirir (BrannochReravuZoduzirirModelCommand.cpp). */
+int runBrannochReravuZoduzirirModelCommand (const std::vector<std::string>& arguments);
 
 // The filter factorizer: FactorizeCommand.cpp
 int runFactorizeCommand (const std::vector<std::string>& arguments);

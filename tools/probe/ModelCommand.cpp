@@ -198,7 +198,10 @@ int runModelCommand (const std::vector<std::string>& arguments)
         return runAmpModelCommand (arguments);
     if (arguments[0] == "BognerUberschall")
         return runUberschallModelCommand (arguments);
-    throw ProbeError ("no model named '" + arguments[0] + "' (eq, fuzz, Peavey5150II, BognerUberschall)");
+    if (arguments[0] == "BrannochReravuZoduzirir")
+        return runBrannochReravuZoduzirirModelCommand (arguments);
+    throw ProbeError ("no model named '" + arguments[0]
+                      + "' (eq, fuzz, Peavey5150II, BognerUberschall, BrannochReravuZoduzirir)");
 }
 
 } // namespace probe
