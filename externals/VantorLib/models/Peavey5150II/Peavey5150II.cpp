@@ -35,16 +35,6 @@ const TriodeStageComponents twin4Row = triodeRow (380.0, 220000.0, 220000.0, 182
 constexpr PentodeStageComponents powerSide{ 480.0, 485.0, 2000.0, 100.0, 2200.0, 1.0, 1e50, 1e50, 0.0, 0.0, 0.0 };
 constexpr double initialMainBias = -49.0; // volts, until "Bias Main" is applied
 
-/** The factorizers' settings, the same for every knob-driven filter of the amp models. */
-template <typename Factorizer, typename Base>
-std::unique_ptr<Factorizer> factorize (Base* filter)
-{
-    return std::make_unique<Factorizer> (
-        AutoPointer<Base, ObjectAllocator> (filter), Factorizer::RootsAssociationPolicy::FirstFreeAssociation,
-        Factorizer::RootsSortingPolicy::AscendingMagnitude, Factorizer::FilterMemoryResetPolicy::CopyMemory,
-        Factorizer::CrossfadePolicy::LinearCrossfade, 1000.0, false);
-}
-
 std::unique_ptr<HDFullyBypassedCathodeTriodeStage>
 newtonStage (const TriodeStageComponents& row, double rate, const HDFullyBypassedCathodeTriodeStage::NodeVoltages& idle)
 {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "VantorLib/audio/AudioProcessorLite.h"
+#include "VantorLib/core/AutoPointer.h"
 #include "VantorLib/models/common/PositionReading.h"
 #include "VantorLib/stages/ParametricPushPullPentodeCoupledStages.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace VantorLib
 {
@@ -95,6 +97,18 @@ public:
     static void applyFactorizedKnob (Factorizer& factorizer, int knob, float v)
     {
         factorizer.setFilterParameter (knob, v);
+    }
+
+    /** The factorizer of a knob-driven stage filter whose coefficients are computed, with the settings every amp
+        model uses: first-free root association, ascending sorting, copied memories, a linear crossfade, threshold
+        1000. Takes the filter over. */
+    template <typename Factorizer, typename Base>
+    static std::unique_ptr<Factorizer> factorize (Base* filter)
+    {
+        return std::make_unique<Factorizer> (
+            AutoPointer<Base, ObjectAllocator> (filter), Factorizer::RootsAssociationPolicy::FirstFreeAssociation,
+            Factorizer::RootsSortingPolicy::AscendingMagnitude, Factorizer::FilterMemoryResetPolicy::CopyMemory,
+            Factorizer::CrossfadePolicy::LinearCrossfade, 1000.0, false);
     }
 
 protected:
