@@ -6,30 +6,20 @@
 // reports mean, p99 and maximum Newton iterations per sample of each full-Newton stage for both DI cases;
 // "Construction" the time and the heap bytes in use per instance.
 
+#include "AmpModelBenchSupport.h"
+
 #include "models/Peavey5150II.h"
 
-#include "SyntheticGuitarDI.h"
-
-#include <benchmark/benchmark.h>
-
-#include <malloc.h>
-#include <xmmintrin.h>
-
-#include <algorithm>
 #include <limits>
 #include <memory>
-#include <vector>
 
 namespace
 {
-constexpr float rate = 176400.0f;
-constexpr int block = 512;
-constexpr int hostFrames = 128;
-
-std::vector<double> di (double peak, double seconds = 10.0)
-{
-    return tessivar::test::syntheticGuitarDI ({ rate, seconds, 1, peak });
-}
+using ampbench::di;
+using ampbench::hostFrames;
+using ampbench::perFrame;
+constexpr float rate = ampbench::nativeRate;
+constexpr int block = ampbench::modelBlock;
 
 std::unique_ptr<Vantor::Peavey5150II> wrapper (bool allKnobsAtOne)
 {
@@ -42,27 +32,10 @@ std::unique_ptr<Vantor::Peavey5150II> wrapper (bool allKnobsAtOne)
     return w;
 }
 
-void perFrame (benchmark::State& state, double framesPerIteration)
-{
-    state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations()) * framesPerIteration,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void chain (benchmark::State& state, double peak, bool allKnobsAtOne)
 {
-    _mm_setcsr (_mm_getcsr() | 0x8040); // flush denormals, as the application's processing call does
     auto w = wrapper (allKnobsAtOne);
-    const std::vector<double> x = di (peak);
-    std::vector<double> buffer (block);
-    size_t position = 0;
-    for (auto _ : state)
-    {
-        std::copy_n (x.begin() + static_cast<long> (position), block, buffer.begin());
-        w->processMono (buffer.data(), buffer.data(), block);
-        benchmark::DoNotOptimize (buffer.data());
-        position = position + 2 * block > x.size() ? 0 : position + block;
-    }
-    perFrame (state, hostFrames);
+    ampbench::runBlocks (state, di (peak), [&] (double* x, int n) { w->processMono (x, x, n); });
 }
 
 void BM_Peavey5150II_DIMinus6dBFSDefaults (benchmark::State& state)
@@ -136,34 +109,14 @@ void BM_Peavey5150II_Newton (benchmark::State& state)
             }
             const char* names[3] = { "s1", "s2", "s4" };
             for (int s = 0; s < 3; ++s)
-            {
-                std::vector<int>& v = counts[s];
-                double mean = 0.0;
-                for (int k : v)
-                    mean += k;
-                mean /= static_cast<double> (v.size());
-                std::sort (v.begin(), v.end());
-                const std::string prefix = std::string (c == 0 ? "di6_" : "hot_") + names[s];
-                state.counters[prefix + "_mean"] = mean;
-                state.counters[prefix + "_p99"] = v[v.size() * 99 / 100];
-                state.counters[prefix + "_max"] = v.back();
-            }
+                ampbench::newtonCounters (state, std::string (c == 0 ? "di6_" : "hot_") + names[s], counts[s]);
         }
     }
 }
 
 void BM_Peavey5150II_Construction (benchmark::State& state)
 {
-    double bytes = 0.0;
-    for (auto _ : state)
-    {
-        const struct mallinfo2 before = mallinfo2();
-        auto w = std::make_unique<Vantor::Peavey5150II> (rate);
-        const struct mallinfo2 after = mallinfo2();
-        bytes = static_cast<double> ((after.uordblks + after.hblkhd) - (before.uordblks + before.hblkhd));
-        benchmark::DoNotOptimize (w.get());
-    }
-    state.counters["bytes"] = bytes;
+    ampbench::construction (state, [] { return std::make_unique<Vantor::Peavey5150II> (rate); });
 }
 } // namespace
 

@@ -165,7 +165,11 @@ const std::vector<Command>& commands()
           "      to v first; F a JSON array of {\"sample\": n, \"index\": i, \"value\": v} applied before sample n; "
           "blocks\n"
           "      of N (512); --dump writes the built model as JSON (records, filters with their knobs, Zs and analog\n"
-          "      arrays, factorizers, stages, power stage and curve tables) before the render",
+          "      arrays, factorizers, stages, power stage and curve tables) before the render\n"
+          "  model DiezelVH4 [--set i=v]... [--events F] [--block N] [--dump F] in.wav out.wav\n"
+          "      the same through the wrapped VH4 amp head; the dump adds the wrapper's records, each glide's knob,\n"
+          "      target, pending target, active flag, step interval and step counter, the follower pairs and\n"
+          "      the channel",
           runModelCommand },
         { "factorize",
           "JSON\n"
