@@ -100,6 +100,8 @@ void BM_DiezelVH4_Newton (benchmark::State& state)
             auto& model = w->getModel();
             const std::vector<double> x = di (c == 0 ? 0.5 : 3.981, 2.0);
             std::vector<int> counts[2];
+            for (int s = 0; s < 3; ++s)
+                model.getNewtonStage (s).takeIterationCount(); // not the settling
             for (double v : x)
             {
                 double y = v;
