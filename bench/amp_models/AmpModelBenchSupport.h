@@ -18,7 +18,7 @@ namespace ampbench
 {
 
 constexpr float nativeRate = 176400.0f;
-constexpr int modelBlock = 512;   // one 44.1 kHz host block of 128 frames at 4x
+constexpr int modelBlock = 512; // one 44.1 kHz host block of 128 frames at 4x
 constexpr int hostFrames = 128;
 
 inline std::vector<double> di (double peak, double seconds = 10.0)

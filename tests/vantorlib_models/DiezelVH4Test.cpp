@@ -82,7 +82,7 @@ std::vector<double> dispatchState (const DiezelVH4& m)
 std::vector<double> channelState (const DiezelVH4& m, int channel)
 {
     const auto& s = m.getNewtonStage (channel + 1);
-    std::vector<double> v{ s.getNodeVoltages().vg, s.getNodeVoltages().vp, s.getNodeVoltages().vk,
+    std::vector<double> v{ s.getNodeVoltages().vg, s.getNodeVoltages().vp,   s.getNodeVoltages().vk,
                            s.getNodeVoltages().vo, s.getHistories().cathode, s.getHistories().coupling };
     v.push_back (channel == 0 ? m.getInterstage12Channel2().getFilter()->getParameter (0)
                               : m.getInterstage12Channel3().getFilter()->getParameter (0));
@@ -137,7 +137,7 @@ TEST (DiezelVH4, DeviceSetsGiveTheirSpotValues)
     }
     EXPECT_EQ (D::hdModel().plateCurrentModel->calculatePlateCurrent (-3.0, 0.0, 150.0), 0.0);
 
-    const std::pair<double, double> grids[] = { { -1.0, 0.0 },     { 0.0, 0.0 },      { 1.0, 0.2152e-3 },
+    const std::pair<double, double> grids[] = { { -1.0, 0.0 },      { 0.0, 0.0 },       { 1.0, 0.2152e-3 },
                                                 { 2.0, 0.8609e-3 }, { 5.0, 5.3804e-3 }, { 6.0, 7.5325e-3 } };
     for (const auto& [vgk, amps] : grids)
         EXPECT_NEAR (D::hdModel().gridCurrentModel->calculateGridCurrent (vgk, 0.0, 200.0), amps, 5e-8) << vgk;
@@ -185,10 +185,10 @@ TEST (DiezelVH4, DeviceSetsGiveTheirSpotValues)
 TEST (DiezelVH4, RecordsAndStateAfterConstruction)
 {
     DiezelVH4 m (nativeRate);
-    const char* names[] = { "Status",        "Channel",   "Ch2 Gain",   "Ch2 Bright", "Ch2 Bass",
-                            "Ch2 Mids",      "Ch2 Treble", "Ch2 Volume", "Ch3 Gain",   "Ch3 Bass",
-                            "Ch3 Mids",      "Ch3 Treble", "Ch3 Volume", "Master Volume", "Presence",
-                            "Deep",          "Bias Main", "Bias Push",  "Bias Pull",  "Pentodes Type" };
+    const char* names[] = { "Status",   "Channel",    "Ch2 Gain",   "Ch2 Bright",    "Ch2 Bass",
+                            "Ch2 Mids", "Ch2 Treble", "Ch2 Volume", "Ch3 Gain",      "Ch3 Bass",
+                            "Ch3 Mids", "Ch3 Treble", "Ch3 Volume", "Master Volume", "Presence",
+                            "Deep",     "Bias Main",  "Bias Push",  "Bias Pull",     "Pentodes Type" };
     ASSERT_EQ (m.getNumParameters(), 20);
     for (int i = 0; i < 20; ++i)
     {
@@ -264,8 +264,7 @@ TEST (DiezelVH4, RecordsAndStateAfterConstruction)
         1000.0);
     const double denominator[] = { 249757.0750988142, 934.284690363407, 0.7685049326599995, 5.590692817307924e-05 };
     for (int k = 0; k < 4; ++k)
-        EXPECT_NEAR (m.getInterstage23Channel3().getAnalogDenominator()[k], denominator[k],
-                     1e-14 * denominator[k]);
+        EXPECT_NEAR (m.getInterstage23Channel3().getAnalogDenominator()[k], denominator[k], 1e-14 * denominator[k]);
 }
 
 TEST (DiezelVH4, IdleStatesAreOperatingPointsOfTheirDeviceSets)
@@ -274,8 +273,7 @@ TEST (DiezelVH4, IdleStatesAreOperatingPointsOfTheirDeviceSets)
     for (int s = 0; s < 3; ++s)
     {
         const auto& v = DiezelVH4::idleStates[s];
-        const double ip = DiezelVH4TriodeModels::hdModel().plateCurrentModel->calculatePlateCurrent (
-            v.vg, v.vk, v.vp);
+        const double ip = DiezelVH4TriodeModels::hdModel().plateCurrentModel->calculatePlateCurrent (v.vg, v.vk, v.vp);
         EXPECT_NEAR ((367.0 - v.vp) / 120000.0, ip, 1e-10 * ip) << s;
         EXPECT_NEAR (v.vk / loads[s], ip, 1e-10 * ip) << s;
     }
@@ -386,10 +384,25 @@ TEST (DiezelVH4, EachIndexMovesExactlyItsSlot)
     // 13-15 the power amp's knobs 0-2, 16-19 bias main, push, pull, type) and the value for the parameter 0.9.
     const float v = 0.9f;
     const std::pair<size_t, double> cases[20] = {
-        { 0, 10 },  { 1, 1 },   { 2, v },  { 3, v },   { 5, v },  { 6, v },  { 7, v },
-        { 8, v },   { 4, v },   { 9, v },  { 10, v },  { 11, v }, { 12, v }, { 13, v },
-        { 15, v },  { 14, v },  { 16, static_cast<double> (v) * 30 - 60 },
-        { 17, static_cast<double> (v) * 20 - 10 },   { 18, static_cast<double> (v) * 20 - 10 },
+        { 0, 10 },
+        { 1, 1 },
+        { 2, v },
+        { 3, v },
+        { 5, v },
+        { 6, v },
+        { 7, v },
+        { 8, v },
+        { 4, v },
+        { 9, v },
+        { 10, v },
+        { 11, v },
+        { 12, v },
+        { 13, v },
+        { 15, v },
+        { 14, v },
+        { 16, static_cast<double> (v) * 30 - 60 },
+        { 17, static_cast<double> (v) * 20 - 10 },
+        { 18, static_cast<double> (v) * 20 - 10 },
         { 19, 3 },
     };
     for (int index = 0; index < 20; ++index)
@@ -400,7 +413,8 @@ TEST (DiezelVH4, EachIndexMovesExactlyItsSlot)
         EXPECT_EQ (after[slot], expected) << index;
         after[slot] = before[slot];
         EXPECT_EQ (after, before) << "index " << index << " moved another slot";
-        const bool tone2 = index >= 4 && index <= 7, tone3 = index >= 9 && index <= 12, power = index >= 13 && index <= 15;
+        const bool tone2 = index >= 4 && index <= 7, tone3 = index >= 9 && index <= 12,
+                   power = index >= 13 && index <= 15;
         EXPECT_EQ (m.getTonestackChannel2().hasPendingCoefficients(), tone2) << index;
         EXPECT_EQ (m.getTonestackChannel3().hasPendingCoefficients(), tone3) << index;
         EXPECT_EQ (m.getPowerAmpFilter().hasPendingCoefficients(), power) << index;
@@ -437,16 +451,16 @@ TEST (DiezelVH4, SelectorAndBiasReadings)
 {
     DiezelVH4& m = defaultModel();
     auto& p = m.getPowerStage();
-    const std::pair<float, int> types[] = { { 0.0f, 0 },   { 0.25f, 1 }, { 0.5f, 2 },   { 0.75f, 3 },
-                                            { 1.0f, 3 },   { -0.2f, 0 }, { -0.25f, 0 }, { 1.25f, 0 },
-                                            { nan, 0 },    { 0.3f, 1 },  { 1.0e30f, 1 }, { -1.0e30f, 1 } };
+    const std::pair<float, int> types[] = { { 0.0f, 0 }, { 0.25f, 1 }, { 0.5f, 2 },    { 0.75f, 3 },
+                                            { 1.0f, 3 }, { -0.2f, 0 }, { -0.25f, 0 },  { 1.25f, 0 },
+                                            { nan, 0 },  { 0.3f, 1 },  { 1.0e30f, 1 }, { -1.0e30f, 1 } };
     for (const auto& [v, expected] : types)
     {
         m.setParameterValue (19, v);
         EXPECT_EQ (p.selectedType.load(), expected) << v;
     }
-    const std::pair<float, int> channels[] = { { 0.49f, 0 }, { 0.5f, 1 },   { 1.0f, 1 }, { -0.5f, 0 },
-                                               { 1.5f, 1 },  { nan, 1 },    { 0.0f, 0 }, { nan, 0 } };
+    const std::pair<float, int> channels[] = { { 0.49f, 0 }, { 0.5f, 1 }, { 1.0f, 1 }, { -0.5f, 0 },
+                                               { 1.5f, 1 },  { nan, 1 },  { 0.0f, 0 }, { nan, 0 } };
     for (const auto& [v, expected] : channels)
     {
         m.setParameterValue (1, v);

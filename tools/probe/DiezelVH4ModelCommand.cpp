@@ -84,8 +84,8 @@ std::string vh4ModelDump (const Vantor::DiezelVH4& wrapper)
         .add ("filters", filters)
         .add ("stages", stages)
         .add ("power", ampmodel::powerDump (m.getPowerStage()));
-    return "{\"records\": " + ampmodel::recordsText (m) +
-           ", \"wrapperRecords\": " + ampmodel::recordsText (wrapper) + ", " + result.text().substr (1);
+    return "{\"records\": " + ampmodel::recordsText (m) + ", \"wrapperRecords\": " + ampmodel::recordsText (wrapper) +
+           ", " + result.text().substr (1);
 }
 } // namespace
 

@@ -12,11 +12,11 @@ namespace VantorLib
 namespace
 {
 const AmpModelFrame::ParameterRow diezelVH4ParameterTable[DiezelVH4::numParameters] = {
-    { "Status", 1.0f },        { "Channel", 0.0f },      { "Ch2 Gain", 0.5f },      { "Ch2 Bright", 0.0f },
-    { "Ch2 Bass", 0.5f },      { "Ch2 Mids", 0.5f },     { "Ch2 Treble", 0.5f },    { "Ch2 Volume", 0.5f },
-    { "Ch3 Gain", 0.5f },      { "Ch3 Bass", 0.5f },     { "Ch3 Mids", 0.5f },      { "Ch3 Treble", 0.5f },
-    { "Ch3 Volume", 0.5f },    { "Master Volume", 0.5f }, { "Presence", 0.5f },     { "Deep", 0.5f },
-    { "Bias Main", 0.5f },     { "Bias Push", 0.5f },    { "Bias Pull", 0.5f },     { "Pentodes Type", 0.5f },
+    { "Status", 1.0f },     { "Channel", 0.0f },       { "Ch2 Gain", 0.5f },   { "Ch2 Bright", 0.0f },
+    { "Ch2 Bass", 0.5f },   { "Ch2 Mids", 0.5f },      { "Ch2 Treble", 0.5f }, { "Ch2 Volume", 0.5f },
+    { "Ch3 Gain", 0.5f },   { "Ch3 Bass", 0.5f },      { "Ch3 Mids", 0.5f },   { "Ch3 Treble", 0.5f },
+    { "Ch3 Volume", 0.5f }, { "Master Volume", 0.5f }, { "Presence", 0.5f },   { "Deep", 0.5f },
+    { "Bias Main", 0.5f },  { "Bias Push", 0.5f },     { "Bias Pull", 0.5f },  { "Pentodes Type", 0.5f },
 };
 
 // The full-Newton stages: B+ 367 V and a 120 k plate resistor each, a 1 uF coupling capacitor.
@@ -25,11 +25,11 @@ constexpr double vh4PlateResistor = 120000.0;
 constexpr double vh4CouplingCapacitor = 1e-6;
 
 /** The two cathode-follower pairs, gain triode then follower (CoupledStagesComponents order). */
-constexpr CoupledStagesComponents bypassedPairRow{ 367.0, 470000.0, 120000.0, 680.0, 1e7,    1e12, 0.0,
-                                                   0.0,   0.0,      2.2e-6,   367.0, 120000.0, 0.0, 120000.0,
+constexpr CoupledStagesComponents bypassedPairRow{ 367.0, 470000.0, 120000.0, 680.0, 1e7,      1e12, 0.0,
+                                                   0.0,   0.0,      2.2e-6,   367.0, 120000.0, 0.0,  120000.0,
                                                    1e12,  45000.0,  0.0,      0.0,   0.0,      0.0 };
-constexpr CoupledStagesComponents unbypassedPairRow{ 367.0, 680000.0, 120000.0, 640.0, 1e7,    1e12, 0.0,
-                                                     0.0,   0.0,      0.0,      367.0, 120000.0, 0.0, 120000.0,
+constexpr CoupledStagesComponents unbypassedPairRow{ 367.0, 680000.0, 120000.0, 640.0, 1e7,      1e12, 0.0,
+                                                     0.0,   0.0,      0.0,      367.0, 120000.0, 0.0,  120000.0,
                                                      1e12,  104700.0, 0.0,      0.0,   0.0,      0.0 };
 
 /** One side of the power stage: B+ 463, Vss 460, grid stopper 10 k, screen 1 k, plate circuit 2.2 k, cathode 1,
