@@ -3,14 +3,12 @@ own reference: the records of the model and of the wrapper, the state after cons
 idle states as DC operating points of their law, every source resistance and filter, the crossfade lengths and glide
 intervals at four rates, the power stage's curve tables, and the dispatch of every parameter index."""
 import json
-import os
 import sys
 import tempfile
 
 import numpy as np
-import scipy.io.wavfile
 
-from probe_common import Checks, run_probe
+from probe_common import Checks, amp_model_dump
 from stage_reference import vantor_plate
 from stagefilters import diezelvh4 as reference
 
@@ -43,16 +41,7 @@ def close(a, b, tolerance=1e-12):
 
 with tempfile.TemporaryDirectory() as folder:
     def dump(rate=176400, sets=()):
-        wav = os.path.join(folder, f"in{rate}.wav")
-        if not os.path.exists(wav):
-            scipy.io.wavfile.write(wav, rate, np.zeros(16, np.float32))
-        path = os.path.join(folder, "dump.json")
-        arguments = []
-        for i, v in sets:
-            arguments += ["--set", f"{i}={v}"]
-        run_probe(probe, "model", "DiezelVH4", *arguments, "--dump", path, wav, os.path.join(folder, "out.wav"))
-        with open(path) as f:
-            return json.load(f)
+        return amp_model_dump(probe, "DiezelVH4", folder, rate, sets)
 
     for rate, crossfade, interval in ((44100, 441, 1), (48000, 480, 1), (176400, 1764, 4), (192000, 1920, 4)):
         d = dump(rate)

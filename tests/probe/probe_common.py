@@ -39,6 +39,21 @@ def run_probe(probe, *arguments, expect_ok=True):
     return json.loads(completed.stdout)
 
 
+def amp_model_dump(probe, model, folder, rate=176400, sets=()):
+    """The --dump of probe model MODEL built at the rate with the (index, value) pairs set, parsed; it renders 16
+    samples of silence, written once per rate into the folder."""
+    wav = os.path.join(folder, f"silence{rate}.wav")
+    if not os.path.exists(wav):
+        scipy.io.wavfile.write(wav, rate, np.zeros(16, np.float32))
+    path = os.path.join(folder, "dump.json")
+    arguments = []
+    for i, v in sets:
+        arguments += ["--set", f"{i}={v}"]
+    run_probe(probe, "model", model, *arguments, "--dump", path, wav, os.path.join(folder, "out.wav"))
+    with open(path) as f:
+        return json.load(f)
+
+
 def expect_refusals(checks, probe, command, cases, input_path, refused_path):
     """Each (arguments, message) of the cases is refused with status 2 and the message on standard error, and writes
     no output."""

@@ -6,8 +6,6 @@
 
 #include "models/Peavey5150II.h"
 
-#include <memory>
-
 namespace probe
 {
 
@@ -82,15 +80,9 @@ std::string modelDump (const Model& m)
 
 int runAmpModelCommand (const std::vector<std::string>& arguments)
 {
-    return ampmodel::runLiteModelRender (
-        arguments, "Peavey5150II",
-        [] (float rate)
-        {
-            auto wrapper = std::make_shared<Vantor::Peavey5150II> (rate);
-            return ampmodel::RenderTarget{ [wrapper] (int i, float v) { wrapper->setParameterValue (i, v); },
-                                           [wrapper] (double* x, int n) { wrapper->processMono (x, x, n); },
-                                           [wrapper] { return modelDump (wrapper->getModel()); } };
-        });
+    return ampmodel::runLiteModelRender (arguments, "Peavey5150II",
+                                         ampmodel::wrapperTarget<Vantor::Peavey5150II> (
+                                             [] (const Vantor::Peavey5150II& w) { return modelDump (w.getModel()); }));
 }
 
 } // namespace probe

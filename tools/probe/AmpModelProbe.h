@@ -12,6 +12,7 @@
 #include "VantorLib/tables/SplineTable.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -162,6 +163,19 @@ struct RenderTarget
     std::function<void (double*, int)> process;
     std::function<std::string()> dump;
 };
+
+/** The render target of a wrapper type built at the rate; dump (const Wrapper&) gives the dump's text. */
+template <typename Wrapper, typename Dump>
+std::function<RenderTarget (float)> wrapperTarget (Dump dump)
+{
+    return [dump] (float rate)
+    {
+        auto wrapper = std::make_shared<Wrapper> (rate);
+        return RenderTarget{ [wrapper] (int i, float v) { wrapper->setParameterValue (i, v); },
+                             [wrapper] (double* x, int n) { wrapper->processMono (x, x, n); },
+                             [wrapper, dump] { return dump (*wrapper); } };
+    };
+}
 
 /** Parses "probe model NAME [--set i=v]... [--events F] [--block N] [--dump F] in.wav out.wav", builds the
     target at the file's rate with make, sets the values, writes the dump, renders and prints the summary. */

@@ -7,8 +7,6 @@
 
 #include "models/DiezelVH4.h"
 
-#include <memory>
-
 namespace probe
 {
 
@@ -91,15 +89,8 @@ std::string vh4ModelDump (const Vantor::DiezelVH4& wrapper)
 
 int runDiezelVH4ModelCommand (const std::vector<std::string>& arguments)
 {
-    return ampmodel::runLiteModelRender (
-        arguments, "DiezelVH4",
-        [] (float rate)
-        {
-            auto wrapper = std::make_shared<Vantor::DiezelVH4> (rate);
-            return ampmodel::RenderTarget{ [wrapper] (int i, float v) { wrapper->setParameterValue (i, v); },
-                                           [wrapper] (double* x, int n) { wrapper->processMono (x, x, n); },
-                                           [wrapper] { return vh4ModelDump (*wrapper); } };
-        });
+    return ampmodel::runLiteModelRender (arguments, "DiezelVH4",
+                                         ampmodel::wrapperTarget<Vantor::DiezelVH4> (vh4ModelDump));
 }
 
 } // namespace probe

@@ -2,6 +2,7 @@
 
 #include "VantorLib/models/DiezelVH4/DiezelVH4Curves.h"
 #include "VantorLib/models/DiezelVH4/DiezelVH4TriodeModels.h"
+#include "VantorLib/models/common/PentodeCurveLoading.h"
 
 #include <cassert>
 #include <iterator>
@@ -133,40 +134,16 @@ DiezelVH4::~DiezelVH4()
 
 void DiezelVH4::loadCurveTables()
 {
-    namespace curves = DiezelVH4Curves;
-    struct Side
-    {
-        const double *gridX, *gridY, *screenX, *screenY, *plateX, *plateY;
-        std::int32_t gridCount, mainCount;
-    };
-#define VANTOR_VH4_SIDE(type, side)                                                                                    \
-    Side                                                                                                               \
-    {                                                                                                                  \
-        curves::type##_grid_current_##side##_x, curves::type##_grid_current_##side##_y,                                \
-            curves::type##_screen_current_##side##_x, curves::type##_screen_current_##side##_y,                        \
-            curves::type##_plate_voltage_##side##_x, curves::type##_plate_voltage_##side##_y,                          \
-            static_cast<std::int32_t> (std::size (curves::type##_grid_current_##side##_x)),                            \
-            static_cast<std::int32_t> (std::size (curves::type##_plate_voltage_##side##_x))                            \
-    }
-    const Side sides[4][2] = { { VANTOR_VH4_SIDE (el34, push), VANTOR_VH4_SIDE (el34, pull) },
-                               { VANTOR_VH4_SIDE (gc6l6, push), VANTOR_VH4_SIDE (gc6l6, pull) },
-                               { VANTOR_VH4_SIDE (kt88, push), VANTOR_VH4_SIDE (kt88, pull) },
-                               { VANTOR_VH4_SIDE (kt77, push), VANTOR_VH4_SIDE (kt77, pull) } };
-#undef VANTOR_VH4_SIDE
-    const int types[4] = { PentodeType::EL34, PentodeType::GC6L6, PentodeType::KT88, PentodeType::KT77 };
-
-    // Per type: grid current push, pull; screen current push, pull; plate voltage push, pull.
-    for (int t = 0; t < 4; ++t)
-    {
-        PushPullPentodeCoupledStages& pair = *powerStage->getPair (types[t]);
-        PushPullPentodeStage* stages[2] = { &pair.getPushStage(), &pair.getPullStage() };
-        for (int s = 0; s < 2; ++s)
-            stages[s]->initGridCurrentInterpolator (sides[t][s].gridX, sides[t][s].gridY, sides[t][s].gridCount);
-        for (int s = 0; s < 2; ++s)
-            stages[s]->initScreenCurrentInterpolator (sides[t][s].screenX, sides[t][s].screenY, sides[t][s].mainCount);
-        for (int s = 0; s < 2; ++s)
-            stages[s]->initPlateVoltageInterpolator (sides[t][s].plateX, sides[t][s].plateY, sides[t][s].mainCount);
-    }
+    // Pairs 0 .. 3: EL34, 6L6, KT88, KT77.
+    const PentodeCurveSide sides[4][2] = { { VANTORLIB_PENTODE_CURVE_SIDE (DiezelVH4Curves, el34, push),
+                                             VANTORLIB_PENTODE_CURVE_SIDE (DiezelVH4Curves, el34, pull) },
+                                           { VANTORLIB_PENTODE_CURVE_SIDE (DiezelVH4Curves, gc6l6, push),
+                                             VANTORLIB_PENTODE_CURVE_SIDE (DiezelVH4Curves, gc6l6, pull) },
+                                           { VANTORLIB_PENTODE_CURVE_SIDE (DiezelVH4Curves, kt88, push),
+                                             VANTORLIB_PENTODE_CURVE_SIDE (DiezelVH4Curves, kt88, pull) },
+                                           { VANTORLIB_PENTODE_CURVE_SIDE (DiezelVH4Curves, kt77, push),
+                                             VANTORLIB_PENTODE_CURVE_SIDE (DiezelVH4Curves, kt77, pull) } };
+    loadPentodeCurveTables (*powerStage, sides, 4);
 }
 
 //======================================================================================================================

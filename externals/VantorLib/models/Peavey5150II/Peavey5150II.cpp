@@ -2,6 +2,7 @@
 
 #include "VantorLib/models/Peavey5150II/Peavey5150IICurves.h"
 #include "VantorLib/models/Peavey5150II/Peavey5150IITriodeModels.h"
+#include "VantorLib/models/common/PentodeCurveLoading.h"
 
 #include <cassert>
 
@@ -106,39 +107,14 @@ Peavey5150II::~Peavey5150II() = default;
 
 void Peavey5150II::loadCurveTables()
 {
-    namespace curves = Peavey5150IICurves;
-    struct Side
-    {
-        const double *gridX, *gridY, *screenX, *screenY, *plateX, *plateY;
-        std::int32_t gridCount, mainCount;
-    };
-#define VANTOR_5150_SIDE(type, side)                                                                                   \
-    Side                                                                                                               \
-    {                                                                                                                  \
-        curves::type##_grid_current_##side##_x, curves::type##_grid_current_##side##_y,                                \
-            curves::type##_screen_current_##side##_x, curves::type##_screen_current_##side##_y,                        \
-            curves::type##_plate_voltage_##side##_x, curves::type##_plate_voltage_##side##_y,                          \
-            static_cast<std::int32_t> (std::size (curves::type##_grid_current_##side##_x)),                            \
-            static_cast<std::int32_t> (std::size (curves::type##_plate_voltage_##side##_x))                            \
-    }
-    const Side sides[3][2] = { { VANTOR_5150_SIDE (el34, push), VANTOR_5150_SIDE (el34, pull) },
-                               { VANTOR_5150_SIDE (gc6l6, push), VANTOR_5150_SIDE (gc6l6, pull) },
-                               { VANTOR_5150_SIDE (kt88, push), VANTOR_5150_SIDE (kt88, pull) } };
-#undef VANTOR_5150_SIDE
-    const int types[3] = { PentodeType::EL34, PentodeType::GC6L6, PentodeType::KT88 };
-
-    // Per type: grid current push, pull; screen current push, pull; plate voltage push, pull.
-    for (int t = 0; t < 3; ++t)
-    {
-        PushPullPentodeCoupledStages& pair = *powerStage->getPair (types[t]);
-        PushPullPentodeStage* stages[2] = { &pair.getPushStage(), &pair.getPullStage() };
-        for (int s = 0; s < 2; ++s)
-            stages[s]->initGridCurrentInterpolator (sides[t][s].gridX, sides[t][s].gridY, sides[t][s].gridCount);
-        for (int s = 0; s < 2; ++s)
-            stages[s]->initScreenCurrentInterpolator (sides[t][s].screenX, sides[t][s].screenY, sides[t][s].mainCount);
-        for (int s = 0; s < 2; ++s)
-            stages[s]->initPlateVoltageInterpolator (sides[t][s].plateX, sides[t][s].plateY, sides[t][s].mainCount);
-    }
+    // Pairs 0 .. 2: EL34, 6L6, KT88.
+    const PentodeCurveSide sides[3][2] = { { VANTORLIB_PENTODE_CURVE_SIDE (Peavey5150IICurves, el34, push),
+                                             VANTORLIB_PENTODE_CURVE_SIDE (Peavey5150IICurves, el34, pull) },
+                                           { VANTORLIB_PENTODE_CURVE_SIDE (Peavey5150IICurves, gc6l6, push),
+                                             VANTORLIB_PENTODE_CURVE_SIDE (Peavey5150IICurves, gc6l6, pull) },
+                                           { VANTORLIB_PENTODE_CURVE_SIDE (Peavey5150IICurves, kt88, push),
+                                             VANTORLIB_PENTODE_CURVE_SIDE (Peavey5150IICurves, kt88, pull) } };
+    loadPentodeCurveTables (*powerStage, sides, 3);
 }
 
 void Peavey5150II::createInterstageFilters()
