@@ -40,6 +40,21 @@ JsonObject vh4FollowerDump (const Pair& pair)
     return result;
 }
 
+/** The bypassed pair linearised at its idle point: its tables' slopes at the idle grid-cathode voltage (0 V in,
+    the cathode at its idle voltage), by central differences of 1 mV. */
+JsonObject vh4BypassedPairDump (const VantorLib::CathodeFollowerBypassedCathodeInputStage& pair)
+{
+    const double x = -pair.getIdleStatus().vk1, h = 1e-3;
+    const auto slope = [&] (const VantorLib::SplineTable& table)
+    { return (table.lookup (x + h) - table.lookup (x - h)) / (2.0 * h); };
+    JsonObject result = vh4FollowerDump (pair);
+    result.add ("idleCathode", pair.getIdleStatus().vk1)
+        .add ("outputSlope", slope (pair.getOutputTable()))
+        .add ("plateCurrentSlope", slope (pair.getPlateCurrentTable()))
+        .add ("cathodeCapacitance", pair.getCathodeCapacitance());
+    return result;
+}
+
 std::string vh4ModelDump (const Vantor::DiezelVH4& wrapper)
 {
     const VH4& m = wrapper.getModel();
@@ -71,7 +86,7 @@ std::string vh4ModelDump (const Vantor::DiezelVH4& wrapper)
     stages.add ("triodeStage1", ampmodel::newtonDump (m.getNewtonStage (0)))
         .add ("triodeStage2Channel2", ampmodel::newtonDump (m.getNewtonStage (1)))
         .add ("triodeStage2Channel3", ampmodel::newtonDump (m.getNewtonStage (2)))
-        .add ("cathodeFollowerBypassed", vh4FollowerDump (m.getCathodeFollowerBypassed()))
+        .add ("cathodeFollowerBypassed", vh4BypassedPairDump (m.getCathodeFollowerBypassed()))
         .add ("cathodeFollowerUnbypassed", vh4FollowerDump (m.getCathodeFollowerUnbypassed()));
 
     JsonObject result;
