@@ -5,7 +5,8 @@ below 0 V), the bypassed follower pair from the slopes of its tables (its cathod
 unbypassed pair and the power pair as constants, and the 10 Hz DC blockers of the three pairs. A 0.3 mV stepped sine
 at 176.4 kHz after the construction glide (10 mV compresses channel 3 by several dB, 1 mV still does with its volume
 at 1); responses normalised at 1 kHz agree within 0.25 dB from 40 Hz to 15 kHz, on both channels, with the defaults
-and with each tone-stack knob at 0 and at 1 (within 0.1 dB when this was written)."""
+and with each tone-stack knob at 0 and at 1 (within 0.1 dB when this was written); and the level of channel 3
+against channel 2 at 1 kHz, which the doubling of channel 3's input sets."""
 import math
 import os
 import sys
@@ -36,7 +37,7 @@ NEWTON = {"triodeStage1": (5000.0, 2.4e-12, 2200.0, 4.7e-5, 500000.0),
 
 
 def newton_stage(name, s):
-    """vo / vin of the linearised stage at each s."""
+    """The stage's output (vo times its load ratio) over vin at each s."""
     rg, cgp, rk, ck, rl = NEWTON[name]
     vg0, vp0, vk0 = IDLE[name]
     _, gm, _, gp = vantor_plate(VANTOR, vg0, vk0, vp0)
@@ -51,7 +52,7 @@ def newton_stage(name, s):
         a[1] = [gm - sv * cgp, 1 / rp + gp + sv * cgp + sv * cc, -(gm + gp), -sv * cc]
         a[2] = [-gm, -gp, gm + gp + 1 / rk + sv * ck, 0]
         a[3] = [0, -sv * cc, 0, sv * cc + 1 / rl]
-        out.append(np.linalg.solve(a, b)[3])
+        out.append(np.linalg.solve(a, b)[3] * (ZS + rl) / rl)
     return np.array(out)
 
 
@@ -80,7 +81,7 @@ def chain_model(d, channel, f):
                                     ("interstage12Channel3", "triodeStage2Channel3", "interstage23Channel3",
                                      "tonestackChannel3"))
     bright = dict(filters["interstage23Channel2"], knob=0.0)  # the construction glide has run out
-    h = filter_response(filters["input"], s) * newton_stage("triodeStage1", s)
+    h = (2.0 if channel == 1 else 1.0) * filter_response(filters["input"], s) * newton_stage("triodeStage1", s)
     h = h * filter_response(filters[glide1], s) * newton_stage(second, s)
     h = h * filter_response(bright if channel == 0 else filters[glide2], s)
     pair = stages["cathodeFollowerBypassed"]
@@ -117,7 +118,7 @@ def measured(folder, sets):
         basis = np.stack([np.sin(2 * np.pi * f * tt), np.cos(2 * np.pi * f * tt), np.ones(n), tt - tt.mean()], 1)
         coefficients = np.linalg.lstsq(basis, seg, rcond=None)[0]
         amplitudes.append(math.hypot(coefficients[0], coefficients[1]))
-    return np.array(amplitudes[:-1]) / amplitudes[-1]
+    return np.array(amplitudes[:-1]) / amplitudes[-1], amplitudes[-1]
 
 
 with tempfile.TemporaryDirectory() as folder:
@@ -127,15 +128,21 @@ with tempfile.TemporaryDirectory() as folder:
             for value in (0.0, 1.0):
                 settings.append((f"channel {channel} knob {knob} at {value}", [(1, channel), (first + knob, value)]))
     settings.append(("channel 1 defaults", [(1, 1)]))
+    at1k, model1k = {}, {}
     for label, sets in settings:
         channel = dict(sets).get(1, 0)
         d = amp_model_dump(probe, "DiezelVH4", folder, FS, sets)
         model = np.abs(chain_model(d, channel, FREQUENCIES)) / np.abs(chain_model(d, channel, np.array([1000.0])))
-        got = measured(folder, sets)
+        got, at1k[label] = measured(folder, sets)
+        model1k[label] = abs(chain_model(d, channel, np.array([1000.0]))[0])
         difference = 20 * np.log10(got / model)
         worst = int(np.argmax(np.abs(difference)))
         checks.expect(abs(difference[worst]) <= 0.25,
                       f"{label}: {difference[worst]:+.3f} dB at {FREQUENCIES[worst]:.0f} Hz "
                       f"(model {20 * np.log10(model[worst]):+.2f} dB)")
+
+    # The channels' levels at 1 kHz: the shared stages cancel; channel 3 doubles its input.
+    ratio = (at1k["channel 1 defaults"] / at1k["defaults"]) / (model1k["channel 1 defaults"] / model1k["defaults"])
+    checks.expect(abs(20 * np.log10(ratio)) <= 0.25, f"channel 3 against channel 2 at 1 kHz: {20 * np.log10(ratio):+.3f} dB")
 
 checks.exit()
