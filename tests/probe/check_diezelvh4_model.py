@@ -8,7 +8,7 @@ import tempfile
 
 import numpy as np
 
-from probe_common import Checks, amp_model_dump
+from probe_common import Checks, amp_model_dump, expect_curve_tables
 from stage_reference import vantor_plate
 from stagefilters import diezelvh4 as reference
 
@@ -109,18 +109,7 @@ with tempfile.TemporaryDirectory() as folder:
                 checks.expect(worst <= 1e-9, f"{label} {name} response: relative difference {worst:.3e}")
 
         # Curve tables: counts, grids, the plate voltage at cut-off.
-        for type_name, sides in CURVES.items():
-            for side, (count, first), (grid_count, grid_first, last) in zip(
-                    ("push", "pull"), sides, ((3882, -2.1, 386.0), (4640, -1.9, 462.0))):
-                t = power["curves"][type_name][side]
-                tl = f"{label} {type_name} {side}"
-                checks.expect(t["gridCurrent"]["count"] == grid_count and close(t["gridCurrent"]["firstX"], grid_first)
-                              and close(t["gridCurrent"]["lastX"], last, 1e-9), f"{tl} grid current {t['gridCurrent']}")
-                for quantity in ("screenCurrent", "plateVoltage"):
-                    q = t[quantity]
-                    checks.expect(q["count"] == count and close(q["firstX"], first) and close(q["lastX"], last, 1e-9)
-                                  and close(q["step"], 0.1, 1e-9), f"{tl} {quantity} {q}")
-                checks.expect(close(t["plateVoltage"]["firstY"], 463.0, 1e-9), f"{tl} plate voltage starts at 463 V")
+        expect_curve_tables(checks, power, CURVES, ((3882, -2.1, 386.0), (4640, -1.9, 462.0)), 463.0, f"{label} ")
 
     # Dispatch: each index moves exactly its slot (value 0.75; "Status" 0.25). Every dump member but the moved one
     # stays.

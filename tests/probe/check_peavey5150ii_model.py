@@ -4,14 +4,12 @@ full-Newton stages' idle states as DC operating points of their law, the power s
 factorizers' crossfade lengths at five rates, the records, and the dispatch of every parameter index."""
 import json
 import math
-import os
 import sys
 import tempfile
 
 import numpy as np
-import scipy.io.wavfile
 
-from probe_common import Checks, run_probe
+from probe_common import Checks, amp_model_dump, expect_curve_tables
 from stage_reference import vantor_plate
 from stagefilters import peavey5150ii as reference
 
@@ -34,16 +32,7 @@ def close(a, b, tolerance=1e-12):
 
 with tempfile.TemporaryDirectory() as folder:
     def dump(rate=176400, sets=()):
-        wav = os.path.join(folder, f"in{rate}.wav")
-        if not os.path.exists(wav):
-            scipy.io.wavfile.write(wav, rate, np.zeros(16, np.float32))
-        path = os.path.join(folder, "dump.json")
-        arguments = []
-        for i, v in sets:
-            arguments += ["--set", f"{i}={v}"]
-        run_probe(probe, "model", "Peavey5150II", *arguments, "--dump", path, wav, os.path.join(folder, "out.wav"))
-        with open(path) as f:
-            return json.load(f)
+        return amp_model_dump(probe, "Peavey5150II", folder, rate, sets)
 
     d = dump()
     stages, filters, power = d["stages"], d["filters"], d["power"]
@@ -116,18 +105,7 @@ with tempfile.TemporaryDirectory() as folder:
     checks.expect((power["pullGain"], power["biasOffset"]) == (-1.06, 0), "pull gain and bias offset")
     main = {"el34": ((3621, -223), (3691, -244)), "gc6l6": ((4141, -275), (4241, -299)),
             "kt88": ((5331, -394), (5551, -430))}
-    for type_name, sides in main.items():
-        for side, (count, first), (grid_count, grid_first, last) in zip(
-                ("push", "pull"), sides, ((1410, -1.9, 139), (1272, -2.1, 125))):
-            t = power["curves"][type_name][side]
-            label = f"{type_name} {side}"
-            checks.expect(t["gridCurrent"]["count"] == grid_count and close(t["gridCurrent"]["firstX"], grid_first)
-                          and close(t["gridCurrent"]["lastX"], last, 1e-9), f"{label} grid current {t['gridCurrent']}")
-            for quantity in ("screenCurrent", "plateVoltage"):
-                q = t[quantity]
-                checks.expect(q["count"] == count and close(q["firstX"], first) and close(q["lastX"], last, 1e-9)
-                              and close(q["step"], 0.1, 1e-9), f"{label} {quantity} {q}")
-            checks.expect(close(t["plateVoltage"]["firstY"], 480.0, 1e-9), f"{label} plate voltage starts at 480 V")
+    expect_curve_tables(checks, power, main, ((1410, -1.9, 139), (1272, -2.1, 125)), 480.0)
 
     # Records; channel; gain.
     for i, r in enumerate(d["records"]):

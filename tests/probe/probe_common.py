@@ -54,6 +54,27 @@ def amp_model_dump(probe, model, folder, rate=176400, sets=()):
         return json.load(f)
 
 
+def expect_curve_tables(checks, power, main, grid, plate_start, label=""):
+    """The curve tables of a --dump's power stage: main {type: ((push count, push first x), (pull count, pull first
+    x))} of the screen-current and plate-voltage tables, grid ((count, first x, last x) push, then pull) of the
+    grid-current tables, whose last x every table of that side shares; steps of 0.1 V; the plate voltage at the
+    first point is plate_start."""
+    def close(a, b, tolerance=1e-12):
+        return abs(a - b) <= tolerance * max(abs(a), abs(b), 1e-300)
+    for type_name, sides in main.items():
+        for side, (count, first), (grid_count, grid_first, last) in zip(("push", "pull"), sides, grid):
+            t = power["curves"][type_name][side]
+            name = f"{label}{type_name} {side}"
+            checks.expect(t["gridCurrent"]["count"] == grid_count and close(t["gridCurrent"]["firstX"], grid_first)
+                          and close(t["gridCurrent"]["lastX"], last, 1e-9), f"{name} grid current {t['gridCurrent']}")
+            for quantity in ("screenCurrent", "plateVoltage"):
+                q = t[quantity]
+                checks.expect(q["count"] == count and close(q["firstX"], first) and close(q["lastX"], last, 1e-9)
+                              and close(q["step"], 0.1, 1e-9), f"{name} {quantity} {q}")
+            checks.expect(close(t["plateVoltage"]["firstY"], plate_start, 1e-9),
+                          f"{name} plate voltage starts at {plate_start} V")
+
+
 def expect_refusals(checks, probe, command, cases, input_path, refused_path):
     """Each (arguments, message) of the cases is refused with status 2 and the message on standard error, and writes
     no output."""

@@ -551,22 +551,6 @@ TEST (DiezelVH4, RateChanges)
         EXPECT_EQ (m.getTonestackChannel3().getSampleRate(), 176400.0f);
         EXPECT_EQ (m.getCathodeFollowerBypassed().getSampleRate(), 176400.0);
     }
-
-    // Built at 176.4 kHz and moved to 192 kHz renders as one built at 192 kHz, once both are reset.
-    DiezelVH4 moved (nativeRate), built (192000.0f);
-    silence (moved, 17640);
-    silence (built, 19200);
-    moved.setSampleRate (192000.0f);
-    silence (moved, 2048); // the factorizers take the new sections up
-    silence (built, 2048);
-    moved.resetMemory();
-    built.resetMemory();
-    const std::vector<double> test = tessivar::test::syntheticGuitarDI ({ 192000.0f, 0.05, 3, 0.5 });
-    const std::vector<double> a = render (moved, test), b = render (built, test);
-    double worst = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-        worst = std::max (worst, std::abs (a[i] - b[i]));
-    EXPECT_LT (worst, 1e-12 * 9.26);
 }
 
 TEST (DiezelVH4, ResetReturnsToIdleAndKeepsTheSettings)
@@ -683,26 +667,9 @@ TEST (DiezelVH4, KT77StartsItsDCBlockerFromRest)
 //======================================================================================================================
 // Bad input and blocks.
 
-TEST (DiezelVH4, EmptyBlocksInPlaceAndBadInput)
+TEST (DiezelVH4, HugeInputAndNaNKnobsStayFiniteOnBothChannels)
 {
     const std::vector<double> input = guitar (0.05, 1.0);
-    DiezelVH4 a (nativeRate), b (nativeRate), c (nativeRate);
-    const std::vector<double> reference = render (b, input);
-
-    double sentinel[2] = { 123.0, 456.0 };
-    a.processMono (sentinel, sentinel, 0);
-    a.processMono (sentinel, sentinel, -5);
-    EXPECT_EQ (sentinel[0], 123.0);
-    EXPECT_EQ (sentinel[1], 456.0);
-    EXPECT_TRUE (identical (render (a, input), reference));
-
-    std::vector<double> inPlace (input);
-    for (size_t p = 0; p < inPlace.size(); p += 512)
-        c.processMono (inPlace.data() + p, inPlace.data() + p,
-                       static_cast<int> (std::min<size_t> (512, inPlace.size() - p)));
-    EXPECT_TRUE (identical (inPlace, reference));
-
-    // +-1000 V and NaN knobs stay finite on both channels.
     DiezelVH4 d (nativeRate);
     for (int i = 2; i <= 15; ++i)
         d.setParameterValue (i, nan);

@@ -14,8 +14,6 @@ namespace
 using ampmodel::factorizedDump;
 using ampmodel::filterDump;
 using ampmodel::newtonDump;
-using ampmodel::powerDump;
-using ampmodel::recordsText;
 using ampmodel::triodeDump;
 using Model = VantorLib::Peavey5150II;
 
@@ -66,15 +64,7 @@ std::string modelDump (const Model& m)
         .add ("rate", m.getStage7().getSampleRate());
     stages.add ("stage6", stage6).add ("stage7", stage7).add ("stage8", triodeDump (m.getStage8()));
 
-    JsonObject result;
-    result.add ("rate", static_cast<double> (m.getSampleRate()))
-        .add ("mode", static_cast<int> (m.getProcessingMode()))
-        .add ("channel", m.getChannel())
-        .add ("outputGain", m.getOutputGain())
-        .add ("filters", filters)
-        .add ("stages", stages)
-        .add ("power", powerDump (m.getPowerStage()));
-    return "{\"records\": " + recordsText (m) + ", " + result.text().substr (1);
+    return ampmodel::modelDumpText (m, "", filters, stages);
 }
 } // namespace
 

@@ -156,6 +156,23 @@ std::string recordsText (const Processor& m)
     return text + "]";
 }
 
+/** The dump's text of a model: its records (an array of objects), then the given extra members, then the model's
+    rate, mode, channel and output gain, its filters, stages and power stage. */
+template <typename Model>
+std::string modelDumpText (const Model& m, const std::string& extraMembers, const JsonObject& filters,
+                           const JsonObject& stages)
+{
+    JsonObject result;
+    result.add ("rate", static_cast<double> (m.getSampleRate()))
+        .add ("mode", static_cast<int> (m.getProcessingMode()))
+        .add ("channel", m.getChannel())
+        .add ("outputGain", m.getOutputGain())
+        .add ("filters", filters)
+        .add ("stages", stages)
+        .add ("power", powerDump (m.getPowerStage()));
+    return "{\"records\": " + recordsText (m) + ", " + extraMembers + result.text().substr (1);
+}
+
 /** The wrapper as the render sees it: set a parameter, process a block in place, write the dump's text. */
 struct RenderTarget
 {

@@ -89,16 +89,8 @@ std::string vh4ModelDump (const Vantor::DiezelVH4& wrapper)
         .add ("cathodeFollowerBypassed", vh4BypassedPairDump (m.getCathodeFollowerBypassed()))
         .add ("cathodeFollowerUnbypassed", vh4FollowerDump (m.getCathodeFollowerUnbypassed()));
 
-    JsonObject result;
-    result.add ("rate", static_cast<double> (m.getSampleRate()))
-        .add ("mode", static_cast<int> (m.getProcessingMode()))
-        .add ("channel", m.getChannel())
-        .add ("outputGain", m.getOutputGain())
-        .add ("filters", filters)
-        .add ("stages", stages)
-        .add ("power", ampmodel::powerDump (m.getPowerStage()));
-    return "{\"records\": " + ampmodel::recordsText (m) + ", \"wrapperRecords\": " + ampmodel::recordsText (wrapper) +
-           ", " + result.text().substr (1);
+    return ampmodel::modelDumpText (m, "\"wrapperRecords\": " + ampmodel::recordsText (wrapper) + ", ", filters,
+                                    stages);
 }
 } // namespace
 
