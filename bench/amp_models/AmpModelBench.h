@@ -2,7 +2,7 @@
 
 // What the amp-model benchmarks share: the policy's rate and block (176.4 kHz, 512 samples = one 44.1 kHz host
 // block of 128 frames at 4x), the ns-per-host-frame counter, the synthetic DI, the steady-state chain loop, a NaN
-// block and the construction cost (time and heap bytes in use per instance).
+// block, the Newton statistics of one stage and the construction cost (time and heap bytes in use per instance).
 
 #include "SyntheticGuitarDI.h"
 
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tessivar::bench
@@ -35,9 +36,10 @@ inline void perHostFrame (benchmark::State& state, double framesPerIteration = a
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-/** The wrapper's processMono on consecutive blocks of x, denormals flushed as in the application's processing call. */
-template <typename Wrapper>
-void runAmpChain (benchmark::State& state, Wrapper& w, const std::vector<double>& x)
+/** Consecutive blocks of x through process (in place), one block per iteration, wrapping around; denormals
+    flushed as in the application's processing call. */
+template <typename Process>
+void runAmpBlocks (benchmark::State& state, const std::vector<double>& x, Process&& process)
 {
     _mm_setcsr (_mm_getcsr() | 0x8040);
     std::vector<double> buffer (ampBlock);
@@ -45,11 +47,18 @@ void runAmpChain (benchmark::State& state, Wrapper& w, const std::vector<double>
     for (auto _ : state)
     {
         std::copy_n (x.begin() + static_cast<long> (position), ampBlock, buffer.begin());
-        w.processMono (buffer.data(), buffer.data(), ampBlock);
+        process (buffer.data(), ampBlock);
         benchmark::DoNotOptimize (buffer.data());
         position = position + 2 * ampBlock > x.size() ? 0 : position + ampBlock;
     }
     perHostFrame (state);
+}
+
+/** The wrapper's processMono on consecutive blocks of x. */
+template <typename Wrapper>
+void runAmpChain (benchmark::State& state, Wrapper& w, const std::vector<double>& x)
+{
+    runAmpBlocks (state, x, [&] (double* b, int n) { w.processMono (b, b, n); });
 }
 
 /** A block of NaN through the wrapper, again and again. */
@@ -64,6 +73,19 @@ void runAmpNaNBlocks (benchmark::State& state, Wrapper& w)
         benchmark::DoNotOptimize (buffer.data());
     }
     perHostFrame (state);
+}
+
+/** Mean, p99 and maximum of per-sample iteration counts as counters prefix_mean, prefix_p99, prefix_max. */
+inline void newtonCounters (benchmark::State& state, const std::string& prefix, std::vector<int> counts)
+{
+    double mean = 0.0;
+    for (int k : counts)
+        mean += k;
+    mean /= static_cast<double> (counts.size());
+    std::sort (counts.begin(), counts.end());
+    state.counters[prefix + "_mean"] = mean;
+    state.counters[prefix + "_p99"] = counts[counts.size() * 99 / 100];
+    state.counters[prefix + "_max"] = counts.back();
 }
 
 /** The time of one construction at the policy's rate and the heap bytes the instance holds ("bytes"). */

@@ -105,18 +105,7 @@ void BM_Peavey5150II_Newton (benchmark::State& state)
             }
             const char* names[3] = { "s1", "s2", "s4" };
             for (int s = 0; s < 3; ++s)
-            {
-                std::vector<int>& v = counts[s];
-                double mean = 0.0;
-                for (int k : v)
-                    mean += k;
-                mean /= static_cast<double> (v.size());
-                std::sort (v.begin(), v.end());
-                const std::string prefix = std::string (c == 0 ? "di6_" : "hot_") + names[s];
-                state.counters[prefix + "_mean"] = mean;
-                state.counters[prefix + "_p99"] = v[v.size() * 99 / 100];
-                state.counters[prefix + "_max"] = v.back();
-            }
+                newtonCounters (state, std::string (c == 0 ? "di6_" : "hot_") + names[s], counts[s]);
         }
     }
 }

@@ -4,14 +4,12 @@ full-Newton stages' idle states as DC operating points of their law, the power s
 factorizers' crossfade lengths at five rates, the records, and the dispatch of every parameter index."""
 import json
 import math
-import os
 import sys
 import tempfile
 
 import numpy as np
-import scipy.io.wavfile
 
-from amp_model_common import check_analog_arrays, check_curve_tables
+from amp_model_common import amp_model_dump, check_analog_arrays, check_curve_tables
 from probe_common import Checks, run_probe
 from stage_reference import vantor_plate
 from stagefilters import peavey5150ii as reference
@@ -35,16 +33,7 @@ def close(a, b, tolerance=1e-12):
 
 with tempfile.TemporaryDirectory() as folder:
     def dump(rate=176400, sets=()):
-        wav = os.path.join(folder, f"in{rate}.wav")
-        if not os.path.exists(wav):
-            scipy.io.wavfile.write(wav, rate, np.zeros(16, np.float32))
-        path = os.path.join(folder, "dump.json")
-        arguments = []
-        for i, v in sets:
-            arguments += ["--set", f"{i}={v}"]
-        run_probe(probe, "model", "Peavey5150II", *arguments, "--dump", path, wav, os.path.join(folder, "out.wav"))
-        with open(path) as f:
-            return json.load(f)
+        return amp_model_dump(probe, "Peavey5150II", folder, rate, sets)
 
     d = dump()
     stages, filters, power = d["stages"], d["filters"], d["power"]
