@@ -15,12 +15,14 @@ from stagefilters import peavey5150ii  # noqa: E402
 from stagefilters import uberschall  # noqa: E402
 from stagefilters import brannoch  # noqa: E402
 from stagefilters import diezelvh4  # noqa: E402
+from stagefilters import mesatriplecrown  # noqa: E402
 
 MODULES = [
     peavey5150ii,
     uberschall,
     brannoch,
     diezelvh4,
+    mesatriplecrown,
 ]
 
 KNOB_VALUES = [0.0, 0.0269, 0.25, 0.5, 0.75, 0.9991, 1.0]

@@ -74,6 +74,8 @@ void addBrannochReravuZoduzirirPowerAmpFilters (std::vector<StageFilterClass>& t
 void addBrannochReravuZoduzirirStageFilters (std::vector<StageFilterClass>& table);
 /** The VH4 model's classes (DiezelVH4StageFilters.cpp). */
 void addDiezelVH4StageFilters (std::vector<StageFilterClass>& table);
+/** The Triple Crown model's classes (MesaTripleCrownStageFilters.cpp). */
+void addMesaTripleCrownStageFilters (std::vector<StageFilterClass>& table);
 
 //======================================================================================================================
 // Adapters for the model files.

@@ -25,6 +25,7 @@ const std::vector<StageFilterClass>& stageFilterClasses()
         addBrannochReravuZoduzirirPowerAmpFilters (classes);
         addBrannochReravuZoduzirirStageFilters (classes);
         addDiezelVH4StageFilters (classes);
+        addMesaTripleCrownStageFilters (classes);
         return classes;
     }();
     return table;

@@ -1,0 +1,9 @@
+#pragma once
+
+// The Triple Crown model's unit: its device sets and stage filters.
+
+#include "VantorLib/models/MesaTripleCrown/MesaTripleCrownFixedFilters.h"
+#include "VantorLib/models/MesaTripleCrown/MesaTripleCrownInterstages.h"
+#include "VantorLib/models/MesaTripleCrown/MesaTripleCrownLinearizedPowerAmp.h"
+#include "VantorLib/models/MesaTripleCrown/MesaTripleCrownTonestacks.h"
+#include "VantorLib/models/MesaTripleCrown/MesaTripleCrownTriodeModels.h"
