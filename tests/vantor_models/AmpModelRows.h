@@ -3,6 +3,7 @@
 // The amp models of the property suites, one row each: how to build the wrapper, the rate it runs at, the amp
 // simulator's fixed settings, the output bound and the statistics the suites read. A new amp model adds its row.
 
+#include "models/MesaTripleCrown.h"
 #include "models/Peavey5150II.h"
 
 #include <cstdint>
@@ -67,6 +68,26 @@ inline const std::vector<AmpModelRow>& ampModelRows()
               auto& model = static_cast<Vantor::Peavey5150II&> (w).getModel();
               NewtonCounts counts;
               for (int stage : { 1, 2, 4 })
+              {
+                  const auto c = model.getNewtonStage (stage).takeIterationCount();
+                  counts.solves += c.solves;
+                  counts.iterations += c.iterations;
+                  counts.worst = std::max (counts.worst, c.worst);
+              }
+              return counts;
+          } },
+        { "MesaTripleCrown",
+          [] (float rate) { return std::make_unique<Vantor::MesaTripleCrown> (rate); },
+          176400.0f,
+          { { 19, 0.266f } },
+          1,
+          4.0 * 475.0 * 0.02,
+          2,
+          [] (::AudioProcessorLite<double>& w)
+          {
+              auto& model = static_cast<Vantor::MesaTripleCrown&> (w).getModel();
+              NewtonCounts counts;
+              for (int stage : { 1, 2 })
               {
                   const auto c = model.getNewtonStage (stage).takeIterationCount();
                   counts.solves += c.solves;

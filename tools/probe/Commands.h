@@ -62,6 +62,8 @@ int runModelCommand (const std::vector<std::string>& arguments);
 int runFuzzModelCommand (const std::vector<std::string>& arguments);
 /** probe model Peavey5150II (AmpModelCommand.cpp). */
 int runAmpModelCommand (const std::vector<std::string>& arguments);
+/** probe model MesaTripleCrown (MesaTripleCrownModelCommand.cpp). */
+int runMesaTripleCrownModelCommand (const std::vector<std::string>& arguments);
 
 // The filter factorizer: FactorizeCommand.cpp
 int runFactorizeCommand (const std::vector<std::string>& arguments);

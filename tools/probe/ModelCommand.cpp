@@ -188,7 +188,7 @@ int runEqualiser (const std::vector<std::string>& arguments)
 int runModelCommand (const std::vector<std::string>& arguments)
 {
     if (arguments.empty())
-        throw ProbeError ("probe model NAME ...: name the model (eq, fuzz, Peavey5150II)");
+        throw ProbeError ("probe model NAME ...: name the model (eq, fuzz, Peavey5150II, MesaTripleCrown)");
     const std::vector<std::string> rest (arguments.begin() + 1, arguments.end());
     if (arguments[0] == "eq")
         return runEqualiser (rest);
@@ -196,7 +196,9 @@ int runModelCommand (const std::vector<std::string>& arguments)
         return runFuzzModelCommand (arguments);
     if (arguments[0] == "Peavey5150II")
         return runAmpModelCommand (arguments);
-    throw ProbeError ("no model named '" + arguments[0] + "' (eq, fuzz, Peavey5150II)");
+    if (arguments[0] == "MesaTripleCrown")
+        return runMesaTripleCrownModelCommand (arguments);
+    throw ProbeError ("no model named '" + arguments[0] + "' (eq, fuzz, Peavey5150II, MesaTripleCrown)");
 }
 
 } // namespace probe

@@ -2,6 +2,8 @@
 
 #include "VantorLib/models/Peavey5150II/Peavey5150IICurves.h"
 #include "VantorLib/models/Peavey5150II/Peavey5150IITriodeModels.h"
+#include "VantorLib/models/common/PentodeCurveLoading.h"
+#include "VantorLib/models/common/StageFilterFactorizer.h"
 
 #include <cassert>
 
@@ -34,16 +36,6 @@ const TriodeStageComponents twin4Row = triodeRow (380.0, 220000.0, 220000.0, 182
     loads 1e50. */
 constexpr PentodeStageComponents powerSide{ 480.0, 485.0, 2000.0, 100.0, 2200.0, 1.0, 1e50, 1e50, 0.0, 0.0, 0.0 };
 constexpr double initialMainBias = -49.0; // volts, until "Bias Main" is applied
-
-/** The factorizers' settings, the same for every knob-driven filter of the amp models. */
-template <typename Factorizer, typename Base>
-std::unique_ptr<Factorizer> factorize (Base* filter)
-{
-    return std::make_unique<Factorizer> (
-        AutoPointer<Base, ObjectAllocator> (filter), Factorizer::RootsAssociationPolicy::FirstFreeAssociation,
-        Factorizer::RootsSortingPolicy::AscendingMagnitude, Factorizer::FilterMemoryResetPolicy::CopyMemory,
-        Factorizer::CrossfadePolicy::LinearCrossfade, 1000.0, false);
-}
 
 std::unique_ptr<HDFullyBypassedCathodeTriodeStage>
 newtonStage (const TriodeStageComponents& row, double rate, const HDFullyBypassedCathodeTriodeStage::NodeVoltages& idle)
@@ -100,7 +92,7 @@ Peavey5150II::Peavey5150II (float initialSampleRate)
     loadCurveTables();
 
     createInterstageFilters();
-    tonestack = factorize<TonestackFactorizer, TonestackBase> (
+    tonestack = makeStageFilterFactorizer<TonestackFactorizer, TonestackBase> (
         new Peavey5150IITonestackLead (initialSampleRate, stage6->getOutputImpedance()));
 
     writeRecords (parameterTable, numParameters);
@@ -117,52 +109,26 @@ Peavey5150II::~Peavey5150II() = default;
 void Peavey5150II::loadCurveTables()
 {
     namespace curves = Peavey5150IICurves;
-    struct Side
-    {
-        const double *gridX, *gridY, *screenX, *screenY, *plateX, *plateY;
-        std::int32_t gridCount, mainCount;
+    const PentodeCurveSide sides[3][2] = {
+        { VANTOR_PENTODE_CURVE_SIDE (curves, el34, push), VANTOR_PENTODE_CURVE_SIDE (curves, el34, pull) },
+        { VANTOR_PENTODE_CURVE_SIDE (curves, gc6l6, push), VANTOR_PENTODE_CURVE_SIDE (curves, gc6l6, pull) },
+        { VANTOR_PENTODE_CURVE_SIDE (curves, kt88, push), VANTOR_PENTODE_CURVE_SIDE (curves, kt88, pull) }
     };
-#define VANTOR_5150_SIDE(type, side)                                                                                   \
-    Side                                                                                                               \
-    {                                                                                                                  \
-        curves::type##_grid_current_##side##_x, curves::type##_grid_current_##side##_y,                                \
-            curves::type##_screen_current_##side##_x, curves::type##_screen_current_##side##_y,                        \
-            curves::type##_plate_voltage_##side##_x, curves::type##_plate_voltage_##side##_y,                          \
-            static_cast<std::int32_t> (std::size (curves::type##_grid_current_##side##_x)),                            \
-            static_cast<std::int32_t> (std::size (curves::type##_plate_voltage_##side##_x))                            \
-    }
-    const Side sides[3][2] = { { VANTOR_5150_SIDE (el34, push), VANTOR_5150_SIDE (el34, pull) },
-                               { VANTOR_5150_SIDE (gc6l6, push), VANTOR_5150_SIDE (gc6l6, pull) },
-                               { VANTOR_5150_SIDE (kt88, push), VANTOR_5150_SIDE (kt88, pull) } };
-#undef VANTOR_5150_SIDE
-    const int types[3] = { PentodeType::EL34, PentodeType::GC6L6, PentodeType::KT88 };
-
-    // Per type: grid current push, pull; screen current push, pull; plate voltage push, pull.
-    for (int t = 0; t < 3; ++t)
-    {
-        PushPullPentodeCoupledStages& pair = *powerStage->getPair (types[t]);
-        PushPullPentodeStage* stages[2] = { &pair.getPushStage(), &pair.getPullStage() };
-        for (int s = 0; s < 2; ++s)
-            stages[s]->initGridCurrentInterpolator (sides[t][s].gridX, sides[t][s].gridY, sides[t][s].gridCount);
-        for (int s = 0; s < 2; ++s)
-            stages[s]->initScreenCurrentInterpolator (sides[t][s].screenX, sides[t][s].screenY, sides[t][s].mainCount);
-        for (int s = 0; s < 2; ++s)
-            stages[s]->initPlateVoltageInterpolator (sides[t][s].plateX, sides[t][s].plateY, sides[t][s].mainCount);
-    }
+    loadPentodeCurves (*powerStage, sides);
 }
 
 void Peavey5150II::createInterstageFilters()
 {
     const float rate = getSampleRate();
     inputFilter = std::make_unique<Peavey5150IIInputFilter> (rate);
-    interstage12 = factorize<Interstage12Factorizer, Interstage12Base> (
+    interstage12 = makeStageFilterFactorizer<Interstage12Factorizer, Interstage12Base> (
         new Peavey5150IIInterstage12Lead (rate, twin1->getOutputImpedance()));
     interstage23 = std::make_unique<Peavey5150IIInterstage23Lead> (rate, twin2->getOutputImpedance());
     interstage34 = std::make_unique<Peavey5150IIInterstage34Lead> (rate, stage3->getOutputImpedance());
     interstage45 = std::make_unique<Peavey5150IIInterstage45Lead> (rate, twin4->getOutputImpedance());
     interstage56 = std::make_unique<Peavey5150IIInterstage56Lead> (rate, stage5->getOutputImpedance());
     fxLoop = std::make_unique<Peavey5150IIFXLoop> (rate, stage7->getCathodeOutputImpedance());
-    powerAmp = factorize<PowerAmpFactorizer, PowerAmpBase> (
+    powerAmp = makeStageFilterFactorizer<PowerAmpFactorizer, PowerAmpBase> (
         new Peavey5150IILinearizedPowerAmpLead (rate, stage8->getOutputImpedance()));
 }
 

@@ -1,0 +1,87 @@
+// probe model MesaTripleCrown: a mono file through the Triple Crown amp head (the application's wrapper), as the
+// 5150 II's command does, with the dump of the built model: records, both channels' filters and factorizers, the
+// fixed filters, the stages with the follower, the drive, the power stage and its curve tables.
+
+#include "AmpModelRender.h"
+
+#include "models/MesaTripleCrown.h"
+
+namespace probe
+{
+
+namespace
+{
+using namespace amp_model;
+using MesaModel = VantorLib::MesaTripleCrown;
+
+JsonObject mesaChannelFilters (const MesaModel& m, int channel)
+{
+    const auto& is12 = static_cast<const VantorLib::MesaTripleCrownInterstage12&> (*m.getInterstage12 (channel).getFilter());
+    const auto& tonestack = static_cast<const VantorLib::MesaTripleCrownTonestack&> (*m.getTonestack (channel).getFilter());
+    const bool isOrange = channel == MesaModel::orange;
+    JsonObject result;
+    result
+        .add ("interstage12",
+              factorizedDump (isOrange ? "MesaTripleCrownInterstage12Orange" : "MesaTripleCrownInterstage12Red",
+                              m.getInterstage12 (channel), 6, is12.getSourceImpedance()))
+        .add ("tonestack", factorizedDump (isOrange ? "MesaTripleCrownTonestackOrange" : "MesaTripleCrownTonestackRed",
+                                           m.getTonestack (channel), 4, tonestack.getSourceImpedance()));
+    JsonObject powerAmp = filterDump ("MesaTripleCrownLinearizedPowerAmp", *m.getPowerAmp (channel).getFilter(), 5, 0.0,
+                                      false);
+    const auto& amp = *m.getPowerAmp (channel).getFilter();
+    std::vector<double> knobs;
+    for (int k = 0; k < amp.getNumParameters(); ++k)
+        knobs.push_back (amp.getParameter (k));
+    JsonObject f;
+    f.add ("crossfadeLength", m.getPowerAmp (channel).getCrossfadeLength())
+        .add ("rate", static_cast<double> (m.getPowerAmp (channel).getSampleRate()))
+        .add ("pending", m.getPowerAmp (channel).hasPendingCoefficients())
+        .add ("crossfading", m.getPowerAmp (channel).isCrossfading())
+        .add ("sections", m.getPowerAmp (channel).getActiveCount());
+    powerAmp.add ("knobs", knobs).add ("factorizer", f);
+    return result.add ("powerAmp", powerAmp);
+}
+
+std::string mesaModelDump (const MesaModel& m)
+{
+    const std::string records = recordsText (m);
+    JsonObject filters;
+    filters.add ("orange", mesaChannelFilters (m, MesaModel::orange))
+        .add ("red", mesaChannelFilters (m, MesaModel::red))
+        .add ("interstage23", filterDump ("MesaTripleCrownInterstage23OrangeRed", m.getInterstage23(), 3,
+                                          m.getInterstage23().getSourceImpedance(), true))
+        .add ("interstage34", filterDump ("MesaTripleCrownInterstage34OrangeRed", m.getInterstage34(), 4,
+                                          m.getInterstage34().getSourceImpedance(), true));
+
+    auto& mutableModel = const_cast<MesaModel&> (m); // the stage getters of the Newton stages are not const
+    JsonObject follower;
+    follower.add ("outputImpedance", m.getFollower().getOutputImpedance())
+        .add ("gainOutputImpedance", m.getFollower().getOutputImpedance1())
+        .add ("rate", m.getFollower().getSampleRate());
+    JsonObject stages;
+    stages.add ("twin1", triodeDump (m.getTwin (1)))
+        .add ("twin2", triodeDump (m.getTwin (2)))
+        .add ("stage1", newtonDump (mutableModel.getNewtonStage (1)))
+        .add ("stage2", newtonDump (mutableModel.getNewtonStage (2)))
+        .add ("stage3", triodeDump (m.getStage3()))
+        .add ("follower", follower);
+
+    JsonObject result;
+    result.add ("rate", static_cast<double> (m.getSampleRate()))
+        .add ("mode", static_cast<int> (m.getProcessingMode()))
+        .add ("channel", m.getChannel())
+        .add ("drive", m.getDrive())
+        .add ("outputGain", m.getOutputGain())
+        .add ("filters", filters)
+        .add ("stages", stages)
+        .add ("power", powerDump (m.getPowerStage()));
+    return "{\"records\": " + records + ", " + result.text().substr (1);
+}
+} // namespace
+
+int runMesaTripleCrownModelCommand (const std::vector<std::string>& arguments)
+{
+    return amp_model::runAmpModel<Vantor::MesaTripleCrown> (arguments, "MesaTripleCrown", mesaModelDump);
+}
+
+} // namespace probe
