@@ -1,35 +1,17 @@
-// Cost of the 5150 II amp head, the amp models' benchmark policy: the wrapper's processMono at 176.4 kHz on blocks of
-// 512 samples (one 44.1 kHz host block of 128 frames at 4x), in ns per host frame ("per_frame" = block time / 128).
-// Required: at most 2000 ns per frame; goal: 700 ns. Cases: the synthetic DI at -6 dBFS peaks with the defaults and
-// the amp simulator's fixed settings, the DI at +12 dBFS with every knob at 1, and a NaN block. "Stage/k" runs step k
-// of the chain alone on the signal it sees in the first case (captured once, per frame of 4 samples); "Newton"
-// reports mean, p99 and maximum Newton iterations per sample of each full-Newton stage for both DI cases;
-// "Construction" the time and the heap bytes in use per instance.
+// Cost of the 5150 II amp head under the amp models' benchmark policy (AmpModelBenchSupport.h). Required: at most
+// 2000 ns per host frame; goal: 700 ns. Cases: the synthetic DI at -6 dBFS peaks with the defaults and the amp
+// simulator's fixed settings, the DI at +12 dBFS with every knob at 1, and a NaN block. "Stage/k" runs step k of the
+// chain alone on the signal it sees in the first case (captured once, per frame of 4 samples); "Newton" reports mean,
+// p99 and maximum Newton iterations per sample of each full-Newton stage for both DI cases; "Construction" the time
+// and the heap bytes in use per instance.
 
 #include "models/Peavey5150II.h"
 
-#include "SyntheticGuitarDI.h"
-
-#include <benchmark/benchmark.h>
-
-#include <malloc.h>
-#include <xmmintrin.h>
-
-#include <algorithm>
-#include <limits>
-#include <memory>
-#include <vector>
+#include "AmpModelBenchSupport.h"
 
 namespace
 {
-constexpr float rate = 176400.0f;
-constexpr int block = 512;
-constexpr int hostFrames = 128;
-
-std::vector<double> di (double peak, double seconds = 10.0)
-{
-    return tessivar::test::syntheticGuitarDI ({ rate, seconds, 1, peak });
-}
+using namespace tessivar::bench::amp_models;
 
 std::unique_ptr<Vantor::Peavey5150II> wrapper (bool allKnobsAtOne)
 {
@@ -42,49 +24,21 @@ std::unique_ptr<Vantor::Peavey5150II> wrapper (bool allKnobsAtOne)
     return w;
 }
 
-void perFrame (benchmark::State& state, double framesPerIteration)
-{
-    state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations()) * framesPerIteration,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-void chain (benchmark::State& state, double peak, bool allKnobsAtOne)
-{
-    _mm_setcsr (_mm_getcsr() | 0x8040); // flush denormals, as the application's processing call does
-    auto w = wrapper (allKnobsAtOne);
-    const std::vector<double> x = di (peak);
-    std::vector<double> buffer (block);
-    size_t position = 0;
-    for (auto _ : state)
-    {
-        std::copy_n (x.begin() + static_cast<long> (position), block, buffer.begin());
-        w->processMono (buffer.data(), buffer.data(), block);
-        benchmark::DoNotOptimize (buffer.data());
-        position = position + 2 * block > x.size() ? 0 : position + block;
-    }
-    perFrame (state, hostFrames);
-}
-
 void BM_Peavey5150II_DIMinus6dBFSDefaults (benchmark::State& state)
 {
-    chain (state, 0.5, false);
+    auto w = wrapper (false);
+    runDI (state, *w, 0.5);
 }
 void BM_Peavey5150II_DIPlus12dBFSAllKnobsAtOne (benchmark::State& state)
 {
-    chain (state, 3.981, true);
+    auto w = wrapper (true);
+    runDI (state, *w, 3.981);
 }
 
 void BM_Peavey5150II_NaNBlock (benchmark::State& state)
 {
     auto w = wrapper (false);
-    std::vector<double> buffer (block);
-    for (auto _ : state)
-    {
-        std::fill (buffer.begin(), buffer.end(), std::numeric_limits<double>::quiet_NaN());
-        w->processMono (buffer.data(), buffer.data(), block);
-        benchmark::DoNotOptimize (buffer.data());
-    }
-    perFrame (state, hostFrames);
+    runNaNBlocks (state, *w);
 }
 
 /** Step k of the chain alone, on what it sees in the first case. */
@@ -102,16 +56,7 @@ void BM_Peavey5150II_Stage (benchmark::State& state)
     }
     auto w = wrapper (false);
     auto& model = w->getModel();
-    size_t position = 0;
-    double sum = 0.0;
-    for (auto _ : state)
-    {
-        for (int n = 0; n < block; ++n)
-            sum += model.processStep (step, seen[position + static_cast<size_t> (n)]);
-        benchmark::DoNotOptimize (sum);
-        position = position + 2 * block > seen.size() ? 0 : position + block;
-    }
-    perFrame (state, hostFrames);
+    runStep (state, seen, [&] (double v) { return model.processStep (step, v); });
 }
 
 /** Newton iterations per sample of stages 1, 2 and 4: mean, p99 and maximum over 2 s of each DI case. */
@@ -125,45 +70,25 @@ void BM_Peavey5150II_Newton (benchmark::State& state)
             auto& model = w->getModel();
             const std::vector<double> x = di (c == 0 ? 0.5 : 3.981, 2.0);
             std::vector<int> counts[3];
+            const int stages[3] = { 1, 2, 4 };
             for (double v : x)
             {
                 double y = v;
                 w->processMono (&y, &y, 1);
-                const int stages[3] = { 1, 2, 4 };
                 for (int s = 0; s < 3; ++s)
                     counts[s].push_back (
                         static_cast<int> (model.getNewtonStage (stages[s]).takeIterationCount().iterations));
             }
             const char* names[3] = { "s1", "s2", "s4" };
             for (int s = 0; s < 3; ++s)
-            {
-                std::vector<int>& v = counts[s];
-                double mean = 0.0;
-                for (int k : v)
-                    mean += k;
-                mean /= static_cast<double> (v.size());
-                std::sort (v.begin(), v.end());
-                const std::string prefix = std::string (c == 0 ? "di6_" : "hot_") + names[s];
-                state.counters[prefix + "_mean"] = mean;
-                state.counters[prefix + "_p99"] = v[v.size() * 99 / 100];
-                state.counters[prefix + "_max"] = v.back();
-            }
+                reportIterations (state, std::string (c == 0 ? "di6_" : "hot_") + names[s], counts[s]);
         }
     }
 }
 
 void BM_Peavey5150II_Construction (benchmark::State& state)
 {
-    double bytes = 0.0;
-    for (auto _ : state)
-    {
-        const struct mallinfo2 before = mallinfo2();
-        auto w = std::make_unique<Vantor::Peavey5150II> (rate);
-        const struct mallinfo2 after = mallinfo2();
-        bytes = static_cast<double> ((after.uordblks + after.hblkhd) - (before.uordblks + before.hblkhd));
-        benchmark::DoNotOptimize (w.get());
-    }
-    state.counters["bytes"] = bytes;
+    runConstruction<Vantor::Peavey5150II> (state);
 }
 } // namespace
 

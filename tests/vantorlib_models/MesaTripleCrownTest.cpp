@@ -179,8 +179,8 @@ TEST (MesaTripleCrown, ChannelsAndTheirKnobs)
 
     // "Channel": 0.49 Orange, 0.5 and 1 Red, out-of-range values clamp, NaN keeps the channel.
     MesaTripleCrown m (nativeRate);
-    const std::pair<float, int> channels[] = { { 0.49f, 0 }, { 0.5f, 1 }, { 1.0f, 1 }, { -3.0f, 0 },
-                                               { 7.0f, 1 },  { nan, 1 } };
+    const std::pair<float, int> channels[] = { { 0.49f, 0 }, { 0.5f, 1 }, { 1.0f, 1 },
+                                               { -3.0f, 0 }, { 7.0f, 1 }, { nan, 1 } };
     for (const auto& [v, expected] : channels)
     {
         m.setParameterValue (1, v);

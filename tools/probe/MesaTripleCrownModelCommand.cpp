@@ -16,8 +16,10 @@ using MesaModel = VantorLib::MesaTripleCrown;
 
 JsonObject mesaChannelFilters (const MesaModel& m, int channel)
 {
-    const auto& is12 = static_cast<const VantorLib::MesaTripleCrownInterstage12&> (*m.getInterstage12 (channel).getFilter());
-    const auto& tonestack = static_cast<const VantorLib::MesaTripleCrownTonestack&> (*m.getTonestack (channel).getFilter());
+    const auto& is12 =
+        static_cast<const VantorLib::MesaTripleCrownInterstage12&> (*m.getInterstage12 (channel).getFilter());
+    const auto& tonestack =
+        static_cast<const VantorLib::MesaTripleCrownTonestack&> (*m.getTonestack (channel).getFilter());
     const bool isOrange = channel == MesaModel::orange;
     JsonObject result;
     result
@@ -26,8 +28,8 @@ JsonObject mesaChannelFilters (const MesaModel& m, int channel)
                               m.getInterstage12 (channel), 6, is12.getSourceImpedance()))
         .add ("tonestack", factorizedDump (isOrange ? "MesaTripleCrownTonestackOrange" : "MesaTripleCrownTonestackRed",
                                            m.getTonestack (channel), 4, tonestack.getSourceImpedance()));
-    JsonObject powerAmp = filterDump ("MesaTripleCrownLinearizedPowerAmp", *m.getPowerAmp (channel).getFilter(), 5, 0.0,
-                                      false);
+    JsonObject powerAmp =
+        filterDump ("MesaTripleCrownLinearizedPowerAmp", *m.getPowerAmp (channel).getFilter(), 5, 0.0, false);
     const auto& amp = *m.getPowerAmp (channel).getFilter();
     std::vector<double> knobs;
     for (int k = 0; k < amp.getNumParameters(); ++k)

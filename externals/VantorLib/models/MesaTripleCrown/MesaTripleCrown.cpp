@@ -55,8 +55,10 @@ const TriodeStageComponents mesaTwin1Row = mesaTriodeRow (413.0, 5000.0, 220000.
 const TriodeStageComponents mesaTwin2Row = mesaTriodeRow (394.0, 475000.0, 100000.0, 1800.0, 1470000.0);
 
 /** The gain triode (Ck1 1 uF) and the follower (Rk2 100 kOhm, 60 kOhm AC load), both on 435 V. */
-constexpr CoupledStagesComponents mesaFollowerRow{ 435.0,    220000.0, 220000.0, 1800.0, 1e7, mesaNoLoad,  0.0, 0.0, 0.0, 1e-6,
-                                               435.0,    220000.0, 0.0,      100000.0, mesaNoLoad, 60000.0, 0.0, 0.0, 0.0, 0.0 };
+constexpr CoupledStagesComponents mesaFollowerRow{ 435.0,      220000.0, 220000.0, 1800.0,   1e7,
+                                                   mesaNoLoad, 0.0,      0.0,      0.0,      1e-6,
+                                                   435.0,      220000.0, 0.0,      100000.0, mesaNoLoad,
+                                                   60000.0,    0.0,      0.0,      0.0,      0.0 };
 
 /** One side of the power stage: B+ 475, Vss 471, grid stopper 1.5 k, screen 1 k, plate circuit 2.2 k, cathode 1,
     loads 1e50. */
@@ -65,7 +67,8 @@ constexpr double mesaInitialMainBias = -45.0; // volts, until "Bias Main" is app
 
 /** A full-Newton stage on the twin's values, starting (and resetting) at its idle state, its output unscaled. */
 std::unique_ptr<HDFullyBypassedCathodeTriodeStage>
-mesaNewtonStage (const TriodeStageComponents& row, double rate, const HDFullyBypassedCathodeTriodeStage::NodeVoltages& idle)
+mesaNewtonStage (const TriodeStageComponents& row, double rate,
+                 const HDFullyBypassedCathodeTriodeStage::NodeVoltages& idle)
 {
     auto stage = std::make_unique<HDFullyBypassedCathodeTriodeStage> (
         MesaTripleCrownTriodeModels::hdModelNoCi(), rate, row.supplyVoltage, row.gridResistance, row.plateResistance,
@@ -93,10 +96,10 @@ MesaTripleCrown::MesaTripleCrown (float initialSampleRate)
     stage1 = mesaNewtonStage (mesaTwin1Row, rate, idleStates[0]);
     twin2 = std::make_unique<FullyBypassedCathodeTriodeStage> (composite, mesaTwin2Row, rate, mesaBypassCapacitance);
     stage2 = mesaNewtonStage (mesaTwin2Row, rate, idleStates[1]);
-    stage3 = std::make_unique<UnbypassedCathodeTriodeStage> (
-        MesaTripleCrownTriodeModels::compositeModelVantor(),
-        mesaTriodeRow (394.0, 300000.0, 100000.0, 39000.0, 330000.0), UnbypassedCathodeTriodeStage::OutputNode::Plate,
-        rate);
+    stage3 =
+        std::make_unique<UnbypassedCathodeTriodeStage> (MesaTripleCrownTriodeModels::compositeModelVantor(),
+                                                        mesaTriodeRow (394.0, 300000.0, 100000.0, 39000.0, 330000.0),
+                                                        UnbypassedCathodeTriodeStage::OutputNode::Plate, rate);
     follower = std::make_unique<CathodeFollowerBypassedCathodeInputStage> (composite, mesaFollowerRow, rate);
 
     powerStage = std::make_unique<ParametricPushPullPentodeCoupledStages> (
@@ -121,8 +124,8 @@ MesaTripleCrown::MesaTripleCrown (float initialSampleRate)
 
     writeRecords (mesaChannelParameterTable, 18);
     for (int i = 0; i < 4; ++i)
-        setParameterRecord (driveIndex + 1 + i, mesaPowerParameterTable[i].name, mesaPowerParameterTable[i].defaultValue,
-                            mesaPowerParameterTable[i].defaultValue);
+        setParameterRecord (driveIndex + 1 + i, mesaPowerParameterTable[i].name,
+                            mesaPowerParameterTable[i].defaultValue, mesaPowerParameterTable[i].defaultValue);
     applyAllParameters();
 
     // The pairs start at the grid voltages of the default biases; KT88 idles 12 V lower.

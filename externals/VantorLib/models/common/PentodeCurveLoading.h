@@ -29,7 +29,8 @@ struct PentodeCurveSide
 
 /** Loads the EL34, 6L6 and KT88 pairs of a power stage (sides[type][0] push, [1] pull), per type in the order grid
     current push, pull; screen current push, pull; plate voltage push, pull. The other types get no curves. */
-inline void loadPentodeCurves (ParametricPushPullPentodeCoupledStages& powerStage, const PentodeCurveSide (&sides)[3][2])
+inline void loadPentodeCurves (ParametricPushPullPentodeCoupledStages& powerStage,
+                               const PentodeCurveSide (&sides)[3][2])
 {
     const int types[3] = { PentodeType::EL34, PentodeType::GC6L6, PentodeType::KT88 };
     for (int t = 0; t < 3; ++t)
