@@ -3,22 +3,20 @@ filters' own reference: every source impedance, each filter's analog arrays at i
 stages' idle states as DC operating points of their law, the power stage's curve tables, the factorizers' crossfade
 lengths, the records, the hand-overs left by construction and the dispatch of every parameter index."""
 import json
-import os
 import sys
 import tempfile
 
 import numpy as np
-import scipy.io.wavfile
 
-from probe_common import Checks, run_probe
-from stage_reference import vantor_plate
+from amp_model_reference import (VANTOR, check_analog_arrays, check_newton_idle, check_power_stage, close,
+                                 model_dump)
+from probe_common import Checks
 from stagefilters import mesatriplecrown as reference
 
 probe = sys.argv[1]
 checks = Checks("mesatriplecrown_model")
 
 RP, MU = 62500.0, 94.08
-VANTOR = (89.5544, 4.171717e-08, 4.2, 1.09433e-06, 50.5, 0.16)
 NAMES = ["Status", "Channel"] + [f"{c} {n}" for c in ("Orange", "Red") for n in (
     "Gain", "Bright", "Bass", "Mids", "Treble", "Presence", "Presence Status", "Volume")] + [
     None, "Bias Main", "Bias Push", "Bias Pull", "Pentodes Type"]
@@ -31,26 +29,13 @@ def par(a, b):
     return a * b / (a + b)
 
 
-def close(a, b, tolerance=1e-12):
-    return abs(a - b) <= tolerance * max(abs(a), abs(b), 1e-300)
-
-
 def f32(v):
     return float(np.float32(v))
 
 
 with tempfile.TemporaryDirectory() as folder:
     def dump(rate=176400, sets=()):
-        wav = os.path.join(folder, f"in{rate}.wav")
-        if not os.path.exists(wav):
-            scipy.io.wavfile.write(wav, rate, np.zeros(16, np.float32))
-        path = os.path.join(folder, "dump.json")
-        arguments = []
-        for i, v in sets:
-            arguments += ["--set", f"{i}={v}"]
-        run_probe(probe, "model", "MesaTripleCrown", *arguments, "--dump", path, wav, os.path.join(folder, "out.wav"))
-        with open(path) as f:
-            return json.load(f)
+        return model_dump(probe, "MesaTripleCrown", folder, rate, sets)
 
     d = dump()
     stages, filters, power = d["stages"], d["filters"], d["power"]
@@ -83,10 +68,7 @@ with tempfile.TemporaryDirectory() as folder:
     def check_filter(label, f, knobs=None):
         cls = reference.by_name(f["class"])
         den, num = cls.analog(f.get("knobs", []) if knobs is None else knobs, f.get("Zs"))
-        for part, mine, ref in (("den", f["analogDenominator"], den), ("num", f["analogNumerator"], num)):
-            peak = max(abs(float(x)) for x in ref)
-            worst = max(abs(m - float(r)) for m, r in zip(mine, ref)) / peak
-            checks.expect(worst <= 1e-12, f"{label} {part}: relative difference {worst:.3e}")
+        check_analog_arrays(checks, label, f, den, num)
 
     for channel in CHANNELS:
         for name in ("interstage12", "tonestack", "powerAmp"):
@@ -106,33 +88,13 @@ with tempfile.TemporaryDirectory() as folder:
 
     # The full-Newton stages' idle states are DC operating points under the Vantor law; every state starts there.
     for n in (1, 2):
-        s = stages[f"stage{n}"]
-        vg, vp, vk, vo = s["idle"]
         supply, _, rp, rk, _ = rows[f"twin{n}"]
-        ip_law = vantor_plate(VANTOR, vg, vk, vp)[0]
-        for label, value in (("(B+ - Vp)/Rp", (supply - vp) / rp), ("Vk/Rk", vk / rk)):
-            checks.expect(close(value, ip_law, 1e-7), f"stage {n}: {label} {value!r} vs Ip {ip_law!r}")
-        checks.expect(s["last"] == s["idle"] and s["previous"] == s["idle"], f"stage {n} starts idle")
-        checks.expect(s["companions"] == [0, 0, 0], f"stage {n} companions")
+        check_newton_idle(checks, f"stage {n}", stages[f"stage{n}"], supply, rp, rk)
 
     # Power stage: default biases and type, the 18 curve loads.
-    checks.expect((power["mainBias"], power["pushBias"], power["pullBias"], power["type"]) == (-45, 0, 0, 1),
-                  f"power stage {power['mainBias']}, {power['pushBias']}, {power['pullBias']}, {power['type']}")
-    checks.expect((power["pullGain"], power["biasOffset"]) == (-1.06, 0), "pull gain and bias offset")
-    main = {"el34": ((3451, -236), (3351, -216)), "gc6l6": ((4001, -291), (3861, -267)),
-            "kt88": ((5271, -418), (5011, -382))}
-    for type_name, sides in main.items():
-        for side, (count, first), (grid_count, grid_first, last) in zip(
-                ("push", "pull"), sides, ((1112, -2.1, 109), (1210, -1.9, 119))):
-            t = power["curves"][type_name][side]
-            label = f"{type_name} {side}"
-            checks.expect(t["gridCurrent"]["count"] == grid_count and close(t["gridCurrent"]["firstX"], grid_first)
-                          and close(t["gridCurrent"]["lastX"], last, 1e-9), f"{label} grid current {t['gridCurrent']}")
-            for quantity in ("screenCurrent", "plateVoltage"):
-                q = t[quantity]
-                checks.expect(q["count"] == count and close(q["firstX"], first) and close(q["lastX"], last, 1e-9)
-                              and close(q["step"], 0.1, 1e-9), f"{label} {quantity} {q}")
-            checks.expect(close(t["plateVoltage"]["firstY"], 475.0, 1e-9), f"{label} plate voltage starts at 475 V")
+    check_power_stage(checks, power, {"el34": ((3451, -236), (3351, -216)), "gc6l6": ((4001, -291), (3861, -267)),
+                                      "kt88": ((5271, -418), (5011, -382))},
+                      ((1112, -2.1, 109), (1210, -1.9, 119)), 475.0)
 
     # Records; channel, drive, gain, mode.
     for i, r in enumerate(d["records"]):

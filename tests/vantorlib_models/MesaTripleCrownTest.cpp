@@ -1,5 +1,6 @@
 #include "VantorLib/models/MesaTripleCrown/MesaTripleCrown.h"
 
+#include "AmpModelTestSupport.h"
 #include "SyntheticGuitarDI.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +26,12 @@ std::vector<double> guitar (double seconds, double peak = 0.5, std::uint64_t see
     return tessivar::test::syntheticGuitarDI ({ nativeRate, seconds, seed, peak });
 }
 
-/** The model's output for the input in blocks of the given size (separate output buffer). */
 std::vector<double> render (MesaTripleCrown& model, const std::vector<double>& input, int block = 512)
 {
-    std::vector<double> in (input), out (input.size());
-    for (size_t p = 0; p < in.size(); p += static_cast<size_t> (block))
-    {
-        const int n = static_cast<int> (std::min (in.size() - p, static_cast<size_t> (block)));
-        model.processMono (in.data() + p, out.data() + p, n);
-    }
-    return out;
+    return tessivar::test::renderInBlocks (model, input, block);
 }
 
-bool identical (const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0;
-}
+using tessivar::test::identicalSamples;
 
 template <typename Factorizer>
 std::vector<double> analogArrays (const Factorizer& f, int order)
@@ -158,7 +149,7 @@ TEST (MesaTripleCrown, ChannelsAndTheirKnobs)
     MesaTripleCrown orange (nativeRate), red (nativeRate);
     red.setParameterValue (1, 1.0f);
     const std::vector<double> orangeOut = render (orange, input), redOut = render (red, input);
-    EXPECT_FALSE (identical (orangeOut, redOut));
+    EXPECT_FALSE (identicalSamples (orangeOut, redOut));
 
     // A Red knob changed while Orange runs is heard after the switch, as if it had been set before.
     const size_t half = input.size() / 2;
@@ -174,8 +165,8 @@ TEST (MesaTripleCrown, ChannelsAndTheirKnobs)
     for (auto* m : { &early, &late, &untouched })
         m->setParameterValue (1, 1.0f);
     const std::vector<double> earlyOut = render (early, second), lateOut = render (late, second);
-    EXPECT_TRUE (identical (earlyOut, lateOut));
-    EXPECT_FALSE (identical (lateOut, render (untouched, second)));
+    EXPECT_TRUE (identicalSamples (earlyOut, lateOut));
+    EXPECT_FALSE (identicalSamples (lateOut, render (untouched, second)));
 
     // "Channel": 0.49 Orange, 0.5 and 1 Red, out-of-range values clamp, NaN keeps the channel.
     MesaTripleCrown m (nativeRate);
@@ -249,13 +240,13 @@ TEST (MesaTripleCrown, EmptyBlocksInPlaceAndBadInput)
     a.processMono (sentinel, sentinel, -5);
     EXPECT_EQ (sentinel[0], 123.0);
     EXPECT_EQ (sentinel[1], 456.0);
-    EXPECT_TRUE (identical (render (a, input), reference));
+    EXPECT_TRUE (identicalSamples (render (a, input), reference));
 
     std::vector<double> inPlace (input);
     for (size_t p = 0; p < inPlace.size(); p += 512)
         c.processMono (inPlace.data() + p, inPlace.data() + p,
                        static_cast<int> (std::min<size_t> (512, inPlace.size() - p)));
-    EXPECT_TRUE (identical (inPlace, reference));
+    EXPECT_TRUE (identicalSamples (inPlace, reference));
 
     // NaN and out-of-range knobs, and +-1000 V in either channel, stay finite.
     std::vector<double> huge (input.size());

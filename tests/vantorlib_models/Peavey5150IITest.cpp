@@ -1,5 +1,6 @@
 #include "VantorLib/models/Peavey5150II/Peavey5150II.h"
 
+#include "AmpModelTestSupport.h"
 #include "SyntheticGuitarDI.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +26,12 @@ std::vector<double> guitar (double seconds, double peak = 0.5, std::uint64_t see
     return tessivar::test::syntheticGuitarDI ({ nativeRate, seconds, seed, peak });
 }
 
-/** The model's output for the input in blocks of the given size (separate output buffer). */
 std::vector<double> render (Peavey5150II& model, const std::vector<double>& input, int block = 512)
 {
-    std::vector<double> in (input), out (input.size());
-    for (size_t p = 0; p < in.size(); p += static_cast<size_t> (block))
-    {
-        const int n = static_cast<int> (std::min (in.size() - p, static_cast<size_t> (block)));
-        model.processMono (in.data() + p, out.data() + p, n);
-    }
-    return out;
+    return tessivar::test::renderInBlocks (model, input, block);
 }
 
-bool identical (const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0;
-}
+using tessivar::test::identicalSamples;
 
 /** The shared models of the read-only checks: construction is the costly part. */
 Peavey5150II& defaultModel()
@@ -140,11 +131,11 @@ TEST (Peavey5150II, StatusSwitchesBetweenTheChainAndAnExactCopy)
     const std::vector<double> input = guitar (0.05);
     Peavey5150II a (nativeRate), b (nativeRate);
     a.setParameterValue (0, 0.4999f);
-    EXPECT_TRUE (identical (render (a, input), input)); // no x 0.000418 either
+    EXPECT_TRUE (identicalSamples (render (a, input), input)); // no x 0.000418 either
     b.setParameterValue (0, 0.5f);
     EXPECT_EQ (b.getProcessingMode(), 10);
     const std::vector<double> processed = render (b, input);
-    EXPECT_FALSE (identical (processed, input));
+    EXPECT_FALSE (identicalSamples (processed, input));
     a.setParameterValue (0, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (a.getProcessingMode(), 11);
 
@@ -152,7 +143,7 @@ TEST (Peavey5150II, StatusSwitchesBetweenTheChainAndAnExactCopy)
     Peavey5150II c (nativeRate), d (nativeRate);
     c.setParameterValue (0, 1.0f);
     c.setParameterValue (0, 0.7f);
-    EXPECT_TRUE (identical (render (c, input), render (d, input)));
+    EXPECT_TRUE (identicalSamples (render (c, input), render (d, input)));
 }
 
 TEST (Peavey5150II, BypassFreezesEveryState)
@@ -179,7 +170,7 @@ TEST (Peavey5150II, BypassFreezesEveryState)
     for (size_t i = 0; i < input.size(); ++i)
         if (i < cutStart || i >= cutStart + cutLength)
             aWithoutCut.push_back (outA[i]);
-    EXPECT_TRUE (identical (aWithoutCut, outB));
+    EXPECT_TRUE (identicalSamples (aWithoutCut, outB));
 }
 
 TEST (Peavey5150II, PentodeTypeAndBiasReadings)
@@ -288,7 +279,7 @@ TEST (Peavey5150II, ResendingCurrentValuesPublishesNothingAndChangesNoSample)
     EXPECT_FALSE (a.getTonestack().hasPendingCoefficients());
     EXPECT_FALSE (a.getPowerAmp().hasPendingCoefficients());
     a.processMono (in.data() + half, out.data() + half, static_cast<int> (input.size()) - half);
-    EXPECT_TRUE (identical (out, reference));
+    EXPECT_TRUE (identicalSamples (out, reference));
 }
 
 TEST (Peavey5150II, ARateChangePublishesToEveryFactorizer)
@@ -340,14 +331,14 @@ TEST (Peavey5150II, EmptyBlocksInPlaceAndBadInput)
     a.processMono (sentinel, sentinel, -5);
     EXPECT_EQ (sentinel[0], 123.0);
     EXPECT_EQ (sentinel[1], 456.0);
-    EXPECT_TRUE (identical (render (a, input), reference));
+    EXPECT_TRUE (identicalSamples (render (a, input), reference));
 
     // In place equals separate buffers.
     std::vector<double> inPlace (input);
     for (size_t p = 0; p < inPlace.size(); p += 512)
         c.processMono (inPlace.data() + p, inPlace.data() + p,
                        static_cast<int> (std::min<size_t> (512, inPlace.size() - p)));
-    EXPECT_TRUE (identical (inPlace, reference));
+    EXPECT_TRUE (identicalSamples (inPlace, reference));
 
     // +-1000 V stays finite; NaN knobs stay finite.
     Peavey5150II d (nativeRate);

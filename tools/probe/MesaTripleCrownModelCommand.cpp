@@ -28,20 +28,8 @@ JsonObject mesaChannelFilters (const MesaModel& m, int channel)
                               m.getInterstage12 (channel), 6, is12.getSourceImpedance()))
         .add ("tonestack", factorizedDump (isOrange ? "MesaTripleCrownTonestackOrange" : "MesaTripleCrownTonestackRed",
                                            m.getTonestack (channel), 4, tonestack.getSourceImpedance()));
-    JsonObject powerAmp =
-        filterDump ("MesaTripleCrownLinearizedPowerAmp", *m.getPowerAmp (channel).getFilter(), 5, 0.0, false);
-    const auto& amp = *m.getPowerAmp (channel).getFilter();
-    std::vector<double> knobs;
-    for (int k = 0; k < amp.getNumParameters(); ++k)
-        knobs.push_back (amp.getParameter (k));
-    JsonObject f;
-    f.add ("crossfadeLength", m.getPowerAmp (channel).getCrossfadeLength())
-        .add ("rate", static_cast<double> (m.getPowerAmp (channel).getSampleRate()))
-        .add ("pending", m.getPowerAmp (channel).hasPendingCoefficients())
-        .add ("crossfading", m.getPowerAmp (channel).isCrossfading())
-        .add ("sections", m.getPowerAmp (channel).getActiveCount());
-    powerAmp.add ("knobs", knobs).add ("factorizer", f);
-    return result.add ("powerAmp", powerAmp);
+    return result.add ("powerAmp",
+                       factorizedDump ("MesaTripleCrownLinearizedPowerAmp", m.getPowerAmp (channel), 5, 0.0, false));
 }
 
 std::string mesaModelDump (const MesaModel& m)
