@@ -233,20 +233,7 @@ TEST (MesaTripleCrown, EmptyBlocksInPlaceAndBadInput)
 {
     const std::vector<double> input = guitar (0.05, 1.0);
     MesaTripleCrown a (nativeRate), b (nativeRate), c (nativeRate);
-    const std::vector<double> reference = render (b, input);
-
-    double sentinel[2] = { 123.0, 456.0 };
-    a.processMono (sentinel, sentinel, 0);
-    a.processMono (sentinel, sentinel, -5);
-    EXPECT_EQ (sentinel[0], 123.0);
-    EXPECT_EQ (sentinel[1], 456.0);
-    EXPECT_TRUE (identicalSamples (render (a, input), reference));
-
-    std::vector<double> inPlace (input);
-    for (size_t p = 0; p < inPlace.size(); p += 512)
-        c.processMono (inPlace.data() + p, inPlace.data() + p,
-                       static_cast<int> (std::min<size_t> (512, inPlace.size() - p)));
-    EXPECT_TRUE (identicalSamples (inPlace, reference));
+    tessivar::test::checkEmptyBlocksAndInPlace (a, b, c, input);
 
     // NaN and out-of-range knobs, and +-1000 V in either channel, stay finite.
     std::vector<double> huge (input.size());

@@ -17,7 +17,6 @@ using Model = VantorLib::Peavey5150II;
 /** The dump's text: the records (an array of objects) first, then the members. */
 std::string modelDump (const Model& m)
 {
-    const std::string records = recordsText (m);
 
     JsonObject filters;
     filters.add ("input", filterDump ("Peavey5150IIInputFilter", m.getInputFilter(), 4, 0.0, false))
@@ -63,15 +62,7 @@ std::string modelDump (const Model& m)
         .add ("rate", m.getStage7().getSampleRate());
     stages.add ("stage6", stage6).add ("stage7", stage7).add ("stage8", triodeDump (m.getStage8()));
 
-    JsonObject result;
-    result.add ("rate", static_cast<double> (m.getSampleRate()))
-        .add ("mode", static_cast<int> (m.getProcessingMode()))
-        .add ("channel", m.getChannel())
-        .add ("outputGain", m.getOutputGain())
-        .add ("filters", filters)
-        .add ("stages", stages)
-        .add ("power", powerDump (m.getPowerStage()));
-    return "{\"records\": " + records + ", " + result.text().substr (1);
+    return modelDumpText (m, filters, stages);
 }
 } // namespace
 

@@ -209,6 +209,21 @@ std::string recordsText (const Model& m)
     return text + "]";
 }
 
+/** The dump's text: the records first, then the model's rate, mode, channel and output gain, the given members and
+    the power stage. */
+template <typename Model>
+std::string modelDumpText (const Model& m, const JsonObject& filters, const JsonObject& stages, JsonObject extra = {})
+{
+    extra.add ("rate", static_cast<double> (m.getSampleRate()))
+        .add ("mode", static_cast<int> (m.getProcessingMode()))
+        .add ("channel", m.getChannel())
+        .add ("outputGain", m.getOutputGain())
+        .add ("filters", filters)
+        .add ("stages", stages)
+        .add ("power", powerDump (m.getPowerStage()));
+    return "{\"records\": " + recordsText (m) + ", " + extra.text().substr (1);
+}
+
 /** The command for one model: Wrapper is its application wrapper, dump the text of its --dump. */
 template <typename Wrapper, typename Dump>
 int runAmpModel (const std::vector<std::string>& arguments, const char* modelName, Dump dump)

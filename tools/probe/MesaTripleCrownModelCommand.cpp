@@ -34,7 +34,6 @@ JsonObject mesaChannelFilters (const MesaModel& m, int channel)
 
 std::string mesaModelDump (const MesaModel& m)
 {
-    const std::string records = recordsText (m);
     JsonObject filters;
     filters.add ("orange", mesaChannelFilters (m, MesaModel::orange))
         .add ("red", mesaChannelFilters (m, MesaModel::red))
@@ -56,16 +55,9 @@ std::string mesaModelDump (const MesaModel& m)
         .add ("stage3", triodeDump (m.getStage3()))
         .add ("follower", follower);
 
-    JsonObject result;
-    result.add ("rate", static_cast<double> (m.getSampleRate()))
-        .add ("mode", static_cast<int> (m.getProcessingMode()))
-        .add ("channel", m.getChannel())
-        .add ("drive", m.getDrive())
-        .add ("outputGain", m.getOutputGain())
-        .add ("filters", filters)
-        .add ("stages", stages)
-        .add ("power", powerDump (m.getPowerStage()));
-    return "{\"records\": " + records + ", " + result.text().substr (1);
+    JsonObject extra;
+    extra.add ("drive", m.getDrive());
+    return modelDumpText (m, filters, stages, extra);
 }
 } // namespace
 
