@@ -2,7 +2,8 @@
 
 // What the amp-model benchmarks share: the policy's rate and block (176.4 kHz, 512 samples = one 44.1 kHz host
 // block of 128 frames at 4x), the ns-per-host-frame counter, the synthetic DI, the steady-state chain loop, a NaN
-// block, the Newton statistics of one stage and the construction cost (time and heap bytes in use per instance).
+// block, a chain step alone on what it sees, the Newton statistics of one stage and the construction cost (time and
+// heap bytes in use per instance).
 
 #include "SyntheticGuitarDI.h"
 
@@ -71,6 +72,23 @@ void runAmpNaNBlocks (benchmark::State& state, Wrapper& w)
         std::fill (buffer.begin(), buffer.end(), std::numeric_limits<double>::quiet_NaN());
         w.processMono (buffer.data(), buffer.data(), ampBlock);
         benchmark::DoNotOptimize (buffer.data());
+    }
+    perHostFrame (state);
+}
+
+/** One chain step alone: seen holds what the step sees; step (x) runs it on one sample. Blocks of the policy's
+    size, wrapping around. */
+template <typename Step>
+void runAmpStep (benchmark::State& state, const std::vector<double>& seen, Step step)
+{
+    size_t position = 0;
+    double sum = 0.0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < ampBlock; ++n)
+            sum += step (seen[position + static_cast<size_t> (n)]);
+        benchmark::DoNotOptimize (sum);
+        position = position + 2 * ampBlock > seen.size() ? 0 : position + ampBlock;
     }
     perHostFrame (state);
 }

@@ -75,16 +75,7 @@ void BM_DiezelVH4_Stage (benchmark::State& state)
     }
     auto w = vh4Wrapper (channel, false);
     auto& model = w->getModel();
-    size_t position = 0;
-    double sum = 0.0;
-    for (auto _ : state)
-    {
-        for (int n = 0; n < ampBlock; ++n)
-            sum += model.processStep (channel, step, seen[position + static_cast<size_t> (n)]);
-        benchmark::DoNotOptimize (sum);
-        position = position + 2 * ampBlock > seen.size() ? 0 : position + ampBlock;
-    }
-    perHostFrame (state);
+    runAmpStep (state, seen, [&] (double v) { return model.processStep (channel, step, v); });
 }
 
 /** Newton iterations per sample of the first stage and the channel's second stage over 2 s of each DI case. */

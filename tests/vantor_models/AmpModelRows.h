@@ -6,6 +6,7 @@
 #include "models/BognerUberschall.h"
 #include "models/BrannochReravuZoduzirir.h"
 #include "models/DiezelVH4.h"
+#include "models/MesaTripleCrown.h"
 #include "models/Peavey5150II.h"
 
 #include <algorithm>
@@ -124,6 +125,18 @@ inline const std::vector<AmpModelRow>& ampModelRows()
           {
               const auto c = static_cast<Vantor::BrannochReravuZoduzirir&> (w).getModel().takeSolverCounts();
               return NewtonCounts{ c.solves, c.iterations, c.worst };
+          } },
+        { "MesaTripleCrown",
+          [] (float rate) { return std::make_unique<Vantor::MesaTripleCrown> (rate); },
+          176400.0f,
+          { { 19, 0.266f } },
+          1,
+          4.0 * 475.0 * 0.02,
+          2,
+          [] (::AudioProcessorLite<double>& w)
+          {
+              auto& model = static_cast<Vantor::MesaTripleCrown&> (w).getModel();
+              return takeNewtonCountsOf (model, { 1, 2 });
           } },
     };
     return rows;

@@ -97,11 +97,12 @@ JsonObject filterDump (const char* className, const Filter& filter, int order, d
     return result;
 }
 
+/** A factorized filter: its arrays (with its Zs unless hasZs is false), knobs and the factorizer's state. */
 template <typename Factorizer>
-JsonObject factorizedDump (const char* className, const Factorizer& factorizer, int order, double zs)
+JsonObject factorizedDump (const char* className, const Factorizer& factorizer, int order, double zs, bool hasZs = true)
 {
     const auto& filter = *factorizer.getFilter();
-    JsonObject result = filterDump (className, filter, order, zs, true);
+    JsonObject result = filterDump (className, filter, order, zs, hasZs);
     std::vector<double> knobs;
     for (int k = 0; k < filter.getNumParameters(); ++k)
         knobs.push_back (filter.getParameter (k));

@@ -181,7 +181,11 @@ const std::vector<Command>& commands()
           "  model DiezelVH4 [--set i=v]... [--events F] [--block N] [--dump F] [--dump-after F] in.wav out.wav\n"
           "      the same through the wrapped VH4 amp head; the dump adds the wrapper's records, each glide's knob,\n"
           "      target, pending target, active flag, step interval and step counter, the follower pairs and\n"
-          "      the channel",
+          "      the channel\n"
+          "  model MesaTripleCrown [--set i=v]... [--events F] [--block N] [--dump F] [--dump-after F] in.wav "
+          "out.wav\n"
+          "      the same through the wrapped Triple Crown amp head; the dump adds the drive and both channels'\n"
+          "      interstage, tone-stack and power-amp factorizers",
           runModelCommand },
         { "factorize",
           "JSON\n"
