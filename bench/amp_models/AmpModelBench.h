@@ -2,7 +2,8 @@
 
 // What the amp-model benchmarks share: the policy's rate and block (176.4 kHz, 512 samples = one 44.1 kHz host
 // block of 128 frames at 4x), the ns-per-host-frame counter, the synthetic DI, the steady-state chain loop, a NaN
-// block and the construction cost (time and heap bytes in use per instance).
+// block, a chain step alone on what it sees, the Newton statistics of one stage and the construction cost (time and
+// heap bytes in use per instance).
 
 #include "SyntheticGuitarDI.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tessivar::bench
@@ -35,9 +37,10 @@ inline void perHostFrame (benchmark::State& state, double framesPerIteration = a
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-/** The wrapper's processMono on consecutive blocks of x, denormals flushed as in the application's processing call. */
-template <typename Wrapper>
-void runAmpChain (benchmark::State& state, Wrapper& w, const std::vector<double>& x)
+/** Consecutive blocks of x through process (in place), one block per iteration, wrapping around; denormals
+    flushed as in the application's processing call. */
+template <typename Process>
+void runAmpBlocks (benchmark::State& state, const std::vector<double>& x, Process&& process)
 {
     _mm_setcsr (_mm_getcsr() | 0x8040);
     std::vector<double> buffer (ampBlock);
@@ -45,11 +48,18 @@ void runAmpChain (benchmark::State& state, Wrapper& w, const std::vector<double>
     for (auto _ : state)
     {
         std::copy_n (x.begin() + static_cast<long> (position), ampBlock, buffer.begin());
-        w.processMono (buffer.data(), buffer.data(), ampBlock);
+        process (buffer.data(), ampBlock);
         benchmark::DoNotOptimize (buffer.data());
         position = position + 2 * ampBlock > x.size() ? 0 : position + ampBlock;
     }
     perHostFrame (state);
+}
+
+/** The wrapper's processMono on consecutive blocks of x. */
+template <typename Wrapper>
+void runAmpChain (benchmark::State& state, Wrapper& w, const std::vector<double>& x)
+{
+    runAmpBlocks (state, x, [&] (double* b, int n) { w.processMono (b, b, n); });
 }
 
 /** A block of NaN through the wrapper, again and again. */
@@ -64,6 +74,36 @@ void runAmpNaNBlocks (benchmark::State& state, Wrapper& w)
         benchmark::DoNotOptimize (buffer.data());
     }
     perHostFrame (state);
+}
+
+/** One chain step alone: seen holds what the step sees; step (x) runs it on one sample. Blocks of the policy's
+    size, wrapping around. */
+template <typename Step>
+void runAmpStep (benchmark::State& state, const std::vector<double>& seen, Step step)
+{
+    size_t position = 0;
+    double sum = 0.0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < ampBlock; ++n)
+            sum += step (seen[position + static_cast<size_t> (n)]);
+        benchmark::DoNotOptimize (sum);
+        position = position + 2 * ampBlock > seen.size() ? 0 : position + ampBlock;
+    }
+    perHostFrame (state);
+}
+
+/** Mean, p99 and maximum of per-sample iteration counts as counters prefix_mean, prefix_p99, prefix_max. */
+inline void newtonCounters (benchmark::State& state, const std::string& prefix, std::vector<int> counts)
+{
+    double mean = 0.0;
+    for (int k : counts)
+        mean += k;
+    mean /= static_cast<double> (counts.size());
+    std::sort (counts.begin(), counts.end());
+    state.counters[prefix + "_mean"] = mean;
+    state.counters[prefix + "_p99"] = counts[counts.size() * 99 / 100];
+    state.counters[prefix + "_max"] = counts.back();
 }
 
 /** The time of one construction at the policy's rate and the heap bytes the instance holds ("bytes"). */

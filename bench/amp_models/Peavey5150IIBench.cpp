@@ -1,10 +1,9 @@
-// Cost of the 5150 II amp head, the amp models' benchmark policy: the wrapper's processMono at 176.4 kHz on blocks of
-// 512 samples (one 44.1 kHz host block of 128 frames at 4x), in ns per host frame ("per_frame" = block time / 128).
-// Required: at most 2000 ns per frame; goal: 700 ns. Cases: the synthetic DI at -6 dBFS peaks with the defaults and
-// the amp simulator's fixed settings, the DI at +12 dBFS with every knob at 1, and a NaN block. "Stage/k" runs step k
-// of the chain alone on the signal it sees in the first case (captured once, per frame of 4 samples); "Newton"
-// reports mean, p99 and maximum Newton iterations per sample of each full-Newton stage for both DI cases;
-// "Construction" the time and the heap bytes in use per instance.
+// Cost of the 5150 II amp head under the amp models' benchmark policy (AmpModelBench.h). Required: at most
+// 2000 ns per host frame; goal: 700 ns. Cases: the synthetic DI at -6 dBFS peaks with the defaults and the amp
+// simulator's fixed settings, the DI at +12 dBFS with every knob at 1, and a NaN block. "Stage/k" runs step k of the
+// chain alone on the signal it sees in the first case (captured once, per frame of 4 samples); "Newton" reports mean,
+// p99 and maximum Newton iterations per sample of each full-Newton stage for both DI cases; "Construction" the time
+// and the heap bytes in use per instance.
 
 #include "models/Peavey5150II.h"
 
@@ -17,7 +16,6 @@ namespace
 {
 using namespace tessivar::bench;
 constexpr float rate = ampRate;
-constexpr int block = ampBlock;
 
 std::vector<double> di (double peak, double seconds = 10.0)
 {
@@ -71,16 +69,7 @@ void BM_Peavey5150II_Stage (benchmark::State& state)
     }
     auto w = wrapper (false);
     auto& model = w->getModel();
-    size_t position = 0;
-    double sum = 0.0;
-    for (auto _ : state)
-    {
-        for (int n = 0; n < block; ++n)
-            sum += model.processStep (step, seen[position + static_cast<size_t> (n)]);
-        benchmark::DoNotOptimize (sum);
-        position = position + 2 * block > seen.size() ? 0 : position + block;
-    }
-    perHostFrame (state);
+    runAmpStep (state, seen, [&] (double v) { return model.processStep (step, v); });
 }
 
 /** Newton iterations per sample of stages 1, 2 and 4: mean, p99 and maximum over 2 s of each DI case. */
@@ -94,29 +83,18 @@ void BM_Peavey5150II_Newton (benchmark::State& state)
             auto& model = w->getModel();
             const std::vector<double> x = di (c == 0 ? 0.5 : 3.981, 2.0);
             std::vector<int> counts[3];
+            const int stages[3] = { 1, 2, 4 };
             for (double v : x)
             {
                 double y = v;
                 w->processMono (&y, &y, 1);
-                const int stages[3] = { 1, 2, 4 };
                 for (int s = 0; s < 3; ++s)
                     counts[s].push_back (
                         static_cast<int> (model.getNewtonStage (stages[s]).takeIterationCount().iterations));
             }
             const char* names[3] = { "s1", "s2", "s4" };
             for (int s = 0; s < 3; ++s)
-            {
-                std::vector<int>& v = counts[s];
-                double mean = 0.0;
-                for (int k : v)
-                    mean += k;
-                mean /= static_cast<double> (v.size());
-                std::sort (v.begin(), v.end());
-                const std::string prefix = std::string (c == 0 ? "di6_" : "hot_") + names[s];
-                state.counters[prefix + "_mean"] = mean;
-                state.counters[prefix + "_p99"] = v[v.size() * 99 / 100];
-                state.counters[prefix + "_max"] = v.back();
-            }
+                newtonCounters (state, std::string (c == 0 ? "di6_" : "hot_") + names[s], counts[s]);
         }
     }
 }

@@ -71,16 +71,7 @@ void BM_Uberschall_Stage (benchmark::State& state)
     }
     auto w = uberschall (channel, false);
     auto& model = w->getModel();
-    size_t position = 0;
-    double sum = 0.0;
-    for (auto _ : state)
-    {
-        for (int n = 0; n < ampBlock; ++n)
-            sum += model.processStep (channel, step, seen[position + static_cast<size_t> (n)]);
-        benchmark::DoNotOptimize (sum);
-        position = position + 2 * ampBlock > seen.size() ? 0 : position + ampBlock;
-    }
-    perHostFrame (state);
+    runAmpStep (state, seen, [&] (double v) { return model.processStep (channel, step, v); });
 }
 
 void BM_Uberschall_Construction (benchmark::State& state)

@@ -3,24 +3,19 @@ own reference: every source impedance and grid source, each filter's analog arra
 full-Newton stages' idle states as DC operating points of their law, the power stage's curve tables, the
 factorizers' crossfade lengths at five rates, the records, and the dispatch of every parameter index."""
 import json
-import math
-import os
 import sys
 import tempfile
 
 import numpy as np
-import scipy.io.wavfile
 
-from amp_model_common import check_analog_arrays, check_curve_tables
-from probe_common import Checks, run_probe
-from stage_reference import vantor_plate
+from amp_model_common import amp_model_dump, check_analog_arrays, check_newton_idle, check_power_stage, close
+from probe_common import Checks
 from stagefilters import peavey5150ii as reference
 
 probe = sys.argv[1]
 checks = Checks("peavey5150ii_model")
 
 RP, MU = 62500.0, 94.08
-VANTOR = (89.5544, 4.171717e-08, 4.2, 1.09433e-06, 50.5, 0.16)
 NAMES = ["Status", "Lead Gain", "Lead Bass", "Lead Mids", "Lead Mid Shift", "Lead Treble", "Lead Volume",
          "Lead Presence", "Lead Resonance", "Bias Main", "Bias Push", "Bias Pull", "Pentodes Type"]
 
@@ -29,22 +24,9 @@ def par(a, b):
     return a * b / (a + b)
 
 
-def close(a, b, tolerance=1e-12):
-    return abs(a - b) <= tolerance * max(abs(a), abs(b), 1e-300)
-
-
 with tempfile.TemporaryDirectory() as folder:
     def dump(rate=176400, sets=()):
-        wav = os.path.join(folder, f"in{rate}.wav")
-        if not os.path.exists(wav):
-            scipy.io.wavfile.write(wav, rate, np.zeros(16, np.float32))
-        path = os.path.join(folder, "dump.json")
-        arguments = []
-        for i, v in sets:
-            arguments += ["--set", f"{i}={v}"]
-        run_probe(probe, "model", "Peavey5150II", *arguments, "--dump", path, wav, os.path.join(folder, "out.wav"))
-        with open(path) as f:
-            return json.load(f)
+        return amp_model_dump(probe, "Peavey5150II", folder, rate, sets)
 
     d = dump()
     stages, filters, power = d["stages"], d["filters"], d["power"]
@@ -98,22 +80,13 @@ with tempfile.TemporaryDirectory() as folder:
     # The full-Newton stages' idle states are DC operating points: the plate current through Rp, the cathode
     # current through Rk and the law's current agree; the stage holds them in every state, companions 0.
     for n in (1, 2, 4):
-        s = stages[f"stage{n}"]
-        vg, vp, vk, vo = s["idle"]
         supply, _, rp, rk, _ = rows[f"twin{n}"]
-        ip_law = vantor_plate(VANTOR, vg, vk, vp)[0]
-        for label, value in (("(B+ - Vp)/Rp", (supply - vp) / rp), ("Vk/Rk", vk / rk)):
-            checks.expect(close(value, ip_law, 1e-7), f"stage {n}: {label} {value!r} vs Ip {ip_law!r}")
-        checks.expect(s["last"] == s["idle"] and s["previous"] == s["idle"], f"stage {n} starts idle")
-        checks.expect(s["companions"] == [0, 0, 0], f"stage {n} companions")
+        check_newton_idle(checks, f"stage {n}", stages[f"stage{n}"], supply, rp, rk)
 
     # Power stage: default biases and type, the 18 curve loads.
-    checks.expect((power["mainBias"], power["pushBias"], power["pullBias"], power["type"]) == (-45, 0, 0, 1),
-                  f"power stage {power['mainBias']}, {power['pushBias']}, {power['pullBias']}, {power['type']}")
-    checks.expect((power["pullGain"], power["biasOffset"]) == (-1.06, 0), "pull gain and bias offset")
-    main = {"el34": ((3621, -223), (3691, -244)), "gc6l6": ((4141, -275), (4241, -299)),
-            "kt88": ((5331, -394), (5551, -430))}
-    check_curve_tables(checks, power, main, ((1410, -1.9, 139), (1272, -2.1, 125)), 480.0)
+    check_power_stage(checks, power, {"el34": ((3621, -223), (3691, -244)), "gc6l6": ((4141, -275), (4241, -299)),
+                                      "kt88": ((5331, -394), (5551, -430))},
+                      ((1410, -1.9, 139), (1272, -2.1, 125)), 480.0)
 
     # Records; channel; gain.
     for i, r in enumerate(d["records"]):

@@ -21,6 +21,7 @@ MODULES = [
     "brannoch",
     "diezelvh4",
     "ampegsvt",
+    "mesatriplecrown",
 ]
 
 KNOB_VALUES = [0.0, 0.0269, 0.25, 0.5, 0.75, 0.9991, 1.0]

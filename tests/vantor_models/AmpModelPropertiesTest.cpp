@@ -194,6 +194,33 @@ TEST_P (AmpModelProperties, SilenceAfterConstructionDecays)
     EXPECT_LT (summarise (tail).peak, 1e-5 * row.outputBound / 2.0);
 }
 
+TEST_P (AmpModelProperties, EmptyBlocksSeparateBuffersAndIndicesOutsideTheModel)
+{
+    const AmpModelRow& row = GetParam();
+    auto a = build (row, row.nativeRate), b = build (row, row.nativeRate);
+    const int count = a->getNumParameters();
+
+    // Blocks of 0 (or fewer) samples write nothing; indices -1 and count change nothing.
+    double sentinel[2] = { 123.0, 456.0 };
+    a->processMono (sentinel, sentinel, 0);
+    a->processMono (sentinel, sentinel, -5);
+    EXPECT_EQ (sentinel[0], 123.0);
+    EXPECT_EQ (sentinel[1], 456.0);
+    a->setParameterValue (-1, 0.9f);
+    a->setParameterValue (count, 0.9f);
+
+    // A separate output buffer gives what processing in place gives.
+    std::vector<double> input = guitar (row, 0.1, 1.0);
+    std::vector<double> separate (input.size()), inPlace (input);
+    for (size_t p = 0; p < input.size(); p += 512)
+    {
+        const int n = static_cast<int> (std::min<size_t> (512, input.size() - p));
+        a->processMono (input.data() + p, separate.data() + p, n);
+    }
+    render (*b, inPlace);
+    EXPECT_TRUE (identical (separate, inPlace));
+}
+
 TEST_P (AmpModelProperties, ANaNBurstIsCuredByAMemoryReset)
 {
     const AmpModelRow& row = GetParam();

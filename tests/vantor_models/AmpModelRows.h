@@ -5,10 +5,14 @@
 
 #include "models/BognerUberschall.h"
 #include "models/BrannochReravuZoduzirir.h"
+#include "models/DiezelVH4.h"
+#include "models/MesaTripleCrown.h"
 #include "models/Peavey5150II.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -26,6 +30,21 @@ struct NewtonCounts
     std::int64_t iterations = 0;
     int worst = 0;
 };
+
+/** The Newton statistics of the given full-Newton stages of a model (its getNewtonStage numbering). */
+template <typename Model>
+NewtonCounts takeNewtonCountsOf (Model& model, std::initializer_list<int> stages)
+{
+    NewtonCounts counts;
+    for (int stage : stages)
+    {
+        const auto c = model.getNewtonStage (stage).takeIterationCount();
+        counts.solves += c.solves;
+        counts.iterations += c.iterations;
+        counts.worst = std::max (counts.worst, c.worst);
+    }
+    return counts;
+}
 
 struct AmpModelRow
 {
@@ -67,15 +86,19 @@ inline const std::vector<AmpModelRow>& ampModelRows()
           [] (::AudioProcessorLite<double>& w)
           {
               auto& model = static_cast<Vantor::Peavey5150II&> (w).getModel();
-              NewtonCounts counts;
-              for (int stage : { 1, 2, 4 })
-              {
-                  const auto c = model.getNewtonStage (stage).takeIterationCount();
-                  counts.solves += c.solves;
-                  counts.iterations += c.iterations;
-                  counts.worst = std::max (counts.worst, c.worst);
-              }
-              return counts;
+              return takeNewtonCountsOf (model, { 1, 2, 4 });
+          } },
+        { "DiezelVH4",
+          [] (float rate) { return std::make_unique<Vantor::DiezelVH4> (rate); },
+          176400.0f,
+          {},
+          1,
+          4.0 * 463.0 * 0.005,
+          2,
+          [] (::AudioProcessorLite<double>& w)
+          {
+              auto& model = static_cast<Vantor::DiezelVH4&> (w).getModel();
+              return takeNewtonCountsOf (model, { 0, 1, 2 });
           } },
         { "BognerUberschall",
           [] (float rate) { return std::make_unique<Vantor::BognerUberschall> (rate); },
@@ -102,6 +125,18 @@ inline const std::vector<AmpModelRow>& ampModelRows()
           {
               const auto c = static_cast<Vantor::BrannochReravuZoduzirir&> (w).getModel().takeSolverCounts();
               return NewtonCounts{ c.solves, c.iterations, c.worst };
+          } },
+        { "MesaTripleCrown",
+          [] (float rate) { return std::make_unique<Vantor::MesaTripleCrown> (rate); },
+          176400.0f,
+          { { 19, 0.266f } },
+          1,
+          4.0 * 475.0 * 0.02,
+          2,
+          [] (::AudioProcessorLite<double>& w)
+          {
+              auto& model = static_cast<Vantor::MesaTripleCrown&> (w).getModel();
+              return takeNewtonCountsOf (model, { 1, 2 });
           } },
     };
     return rows;

@@ -1,9 +1,11 @@
 #pragma once
 
 // What the amp models' own tests share: the synthetic DI at the models' native rate, a render in blocks into a
-// separate buffer, and an exact comparison.
+// separate buffer, an exact comparison, and the empty-block and in-place checks.
 
 #include "SyntheticGuitarDI.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -36,6 +38,26 @@ std::vector<double> renderAmpModel (Model& model, const std::vector<double>& inp
 inline bool identicalSamples (const std::vector<double>& a, const std::vector<double>& b)
 {
     return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0;
+}
+
+/** Three fresh models a, b, c: a block of 0 (or fewer) samples on a writes nothing and changes no state, and c
+    processing in place renders what b renders into a separate buffer. */
+template <typename Model>
+void checkEmptyBlocksAndInPlace (Model& a, Model& b, Model& c, const std::vector<double>& input)
+{
+    const std::vector<double> reference = renderAmpModel (b, input);
+    double sentinel[2] = { 123.0, 456.0 };
+    a.processMono (sentinel, sentinel, 0);
+    a.processMono (sentinel, sentinel, -5);
+    EXPECT_EQ (sentinel[0], 123.0);
+    EXPECT_EQ (sentinel[1], 456.0);
+    EXPECT_TRUE (identicalSamples (renderAmpModel (a, input), reference));
+
+    std::vector<double> inPlace (input);
+    for (size_t p = 0; p < inPlace.size(); p += 512)
+        c.processMono (inPlace.data() + p, inPlace.data() + p,
+                       static_cast<int> (std::min<size_t> (512, inPlace.size() - p)));
+    EXPECT_TRUE (identicalSamples (inPlace, reference));
 }
 
 } // namespace tessivar::test

@@ -314,22 +314,7 @@ TEST (Peavey5150II, EmptyBlocksInPlaceAndBadInput)
 {
     const std::vector<double> input = ampGuitar (0.05, 1.0);
     Peavey5150II a (nativeRate), b (nativeRate), c (nativeRate);
-    const std::vector<double> reference = renderAmpModel (b, input);
-
-    // A block of 0 (or fewer) samples writes nothing and changes no state.
-    double sentinel[2] = { 123.0, 456.0 };
-    a.processMono (sentinel, sentinel, 0);
-    a.processMono (sentinel, sentinel, -5);
-    EXPECT_EQ (sentinel[0], 123.0);
-    EXPECT_EQ (sentinel[1], 456.0);
-    EXPECT_TRUE (identicalSamples (renderAmpModel (a, input), reference));
-
-    // In place equals separate buffers.
-    std::vector<double> inPlace (input);
-    for (size_t p = 0; p < inPlace.size(); p += 512)
-        c.processMono (inPlace.data() + p, inPlace.data() + p,
-                       static_cast<int> (std::min<size_t> (512, inPlace.size() - p)));
-    EXPECT_TRUE (identicalSamples (inPlace, reference));
+    tessivar::test::checkEmptyBlocksAndInPlace (a, b, c, input);
 
     // +-1000 V stays finite; NaN knobs stay finite.
     Peavey5150II d (nativeRate);

@@ -58,15 +58,7 @@ std::string peavey5150IIDump (const Model& m)
         .add ("stage7", cathodyneDump (m.getStage7()))
         .add ("stage8", triodeDump (m.getStage8()));
 
-    JsonObject result;
-    result.add ("rate", static_cast<double> (m.getSampleRate()))
-        .add ("mode", static_cast<int> (m.getProcessingMode()))
-        .add ("channel", m.getChannel())
-        .add ("outputGain", m.getOutputGain())
-        .add ("filters", filters)
-        .add ("stages", stages)
-        .add ("power", powerDump (m.getPowerStage()));
-    return dumpWithRecords (m, result);
+    return modelDumpText (m, "", filters, stages);
 }
 } // namespace
 

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -96,11 +97,12 @@ JsonObject filterDump (const char* className, const Filter& filter, int order, d
     return result;
 }
 
+/** A factorized filter: its arrays (with its Zs unless hasZs is false), knobs and the factorizer's state. */
 template <typename Factorizer>
-JsonObject factorizedDump (const char* className, const Factorizer& factorizer, int order, double zs)
+JsonObject factorizedDump (const char* className, const Factorizer& factorizer, int order, double zs, bool hasZs = true)
 {
     const auto& filter = *factorizer.getFilter();
-    JsonObject result = filterDump (className, filter, order, zs, true);
+    JsonObject result = filterDump (className, filter, order, zs, hasZs);
     std::vector<double> knobs;
     for (int k = 0; k < filter.getNumParameters(); ++k)
         knobs.push_back (filter.getParameter (k));
@@ -177,8 +179,8 @@ inline JsonObject powerDump (const VantorLib::ParametricPushPullPentodeCoupledSt
         .add ("type", static_cast<int> (p.selectedType.load()))
         .add ("rate", p.getSampleRate());
     JsonObject curves;
-    const char* names[] = { "el34", "gc6l6", "kt88" };
-    for (int type = 0; type < 3; ++type)
+    const char* names[] = { "el34", "gc6l6", "kt88", "kt77" };
+    for (int type = 0; type < 4 && p.getPair (type)->hasPlateVoltageTables(); ++type)
     {
         const auto* pair = p.getPair (type);
         JsonObject sides;
@@ -206,10 +208,11 @@ inline JsonObject cathodyneDump (const VantorLib::CathodyneStage& s)
     return result;
 }
 
-/** The dump's text: the records of the model (an array of objects) first, then the members given. */
-inline std::string dumpWithRecords (const VantorLib::AudioProcessorLite<double>& m, const JsonObject& members)
+/** The records of a lite processor (a model or its wrapper) as a JSON array of {index, value, default, name}. */
+template <typename Processor>
+std::string recordsText (const Processor& m)
 {
-    std::string recordsText = "[";
+    std::string text = "[";
     for (int i = 0; i < m.getNumParameters(); ++i)
     {
         const auto* r = m.getParameterRecord (i);
@@ -219,19 +222,39 @@ inline std::string dumpWithRecords (const VantorLib::AudioProcessorLite<double>&
             .add ("default", static_cast<double> (r->defaultValue));
         if (r->name != nullptr)
             record.add ("name", r->name);
-        recordsText += (i == 0 ? "" : ",") + record.text();
+        text += (i == 0 ? "" : ",") + record.text();
     }
-    recordsText += "]";
+    return text + "]";
+}
 
-    return "{\"records\": " + recordsText + ", " + members.text().substr (1);
+/** The dump's text: the records of the model (an array of objects) first, then the members given. */
+inline std::string dumpWithRecords (const VantorLib::AudioProcessorLite<double>& m, const JsonObject& members)
+{
+    return "{\"records\": " + recordsText (m) + ", " + members.text().substr (1);
+}
+
+/** The dump's text of an amp model: its records, then extraMembers (text of members, each followed by ", "), then
+    the model's rate, mode, channel and output gain, its filters, stages and power stage. */
+template <typename Model>
+std::string modelDumpText (const Model& m, const std::string& extraMembers, const JsonObject& filters,
+                           const JsonObject& stages)
+{
+    JsonObject result;
+    result.add ("rate", static_cast<double> (m.getSampleRate()))
+        .add ("mode", static_cast<int> (m.getProcessingMode()))
+        .add ("channel", m.getChannel())
+        .add ("outputGain", m.getOutputGain())
+        .add ("filters", filters)
+        .add ("stages", stages)
+        .add ("power", powerDump (m.getPowerStage()));
+    return "{\"records\": " + recordsText (m) + ", " + extraMembers + result.text().substr (1);
 }
 
 /** probe model NAME [--set i=v]... [--events F] [--block N] [--dump F] [--dump-after F] in.wav out.wav through the
-    wrapper; dump (const Model&) gives the dump's text. */
+    wrapper; dump (const Model&) or dump (const Wrapper&) gives the dump's text. */
 template <typename Wrapper, typename Dump>
 int runAmpModel (const std::vector<std::string>& arguments, const char* name, Dump dump)
 {
-
     std::vector<std::pair<int, float>> sets;
     std::vector<std::string> rest;
     for (size_t i = 1; i < arguments.size(); ++i)
@@ -264,7 +287,10 @@ int runAmpModel (const std::vector<std::string>& arguments, const char* name, Du
         if (!options.has (option))
             return;
         std::ofstream file (options.text (option), std::ios::binary);
-        file << dump (wrapper.getModel()) << "\n";
+        if constexpr (std::is_invocable_v<Dump, const Wrapper&>)
+            file << dump (wrapper) << "\n";
+        else
+            file << dump (wrapper.getModel()) << "\n";
         if (!file)
             throw ProbeError ("cannot write " + options.text (option));
     };

@@ -177,7 +177,15 @@ const std::vector<Command>& commands()
           "set\n"
           "      to the file's rate (--direct: built at the file's rate); --dump and --dump-after write the model as\n"
           "      JSON before and after the render; --trace writes a CSV line per sample (solver iterations, failures,\n"
-          "      the lead core's lane hand-over)",
+          "      the lead core's lane hand-over)\n"
+          "  model DiezelVH4 [--set i=v]... [--events F] [--block N] [--dump F] [--dump-after F] in.wav out.wav\n"
+          "      the same through the wrapped VH4 amp head; the dump adds the wrapper's records, each glide's knob,\n"
+          "      target, pending target, active flag, step interval and step counter, the follower pairs and\n"
+          "      the channel\n"
+          "  model MesaTripleCrown [--set i=v]... [--events F] [--block N] [--dump F] [--dump-after F] in.wav "
+          "out.wav\n"
+          "      the same through the wrapped Triple Crown amp head; the dump adds the drive and both channels'\n"
+          "      interstage, tone-stack and power-amp factorizers",
           runModelCommand },
         { "factorize",
           "JSON\n"

@@ -66,6 +66,10 @@ int runAmpModelCommand (const std::vector<std::string>& arguments);
 int runUberschallModelCommand (const std::vector<std::string>& arguments);
 /** probe model BrannochReravuZoduzirir (BrannochReravuZoduzirirModelCommand.cpp). */
 int runBrannochReravuZoduzirirModelCommand (const std::vector<std::string>& arguments);
+/** probe model DiezelVH4 (DiezelVH4ModelCommand.cpp). */
+int runDiezelVH4ModelCommand (const std::vector<std::string>& arguments);
+/** probe model MesaTripleCrown (MesaTripleCrownModelCommand.cpp). */
+int runMesaTripleCrownModelCommand (const std::vector<std::string>& arguments);
 
 // The filter factorizer: FactorizeCommand.cpp
 int runFactorizeCommand (const std::vector<std::string>& arguments);

@@ -188,7 +188,8 @@ int runEqualiser (const std::vector<std::string>& arguments)
 int runModelCommand (const std::vector<std::string>& arguments)
 {
     if (arguments.empty())
-        throw ProbeError ("probe model NAME ...: name the model (eq, fuzz, Peavey5150II, BognerUberschall)");
+        throw ProbeError ("probe model NAME ...: name the model (eq, fuzz, Peavey5150II, BognerUberschall, DiezelVH4, "
+                          "MesaTripleCrown)");
     const std::vector<std::string> rest (arguments.begin() + 1, arguments.end());
     if (arguments[0] == "eq")
         return runEqualiser (rest);
@@ -200,8 +201,13 @@ int runModelCommand (const std::vector<std::string>& arguments)
         return runUberschallModelCommand (arguments);
     if (arguments[0] == "BrannochReravuZoduzirir")
         return runBrannochReravuZoduzirirModelCommand (arguments);
-    throw ProbeError ("no model named '" + arguments[0]
-                      + "' (eq, fuzz, Peavey5150II, BognerUberschall, BrannochReravuZoduzirir)");
+    if (arguments[0] == "DiezelVH4")
+        return runDiezelVH4ModelCommand (arguments);
+    if (arguments[0] == "MesaTripleCrown")
+        return runMesaTripleCrownModelCommand (arguments);
+    throw ProbeError ("no model named '" + arguments[0] +
+                      "' (eq, fuzz, Peavey5150II, BognerUberschall, BrannochReravuZoduzirir, DiezelVH4, "
+                      "MesaTripleCrown)");
 }
 
 } // namespace probe

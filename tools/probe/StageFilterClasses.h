@@ -76,6 +76,8 @@ void addBrannochReravuZoduzirirStageFilters (std::vector<StageFilterClass>& tabl
 void addDiezelVH4StageFilters (std::vector<StageFilterClass>& table);
 /** The SVT model's classes (AmpegSVTStageFilters.cpp). */
 void addAmpegSVTStageFilters (std::vector<StageFilterClass>& table);
+/** The Triple Crown model's classes (MesaTripleCrownStageFilters.cpp). */
+void addMesaTripleCrownStageFilters (std::vector<StageFilterClass>& table);
 
 //======================================================================================================================
 // Adapters for the model files.

@@ -26,6 +26,7 @@ const std::vector<StageFilterClass>& stageFilterClasses()
         addBrannochReravuZoduzirirStageFilters (classes);
         addDiezelVH4StageFilters (classes);
         addAmpegSVTStageFilters (classes);
+        addMesaTripleCrownStageFilters (classes);
         return classes;
     }();
     return table;

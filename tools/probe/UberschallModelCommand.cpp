@@ -73,15 +73,7 @@ std::string uberschallDump (const VantorLib::Uberschall& m)
                        std::vector<double>{ pi.getDCBlocker().previousInput, pi.getDCBlocker().previousOutput });
     stages.add ("follower", follower).add ("phaseInverter", phaseInverter);
 
-    JsonObject result;
-    result.add ("rate", static_cast<double> (m.getSampleRate()))
-        .add ("mode", static_cast<int> (m.getProcessingMode()))
-        .add ("channel", m.getChannel())
-        .add ("outputGain", m.getOutputGain())
-        .add ("filters", filters)
-        .add ("stages", stages)
-        .add ("power", ampmodel::powerDump (m.getPowerStage()));
-    return ampmodel::dumpWithRecords (m, result);
+    return ampmodel::modelDumpText (m, "", filters, stages);
 }
 } // namespace
 

@@ -103,6 +103,8 @@ public:
     F* getFilter() const noexcept { return filter; }
     bool isSmoothing() const noexcept { return active; }
     int getInterval() const noexcept { return interval; }
+    /** The samples processed while a run was active (the step clock). */
+    std::uint64_t getCounter() const noexcept { return counter; }
 
     static constexpr float tolerance = 0.001f;
     static constexpr float step = 0.01f;

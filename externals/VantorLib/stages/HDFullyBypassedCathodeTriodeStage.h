@@ -52,6 +52,9 @@ public:
     /** The node voltages a reset returns to (a model's published idle state, say); takes effect at resetMemory. */
     void setInitialNodeVoltages (const NodeVoltages& voltages) noexcept { initialNodeVoltages = voltages; }
 
+    /** Replaces the output scale (a model whose next stage takes the unscaled output node sets 1). */
+    void setOutputScale (double scale) noexcept { outputScale = scale; }
+
     const TriodeModel& getModel() const noexcept { return model; }
     double getSampleRate() const noexcept { return sampleRate; }
     double getOutputImpedance() const noexcept { return outputImpedance; }

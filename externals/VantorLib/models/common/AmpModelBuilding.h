@@ -3,6 +3,7 @@
 #include "VantorLib/filters/FilterFactorizerWrapper.h"
 #include "VantorLib/stages/ParametricPushPullPentodeCoupledStages.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -41,15 +42,16 @@ struct PentodeCurveSide
             static_cast<std::int32_t> (std::size (ns::type##_plate_voltage_##side##_x))                                \
     }
 
-/** Loads the curves of the pairs of types 0 (EL34), 1 (6L6) and 2 (KT88), sides[type][0 push, 1 pull]: per type the
-    grid current of push then pull, then the screen current, then the plate voltage. Allocates: construction only. */
-inline void loadPentodeCurveTables (ParametricPushPullPentodeCoupledStages& power,
-                                    const PentodeCurveSide (&sides)[3][2])
+/** Loads the curves of the pairs of types 0 .. N - 1 in PentodeType order (EL34, 6L6, KT88, KT77, ...),
+    sides[type][0 push, 1 pull]: per type the grid current of push then pull, then the screen current, then the plate
+    voltage. Each stage copies its tables. Allocates: construction only. */
+template <std::size_t N>
+void loadPentodeCurveTables (ParametricPushPullPentodeCoupledStages& power, const PentodeCurveSide (&sides)[N][2])
 {
-    const int types[3] = { PentodeType::EL34, PentodeType::GC6L6, PentodeType::KT88 };
-    for (int t = 0; t < 3; ++t)
+    static_assert (N <= static_cast<std::size_t> (PentodeType::count));
+    for (int t = 0; t < static_cast<int> (N); ++t)
     {
-        PushPullPentodeCoupledStages& pair = *power.getPair (types[t]);
+        PushPullPentodeCoupledStages& pair = *power.getPair (t);
         PushPullPentodeStage* stages[2] = { &pair.getPushStage(), &pair.getPullStage() };
         for (int s = 0; s < 2; ++s)
             stages[s]->initGridCurrentInterpolator (sides[t][s].gridX, sides[t][s].gridY, sides[t][s].gridCount);
