@@ -48,7 +48,7 @@ inline std::pair<int, float> assignment (const std::string& text)
     if (equals == std::string::npos || equals == 0)
         throw ProbeError ("--set needs index=value, got '" + text + "'");
     const double index = parseNumber (text.substr (0, equals), "--set index");
-    if (!(index == std::floor (index) && std::abs (index) < 1e6))
+    if (!(index == std::floor (index) && std::abs (index) <= 2147483647.0))
         throw ProbeError ("--set index must be an integer, got '" + text + "'");
     return { static_cast<int> (index), static_cast<float> (parseNumber (text.substr (equals + 1), "--set value")) };
 }
@@ -252,6 +252,36 @@ std::string modelDumpText (const Model& m, const std::string& extraMembers, cons
 
 /** probe model NAME [--set i=v]... [--events F] [--block N] [--dump F] [--dump-after F] in.wav out.wav through the
     wrapper; dump (const Model&) or dump (const Wrapper&) gives the dump's text. */
+/** Writes a mono render as a WAV at the given rate and prints its summary as JSON: ok, model, rate, frames, the extra
+    counts, finite and peakOut. Returns the command's exit status. */
+template <typename Rate>
+int writeRender (const std::string& path, Rate sampleRate, const std::vector<double>& samples, const std::string& name,
+                 const std::vector<std::pair<std::string, int>>& extraCounts = {})
+{
+    Audio output;
+    output.sampleRate = sampleRate;
+    output.samples.push_back (samples);
+    writeWavOrThrow (path, output);
+
+    double peak = 0.0;
+    bool finite = true;
+    for (double y : samples)
+    {
+        peak = std::max (peak, std::abs (y));
+        finite = finite && std::isfinite (y);
+    }
+    JsonObject result;
+    result.add ("ok", true)
+        .add ("model", name)
+        .add ("rate", static_cast<double> (sampleRate))
+        .add ("frames", static_cast<int> (samples.size()));
+    for (const auto& [key, count] : extraCounts)
+        result.add (key, count);
+    result.add ("finite", finite).add ("peakOut", peak);
+    std::printf ("%s\n", result.text().c_str());
+    return 0;
+}
+
 template <typename Wrapper, typename Dump>
 int runAmpModel (const std::vector<std::string>& arguments, const char* name, Dump dump)
 {
@@ -316,28 +346,7 @@ int runAmpModel (const std::vector<std::string>& arguments, const char* name, Du
 
     writeDump ("dump-after");
 
-    Audio output;
-    output.sampleRate = input.sampleRate;
-    output.samples.push_back (samples);
-    writeWavOrThrow (paths[1], output);
-
-    double peak = 0.0;
-    bool finite = true;
-    for (double y : samples)
-    {
-        peak = std::max (peak, std::abs (y));
-        finite = finite && std::isfinite (y);
-    }
-    JsonObject result;
-    result.add ("ok", true)
-        .add ("model", name)
-        .add ("rate", static_cast<double> (input.sampleRate))
-        .add ("frames", static_cast<int> (samples.size()))
-        .add ("events", static_cast<int> (events.size()))
-        .add ("finite", finite)
-        .add ("peakOut", peak);
-    std::printf ("%s\n", result.text().c_str());
-    return 0;
+    return writeRender (paths[1], input.sampleRate, samples, name, { { "events", static_cast<int> (events.size()) } });
 }
 
 } // namespace probe::ampmodel

@@ -4,6 +4,7 @@
 // before the render, --dump-after after it; --trace writes one CSV line per sample with the solvers' iterations and
 // failures and the lead core's lane hand-over.
 
+#include "AmpModelProbe.h"
 #include "Commands.h"
 #include "Json.h"
 #include "PositionalArguments.h"
@@ -25,18 +26,6 @@ using PurpleModel = VantorLib::BrannochReravuZoduzirir;
 std::vector<double> doubles (const double* array, int count)
 {
     return std::vector<double> (array, array + count);
-}
-
-/** "i=v": an integer index (any, the wrapper ignores those outside the model) and a value, NaN included. */
-std::pair<int, float> purpleAssignment (const std::string& text)
-{
-    const size_t at = text.find ('=');
-    if (at == std::string::npos || at == 0)
-        throw ProbeError ("--set needs index=value, got '" + text + "'");
-    const double index = parseNumber (text.substr (0, at), "--set index");
-    if (!(std::floor (index) == index && std::abs (index) <= 2147483647.0))
-        throw ProbeError ("--set needs an integer index=value, got '" + text + "'");
-    return { static_cast<int> (index), static_cast<float> (parseNumber (text.substr (at + 1), "--set value")) };
 }
 
 template <typename Filter>
@@ -211,7 +200,7 @@ int runBrannochReravuZoduzirirModelCommand (const std::vector<std::string>& argu
         {
             if (i + 1 >= arguments.size())
                 throw ProbeError ("--set needs index=value");
-            sets.push_back (purpleAssignment (arguments[++i]));
+            sets.push_back (ampmodel::assignment (arguments[++i]));
         }
         else if (arguments[i] == "--direct")
             direct = true;
@@ -271,27 +260,7 @@ int runBrannochReravuZoduzirirModelCommand (const std::vector<std::string>& argu
     if (options.has ("dump-after"))
         writeText (options.text ("dump-after"), purpleDump (model));
 
-    Audio output;
-    output.sampleRate = input.sampleRate;
-    output.samples.push_back (samples);
-    writeWavOrThrow (paths[1], output);
-
-    double peak = 0.0;
-    bool finite = true;
-    for (double y : samples)
-    {
-        peak = std::max (peak, std::abs (y));
-        finite = finite && std::isfinite (y);
-    }
-    JsonObject result;
-    result.add ("ok", true)
-        .add ("model", "BrannochReravuZoduzirir")
-        .add ("rate", static_cast<double> (input.sampleRate))
-        .add ("frames", total)
-        .add ("finite", finite)
-        .add ("peakOut", peak);
-    std::printf ("%s\n", result.text().c_str());
-    return 0;
+    return ampmodel::writeRender (paths[1], input.sampleRate, samples, "BrannochReravuZoduzirir");
 }
 
 } // namespace probe
