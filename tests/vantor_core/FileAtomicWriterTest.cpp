@@ -216,7 +216,12 @@ TEST_F (FileAtomicWriter, TheNextSaveRemovesWhatKilledSavesLeft)
         if (child == 0)
             for (;;)
                 (void)AtomicFileWriter::replaceWithData (fileAt (path), replacement.data(), 4 << 20);
-        ::usleep (std::uniform_int_distribution<useconds_t> (1000, 30000) (random));
+        // Kill the child while one of its saves is under way: wait until its temporary file shows (a loaded
+        // machine may take long to start it), then a little longer, at random.
+        const std::string childPrefix = ".large.bank.tmp-" + std::to_string (child) + "-";
+        for (int wait = 0; wait < 100000 && namesStartingWith (folder.path(), childPrefix).empty(); ++wait)
+            ::usleep (100);
+        ::usleep (std::uniform_int_distribution<useconds_t> (0, 3000) (random));
         ::kill (child, SIGKILL);
         int status = 0;
         ::waitpid (child, &status, 0);
