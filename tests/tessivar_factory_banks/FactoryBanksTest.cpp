@@ -1,6 +1,9 @@
 #include "FactoryBanks/FactoryBanks.h"
 
 #include "ImpulseResponses.h"
+#include "vantor_components/descriptors/ApplicationDescriptor.h"
+#include "vantor_components/parameters/Range.h"
+#include "vantor_components/programs/ProgramBank.h"
 #include "vantor_core/json/JSONParser.h"
 #include "vantor_core/json/JSONSerializer.h"
 
@@ -309,6 +312,61 @@ TEST (FactoryBankTexts, SelectorsCabinetFilesAndLocksFollowTheOldLayout)
     }
     EXPECT_EQ (bank3FilesOnB, 43);
     EXPECT_EQ (bank3BuiltInOnB, 7);
+}
+
+TEST (FactoryBankTexts, TheBankReaderTakesEveryProgramWithItsValues)
+{
+    // A prototype with the stored parameters at their indices and the four metadata keys of the files.
+    Vantor::Program prototype ("Default", 287, "Tessivar");
+    for (const LayoutRow& row : oldLayout())
+        prototype.registerParameter (row.index, Vantor::String (row.identifier), 0.5f, Vantor::linearRange (0.0f, 1.0f),
+                                     Vantor::String(), false, 1);
+    prototype.registerMetadata ("IRPathA", Variant (Vantor::String ("")));
+    prototype.registerMetadata ("IRPathB", Variant (Vantor::String ("")));
+    prototype.registerMetadata ("AmpCabinetALocked", Variant (true));
+    prototype.registerMetadata ("AmpCabinetBLocked", Variant (true));
+    Vantor::ApplicationDescriptor descriptor (false);
+    descriptor.setName ("Tessivar");
+    descriptor.setInternalName ("Tessivar");
+    descriptor.setNumParameters (287);
+
+    for (int b = 0; b < FactoryBanks::numBanks; ++b)
+    {
+        const ExpectedBank& expected = expectedBanks()[static_cast<size_t> (b)];
+        SCOPED_TRACE (expected.name);
+        const Variant root = parse (FactoryBanks::banks[b]);
+        Vantor::ProgramBank bank ("Default", prototype, &descriptor);
+        const Vantor::Result result = bank.fromJSON (root);
+        ASSERT_TRUE (result.isOk()) << result.getMessage().toStdString();
+        EXPECT_EQ (bank.getName().toStdString(), expected.name);
+        EXPECT_EQ (bank.getVersion(), 0);
+        EXPECT_TRUE (bank.isReadOnly());
+        EXPECT_EQ (bank.getDefaultProgramIndex(), 0);
+        ASSERT_EQ (bank.size(), expected.numPrograms);
+
+        const Vantor::Array<Variant>& programs = root.objectValue().get ("Programs").arrayValue();
+        for (int p = 0; p < bank.size(); ++p)
+        {
+            const Vantor::Program& program = bank.getProgram (p);
+            EXPECT_EQ (program.getName().toStdString(), stringAt (programs[p], "Name"));
+            EXPECT_TRUE (program.isReadOnly());
+            EXPECT_EQ (program.getBankVersion(), 0);
+            const Vantor::Array<Variant>& stored = programs[p].objectValue().get ("Parameters").arrayValue();
+            for (int k = 0; k < stored.getSize(); ++k)
+            {
+                const Variant& value = stored[k].objectValue().getVariantAt (0);
+                const LayoutRow& row = oldLayout()[static_cast<size_t> (k)];
+                ASSERT_EQ (program.getParameterValue (row.index),
+                           static_cast<float> (value.isInteger() ? value.intValue() : value.doubleValue()))
+                    << p << " " << row.identifier;
+            }
+            const Variant& metadata = programs[p].objectValue().get ("Metadata");
+            EXPECT_EQ (program.getMetadataValue ("IRPathA").stringValue().toStdString(),
+                       stringAt (metadata, "IRPathA"));
+            EXPECT_EQ (program.getMetadataValue ("AmpCabinetBLocked").boolValue(),
+                       metadata.objectValue().get ("AmpCabinetBLocked").boolValue());
+        }
+    }
 }
 
 } // namespace FactoryBanksTestFile
