@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -40,6 +39,15 @@ inline std::vector<std::vector<std::string>> readExpectedRows (const std::string
     return rows;
 }
 
+/** The text with every "Amp <n>A" (n from 1 to 6) made "Amp <n>B". */
+inline std::string toChainB (std::string text)
+{
+    for (size_t at = text.find ("Amp "); at != std::string::npos; at = text.find ("Amp ", at + 1))
+        if (at + 5 < text.size() && text[at + 4] >= '1' && text[at + 4] <= '6' && text[at + 5] == 'A')
+            text[at + 5] = 'B';
+    return text;
+}
+
 /** All 287 expected parameters by index: the 200 listed rows, and chain B (125-211) as chain A's rows 38-124 with
     "A" after the amplifier number replaced by "B" in both texts and the same default. */
 inline std::vector<ExpectedParameter> expectedParameters()
@@ -55,15 +63,12 @@ inline std::vector<ExpectedParameter> expectedParameters()
         parameters[static_cast<size_t> (index)] = { fields.at (1), fields.at (2),
                                                     std::strtof (fields.at (3).c_str(), nullptr) };
     }
-    const std::regex chainA ("Amp ([1-6])A");
     for (int index = 125; index <= 211; ++index)
     {
         if (listed[static_cast<size_t> (index)])
             throw std::runtime_error ("chain B row listed");
         const ExpectedParameter& a = parameters[static_cast<size_t> (index - 87)];
-        parameters[static_cast<size_t> (index)] = { std::regex_replace (a.identifier, chainA, "Amp $1B"),
-                                                    std::regex_replace (a.displayName, chainA, "Amp $1B"),
-                                                    a.defaultValue };
+        parameters[static_cast<size_t> (index)] = { toChainB (a.identifier), toChainB (a.displayName), a.defaultValue };
         listed[static_cast<size_t> (index)] = true;
     }
     for (int index = 0; index < 287; ++index)

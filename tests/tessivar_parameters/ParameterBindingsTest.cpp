@@ -13,7 +13,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -147,21 +146,26 @@ TEST (ParameterBindings, CabinetTablesBindTheProgramKeysOntoTheCabinetSimulatorK
     }
 }
 
-/** The module parameter a processor identifier stands for: the identifier without its chain letter. */
+/** The module parameter a processor identifier stands for: the identifier without its chain letter ("Amp 1A Gain" is
+    "Amp 1 Gain", "Amp A Model" "Amp Model", "OD1 Drive" "OD Drive", "Cab A2 Mic X" "Cab2 Mic X", "Cab A Level"
+    "Cab Level", "Cabs A Balance" "Balance"). */
 std::string moduleName (const std::string& identifier)
 {
-    static const std::vector<std::pair<std::regex, const char*>> rules = {
-        { std::regex ("^Amp ([1-6])[AB] "), "Amp $1 " },
-        { std::regex ("^Amp [AB] "), "Amp " },
-        { std::regex ("^OD1 "), "OD " },
-        { std::regex ("^Cab [AB]2 "), "Cab2 " },
-        { std::regex ("^Cab [AB] "), "Cab " },
-        { std::regex ("^Cabs [AB] Balance$"), "Balance" },
-    };
-    std::string name = identifier;
-    for (const auto& [pattern, replacement] : rules)
-        name = std::regex_replace (name, pattern, replacement);
-    return name;
+    const auto starts = [&] (const std::string& prefix) { return identifier.rfind (prefix, 0) == 0; };
+    const bool chainLetter = identifier.size() > 6 && (identifier[5] == 'A' || identifier[5] == 'B');
+    if (starts ("Amp ") && identifier[4] >= '1' && identifier[4] <= '6' && chainLetter)
+        return identifier.substr (0, 5) + identifier.substr (6); // "Amp 1A ..." -> "Amp 1 ..."
+    if (starts ("Amp A ") || starts ("Amp B "))
+        return "Amp " + identifier.substr (6);
+    if (starts ("OD1 "))
+        return "OD " + identifier.substr (4);
+    if (starts ("Cabs A Balance") || starts ("Cabs B Balance"))
+        return "Balance";
+    if ((starts ("Cab A2 ") || starts ("Cab B2 ")))
+        return "Cab2 " + identifier.substr (7);
+    if (starts ("Cab A ") || starts ("Cab B "))
+        return "Cab " + identifier.substr (6);
+    return identifier;
 }
 
 TEST (ParameterBindings, AmpAndCabinetIndicesReachTheModuleParametersOfTheSameName)
