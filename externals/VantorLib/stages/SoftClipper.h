@@ -52,6 +52,19 @@ struct SoftClipper
         mix = newMix;
     }
 
+    /** Symmetric limits +-L with the knees kept: the limits, their reciprocals (+-1/L) and the thresholds
+        (+-L times the knee of each side). L = 0 gives infinite reciprocals and thresholds of 0: every finite input
+        then maps to 0 (the curve's dry part aside). */
+    void setLimit (double limit) noexcept
+    {
+        upperLimit = limit;
+        lowerLimit = -limit;
+        upperLimitInverse = 1.0 / limit;
+        lowerLimitInverse = -1.0 / limit;
+        upperThreshold = limit * upperKnee;
+        lowerThreshold = -limit * lowerKnee;
+    }
+
     double process (double x) const noexcept
     {
         const double h = inputGain * x;
