@@ -9,7 +9,6 @@
 
 #include "AmpModelBench.h"
 
-#include <limits>
 #include <memory>
 
 namespace
@@ -43,15 +42,7 @@ void BM_AmpegSVT_DIPlus12dBFSAllKnobsAtOne (benchmark::State& state)
 void BM_AmpegSVT_NaNFirstSample (benchmark::State& state)
 {
     auto w = svtWrapper (false);
-    std::vector<double> x = ampDI (0.5, 1.0);
-    for (size_t p = 0; p < x.size(); p += ampBlock)
-        x[p] = std::numeric_limits<double>::quiet_NaN();
-    runAmpBlocks (state, x,
-                  [&] (double* b, int n)
-                  {
-                      w->processMono (b, b, n);
-                      w->resetMemory();
-                  });
+    runAmpNaNFirstSampleBlocks (state, *w);
 }
 
 /** Step k of the chain alone, on what it sees in the first case. */

@@ -70,8 +70,10 @@ TEST (AmpegSVT, DeviceSetGivesItsSpotValues)
 {
     namespace D = AmpegSVTTriodeModels;
     // The laws as written out, evaluated here independently of the library's implementations.
-    const auto e1Of = [] (double vgk, double vpk)
-    { return vpk / 630.0 * std::log1p (std::exp (630.0 * (1.0 / 94.08 + (vgk + 0.424) / std::sqrt (216.0 + vpk * vpk)))); };
+    const auto e1Of = [] (double vgk, double vpk) {
+        return vpk / 630.0 *
+               std::log1p (std::exp (630.0 * (1.0 / 94.08 + (vgk + 0.424) / std::sqrt (216.0 + vpk * vpk))));
+    };
     struct Plate
     {
         double vgk, vpk, milliamps;
@@ -86,8 +88,8 @@ TEST (AmpegSVT, DeviceSetGivesItsSpotValues)
     EXPECT_EQ (D::compositeModel().plateCurrentModel->calculatePlateCurrent (-3.0, 0.0, 0.0), 0.0);
     EXPECT_EQ (D::compositeModel().plateCurrentModel->calculatePlateCurrent (-400.0, 0.0, 100.0), 0.0);
 
-    for (const auto& [vgk, amps] : { std::pair{ 0.0, 12.092e-6 }, std::pair{ 1.0, 0.32630e-3 },
-                                     std::pair{ 2.0, 0.72712e-3 } })
+    for (const auto& [vgk, amps] :
+         { std::pair{ 0.0, 12.092e-6 }, std::pair{ 1.0, 0.32630e-3 }, std::pair{ 2.0, 0.72712e-3 } })
     {
         const double zoelzer = 3.263e-4 * std::pow (std::log1p (std::exp (11.99 * vgk)) / 11.99, 1.156);
         const double ig = D::compositeModel().gridCurrentModel->calculateGridCurrent (vgk, 0.0, 200.0);
@@ -168,10 +170,10 @@ TEST (AmpegSVT, SoftClipperCurveAndLimits)
 
 TEST (AmpegSVT, RecordsAndStateAfterConstruction)
 {
-    const char* names[AmpegSVT::numParameters] = { "Status",       "Channel",       "Ch1 Mode",   "Ch1 Gain",
+    const char* names[AmpegSVT::numParameters] = { "Status",        "Channel",        "Ch1 Mode",   "Ch1 Gain",
                                                    "Ch1 Ultra Low", "Ch1 Ultra High", "Ch1 Bass",   "Ch1 Mids",
-                                                   "Ch1 MidRange", "Ch1 Treble",     "Ch1 Volume", "Saturation",
-                                                   "Balance",      "Bias Main",      "Bias Push",  "Bias Pull",
+                                                   "Ch1 MidRange",  "Ch1 Treble",     "Ch1 Volume", "Saturation",
+                                                   "Balance",       "Bias Main",      "Bias Push",  "Bias Pull",
                                                    "Pentodes Type" };
     const float defaults[AmpegSVT::numParameters] = { 1.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 0.5f, 0.5f,
                                                       0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
@@ -180,8 +182,8 @@ TEST (AmpegSVT, RecordsAndStateAfterConstruction)
         float rate;
         int crossfade;
     };
-    for (const Rate r : { Rate{ 44100.0f, 441 }, Rate{ 48000.0f, 480 }, Rate{ 176400.0f, 1764 },
-                          Rate{ 192000.0f, 1920 } })
+    for (const Rate r :
+         { Rate{ 44100.0f, 441 }, Rate{ 48000.0f, 480 }, Rate{ 176400.0f, 1764 }, Rate{ 192000.0f, 1920 } })
     {
         SCOPED_TRACE (r.rate);
         const AmpegSVT m (r.rate);
@@ -205,14 +207,9 @@ TEST (AmpegSVT, RecordsAndStateAfterConstruction)
         EXPECT_EQ (g.ultraHighGain, 1.75);
         EXPECT_EQ (g.volume, 0.5);
         EXPECT_EQ (m.getUltraLowFilter().gain, 1.0f);
-        const SoftClipper& c = m.getSoftClipper();
-        const double clipper[16] = { c.upperKnee,        c.lowerKnee,         c.offset,           c.inputGain,
-                                     c.upperLimit,       c.lowerLimit,        c.upperKneeSquared, c.upperKneeTerm,
-                                     c.lowerKneeSquared, c.lowerKneeTerm,     c.upperLimitInverse,
-                                     c.lowerLimitInverse, c.upperThreshold,   c.lowerThreshold,   c.slope,
-                                     c.mix };
-        const double expected[16] = { 0.15,   0.15, 0.0, 1.0, 10.0, -10.0, 0.0225, 0.7, 0.0225, 0.7, 0.1, -0.1,
-                                      1.5,    -1.5, 1.0, 1.0 };
+        const auto clipper = m.getSoftClipper().values();
+        const double expected[16] = { 0.15,   0.15, 0.0, 1.0,  10.0, -10.0, 0.0225, 0.7,
+                                      0.0225, 0.7,  0.1, -0.1, 1.5,  -1.5,  1.0,    1.0 };
         for (int k = 0; k < 16; ++k)
             EXPECT_EQ (clipper[k], expected[k]) << k;
 

@@ -61,8 +61,8 @@ JsonObject svtBlockerDump (JsonObject result, const Stage& s)
 std::string svtModelDump (const Vantor::AmpegSVT& wrapper)
 {
     const SVT& m = wrapper.getModel();
-    const auto* interstage = static_cast<const VantorLib::AmpegSVTInterstage23Channel1*> (
-        m.getInterstageFilter().getFilter());
+    const auto* interstage =
+        static_cast<const VantorLib::AmpegSVTInterstage23Channel1*> (m.getInterstageFilter().getFilter());
     const auto* tonestack =
         static_cast<const VantorLib::AmpegSVTTonestackChannel1*> (m.getTonestackFilter().getFilter());
 
@@ -101,13 +101,8 @@ std::string svtModelDump (const Vantor::AmpegSVT& wrapper)
         .add ("ultraHighGain", g.ultraHighGain)
         .add ("ultraLowGain", g.ultraLowGain)
         .add ("modeGain", g.modeGain);
-    const auto& c = m.getSoftClipper();
-    const std::vector<double> clipper{ c.upperKnee,         c.lowerKnee,         c.offset,
-                                       c.inputGain,         c.upperLimit,        c.lowerLimit,
-                                       c.upperKneeSquared,  c.upperKneeTerm,     c.lowerKneeSquared,
-                                       c.lowerKneeTerm,     c.upperLimitInverse, c.lowerLimitInverse,
-                                       c.upperThreshold,    c.lowerThreshold,    c.slope,
-                                       c.mix };
+    const auto clipperValues = m.getSoftClipper().values();
+    const std::vector<double> clipper (clipperValues.begin(), clipperValues.end());
     JsonObject extra;
     extra.add ("gains", gains)
         .add ("clipper", clipper)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace VantorLib
 {
 
@@ -63,6 +65,27 @@ struct SoftClipper
         lowerLimitInverse = -1.0 / limit;
         upperThreshold = limit * upperKnee;
         lowerThreshold = -limit * lowerKnee;
+    }
+
+    /** The sixteen doubles in their order. */
+    std::array<double, 16> values() const noexcept
+    {
+        return { upperKnee,
+                 lowerKnee,
+                 offset,
+                 inputGain,
+                 upperLimit,
+                 lowerLimit,
+                 upperKneeSquared,
+                 upperKneeTerm,
+                 lowerKneeSquared,
+                 lowerKneeTerm,
+                 upperLimitInverse,
+                 lowerLimitInverse,
+                 upperThreshold,
+                 lowerThreshold,
+                 slope,
+                 mix };
     }
 
     double process (double x) const noexcept

@@ -12,17 +12,17 @@ namespace VantorLib
 namespace
 {
 const AmpModelFrame::ParameterRow ampegSVTParameterTable[AmpegSVT::numParameters] = {
-    { "Status", 1.0f },      { "Channel", 0.0f },        { "Ch1 Mode", 0.0f },   { "Ch1 Gain", 0.5f },
+    { "Status", 1.0f },        { "Channel", 0.0f },        { "Ch1 Mode", 0.0f },   { "Ch1 Gain", 0.5f },
     { "Ch1 Ultra Low", 0.0f }, { "Ch1 Ultra High", 0.0f }, { "Ch1 Bass", 0.5f },   { "Ch1 Mids", 0.5f },
-    { "Ch1 MidRange", 0.5f }, { "Ch1 Treble", 0.5f },     { "Ch1 Volume", 0.5f }, { "Saturation", 0.5f },
-    { "Balance", 0.5f },     { "Bias Main", 0.5f },      { "Bias Push", 0.5f },  { "Bias Pull", 0.5f },
+    { "Ch1 MidRange", 0.5f },  { "Ch1 Treble", 0.5f },     { "Ch1 Volume", 0.5f }, { "Saturation", 0.5f },
+    { "Balance", 0.5f },       { "Bias Main", 0.5f },      { "Bias Push", 0.5f },  { "Bias Pull", 0.5f },
     { "Pentodes Type", 0.5f },
 };
 
 /** The cathode-follower pair, gain triode then follower (CoupledStagesComponents order). */
-constexpr CoupledStagesComponents svtFollowerPairRow{ 367.0, 50000.0, 220000.0, 3300.0,   1e7,  1e12,     0.0,
-                                                      0.0,   0.0,     0.0,      367.0,    220000.0, 0.0,  47000.0,
-                                                      1e12,  100000.0, 0.0,     0.0,      0.0,      0.0 };
+constexpr CoupledStagesComponents svtFollowerPairRow{ 367.0, 50000.0,  220000.0, 3300.0, 1e7,      1e12, 0.0,
+                                                      0.0,   0.0,      0.0,      367.0,  220000.0, 0.0,  47000.0,
+                                                      1e12,  100000.0, 0.0,      0.0,    0.0,      0.0 };
 /** The triode stage: B+ 367, grid 300 k, plate 47 k, cathode 1.5 k unbypassed, load 500 k. */
 constexpr UnbypassedCathodeTriodeStageComponents svtTriodeRow{ 367.0, 300000.0, 47000.0, 1500.0, 500000.0,
                                                                1e12,  0.0,      1e-6,    0.0 };
@@ -36,12 +36,12 @@ constexpr double svtInitialMainBias = -45.0; // volts, until "Bias Main" is appl
 constexpr double svtInputSourceResistance = 5000.0;
 
 /** The Ultra Low boost's gain, 10^0.15 (+3 dB) or 10^0 = 1, in single precision. */
-float ultraLowBoost (bool on) noexcept
+float svtUltraLowBoost (bool on) noexcept
 {
     return std::pow (10.0f, on ? 0.15f : 0.0f);
 }
 
-void designPeaking (VicanekFilter<double>& f, float frequency, float q, float gain) noexcept
+void setSvtPeaking (VicanekFilter<double>& f, float frequency, float q, float gain) noexcept
 {
     f.kind = VicanekFilter<double>::peaking;
     f.frequency = frequency;
@@ -89,15 +89,15 @@ AmpegSVT::AmpegSVT (float initialSampleRate) : AmpModelFrame (initialSampleRate,
         f.sampleRate = filterRate;
         f.updateCoefficients();
     }
-    designPeaking (ultraLowFilter, 50.0f, 0.7f, ultraLowBoost (true));
+    setSvtPeaking (ultraLowFilter, 50.0f, 0.7f, svtUltraLowBoost (true));
     ultraLowFilter.sampleRate = filterRate;
     ultraLowFilter.updateCoefficients();
 
     const TriodeModel& composite = AmpegSVTTriodeModels::compositeModel();
-    cathodeFollowerStage = std::make_unique<CathodeFollowerUnbypassedCathodeInputStage> (composite, svtFollowerPairRow,
-                                                                                         rate, false);
-    triodeStage = std::make_unique<UnbypassedCathodeTriodeStage> (composite, svtTriodeRow,
-                                                                  UnbypassedCathodeTriodeStage::OutputNode::Plate, rate);
+    cathodeFollowerStage =
+        std::make_unique<CathodeFollowerUnbypassedCathodeInputStage> (composite, svtFollowerPairRow, rate, false);
+    triodeStage = std::make_unique<UnbypassedCathodeTriodeStage> (
+        composite, svtTriodeRow, UnbypassedCathodeTriodeStage::OutputNode::Plate, rate);
     cathodyneStage =
         std::make_unique<CathodyneStage> (composite, svtCathodyneRow, CathodyneStage::OutputNode::Cathode, rate);
     powerStage = std::make_unique<ParametricPushPullPentodeCoupledStages> (
@@ -119,8 +119,8 @@ AmpegSVT::AmpegSVT (float initialSampleRate) : AmpModelFrame (initialSampleRate,
         new AmpegSVTTonestackChannel1 (filterRate, triodeStage->getOutputImpedance()));
 
     // The block filters' voicing, at the model's rate.
-    designPeaking (blockFilters[0], 400.0f, 4.2f, 2.1877615f);
-    designPeaking (blockFilters[1], 1775.0f, 0.8f, 0.35481337f);
+    setSvtPeaking (blockFilters[0], 400.0f, 4.2f, 2.1877615f);
+    setSvtPeaking (blockFilters[1], 1775.0f, 0.8f, 0.35481337f);
     designVicanekFilters (filterRate);
 
     // The channel selector starts at 0 (the frame's initial channel).
@@ -263,7 +263,7 @@ void AmpegSVT::applySetting (int setting, float v) noexcept
         // Positions 1 and 2 act; any other reading (outside 0 .. 2, NaN) acts as position 0.
         const std::optional<int> n = readPosition (v, 3);
         ultraLowGain = n == 1 ? 0.65 : 1.0;
-        ultraLowFilter.gain = ultraLowBoost (n == 2);
+        ultraLowFilter.gain = svtUltraLowBoost (n == 2);
         ultraLowFilter.updateCoefficients();
         break;
     }

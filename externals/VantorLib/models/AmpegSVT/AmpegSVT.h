@@ -166,10 +166,9 @@ private:
 
     // The audio thread's own copy of the "Ch1 Mode" value its block pass reads.
     float blockModeValue = 0.5f;
-    PendingValue<float> pendingSettings[numPendingSettings]{
-        PendingValue<float> (0.5f), PendingValue<float> (0.5f), PendingValue<float> (0.5f),
-        PendingValue<float> (0.5f), PendingValue<float> (0.5f), PendingValue<float> (0.5f)
-    };
+    PendingValue<float> pendingSettings[numPendingSettings]{ PendingValue<float> (0.5f), PendingValue<float> (0.5f),
+                                                             PendingValue<float> (0.5f), PendingValue<float> (0.5f),
+                                                             PendingValue<float> (0.5f), PendingValue<float> (0.5f) };
 };
 
 } // namespace VantorLib
