@@ -76,6 +76,22 @@ void runAmpNaNBlocks (benchmark::State& state, Wrapper& w)
     perHostFrame (state);
 }
 
+/** 1 s of the DI at -6 dBFS peaks whose every block starts with a NaN through the wrapper, which is reset after
+    each block (as the signal chain's guard does). */
+template <typename Wrapper>
+void runAmpNaNFirstSampleBlocks (benchmark::State& state, Wrapper& w)
+{
+    std::vector<double> x = ampDI (0.5, 1.0);
+    for (size_t p = 0; p < x.size(); p += ampBlock)
+        x[p] = std::numeric_limits<double>::quiet_NaN();
+    runAmpBlocks (state, x,
+                  [&] (double* b, int n)
+                  {
+                      w.processMono (b, b, n);
+                      w.resetMemory();
+                  });
+}
+
 /** One chain step alone: seen holds what the step sees; step (x) runs it on one sample. Blocks of the policy's
     size, wrapping around. */
 template <typename Step>

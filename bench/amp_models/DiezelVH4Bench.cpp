@@ -10,7 +10,6 @@
 
 #include "AmpModelBench.h"
 
-#include <limits>
 #include <memory>
 #include <string>
 
@@ -49,15 +48,7 @@ void BM_DiezelVH4_DIPlus12dBFSAllKnobsAtOne (benchmark::State& state)
 void BM_DiezelVH4_NaNFirstSample (benchmark::State& state)
 {
     auto w = vh4Wrapper (static_cast<int> (state.range (0)), false);
-    std::vector<double> x = ampDI (0.5, 1.0);
-    for (size_t p = 0; p < x.size(); p += ampBlock)
-        x[p] = std::numeric_limits<double>::quiet_NaN();
-    runAmpBlocks (state, x,
-                  [&] (double* b, int n)
-                  {
-                      w->processMono (b, b, n);
-                      w->resetMemory();
-                  });
+    runAmpNaNFirstSampleBlocks (state, *w);
 }
 
 /** Step k of channel c's chain alone, on what it sees in the first case. */

@@ -153,7 +153,8 @@ TEST_P (AmpModelProperties, HotRendersStayFiniteAndBounded)
     {
         auto w = build (row, row.nativeRate);
         for (int i = 1; i < static_cast<int> (s.values.size()); ++i) // "Status" (index 0) stays on
-            w->setParameterValue (i, s.values[static_cast<size_t> (i)]);
+            if (i != row.heldSelectorIndex)
+                w->setParameterValue (i, s.values[static_cast<size_t> (i)]);
         std::vector<double> y (hot.begin(), hot.begin() + static_cast<long> (s.seconds * row.nativeRate));
         render (*w, y);
         const Summary summary = summarise (y);
@@ -168,6 +169,8 @@ TEST_P (AmpModelProperties, OutputDoesNotDependOnTheBlockSizes)
     auto a = build (row, row.nativeRate), b = build (row, row.nativeRate);
     for (int i = 1; i < a->getNumParameters(); ++i)
     {
+        if (i == row.heldSelectorIndex)
+            continue;
         a->setParameterValue (i, 1.0f);
         b->setParameterValue (i, 1.0f);
     }

@@ -3,6 +3,7 @@
 // The amp models of the property suites, one row each: how to build the wrapper, the rate it runs at, the amp
 // simulator's fixed settings, the output bound and the statistics the suites read. A new amp model adds its row.
 
+#include "models/AmpegSVT.h"
 #include "models/BognerUberschall.h"
 #include "models/BrannochReravuZoduzirir.h"
 #include "models/DiezelVH4.h"
@@ -65,6 +66,8 @@ struct AmpModelRow
     int gainIndex;
     /** The Newton statistics of the full-Newton stages since the last call (the count starts again). */
     std::function<NewtonCounts (Wrapper&)> takeNewtonCounts;
+    /** A selector the hot renders leave at its default: its other position runs no chain (-1: none). */
+    int heldSelectorIndex = -1;
 };
 
 /** Test names and failure messages show a row by its model's name. */
@@ -138,6 +141,17 @@ inline const std::vector<AmpModelRow>& ampModelRows()
               auto& model = static_cast<Vantor::MesaTripleCrown&> (w).getModel();
               return takeNewtonCountsOf (model, { 1, 2 });
           } },
+        { "AmpegSVT",
+          [] (float rate) { return std::make_unique<Vantor::AmpegSVT> (rate); },
+          176400.0f,
+          {},
+          -1,
+          // The power pair gives at most 2 B+ after its DC blocker; 2 more for the Ultra Low and block filters'
+          // time-domain gains; the Ultra Low and Ultra High output gains.
+          4.0 * 463.0 * 4.0 * 1.4125 * 1.75 * 0.001,
+          3,
+          [] (::AudioProcessorLite<double>&) { return NewtonCounts{}; }, // no full-Newton stage
+          1 },
     };
     return rows;
 }

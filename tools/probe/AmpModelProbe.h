@@ -250,8 +250,8 @@ std::string modelDumpText (const Model& m, const std::string& extraMembers, cons
     return "{\"records\": " + recordsText (m) + ", " + extraMembers + result.text().substr (1);
 }
 
-/** probe model NAME [--set i=v]... [--events F] [--block N] [--dump F] [--dump-after F] in.wav out.wav through the
-    wrapper; dump (const Model&) or dump (const Wrapper&) gives the dump's text. */
+/** probe model NAME [--set i=v]... [--events F] [--block N] [--dump F] [--dump-after F] [--raw-output F] in.wav
+    out.wav through the wrapper; dump (const Model&) or dump (const Wrapper&) gives the dump's text. */
 /** Writes a mono render as a WAV at the given rate and prints its summary as JSON: ok, model, rate, frames, the extra
     counts, finite and peakOut. Returns the command's exit status. */
 template <typename Rate>
@@ -300,7 +300,7 @@ int runAmpModel (const std::vector<std::string>& arguments, const char* name, Du
     }
     std::vector<std::string> optionArguments;
     const auto paths = splitPositional (rest, {}, 2, optionArguments);
-    const Options options (optionArguments, { "events", "block", "dump", "dump-after" }, {});
+    const Options options (optionArguments, { "events", "block", "dump", "dump-after", "raw-output" }, {});
     const int block = options.integer ("block", 512);
     if (block < 1 || block > 1 << 16)
         throw ProbeError ("--block must lie in 1 .. 65536");
@@ -345,6 +345,16 @@ int runAmpModel (const std::vector<std::string>& arguments, const char* name, Du
     }
 
     writeDump ("dump-after");
+
+    // --raw-output F: the rendered samples in full precision, as little-endian doubles.
+    if (options.has ("raw-output"))
+    {
+        std::ofstream file (options.text ("raw-output"), std::ios::binary | std::ios::trunc);
+        file.write (reinterpret_cast<const char*> (samples.data()),
+                    static_cast<std::streamsize> (samples.size() * sizeof (double)));
+        if (!file)
+            throw ProbeError ("cannot write " + options.text ("raw-output"));
+    }
 
     return writeRender (paths[1], input.sampleRate, samples, name, { { "events", static_cast<int> (events.size()) } });
 }

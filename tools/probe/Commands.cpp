@@ -185,7 +185,11 @@ const std::vector<Command>& commands()
           "  model MesaTripleCrown [--set i=v]... [--events F] [--block N] [--dump F] [--dump-after F] in.wav "
           "out.wav\n"
           "      the same through the wrapped Triple Crown amp head; the dump adds the drive and both channels'\n"
-          "      interstage, tone-stack and power-amp factorizers",
+          "      interstage, tone-stack and power-amp factorizers\n"
+          "  model AmpegSVT [--set i=v]... [--events F] [--block N] [--dump F] [--dump-after F] in.wav out.wav\n"
+          "      the same through the wrapped SVT bass head; the dump adds the wrapper's records, the gains, the\n"
+          "      soft clipper, the Ultra Low and block filters, both power-amp taps and the channel; the amp heads'\n"
+          "      --raw-output F also writes the rendered samples as little-endian doubles",
           runModelCommand },
         { "factorize",
           "JSON\n"

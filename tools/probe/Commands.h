@@ -70,6 +70,8 @@ int runBrannochReravuZoduzirirModelCommand (const std::vector<std::string>& argu
 int runDiezelVH4ModelCommand (const std::vector<std::string>& arguments);
 /** probe model MesaTripleCrown (MesaTripleCrownModelCommand.cpp). */
 int runMesaTripleCrownModelCommand (const std::vector<std::string>& arguments);
+/** probe model AmpegSVT (AmpegSVTModelCommand.cpp). */
+int runAmpegSVTModelCommand (const std::vector<std::string>& arguments);
 
 // The filter factorizer: FactorizeCommand.cpp
 int runFactorizeCommand (const std::vector<std::string>& arguments);

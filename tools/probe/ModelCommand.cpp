@@ -189,7 +189,7 @@ int runModelCommand (const std::vector<std::string>& arguments)
 {
     if (arguments.empty())
         throw ProbeError ("probe model NAME ...: name the model (eq, fuzz, Peavey5150II, BognerUberschall, DiezelVH4, "
-                          "MesaTripleCrown)");
+                          "MesaTripleCrown, AmpegSVT)");
     const std::vector<std::string> rest (arguments.begin() + 1, arguments.end());
     if (arguments[0] == "eq")
         return runEqualiser (rest);
@@ -205,9 +205,11 @@ int runModelCommand (const std::vector<std::string>& arguments)
         return runDiezelVH4ModelCommand (arguments);
     if (arguments[0] == "MesaTripleCrown")
         return runMesaTripleCrownModelCommand (arguments);
+    if (arguments[0] == "AmpegSVT")
+        return runAmpegSVTModelCommand (arguments);
     throw ProbeError ("no model named '" + arguments[0] +
                       "' (eq, fuzz, Peavey5150II, BognerUberschall, BrannochReravuZoduzirir, DiezelVH4, "
-                      "MesaTripleCrown)");
+                      "MesaTripleCrown, AmpegSVT)");
 }
 
 } // namespace probe

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace VantorLib
 {
 
@@ -50,6 +52,40 @@ struct SoftClipper
         lowerThreshold = lowerKnee * lowerLimit;
         slope = newSlope;
         mix = newMix;
+    }
+
+    /** Symmetric limits +-L with the knees kept: the limits, their reciprocals (+-1/L) and the thresholds
+        (+-L times the knee of each side). L = 0 gives infinite reciprocals and thresholds of 0: every finite input
+        then maps to 0 (the curve's dry part aside). */
+    void setLimit (double limit) noexcept
+    {
+        upperLimit = limit;
+        lowerLimit = -limit;
+        upperLimitInverse = 1.0 / limit;
+        lowerLimitInverse = -1.0 / limit;
+        upperThreshold = limit * upperKnee;
+        lowerThreshold = -limit * lowerKnee;
+    }
+
+    /** The sixteen doubles in their order. */
+    std::array<double, 16> values() const noexcept
+    {
+        return { upperKnee,
+                 lowerKnee,
+                 offset,
+                 inputGain,
+                 upperLimit,
+                 lowerLimit,
+                 upperKneeSquared,
+                 upperKneeTerm,
+                 lowerKneeSquared,
+                 lowerKneeTerm,
+                 upperLimitInverse,
+                 lowerLimitInverse,
+                 upperThreshold,
+                 lowerThreshold,
+                 slope,
+                 mix };
     }
 
     double process (double x) const noexcept

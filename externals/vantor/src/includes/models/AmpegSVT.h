@@ -2,13 +2,13 @@
 
 #include "models/LiteModelWrapper.h"
 
-#include "VantorLib/models/placeholders/PlaceholderAmpModel.h"
+#include "VantorLib/models/AmpegSVT/AmpegSVT.h"
 
 namespace Vantor
 {
 
-/** The SVT bass head as the amp simulator holds it; a pass-through placeholder with the model's 17 records until the
-   circuit model exists. */
-using AmpegSVT = LiteModelWrapper<VantorLib::PlaceholderAmpModel<17>, 17>;
+/** The SVT bass head (channel 1) as the amp simulator holds it: the wrapper builds the whole model at the slot's
+    rate and forwards to it; seventeen parameter records. */
+using AmpegSVT = LiteModelWrapper<VantorLib::AmpegSVT, 17>;
 
 } // namespace Vantor
