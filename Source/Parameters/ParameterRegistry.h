@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor_components/programs/Program.h"
+#include "vantor_components/parameters/ParametricComponent.h"
 
 #include <array>
 
@@ -25,4 +25,4 @@ struct ParameterRegistryEntry
 
 const std::array<ParameterRegistryEntry, 287>& parameterRegistry();
 
-void registerParameterRegistry (Vantor::Program& prototype);
+void registerParameterRegistry (Vantor::ParametricComponent& prototype);

@@ -22,7 +22,7 @@ const std::array<ParameterRegistryEntry, 287>& parameterRegistry()
     return table;
 }
 
-void registerParameterRegistry (Vantor::Program& prototype)
+void registerParameterRegistry (Vantor::ParametricComponent& prototype)
 {
     const Vantor::ParameterDescriptor descriptor =
         Vantor::ParameterDescriptor::Builder::continuous (0.0f, 1.0f, Vantor::linearScale, "", 2);
@@ -34,23 +34,25 @@ void registerParameterRegistry (Vantor::Program& prototype)
     }
 }
 
-const Vantor::String TessivarMetadata::Routing ("Routing");
-const Vantor::String TessivarMetadata::PresetBPM ("Preset BPM");
-const Vantor::String TessivarMetadata::MidiBindings ("MIDI Bindings");
-const Vantor::String TessivarMetadata::Session::InputLevel ("InputLevel");
-
-void registerProgramMetadata (Vantor::Program& prototype)
+const std::array<MetadataDefault, TessivarMetadata::numProgramKeys>& programMetadataDefaults()
 {
-    prototype.registerMetadata ("InternalCabinetA", Vantor::Variant ("Cab 1"));
-    prototype.registerMetadata ("Routing", Vantor::Variant ("Mono"));
-    prototype.registerMetadata ("Preset BPM", Vantor::Variant (120.0));
-    prototype.registerMetadata ("MIDI Bindings", Vantor::Variant());
-}
-
-const std::vector<std::pair<Vantor::String, Vantor::Variant>>& sessionMetadataDefaults()
-{
-    static const std::vector<std::pair<Vantor::String, Vantor::Variant>> defaults{
-        { "InputLevel", Vantor::Variant (0.5) }, { "ActiveView", Vantor::Variant ("AmpA") }
+    static const std::array<MetadataDefault, TessivarMetadata::numProgramKeys> defaults{
+        MetadataDefault{ "InternalCabinetA", Vantor::Variant ("Cab 1") }, MetadataDefault{ "Routing", Vantor::Variant ("Mono") },
+        MetadataDefault{ "Preset BPM", Vantor::Variant (120.0) }, MetadataDefault{ "MIDI Bindings", Vantor::Variant() }
     };
     return defaults;
+}
+
+const std::array<MetadataDefault, TessivarMetadata::numSessionKeys>& sessionMetadataDefaults()
+{
+    static const std::array<MetadataDefault, TessivarMetadata::numSessionKeys> defaults{
+        MetadataDefault{ "InputLevel", Vantor::Variant (0.5) }, MetadataDefault{ "ActiveView", Vantor::Variant ("AmpA") }
+    };
+    return defaults;
+}
+
+void registerProgramMetadata (Vantor::ParametricComponent& prototype)
+{
+    for (const MetadataDefault& entry : programMetadataDefaults())
+        prototype.registerMetadata (entry.key, entry.value);
 }

@@ -135,8 +135,8 @@ TessivarAudioProcessor::TessivarAudioProcessor()
         prototypeProgram, Vantor::Singleton<PluginProperties const>::getInstance().getGlobalMidiBindingsFile(),
         Metadata::MidiBindings));
 
-    for (const auto& [key, value] : ::sessionMetadataDefaults())
-        registerSessionMetadata (key, value);
+    for (const MetadataDefault& entry : ::sessionMetadataDefaults())
+        registerSessionMetadata (entry.key, entry.value);
 
     reloadCurrentProgram();
 }

@@ -181,8 +181,13 @@ TEST_F (ConstructedProcessorTest, StartsWithOneDefaultBankAndTheSessionKeys)
     for (int i = 0; i < 287; ++i)
         EXPECT_EQ (current->getParameterValue (i), p.prototypeProgram.getParameterValue (i)) << i;
 
-    for (const auto& [key, value] : sessionMetadataDefaults())
-        EXPECT_TRUE (p.getSessionMetadataValue (key) == value) << text (key);
+    for (const MetadataDefault& entry : sessionMetadataDefaults())
+        EXPECT_TRUE (p.getSessionMetadataValue (entry.key) == entry.value) << text (entry.key);
+    for (const MetadataDefault& entry : programMetadataDefaults())
+    {
+        EXPECT_TRUE (p.prototypeProgram.getMetadataValue (entry.key) == entry.value) << text (entry.key);
+        EXPECT_TRUE (current->getMetadataValue (entry.key) == entry.value) << text (entry.key);
+    }
 
     // No banks folder, manual or bindings file is created (the desktop libraries may leave a cache of their own).
     EXPECT_FALSE (std::filesystem::exists (home.path() + "/Documents"));
