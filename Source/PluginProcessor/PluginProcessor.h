@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterBindings/ParameterBindings.h"
 #include "Parameters/MetadataKeys.h"
 #include "Parameters/ParameterRegistry.h"
 #include "PluginProcessor/PluginProcessorReporter.h"
@@ -119,6 +120,17 @@ public:
     std::atomic<float> inputGain{ 2.0f };
     std::atomic<float> outputGain{ 1.0f };
     Vantor::Program prototypeProgram;
+    TunerParameterBindings tunerBindings;
+    NoiseGateParameterBindings noiseGateBindings;
+    DelayParameterBindings delayBindings;
+    ReverbParameterBindings reverbBindings;
+    OverdriveParameterBindings overdriveBindings;
+    AmpSimAParameterBindings ampSimABindings;
+    AmpSimBParameterBindings ampSimBBindings;
+    CabSimAParameterBindings cabSimABindings;
+    CabSimBParameterBindings cabSimBBindings;
+    EqualizerParameterBindings equalizerBindings;
+    FuzzParameterBindings fuzzBindings;
     std::atomic<int> routingMode{ 0 };
     std::atomic<bool> mixerMode{ false };
     std::atomic<float> mixerLevelA{ 0.5f };
