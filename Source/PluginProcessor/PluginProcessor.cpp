@@ -120,7 +120,8 @@ TessivarAudioProcessor::TessivarAudioProcessor()
         imposeReverbSettings (*reverb);
 
     for (int i = 0; i < BuiltInImpulseResponses::legacyNameCount; ++i)
-        legacyIRNames.put (BuiltInImpulseResponses::legacyNames[i].fileName, BuiltInImpulseResponses::legacyNames[i].key);
+        legacyIRNames.put (BuiltInImpulseResponses::legacyNames[i].fileName,
+                           BuiltInImpulseResponses::legacyNames[i].key);
 
     registerParameterRegistry (prototypeProgram);
     registerProgramMetadata (prototypeProgram);

@@ -27,8 +27,8 @@ PluginProperties::~PluginProperties() = default;
 
 Vantor::File PluginProperties::getProgramBanksFolder() const
 {
-    static const Vantor::File folder = propertiesFileBelow (
-        Vantor::File::SpecialLocation::documents, Vantor::String (productFolderTail) + "/Banks");
+    static const Vantor::File folder =
+        propertiesFileBelow (Vantor::File::SpecialLocation::documents, Vantor::String (productFolderTail) + "/Banks");
     return folder;
 }
 
@@ -42,8 +42,8 @@ const Vantor::File& PluginProperties::getApplicationManualFile() const
 
 const Vantor::File& PluginProperties::getBinaryResourcesFolder() const
 {
-    static const Vantor::File folder = propertiesFileBelow (
-        Vantor::File::SpecialLocation::commonApplicationData, Vantor::String (productFolderTail) + "/Resources");
+    static const Vantor::File folder = propertiesFileBelow (Vantor::File::SpecialLocation::commonApplicationData,
+                                                            Vantor::String (productFolderTail) + "/Resources");
     return folder;
 }
 
@@ -54,10 +54,9 @@ Vantor::String PluginProperties::getBinaryResourcesExtension() const
 
 const Vantor::File& PluginProperties::getGlobalMidiBindingsFile() const
 {
-    static const Vantor::File file =
-        propertiesFileBelow (Vantor::File::SpecialLocation::documents,
-                             Vantor::String (productFolderTail) + "/GlobalMidiBindings." +
-                                 getGlobalMidiBindingsFileExtension());
+    static const Vantor::File file = propertiesFileBelow (Vantor::File::SpecialLocation::documents,
+                                                          Vantor::String (productFolderTail) + "/GlobalMidiBindings." +
+                                                              getGlobalMidiBindingsFileExtension());
     return file;
 }
 

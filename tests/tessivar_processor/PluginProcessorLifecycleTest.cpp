@@ -1,10 +1,10 @@
 #include "ProcessorTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <utility>
-#include <algorithm>
 #include <vector>
 
 namespace PluginProcessorLifecycleTestFile
@@ -73,8 +73,8 @@ TEST_F (ConstructedProcessorTest, RateHookChoosesThePowerOfTwoFactorAndRatesEver
         int factor;
     };
     // ceil (4 * 44100 / rate), raised to a power of two and capped at 8.
-    const Case cases[] = { { 8000.0f, 8 },   { 22050.0f, 8 },  { 32000.0f, 8 },  { 44100.0f, 4 },
-                           { 48000.0f, 4 },  { 64000.0f, 4 },  { 88200.0f, 2 },  { 96000.0f, 2 },
+    const Case cases[] = { { 8000.0f, 8 },   { 22050.0f, 8 },  { 32000.0f, 8 }, { 44100.0f, 4 },
+                           { 48000.0f, 4 },  { 64000.0f, 4 },  { 88200.0f, 2 }, { 96000.0f, 2 },
                            { 176400.0f, 1 }, { 192000.0f, 1 }, { 384000.0f, 1 } };
 
     TessivarAudioProcessor& p = *processor;
@@ -88,7 +88,8 @@ TEST_F (ConstructedProcessorTest, RateHookChoosesThePowerOfTwoFactorAndRatesEver
             EXPECT_EQ (chain->getSampleRate(), c.rate);
             for (int channel = 0; channel < 2; ++channel)
             {
-                EXPECT_EQ (chain->getHostedProcessor (channel)->getSampleRate(), c.rate * static_cast<float> (c.factor));
+                EXPECT_EQ (chain->getHostedProcessor (channel)->getSampleRate(),
+                           c.rate * static_cast<float> (c.factor));
                 EXPECT_EQ (chain->getHostedProcessor (channel)->getBlockSize(), 512 * c.factor);
             }
         }
@@ -110,7 +111,8 @@ TEST_F (ConstructedProcessorTest, UnusableRatesAreIgnored)
 {
     TessivarAudioProcessor& p = *processor;
     p.prepareToPlay (48000.0, 256);
-    for (float rate : { 0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    for (float rate :
+         { 0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
         SCOPED_TRACE (rate);
         p.onSampleRateChange (rate);

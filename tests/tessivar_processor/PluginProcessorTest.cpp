@@ -18,6 +18,12 @@ std::string text (const Vantor::String& value)
     return value.getCharPointer() != nullptr ? value.getCharPointer() : "";
 }
 
+/** Equal values; two nulls count as equal. */
+bool sameValue (const Vantor::Variant& a, const Vantor::Variant& b)
+{
+    return (a.isNull() && b.isNull()) || a == b;
+}
+
 TEST_F (ConstructedProcessorTest, BuildsTheModuleGraphAt44100Hz)
 {
     TessivarAudioProcessor& p = *processor;
@@ -91,8 +97,8 @@ TEST_F (ConstructedProcessorTest, SingleWordMembersStartAtTheirValues)
 TEST_F (ConstructedProcessorTest, ImposesTheModulesRangesAndDefaults)
 {
     TessivarAudioProcessor& p = *processor;
-    const auto expectRange = [] (const Vantor::Range<float>& range, float minimum, float maximum, int scale,
-                                 float curve, const char* what)
+    const auto expectRange =
+        [] (const Vantor::Range<float>& range, float minimum, float maximum, int scale, float curve, const char* what)
     {
         EXPECT_EQ (range.minimum, minimum) << what;
         EXPECT_EQ (range.maximum, maximum) << what;
@@ -182,11 +188,11 @@ TEST_F (ConstructedProcessorTest, StartsWithOneDefaultBankAndTheSessionKeys)
         EXPECT_EQ (current->getParameterValue (i), p.prototypeProgram.getParameterValue (i)) << i;
 
     for (const MetadataDefault& entry : sessionMetadataDefaults())
-        EXPECT_TRUE (p.getSessionMetadataValue (entry.key) == entry.value) << text (entry.key);
+        EXPECT_TRUE (sameValue (p.getSessionMetadataValue (entry.key), entry.value)) << text (entry.key);
     for (const MetadataDefault& entry : programMetadataDefaults())
     {
-        EXPECT_TRUE (p.prototypeProgram.getMetadataValue (entry.key) == entry.value) << text (entry.key);
-        EXPECT_TRUE (current->getMetadataValue (entry.key) == entry.value) << text (entry.key);
+        EXPECT_TRUE (sameValue (p.prototypeProgram.getMetadataValue (entry.key), entry.value)) << text (entry.key);
+        EXPECT_TRUE (sameValue (current->getMetadataValue (entry.key), entry.value)) << text (entry.key);
     }
 
     // No banks folder, manual or bindings file is created (the desktop libraries may leave a cache of their own).
@@ -250,7 +256,10 @@ TEST_F (ProcessorTest, InsideAJuceApplicationTheStandalonePlayHeadIsInstalled)
 {
     struct FactoryGuard
     {
-        FactoryGuard() { juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; }; }
+        FactoryGuard()
+        {
+            juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+        }
         ~FactoryGuard() { juce::JUCEApplicationBase::createInstance = nullptr; }
     };
 

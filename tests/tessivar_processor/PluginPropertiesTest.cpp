@@ -36,7 +36,8 @@ TEST (PluginProperties, DescribesTheProduct)
     EXPECT_FALSE (p.isDoublePrecision());
     EXPECT_EQ (p.getNumParameters(), 287);
     // The bank-file extension is the framework's own.
-    EXPECT_EQ (text (p.getProgramBanksExtension()), text (Vantor::AudioApplicationDescriptor (false).getProgramBanksExtension()));
+    EXPECT_EQ (text (p.getProgramBanksExtension()),
+               text (Vantor::AudioApplicationDescriptor (false).getProgramBanksExtension()));
     EXPECT_EQ (text (p.getBinaryResourcesExtension()), "rsc");
     EXPECT_EQ (text (p.getGlobalMidiBindingsFileExtension()), "rlmb");
     EXPECT_EQ (&p, &properties());
@@ -61,10 +62,10 @@ TEST (PluginPropertiesChild, PrintPaths)
     std::printf ("MANUAL=%s\n", text (p.getApplicationManualFile().getFullPath()).c_str());
     std::printf ("RESOURCES=%s\n", text (p.getBinaryResourcesFolder().getFullPath()).c_str());
     std::printf ("BINDINGS=%s\n", text (p.getGlobalMidiBindingsFile().getFullPath()).c_str());
-    std::printf ("COMMON=%s\n",
-                 text (Vantor::File::getSpecialLocation (Vantor::File::SpecialLocation::commonApplicationData)
-                           .getFullPath())
-                     .c_str());
+    std::printf (
+        "COMMON=%s\n",
+        text (Vantor::File::getSpecialLocation (Vantor::File::SpecialLocation::commonApplicationData).getFullPath())
+            .c_str());
 }
 
 /** The value of "NAME=" in the child's output. */
@@ -90,9 +91,9 @@ TEST (PluginProperties, PathsFollowTheDocumentsFolderAndCreateNothing)
     struct Case
     {
         const char* name;
-        const char* userDirs;    // content of ~/.config/user-dirs.dirs, or null for none
-        const char* makeFolder;  // a folder made below HOME first, or null
-        const char* documents;   // the documents folder expected, below HOME
+        const char* userDirs;   // content of ~/.config/user-dirs.dirs, or null for none
+        const char* makeFolder; // a folder made below HOME first, or null
+        const char* documents;  // the documents folder expected, below HOME
     };
     const Case cases[] = {
         { "no user-dirs file", nullptr, nullptr, "/Documents" },
@@ -121,7 +122,8 @@ TEST (PluginProperties, PathsFollowTheDocumentsFolderAndCreateNothing)
         EXPECT_EQ (valueOf (child.output, "MANUAL"), product + "/Manual/Tessivar - User Manual.pdf");
         EXPECT_EQ (valueOf (child.output, "BINDINGS"), product + "/GlobalMidiBindings.rlmb");
         // The resources are the installation's, the same for every user.
-        EXPECT_EQ (valueOf (child.output, "RESOURCES"), valueOf (child.output, "COMMON") + "/Zarn/Velmora/Brannoch/Resources");
+        EXPECT_EQ (valueOf (child.output, "RESOURCES"),
+                   valueOf (child.output, "COMMON") + "/Zarn/Velmora/Brannoch/Resources");
         EXPECT_EQ (valueOf (child.output, "RESOURCES").rfind (home.path(), 0), std::string::npos);
 
         EXPECT_EQ (entriesBelow (home.path()), before);

@@ -42,8 +42,7 @@ inline bool isChild()
 inline tessivar::test::CommandResult runChild (const std::string& filter, const std::string& homeFolder)
 {
     const std::string command = "HOME='" + homeFolder + "' " + childVariable + "=1 /proc/" +
-                                std::to_string (::getpid()) + "/exe --gtest_filter='" + filter +
-                                "' 2>&1";
+                                std::to_string (::getpid()) + "/exe --gtest_filter='" + filter + "' 2>&1";
     return tessivar::test::runCommand (command);
 }
 

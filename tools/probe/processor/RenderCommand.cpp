@@ -287,7 +287,8 @@ int runRenderCommand (const std::vector<std::string>& arguments)
 
     Audio output;
     output.sampleRate = input.sampleRate;
-    output.samples.assign (static_cast<size_t> (options.outputs), std::vector<double> (static_cast<size_t> (totalFrames)));
+    output.samples.assign (static_cast<size_t> (options.outputs),
+                           std::vector<double> (static_cast<size_t> (totalFrames)));
     std::string dump;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
@@ -316,7 +317,10 @@ int runRenderCommand (const std::vector<std::string>& arguments)
             buffer.clear();
             for (int channel = 0; channel < options.inputs && channel < input.numChannels(); ++channel)
                 for (int i = 0; i < count && start + i < inputFrames; ++i)
-                    buffer.setSample (channel, i, static_cast<float> (input.samples[static_cast<size_t> (channel)][static_cast<size_t> (start + i)]));
+                    buffer.setSample (
+                        channel, i,
+                        static_cast<float> (
+                            input.samples[static_cast<size_t> (channel)][static_cast<size_t> (start + i)]));
 
             midi.clear();
             for (; nextEvent < midiEvents.size() && midiEvents[nextEvent].frame < start + count; ++nextEvent)
@@ -326,7 +330,8 @@ int runRenderCommand (const std::vector<std::string>& arguments)
 
             for (int channel = 0; channel < options.outputs; ++channel)
                 for (int i = 0; i < count; ++i)
-                    output.samples[static_cast<size_t> (channel)][static_cast<size_t> (start + i)] = buffer.getSample (channel, i);
+                    output.samples[static_cast<size_t> (channel)][static_cast<size_t> (start + i)] =
+                        buffer.getSample (channel, i);
             runMessageThreadWork (processor);
         }
 

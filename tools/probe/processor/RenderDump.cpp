@@ -36,13 +36,15 @@ std::string ampChainJson (TessivarAudioProcessor::AmpChain& chain)
     for (int i = 0; i < chain.getNumHostedProcessors(); ++i)
     {
         auto* simulator = dynamic_cast<AmpSimulator*> (chain.getHostedProcessor (i));
-        simulators += std::string (i == 0 ? "" : ", ") + "{" +
-                      jsonMember ("rate", floatJson (chain.getHostedProcessor (i)->getSampleRate())) + ", " +
-                      jsonMember ("ampSlot", simulator != nullptr ? std::to_string (simulator->getCurrentAmpSlot()) : "null") +
-                      "}";
+        simulators +=
+            std::string (i == 0 ? "" : ", ") + "{" +
+            jsonMember ("rate", floatJson (chain.getHostedProcessor (i)->getSampleRate())) + ", " +
+            jsonMember ("ampSlot", simulator != nullptr ? std::to_string (simulator->getCurrentAmpSlot()) : "null") +
+            "}";
     }
     return "{" + jsonMember ("factor", std::to_string (chain.getOversamplingFactor())) + ", " +
-           jsonMember ("hostedRate", floatJson (chain.getSampleRate() * static_cast<float> (chain.getOversamplingFactor()))) +
+           jsonMember ("hostedRate",
+                       floatJson (chain.getSampleRate() * static_cast<float> (chain.getOversamplingFactor()))) +
            ", " + jsonMember ("simulators", simulators + "]") + "}";
 }
 
@@ -79,28 +81,35 @@ std::string renderDump (TessivarAudioProcessor& p)
     text += ", " + jsonMember ("inputGain", floatJson (p.inputGain.load()));
     text += ", " + jsonMember ("outputGain", floatJson (p.outputGain.load()));
     text += ", " + jsonMember ("mixer", "{" + jsonMember ("mode", p.mixerMode.load() ? "true" : "false") + ", " +
-                                        jsonMember ("levelA", floatJson (p.mixerLevelA.load())) + ", " +
-                                        jsonMember ("levelB", floatJson (p.mixerLevelB.load())) + ", " +
-                                        jsonMember ("soloA", floatJson (p.mixerSoloA.load())) + ", " +
-                                        jsonMember ("soloB", floatJson (p.mixerSoloB.load())) + ", " +
-                                        jsonMember ("level", floatJson (p.mixerLevel.load())) + "}");
-    text += ", " + jsonMember ("meters", "{" + jsonMember ("inputLeft", floatJson (p.inputMeterLeft.getMemory())) + ", " +
+                                            jsonMember ("levelA", floatJson (p.mixerLevelA.load())) + ", " +
+                                            jsonMember ("levelB", floatJson (p.mixerLevelB.load())) + ", " +
+                                            jsonMember ("soloA", floatJson (p.mixerSoloA.load())) + ", " +
+                                            jsonMember ("soloB", floatJson (p.mixerSoloB.load())) + ", " +
+                                            jsonMember ("level", floatJson (p.mixerLevel.load())) + "}");
+    text +=
+        ", " + jsonMember ("meters", "{" + jsonMember ("inputLeft", floatJson (p.inputMeterLeft.getMemory())) + ", " +
                                          jsonMember ("inputRight", floatJson (p.inputMeterRight.getMemory())) + ", " +
                                          jsonMember ("outputLeft", floatJson (p.outputMeterLeft.getMemory())) + ", " +
                                          jsonMember ("outputRight", floatJson (p.outputMeterRight.getMemory())) + ", " +
                                          jsonMember ("inputPeak", floatJson (p.inputPeakHolder.getValue())) + "}");
     text += ", " + jsonMember ("ampChains", "{" + jsonMember ("A", ampChainJson (p.ampChainA)) + ", " +
-                                            jsonMember ("B", ampChainJson (p.ampChainB)) + "}");
+                                                jsonMember ("B", ampChainJson (p.ampChainB)) + "}");
     text += ", " + jsonMember ("cabinets", "{" + jsonMember ("A", cabinetJson (p.cabSimA)) + ", " +
-                                           jsonMember ("B", cabinetJson (p.cabSimB)) + "}");
+                                               jsonMember ("B", cabinetJson (p.cabSimB)) + "}");
 
-    const std::pair<const char*, const Vantor::AudioProcessor*> modules[] = {
-        { "tuner", &p.tuner },           { "noiseGateLeft", &p.noiseGateLeft },   { "noiseGateRight", &p.noiseGateRight },
-        { "preDelayLeft", &p.preDelayLeft }, { "preDelayRight", &p.preDelayRight }, { "postDelay", &p.postDelay },
-        { "preReverbLeft", &p.preReverbLeft }, { "preReverbRight", &p.preReverbRight }, { "postReverb", &p.postReverb },
-        { "ampChainA", &p.ampChainA },   { "ampChainB", &p.ampChainB },           { "cabSimA", &p.cabSimA },
-        { "cabSimB", &p.cabSimB }
-    };
+    const std::pair<const char*, const Vantor::AudioProcessor*> modules[] = { { "tuner", &p.tuner },
+                                                                              { "noiseGateLeft", &p.noiseGateLeft },
+                                                                              { "noiseGateRight", &p.noiseGateRight },
+                                                                              { "preDelayLeft", &p.preDelayLeft },
+                                                                              { "preDelayRight", &p.preDelayRight },
+                                                                              { "postDelay", &p.postDelay },
+                                                                              { "preReverbLeft", &p.preReverbLeft },
+                                                                              { "preReverbRight", &p.preReverbRight },
+                                                                              { "postReverb", &p.postReverb },
+                                                                              { "ampChainA", &p.ampChainA },
+                                                                              { "ampChainB", &p.ampChainB },
+                                                                              { "cabSimA", &p.cabSimA },
+                                                                              { "cabSimB", &p.cabSimB } };
     std::string modes = "{";
     for (const auto& [name, module] : modules)
         modes += jsonMember (name, std::to_string (effectiveMode (*module))) + ", ";
