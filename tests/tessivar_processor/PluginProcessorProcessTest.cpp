@@ -38,13 +38,10 @@ TEST (PluginProcessorProcess, MakesTheFFTPlansBeforeAnyFFTObject)
 TEST_F (ProcessorTest, ThreeProcessorsComeAndGoWithoutLeavingThreads)
 {
     const int before = threadCount();
-    for (int round = 0; round < 3; ++round)
-    {
-        auto processor = std::make_unique<TessivarAudioProcessor>();
-        processor->prepareToPlay (48000.0, 128);
-    }
     {
         TessivarAudioProcessor a, b, c;
+        for (TessivarAudioProcessor* processor : { &a, &b, &c })
+            processor->prepareToPlay (48000.0, 128);
         EXPECT_NE (a.instanceId, b.instanceId);
         EXPECT_NE (b.instanceId, c.instanceId);
     }

@@ -1,6 +1,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "ImpulseResponses.h"
+#include "PluginProcessor/Oversampling.h"
 #include "placeholders/PluginEditor.h"
 #include "placeholders/RigloftLookAndFeel.h"
 #include "vantor_audio/juce_ext/JuceStrings.h"
@@ -27,6 +28,11 @@ bool sameValue (const Vantor::Variant& a, const Vantor::Variant& b)
 TEST_F (ConstructedProcessorTest, BuildsTheModuleGraphAt44100Hz)
 {
     TessivarAudioProcessor& p = *processor;
+
+    const Vantor::PolyphaseIIRPrototype<double> stages[] = { { 0.01, 0.0, 8 }, { 0.025, 0.0, 4 }, { 0.05, 0.0, 2 } };
+    ASSERT_EQ (Oversampling::prototypes.getSize(), 3);
+    for (int stage = 0; stage < 3; ++stage)
+        EXPECT_TRUE (Oversampling::prototypes[stage] == stages[stage]) << stage;
 
     for (TessivarAudioProcessor::AmpChain* chain : { &p.ampChainA, &p.ampChainB })
     {

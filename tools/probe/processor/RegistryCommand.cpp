@@ -78,27 +78,37 @@ std::string registryJson (TessivarAudioProcessor& processor)
 
 int runRegistryCommand (const std::vector<std::string>& arguments)
 {
-    const Options options (arguments, { "out" }, {});
-    std::string text;
+    // Every failure here is one line on standard error and status 1.
+    try
     {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        TessivarAudioProcessor processor;
-        text = registryJson (processor);
-    }
+        const Options options (arguments, { "out" }, {});
+        std::string text;
+        {
+            const juce::ScopedJuceInitialiser_GUI juce;
+            TessivarAudioProcessor processor;
+            text = registryJson (processor);
+        }
 
-    if (!options.has ("out"))
-    {
-        std::cout << text;
-        return std::cout.good() ? 0 : 1;
+        if (!options.has ("out"))
+        {
+            std::cout << text << std::flush;
+            if (!std::cout.good())
+                throw ProbeError ("cannot write to standard output");
+            return 0;
+        }
+        const Vantor::Result written =
+            Vantor::AtomicFileWriter::replaceWithData (Vantor::File (Vantor::String (options.text ("out").c_str())),
+                                                       text.data(), static_cast<int64_t> (text.size()));
+        if (!written.isOk())
+            throw ProbeError (std::string ("cannot write ") + options.text ("out") + ": " +
+                              written.getMessage().getCharPointer());
+        return 0;
     }
-    const Vantor::Result written = Vantor::AtomicFileWriter::replaceWithData (
-        Vantor::File (Vantor::String (options.text ("out").c_str())), text.data(), static_cast<int64_t> (text.size()));
-    if (!written.isOk())
+    catch (const std::exception& e)
     {
-        std::fprintf (stderr, "probe registry: %s\n", written.getMessage().getCharPointer());
+        std::fprintf (stderr, "probe registry: error: %s\n", e.what());
         return 1;
     }
-    return 0;
 }
 
 } // namespace probe
