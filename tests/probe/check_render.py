@@ -101,6 +101,8 @@ with tempfile.TemporaryDirectory() as folder:
         (["--in", path("mono44.wav"), "--set", "287=0.5"], "not a parameter"),
         (["--in", path("mono44.wav"), "--block", 0], "--block"),
         (["--in", path("mono44.wav"), "--state", path("missing.state")], "missing.state"),
+        (["--in", path("mono44.wav"), "--bank", path("missing.bank"), "--program", 0], "missing.bank"),
+        (["--in", path("mono44.wav"), "--program", 0], "--bank"),
     ]
     for arguments, message in refusals:
         refused = path("refused.wav")
