@@ -314,6 +314,24 @@ const std::vector<Command>& commands()
           "      block size N (default 512), with its metadata set (each answer printed) and then its parameters by\n"
           "      index (0 .. 21, normalised values); the engines' renders finish before the file starts",
           runCabSimCommand },
+#if TESSIVAR_PROBE_PROCESSOR
+        { "registry",
+          "[--out F]\n"
+          "      the processor's 287 parameters (identifier, display name, default, version hint, descriptor and\n"
+          "      the host parameter's identifier, name and default), its program and session metadata keys with\n"
+          "      their defaults, as one JSON object",
+          runRegistryCommand },
+        { "render",
+          "--in IN.wav --out OUT.wav [--rate R] [--block N] [--inputs 1|2] [--outputs 1|2] [--tail S]\n"
+          "      [--state F] [--bank F --program N] [--session key=json]... [--meta key=json]... [--set i=v]...\n"
+          "      [--midi F] [--dump F] [--as-standalone]\n"
+          "      IN.wav through the whole processor as the plug-in holder and the player run it: constructed, state\n"
+          "      restored, bank program selected, settings applied in order, prepared, then blocks of N (512);\n"
+          "      writes 32-bit float OUT.wav (one frame per input frame plus S seconds of tail), with --dump the\n"
+          "      processor's state after the last block as JSON; --midi F is a JSON array of\n"
+          "      {\"sample\": frame, \"bytes\": [...]}",
+          runRenderCommand },
+#endif
     };
     return table;
 }

@@ -97,4 +97,10 @@ int runStageFilterCommand (const std::vector<std::string>& arguments);
 // The BrannochReravuZoduzirir head's TS boost: BoostCommand.cpp
 int runBoostCommand (const std::vector<std::string>& arguments);
 
+#if TESSIVAR_PROBE_PROCESSOR
+// The application's processor: processor/RegistryCommand.cpp, processor/RenderCommand.cpp
+int runRegistryCommand (const std::vector<std::string>& arguments);
+int runRenderCommand (const std::vector<std::string>& arguments);
+#endif
+
 } // namespace probe

@@ -1,6 +1,7 @@
 #include "vantor_dsp/fft/FFTPlans.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <fftw3.h>
 
@@ -16,6 +17,9 @@ struct FFTPlans::Entry
 namespace
 {
 constexpr int numSizes = std::countr_zero (FFTPlans::maximumSize); // 2^1 ... 2^16
+
+std::atomic<bool> fftObjectSeen{ false };
+std::atomic<bool> fftPlansMadeAhead{ false };
 
 struct PlanTable
 {
@@ -43,6 +47,7 @@ struct PlanTable
 
         fftw_free (real);
         fftw_free (spectrum);
+        fftPlansMadeAhead.store (!fftObjectSeen.load());
     }
 };
 
@@ -58,6 +63,17 @@ const PlanTable& planTable()
 void FFTPlans::prepare()
 {
     (void)planTable();
+}
+
+void FFTPlans::prepareForObject()
+{
+    fftObjectSeen.store (true);
+    prepare();
+}
+
+bool FFTPlans::wasPreparedBeforeFirstObject() noexcept
+{
+    return fftPlansMadeAhead.load();
 }
 
 bool FFTPlans::isSupportedSize (unsigned long size) noexcept

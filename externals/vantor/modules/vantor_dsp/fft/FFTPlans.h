@@ -33,6 +33,13 @@ public:
     /** Creates every plan once per process; later calls return at once. Thread-safe. */
     static void prepare();
 
+    /** What every FFT object's constructor calls: notes that an FFT object exists, then prepare(). */
+    static void prepareForObject();
+
+    /** True once the plans were made by a prepare() that ran before any FFT object was built; false while they do
+        not exist and when the first FFT object had to make them. */
+    static bool wasPreparedBeforeFirstObject() noexcept;
+
     /** True for the powers of two from minimumSize to maximumSize. */
     static bool isSupportedSize (unsigned long size) noexcept;
 

@@ -5,7 +5,7 @@ namespace Vantor
 
 OouraFFTProcessor::OouraFFTProcessor()
 {
-    FFTPlans::prepare();
+    FFTPlans::prepareForObject();
 }
 
 OouraFFTProcessor::OouraFFTProcessor (unsigned long newSize) : OouraFFTProcessor()

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "ParameterBindings/ParameterBindings.h"
+#include "Parameters/MetadataKeys.h"
+#include "Parameters/ParameterRegistry.h"
+#include "PluginProcessor/PluginProcessorReporter.h"
+#include "PluginProperties/PluginProperties.h"
+#include "core/AmpSimulator.h"
+#include "core/CabSimulator.h"
+#include "models/FocusriteIsa110.h"
+#include "models/NamespacedVantorFilteredLongPlateReverb.h"
+#include "models/NamespacedVantorGuitarTuner.h"
+#include "models/NamespacedVantorNoiseGate.h"
+#include "placeholders/SwapfieldManager.h"
+#include "vantor_audio/juce_ext/AudioApplication.h"
+#include "vantor_components/programs/Program.h"
+#include "vantor_core/containers/HashMap.h"
+#include "vantor_core/memory/StandardAllocator.h"
+#include "vantor_core/text/String.h"
+#include "vantor_dsp/buffers/TemporaryBufferHolder.h"
+#include "vantor_dsp/delay/FilteredPingPongDelayEffect.h"
+#include "vantor_dsp/dynamics/PeakDetector.h"
+#include "vantor_dsp/dynamics/PeakHolder.h"
+#include "vantor_dsp/oversampling/PolyphaseIIROversamplerWrapper.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+/** The application's audio processor: every audio module, the two oversampled amp chains, the two cabinet stages,
+    the meters, the prototype program of all 287 parameters and the program metadata, and the start-up sequence.
+
+    Built on the message thread at 44100 Hz, with both amp chains at their maximum factor of 8; the player's prepare
+    brings in the device rate and block size (onSampleRateChange, onBlockSizeChange). Destruction runs the members in
+    reverse; the process-wide singletons it touched (descriptor, look and feel, play head, usage-report handler)
+    outlive it. The single-word members are atomics, written on the message thread and read once per block. */
+class TessivarAudioProcessor : public Vantor::juce_ext::AudioApplication
+{
+public:
+    using Parameter = TessivarParameter;
+    using Metadata = TessivarMetadata;
+    using AmpChain = Vantor::PolyphaseIIROversamplerWrapper<double, 1>;
+    using MixerBuffers = Vantor::TemporaryBufferHolder<float, 4, Vantor::StandardAllocator>;
+
+    /** By how much the input-level views scale the input meter. */
+    static constexpr float inputMeterScalingFactor = 3.0f;
+    /** The meters' release time, in ms. */
+    static constexpr float meterReleaseMs = 200.0f;
+
+    /** The compatible-identifier map of the plug-in formats: every index to its parameter identifier.
+
+        JUCE 7 has no getCompatibleParameterIds among the VST3 client extensions, so it is an ordinary method here,
+        called directly. */
+    class TessivarVST3ClientExtensions : public juce::VST3ClientExtensions
+    {
+    public:
+        explicit TessivarVST3ClientExtensions (TessivarAudioProcessor& processor) : processor (processor) {}
+        ~TessivarVST3ClientExtensions() override = default;
+
+        /** Index i (0 .. 286) → the identifier of parameter i in the prototype program, whatever the class id. */
+        std::map<std::uint32_t, juce::String> getCompatibleParameterIds (const juce::String& compatibleClass) const;
+
+    private:
+        TessivarAudioProcessor& processor;
+    };
+
+    TessivarAudioProcessor();
+    ~TessivarAudioProcessor() override;
+
+    //==============================================================================
+    /** A new editor for this processor with its timer started at 30 Hz; the caller owns it. */
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    /** Created on the first call and kept; the same object on every call. JUCE 7 has no such virtual, so this is an
+        ordinary method. */
+    juce::VST3ClientExtensions* getVST3ClientExtensions();
+
+    /** The PluginProperties singleton. */
+    const Vantor::AudioApplicationDescriptor& getProperties() const override;
+    Vantor::ProgramBankAggregator& getProgramBanks() override;
+
+    //==============================================================================
+    /** The amp chains' factor, then the rate to every module in hook order; the meters follow the rate. A rate that
+        is not finite or not above 0 is ignored. */
+    void onSampleRateChange (float sampleRate) override;
+    /** Modules 1-13 for sizes of 1 or more; the equalisers and the mixer buffers whatever the size. */
+    void onBlockSizeChange (int blockSize) override;
+    /** The peak holder, every module, then the four meters. Audio thread: allocates nothing. */
+    void onMemoryReset() override;
+    /** The framework's pass-through until the signal chain is built. */
+    void onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+
+    //==============================================================================
+    // Members, in construction order.
+
+    Vantor::PeakHolder<float> inputPeakHolder;
+    Vantor::GuitarTuner tuner;
+    Vantor::NoiseGate noiseGateLeft;
+    Vantor::NoiseGate noiseGateRight;
+    Vantor::FilteredPingPongDelayEffect<double> preDelayLeft;
+    Vantor::FilteredPingPongDelayEffect<double> preDelayRight;
+    Vantor::FilteredPingPongDelayEffect<double> postDelay;
+    Vantor::FilteredLongPlateReverb preReverbLeft;
+    Vantor::FilteredLongPlateReverb preReverbRight;
+    Vantor::FilteredLongPlateReverb postReverb;
+    AmpChain ampChainA;
+    AmpChain ampChainB;
+    Vantor::PeakDetector<float> inputMeterLeft;
+    Vantor::PeakDetector<float> inputMeterRight;
+    Vantor::PeakDetector<float> outputMeterLeft;
+    Vantor::PeakDetector<float> outputMeterRight;
+    CabSimulator cabSimA;
+    CabSimulator cabSimB;
+    Vantor::FocusriteIsa110 equalizerLeft;
+    Vantor::FocusriteIsa110 equalizerRight;
+    std::atomic<float> inputGain{ 2.0f };
+    std::atomic<float> outputGain{ 1.0f };
+    Vantor::Program prototypeProgram;
+    TunerParameterBindings tunerBindings;
+    NoiseGateParameterBindings noiseGateBindings;
+    DelayParameterBindings delayBindings;
+    ReverbParameterBindings reverbBindings;
+    OverdriveParameterBindings overdriveBindings;
+    AmpSimAParameterBindings ampSimABindings;
+    AmpSimBParameterBindings ampSimBBindings;
+    CabSimAParameterBindings cabSimABindings;
+    CabSimBParameterBindings cabSimBBindings;
+    EqualizerParameterBindings equalizerBindings;
+    FuzzParameterBindings fuzzBindings;
+    std::atomic<int> routingMode{ 0 };
+    std::atomic<bool> mixerMode{ false };
+    std::atomic<float> mixerLevelA{ 0.5f };
+    std::atomic<float> mixerLevelB{ 0.5f };
+    std::atomic<float> mixerSoloA{ 0.0f };
+    std::atomic<float> mixerSoloB{ 0.0f };
+    std::atomic<float> mixerLevel{ 0.5f };
+    MixerBuffers mixerBuffers;
+    Vantor::HashMap<Vantor::String, Vantor::String> legacyIRNames;
+    SwapfieldManager swapfieldManager;
+    PluginProcessorReporter reporter;
+    const int instanceId;
+
+private:
+    std::unique_ptr<TessivarVST3ClientExtensions> vst3Extensions;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessivarAudioProcessor)
+};

@@ -1,0 +1,115 @@
+"""probe render: the whole processor over WAV files. Input WAVs are written here with scipy (16-bit PCM and 32-bit
+float); the frame passes the input through until the signal chain exists, so the output must equal the input as
+float32 (the second output silent for one input), one frame per input frame plus the tail, the same bytes on a
+second run. Its --dump shows the device rate, the amp chains' factor and hosted rate, and the play head's tempo with
+--as-standalone only. Bad arguments and files end with status 2, one line on standard error and no output file.
+
+Usage: check_render.py PROBE."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+import scipy.io.wavfile
+
+from probe_common import Checks
+
+probe = sys.argv[1]
+checks = Checks("render")
+
+with tempfile.TemporaryDirectory() as folder:
+    environment = dict(os.environ, HOME=folder)
+
+    def render(*arguments):
+        return subprocess.run([probe, "render", *[str(a) for a in arguments]], capture_output=True, text=True,
+                              env=environment)
+
+    def path(name):
+        return os.path.join(folder, name)
+
+    rng = np.random.default_rng(44)
+    stereo = (rng.uniform(-0.5, 0.5, (1500, 2))).astype(np.float32)
+    scipy.io.wavfile.write(path("stereo48.wav"), 48000, stereo)
+    pcm = (rng.uniform(-0.5, 0.5, 1000) * 32767).astype(np.int16)
+    scipy.io.wavfile.write(path("mono44.wav"), 44100, pcm)
+
+    # Stereo in, stereo out, blocks of 256 with a shorter last one: the input comes back unchanged.
+    done = render("--in", path("stereo48.wav"), "--out", path("a.wav"), "--inputs", 2, "--block", 256,
+                  "--dump", path("a.json"))
+    checks.expect(done.returncode == 0, f"stereo render: {done.returncode} {done.stderr!r}")
+    if done.returncode == 0:
+        rate, out = scipy.io.wavfile.read(path("a.wav"))
+        checks.expect(rate == 48000 and out.dtype == np.float32 and out.shape == (1500, 2),
+                      f"stereo render: {rate} Hz, {out.dtype}, {out.shape}")
+        checks.expect(np.array_equal(out, stereo), "stereo render: output differs from the input")
+
+        dump = json.load(open(path("a.json"), encoding="utf-8"))
+        for name in ("sampleRate", "blockSize", "routingMode", "inputGain", "outputGain", "mixer", "meters",
+                     "ampChains", "cabinets", "modes", "playHeadBpm", "tuner"):
+            checks.expect(name in dump, f"dump: no {name}")
+        checks.expect(dump.get("sampleRate") == 48000 and dump.get("blockSize") == 256,
+                      f"dump: rate {dump.get('sampleRate')}, block {dump.get('blockSize')}")
+        for chain in ("A", "B"):
+            amp = dump.get("ampChains", {}).get(chain, {})
+            checks.expect(amp.get("factor") == 4 and amp.get("hostedRate") == 192000,
+                          f"dump: chain {chain} factor {amp.get('factor')}, hosted {amp.get('hostedRate')}")
+            checks.expect([s.get("rate") for s in amp.get("simulators", [])] == [192000, 192000],
+                          f"dump: chain {chain} simulators {amp.get('simulators')}")
+            cabinet = dump.get("cabinets", {}).get(chain, {})
+            checks.expect(len(cabinet.get("branches", [])) == 2 and len(cabinet.get("weights", [])) == 2,
+                          f"dump: cabinet {chain} {cabinet}")
+        checks.expect(dump.get("playHeadBpm") is None, f"dump: play head {dump.get('playHeadBpm')}")
+        checks.expect(len(dump.get("tuner", [])) == 4, f"dump: tuner {dump.get('tuner')}")
+
+        again = render("--in", path("stereo48.wav"), "--out", path("b.wav"), "--inputs", 2, "--block", 256)
+        checks.expect(again.returncode == 0 and open(path("a.wav"), "rb").read() == open(path("b.wav"), "rb").read(),
+                      "a second render wrote other bytes")
+
+    # One input, two outputs, half a second of tail, standalone: the second output silent, the tail silent.
+    done = render("--in", path("mono44.wav"), "--out", path("c.wav"), "--tail", 0.5, "--rate", 44100,
+                  "--session", "InputLevel=0.25", "--set", "5=0.75", "--as-standalone", "--dump", path("c.json"))
+    checks.expect(done.returncode == 0, f"mono render: {done.returncode} {done.stderr!r}")
+    if done.returncode == 0:
+        rate, out = scipy.io.wavfile.read(path("c.wav"))
+        checks.expect(rate == 44100 and out.shape == (1000 + 22050, 2), f"mono render: {rate} Hz, {out.shape}")
+        if out.shape == (1000 + 22050, 2):
+            checks.expect(np.array_equal(out[:1000, 0], (pcm / 32768.0).astype(np.float32)),
+                          "mono render: first output differs from the input")
+            checks.expect(not np.any(out[:, 1]) and not np.any(out[1000:, 0]), "mono render: not silent")
+        dump = json.load(open(path("c.json"), encoding="utf-8"))
+        checks.expect(dump.get("playHeadBpm") == 120, f"standalone dump: play head {dump.get('playHeadBpm')}")
+        checks.expect(dump.get("ampChains", {}).get("A", {}).get("hostedRate") == 176400,
+                      f"standalone dump: {dump.get('ampChains')}")
+
+    # Refusals: status 2, one line on standard error, no output file.
+    with open(path("bad.json"), "w", encoding="utf-8") as f:
+        f.write("[{\"sample\": 1, \"bytes\": [144, 60")
+    with open(path("late.json"), "w", encoding="utf-8") as f:
+        f.write("[{\"sample\": 5000, \"bytes\": [144, 60, 100]}]")
+    with open(path("truncated.wav"), "wb") as f:
+        f.write(open(path("mono44.wav"), "rb").read()[:60])
+    refusals = [
+        (["--in", path("mono44.wav"), "--frobnicate", "1"], "unknown option"),
+        (["--in", path("missing.wav")], "missing.wav"),
+        (["--in", path("truncated.wav")], ""),
+        (["--in", path("mono44.wav"), "--rate", 48000], "resample"),
+        (["--in", path("mono44.wav"), "--midi", path("bad.json")], "bad JSON"),
+        (["--in", path("mono44.wav"), "--midi", path("late.json")], "outside the render"),
+        (["--in", path("mono44.wav"), "--session", "InputLevel={"], "bad JSON"),
+        (["--in", path("mono44.wav"), "--set", "287=0.5"], "not a parameter"),
+        (["--in", path("mono44.wav"), "--block", 0], "--block"),
+        (["--in", path("mono44.wav"), "--state", path("missing.state")], "missing.state"),
+        (["--in", path("mono44.wav"), "--bank", path("missing.bank"), "--program", 0], "missing.bank"),
+        (["--in", path("mono44.wav"), "--program", 0], "--bank"),
+    ]
+    for arguments, message in refusals:
+        refused = path("refused.wav")
+        completed = render(*arguments, "--out", refused)
+        lines = completed.stderr.strip().splitlines()
+        checks.expect(completed.returncode == 2 and len(lines) == 1 and message in completed.stderr,
+                      f"{arguments}: status {completed.returncode}, {completed.stderr!r}")
+        checks.expect(not os.path.exists(refused), f"{arguments}: output written")
+
+checks.exit()

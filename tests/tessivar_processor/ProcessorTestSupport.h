@@ -1,0 +1,49 @@
+#pragma once
+
+#include "PluginProcessor/PluginProcessor.h"
+#include "TestSupport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace processor_test
+{
+
+/** JUCE's message manager on the test thread, and HOME at a fresh temporary folder. */
+struct ProcessorTest : ::testing::Test
+{
+    tessivar::test::TemporaryHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+
+/** The same with one processor, built after both. */
+struct ConstructedProcessorTest : ProcessorTest
+{
+    std::unique_ptr<TessivarAudioProcessor> processor = std::make_unique<TessivarAudioProcessor>();
+};
+
+/** The environment variable that makes the child-process tests run (they skip in a normal run). */
+inline constexpr const char* childVariable = "TESSIVAR_PROCESSOR_CHILD";
+
+/** True inside a child process started by runChild. */
+inline bool isChild()
+{
+    return std::getenv (childVariable) != nullptr;
+}
+
+/** Runs the tests matching the filter in a fresh process of this executable, HOME at the folder given, and
+    returns what they printed and how they ended. Properties built once per process (the descriptor's folders, the
+    FFT plans) are seen fresh there. */
+inline tessivar::test::CommandResult runChild (const std::string& filter, const std::string& homeFolder)
+{
+    const std::string command = "HOME='" + homeFolder + "' " + childVariable + "=1 /proc/" +
+                                std::to_string (::getpid()) + "/exe --gtest_filter='" + filter + "' 2>&1";
+    return tessivar::test::runCommand (command);
+}
+
+} // namespace processor_test
