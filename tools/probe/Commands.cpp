@@ -216,7 +216,10 @@ const std::vector<Command>& commands()
           "      an amp model's stage filter by class name at a rate, a source impedance (default: the model's) and\n"
           "      its knob values: order, knobs, Zs, the analog and digital coefficients and the effective order;\n"
           "      with --impulse, N samples of its impulse response as raw little-endian float64 in FILE, through\n"
-          "      its own realisation or a factorizing wrapper built with the models' settings",
+          "      its own realisation or a factorizing wrapper built with the models' settings\n"
+          "--batch\n"
+          "      requests one a line on standard input, each a JSON array of the arguments above; answers one a\n"
+          "      line on standard output, each the object those arguments print or {\"error\": message}",
           runStageFilterCommand },
         { "boost",
           "[--rate R] [--set I=V ...] [--events F] [--block N] [--dump F] [--raw F] in.wav out.wav\n"

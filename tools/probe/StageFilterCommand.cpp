@@ -6,11 +6,14 @@
 #include "NumberFile.h"
 #include "StageFilterClasses.h"
 
+#include "vantor_core/json/JSONParser.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 
 namespace probe
 {
@@ -58,9 +61,8 @@ int effectiveOrder (const StageFilterInstance& filter)
     return 0;
 }
 
-} // namespace
-
-int runStageFilterCommand (const std::vector<std::string>& arguments)
+// One request: the filter the arguments describe, as the JSON object the command prints.
+std::string evaluateStageFilter (const std::vector<std::string>& arguments)
 {
     const Options options (arguments,
                            { "class", "rate", "zs", "knobs", "impulse", "via", "impulse-out", "tap", "load" }, {});
@@ -132,7 +134,60 @@ int runStageFilterCommand (const std::vector<std::string>& arguments)
         result.add ("impulseLength", length).add ("via", via);
     }
 
-    std::printf ("%s\n", result.text().c_str());
+    return result.text();
+}
+
+// The arguments of one request from a line holding a JSON array of texts.
+std::vector<std::string> requestArguments (const std::string& line)
+{
+    Vantor::Variant request;
+    const auto parsed = Vantor::JSONParser::parse (Vantor::String (line.c_str()), request);
+    if (!parsed.isOk())
+        throw ProbeError ("bad JSON: " + parsed.getMessage().toStdString());
+    if (!request.isArray())
+        throw ProbeError ("a request is a JSON array of the command's arguments");
+    std::vector<std::string> arguments;
+    for (const auto& item : request.arrayValue())
+    {
+        if (!item.isString())
+            throw ProbeError ("a request is a JSON array of texts");
+        arguments.push_back (item.stringValue().toStdString());
+    }
+    return arguments;
+}
+
+// Requests one a line on standard input, answers one a line on standard output: the object a run with those
+// arguments prints, or {"error": message} where it would fail. Saves a process per request for the checks that
+// ask for thousands of filters.
+int runStageFilterBatch()
+{
+    std::string line;
+    while (std::getline (std::cin, line))
+    {
+        if (line.empty())
+            continue;
+        std::string answer;
+        try
+        {
+            answer = evaluateStageFilter (requestArguments (line));
+        }
+        catch (const std::exception& e)
+        {
+            answer = JsonObject().add ("error", e.what()).text();
+        }
+        std::printf ("%s\n", answer.c_str());
+        std::fflush (stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+int runStageFilterCommand (const std::vector<std::string>& arguments)
+{
+    if (arguments.size() == 1 && arguments[0] == "--batch")
+        return runStageFilterBatch();
+    std::printf ("%s\n", evaluateStageFilter (arguments).c_str());
     return 0;
 }
 

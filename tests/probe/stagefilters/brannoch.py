@@ -11,9 +11,7 @@ from fractions import Fraction
 import mpmath
 import numpy as np
 
-from probe_common import run_probe
-
-from .common import StageFilterClass, audio, clamp, linear
+from .common import StageFilterClass, audio, clamp, linear, run_stagefilter
 
 F = np.float32
 MODEL = "BrannochReravuZoduzirir"
@@ -452,10 +450,9 @@ def oracles(checks, probe, stage_filter, folder):
     # The classes with a source resistance report the head's value by default.
     for cls in CLASSES:
         if cls.zs is None:
-            refused = run_probe(probe, "stagefilter", "--class", cls.name, "--rate", "48000", "--zs", "1000",
-                                expect_ok=False)
+            refused = run_stagefilter(probe, "--class", cls.name, "--rate", "48000", "--zs", "1000", expect_ok=False)
             checks.expect(refused.returncode != 0, f"{cls.name}: takes no source resistance")
             continue
-        arguments = ["stagefilter", "--class", cls.name, "--rate", "48000", "--knobs", ",".join(["0.5"] * cls.knobs)]
-        default = run_probe(probe, *arguments)
+        arguments = ["--class", cls.name, "--rate", "48000", "--knobs", ",".join(["0.5"] * cls.knobs)]
+        default = run_stagefilter(probe, *arguments)
         checks.expect(default["zs"] == cls.zs, f"{cls.name}: default source resistance {default['zs']}")

@@ -1,6 +1,9 @@
 """Shared pieces of the stage-filter reference modules: the knob laws in single precision and the description of
 one stage-filter class."""
 import functools
+import json
+import subprocess
+import threading
 from dataclasses import dataclass, field
 from typing import Callable, Optional
 
@@ -73,10 +76,54 @@ def analog_db(result, f):
     return db(pv(s, result["analogNumerator"]) / pv(s, result["analogDenominator"]))
 
 
+class StageFilterProbe:
+    """One `probe stagefilter --batch` process answering every request of a check, in order; a request and its
+    answer are one step even when several threads ask."""
+
+    def __init__(self, path):
+        self.path = path
+        self.process = subprocess.Popen([path, "stagefilter", "--batch"], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.lock = threading.Lock()
+
+    def request(self, *arguments):
+        """The answer to one request: the object `probe stagefilter ARGUMENTS` prints, or {"error": message}."""
+        with self.lock:
+            self.process.stdin.write(json.dumps([str(a) for a in arguments]) + "\n")
+            self.process.stdin.flush()
+            line = self.process.stdout.readline()
+        if not line:
+            raise RuntimeError(f"probe stagefilter --batch ended (status {self.process.wait()})")
+        return json.loads(line)
+
+    def close(self):
+        self.process.stdin.close()
+        status = self.process.wait()
+        if status != 0:
+            raise RuntimeError(f"probe stagefilter --batch ended with status {status}")
+
+
+class Refusal:
+    """What a refused request reports, shaped like a finished process: returncode and stderr."""
+
+    def __init__(self, answer):
+        self.returncode = 2 if "error" in answer else 0
+        self.stderr = answer.get("error", "")
+
+
+def run_stagefilter(probe, *arguments, expect_ok=True):
+    """A stage-filter request; returns the answer (expect_ok) or its Refusal."""
+    answer = probe.request(*arguments)
+    if not expect_ok:
+        return Refusal(answer)
+    if "error" in answer:
+        raise RuntimeError(f"probe stagefilter {' '.join(map(str, arguments))} failed: {answer['error']}")
+    return answer
+
+
 def run_default(probe, cls):
     """The probe's output for the class at 48 kHz, every knob at 0.5 and no --zs (the model's value)."""
-    from probe_common import run_probe
-    arguments = ["stagefilter", "--class", cls.name, "--rate", "48000"]
+    arguments = ["--class", cls.name, "--rate", "48000"]
     if cls.knobs:
         arguments += ["--knobs", ",".join(["0.5"] * cls.knobs)]
-    return run_probe(probe, *arguments)
+    return run_stagefilter(probe, *arguments)

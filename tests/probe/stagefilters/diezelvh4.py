@@ -1,6 +1,5 @@
 """Reference of the VH4 model's stage filters: its own transcription of the interstage, power-amp and fixed-filter
 tables, the tone stacks' network as a numeric nodal model (numpy), and the oracles of the model's filters."""
-import concurrent.futures
 import itertools
 
 import numpy as np
@@ -496,8 +495,7 @@ def check_tonestacks(checks, run):
 
 def check_stability(checks, run):
     """All poles in the left half-plane on a grid of every knob at 0, 0.25, 0.5, 0.75 and 1 (Bright also at 0.4999
-    and 0.5), the source resistance halved, as given and doubled; every power-amp D_k negative as well. The probe
-    runs four at a time."""
+    and 0.5), the source resistance halved, as given and doubled; every power-amp D_k negative as well."""
     grid = (0.0, 0.25, 0.5, 0.75, 1.0)
     jobs = []
     for scale in (0.5, 1.0, 2.0):
@@ -507,8 +505,7 @@ def check_stability(checks, run):
         jobs += [("DiezelVH4LinearizedPowerAmp", list(k), POWER_AMP_ZS * scale) for k in itertools.product(grid, repeat=3)]
         for name in POTS:
             jobs += [(name, list(k), ZS * scale) for k in itertools.product(grid, repeat=4)]
-    with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        results = list(pool.map(lambda job: run(*job)["analogDenominator"], jobs))
+    results = [run(*job)["analogDenominator"] for job in jobs]
     failures = {}
     for (name, knobs, zs), den in zip(jobs, results):
         bad = np.any(np.roots(np.asarray(den)[::-1]).real >= 0)

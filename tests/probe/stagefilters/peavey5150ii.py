@@ -7,9 +7,7 @@ import os
 
 import numpy as np
 
-from probe_common import run_probe
-
-from .common import StageFilterClass, analog_db, audio, expression, linear, run_default
+from .common import StageFilterClass, analog_db, audio, expression, linear, run_default, run_stagefilter
 
 MODEL = "Peavey5150II"
 
@@ -390,8 +388,7 @@ def oracles(checks, probe, stage_filter, folder):
                 other = stage_filter(probe, cls, 48000.0, [], zs)
                 checks.expect(other["analogNumerator"] == got["analogNumerator"], f"{cls.name}: numerator with Zs {zs}")
         else:
-            refused = run_probe(probe, "stagefilter", "--class", cls.name, "--rate", "48000", "--zs", "1000",
-                                expect_ok=False)
+            refused = run_stagefilter(probe, "--class", cls.name, "--rate", "48000", "--zs", "1000", expect_ok=False)
             checks.expect(refused.returncode != 0, f"{cls.name}: takes no source impedance")
 
 

@@ -7,9 +7,7 @@ import os
 
 import numpy as np
 
-from probe_common import run_probe
-
-from .common import StageFilterClass, analog_db, audio, db, expression, linear, run_default
+from .common import StageFilterClass, analog_db, audio, db, expression, linear, run_default, run_stagefilter
 
 # Source impedances from the stage formulas (ohms): plate resistance rp, amplification factor mu.
 RP = 62500.0
@@ -446,7 +444,7 @@ def oracles(checks, probe, stage_filter, folder):
     checks.expect(np.all(np.abs(d - [-2.02, -12.10, -23.82]) <= 0.005 + 1e-9), f"input filter: {d} dB")
     dc = db(got["analogNumerator"][0] / got["analogDenominator"][0])
     checks.expect(abs(dc) < 0.05, f"input filter: {dc:.3f} dB at DC")
-    refused = run_probe(probe, "stagefilter", "--class", inp.name, "--rate", "48000", "--zs", "1000", expect_ok=False)
+    refused = run_stagefilter(probe, "--class", inp.name, "--rate", "48000", "--zs", "1000", expect_ok=False)
     checks.expect(refused.returncode != 0, "input filter: takes no source impedance")
 
     # The two fixed interstage filters block DC; their numerators do not depend on Zs.
