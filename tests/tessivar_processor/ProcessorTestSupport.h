@@ -41,8 +41,10 @@ inline bool isChild()
     FFT plans) are seen fresh there. */
 inline tessivar::test::CommandResult runChild (const std::string& filter, const std::string& homeFolder)
 {
-    const std::string command = "HOME='" + homeFolder + "' " + childVariable + "=1 /proc/" +
-                                std::to_string (::getpid()) + "/exe --gtest_filter='" + filter + "' 2>&1";
+    // The child runs exactly the filtered tests: a sharded parent's GoogleTest shard settings are not passed on.
+    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE HOME='" +
+                                homeFolder + "' " + childVariable + "=1 /proc/" + std::to_string (::getpid()) +
+                                "/exe --gtest_filter='" + filter + "' 2>&1";
     return tessivar::test::runCommand (command);
 }
 
