@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +57,16 @@ public:
 private:
     pid_t server = -1;
 };
+
+/** JUCE opens the X and JACK libraries at run time and closes them at shut-down; their allocations, still referenced
+    from the libraries' own data, would then show as leaks under the leak checker. Kept loaded, they do not. */
+[[maybe_unused]] const bool librariesKept = []
+{
+    for (const char* name : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1",
+                              "libXrandr.so.2", "libjack.so.0" })
+        ::dlopen (name, RTLD_LAZY | RTLD_NODELETE);
+    return true;
+}();
 
 [[maybe_unused]] ::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment (new XvfbEnvironment);
 
