@@ -55,6 +55,10 @@ target_include_directories(tessivar_juce
     INTERFACE
         $<TARGET_PROPERTY:tessivar_juce,INCLUDE_DIRECTORIES>)
 
+# The JACK client's name (its ports are "Tessivar:in_1" and so on); JUCE's default is "JUCEJack".
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+    PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK_CLIENT_NAME=\"Tessivar\"")
+
 # JUCE's own sources are third-party code: build them quietly.
 set_target_properties(tessivar_juce PROPERTIES
     UNITY_BUILD OFF

@@ -16,6 +16,9 @@ import scipy.io.wavfile
 
 from probe_common import Checks
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import juce_base64  # noqa: E402
+
 probe = sys.argv[1]
 checks = Checks("render")
 
@@ -82,6 +85,33 @@ with tempfile.TemporaryDirectory() as folder:
         checks.expect(dump.get("playHeadBpm") == 120, f"standalone dump: play head {dump.get('playHeadBpm')}")
         checks.expect(dump.get("ampChains", {}).get("A", {}).get("hostedRate") == 176400,
                       f"standalone dump: {dump.get('ampChains')}")
+
+    # --save-state alone renders nothing and writes the settings file's base-64 text of the state (JSON and a NUL);
+    # after a render from that state it writes the state again.
+    done = render("--as-standalone", "--set", "277=1", "--save-state", path("fuzz.state"))
+    checks.expect(done.returncode == 0, f"save-state: {done.returncode} {done.stderr!r}")
+    if done.returncode == 0:
+        text = open(path("fuzz.state"), encoding="ascii").read()
+        try:
+            state = juce_base64.decode(text)
+        except ValueError as error:
+            state = b""
+            checks.expect(False, f"save-state: not base-64: {error}")
+        checks.expect(state.endswith(b"\0") and "Session Metadata" in json.loads(state[:-1].decode("utf-8")),
+                      f"save-state: {state[:80]!r}")
+        checks.expect(juce_base64.encode(state) == text, "save-state: the text is not the canonical encoding")
+        done = render("--in", path("mono44.wav"), "--out", path("d.wav"), "--as-standalone", "--state",
+                      path("fuzz.state"), "--save-state", path("again.state"))
+        checks.expect(done.returncode == 0, f"save-state after a render: {done.returncode} {done.stderr!r}")
+        if done.returncode == 0:
+            again = juce_base64.decode(open(path("again.state"), encoding="ascii").read())
+            checks.expect(again.endswith(b"\0") and "Session Metadata" in json.loads(again[:-1].decode("utf-8")),
+                          f"save-state after a render: {again[:80]!r}")
+    for arguments in (["--in", path("mono44.wav"), "--save-state", path("x.state")], ["--as-standalone"]):
+        completed = render(*arguments)
+        checks.expect(completed.returncode == 2 and "--save-state" in completed.stderr,
+                      f"{arguments}: status {completed.returncode}, {completed.stderr!r}")
+        checks.expect(not os.path.exists(path("x.state")), f"{arguments}: state written")
 
     # Refusals: status 2, one line on standard error, no output file.
     with open(path("bad.json"), "w", encoding="utf-8") as f:

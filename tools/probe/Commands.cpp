@@ -327,12 +327,13 @@ const std::vector<Command>& commands()
         { "render",
           "--in IN.wav --out OUT.wav [--rate R] [--block N] [--inputs 1|2] [--outputs 1|2] [--tail S]\n"
           "      [--state F] [--bank F --program N] [--session key=json]... [--meta key=json]... [--set i=v]...\n"
-          "      [--midi F] [--dump F] [--as-standalone]\n"
+          "      [--midi F] [--dump F] [--save-state F] [--as-standalone]\n"
           "      IN.wav through the whole processor as the plug-in holder and the player run it: constructed, state\n"
           "      restored, bank program selected, settings applied in order, prepared, then blocks of N (512);\n"
           "      writes 32-bit float OUT.wav (one frame per input frame plus S seconds of tail), with --dump the\n"
           "      processor's state after the last block as JSON; --midi F is a JSON array of\n"
-          "      {\"sample\": frame, \"bytes\": [...]}",
+          "      {\"sample\": frame, \"bytes\": [...]}; --save-state F writes the state after the options and the\n"
+          "      render as the settings file's base-64 text (without --in and --out nothing is rendered)",
           runRenderCommand },
 #endif
     };

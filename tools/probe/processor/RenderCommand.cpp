@@ -45,6 +45,7 @@ struct RenderOptions
     std::string bank;
     std::string midi;
     std::string dump;
+    std::string saveState;
     int program = -1;
     double rate = 0.0;
     int block = 512;
@@ -104,6 +105,8 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& arguments)
             options.midi = value;
         else if (name == "--dump")
             options.dump = value;
+        else if (name == "--save-state")
+            options.saveState = value;
         else if (name == "--rate")
             options.rate = parseNumber (value, name);
         else if (name == "--block")
@@ -125,8 +128,9 @@ RenderOptions parseRenderOptions (const std::vector<std::string>& arguments)
             throw ProbeError ("unknown option " + name);
     }
 
-    if (options.input.empty() || options.output.empty())
-        throw ProbeError ("--in and --out are required");
+    // With --save-state alone nothing is rendered: the state after the options is written.
+    if (options.input.empty() != options.output.empty() || (options.input.empty() && options.saveState.empty()))
+        throw ProbeError ("--in and --out are required (or --save-state alone)");
     if (options.block < 1)
         throw ProbeError ("--block must be at least 1");
     if (options.inputs < 1 || options.inputs > 2 || options.outputs < 1 || options.outputs > 2)
@@ -261,11 +265,52 @@ juce::JUCEApplicationBase* createNoApplication()
 {
     return nullptr;
 }
+
+/** The processor state as the settings file stores it under "filterState": the base-64 text of the state block. */
+std::string savedStateText (TessivarAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block.toBase64Encoding().toStdString();
+}
+
+/** The processor with the state, bank program and settings of the options applied, as the holder hands it over. */
+void applyOptions (TessivarAudioProcessor& processor, const RenderOptions& options)
+{
+    if (!options.state.empty())
+        restoreState (processor, options.state);
+    if (!options.bank.empty())
+        selectBankProgram (processor, options.bank, options.program);
+    for (const Setting& setting : options.settings)
+        applySetting (processor, setting);
+    runMessageThreadWork (processor);
+}
+
+/** --save-state without --in: the options applied, the state written, nothing rendered. */
+int saveStateOnly (const RenderOptions& options)
+{
+    if (options.asStandalone)
+        juce::JUCEApplicationBase::createInstance = &createNoApplication;
+    std::string text;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        TessivarAudioProcessor processor;
+        applyOptions (processor, options);
+        text = savedStateText (processor);
+    }
+    if (options.asStandalone)
+        juce::JUCEApplicationBase::createInstance = nullptr;
+    writeTextFile (options.saveState, text);
+    return 0;
+}
+
 } // namespace
 
 int runRenderCommand (const std::vector<std::string>& arguments)
 {
     const RenderOptions options = parseRenderOptions (arguments);
+    if (options.input.empty())
+        return saveStateOnly (options);
 
     Audio input;
     std::string error;
@@ -290,17 +335,11 @@ int runRenderCommand (const std::vector<std::string>& arguments)
     output.samples.assign (static_cast<size_t> (options.outputs),
                            std::vector<double> (static_cast<size_t> (totalFrames)));
     std::string dump;
+    std::string savedState;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         TessivarAudioProcessor processor;
-
-        if (!options.state.empty())
-            restoreState (processor, options.state);
-        if (!options.bank.empty())
-            selectBankProgram (processor, options.bank, options.program);
-        for (const Setting& setting : options.settings)
-            applySetting (processor, setting);
-        runMessageThreadWork (processor);
+        applyOptions (processor, options);
 
         // As the player prepares it: the channel layout, then the rate and block size.
         processor.setPlayConfigDetails (options.inputs, options.outputs, rate, options.block);
@@ -337,12 +376,16 @@ int runRenderCommand (const std::vector<std::string>& arguments)
 
         if (!options.dump.empty())
             dump = renderDump (processor);
+        if (!options.saveState.empty())
+            savedState = savedStateText (processor);
     }
     if (options.asStandalone)
         juce::JUCEApplicationBase::createInstance = nullptr;
 
     if (!options.dump.empty())
         writeTextFile (options.dump, dump);
+    if (!options.saveState.empty())
+        writeTextFile (options.saveState, savedState);
     if (!writeWav (options.output, output, error))
         throw ProbeError (error);
     return 0;

@@ -1,0 +1,121 @@
+#include "StandalonePluginWrapper/StandalonePluginWrapper.h"
+
+#include <cstdlib>
+
+std::function<void (StandalonePluginWrapper::PromptAnswer)> StandalonePluginWrapper::quitPromptHandler;
+
+StandalonePluginWrapper::StandalonePluginWrapper()
+{
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    appProperties.setStorageParameters (settingsFileOptions());
+}
+
+StandalonePluginWrapper::~StandalonePluginWrapper() = default;
+
+juce::PropertiesFile::Options StandalonePluginWrapper::settingsFileOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Tessivar";
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+#if JUCE_LINUX || JUCE_BSD
+    // JUCE would use ~/.Tessivar; the file belongs in the XDG configuration folder.
+    const char* configHome = std::getenv ("XDG_CONFIG_HOME");
+    const juce::String base = configHome != nullptr && juce::File::isAbsolutePath (configHome)
+                                  ? juce::String (configHome)
+                                  : juce::String ("~/.config");
+    options.folderName = base + "/Tessivar";
+#else
+    options.folderName = "";
+#endif
+    return options;
+}
+
+const juce::String StandalonePluginWrapper::getApplicationName()
+{
+    return "Tessivar";
+}
+
+const juce::String StandalonePluginWrapper::getApplicationVersion()
+{
+    return "2.0.2";
+}
+
+bool StandalonePluginWrapper::moreThanOneInstanceAllowed()
+{
+    return false;
+}
+
+void StandalonePluginWrapper::anotherInstanceStarted (const juce::String&) {}
+
+StandalonePluginEditor* StandalonePluginWrapper::createWindow()
+{
+    return new StandalonePluginEditor (
+        getApplicationName(),
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        appProperties.getUserSettings(), StandalonePluginHolder::applicationChannelConfigurations());
+}
+
+void StandalonePluginWrapper::initialise (const juce::String&)
+{
+    mainWindow.reset (createWindow());
+    mainWindow->setVisible (true);
+}
+
+void StandalonePluginWrapper::shutdown()
+{
+    mainWindow = nullptr;
+    appProperties.saveIfNeeded();
+}
+
+void StandalonePluginWrapper::systemRequestedQuit()
+{
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+    {
+        // The prompt waits until the dialogs have closed.
+        juce::Timer::callAfterDelay (100,
+                                     []
+                                     {
+                                         if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                             app->systemRequestedQuit();
+                                     });
+        return;
+    }
+
+    // The result arrives on the message thread; the application may be gone by then only if the loop ended.
+    auto answer = [] (int result)
+    {
+        if (auto* app = dynamic_cast<StandalonePluginWrapper*> (juce::JUCEApplicationBase::getInstance()))
+            app->handleQuitPromptResult (result);
+    };
+
+    if (quitPromptHandler)
+    {
+        quitPromptHandler (answer);
+        return;
+    }
+
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::NoIcon)
+                                      .withTitle (TRANS ("Do you want to save the current settings?"))
+                                      .withMessage (TRANS ("Your changes will be lost if you don't save them."))
+                                      .withButton (TRANS ("Save"))
+                                      .withButton (TRANS ("Don't Save"))
+                                      .withButton (TRANS ("Cancel")),
+                                  answer);
+}
+
+void StandalonePluginWrapper::handleQuitPromptResult (int result)
+{
+    if (result == 1)
+    {
+        if (mainWindow != nullptr)
+            if (StandalonePluginHolder* holder = mainWindow->getPluginHolder())
+                holder->savePluginState();
+        quit();
+    }
+    else if (result == 2)
+    {
+        quit();
+    }
+}

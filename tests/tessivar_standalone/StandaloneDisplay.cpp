@@ -1,0 +1,73 @@
+// Gives the GUI tests an X display: when DISPLAY is not set, a private Xvfb is started for the test binary's run and
+// stopped at its end.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace StandaloneDisplayFile
+{
+
+class XvfbEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const char* display = std::getenv ("DISPLAY");
+        if (display != nullptr && *display != '\0')
+            return;
+
+        int fds[2];
+        ASSERT_EQ (::pipe (fds), 0);
+        server = ::fork();
+        ASSERT_GE (server, 0);
+        if (server == 0)
+        {
+            ::close (fds[0]);
+            const std::string fd = std::to_string (fds[1]);
+            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                      static_cast<char*> (nullptr));
+            ::_exit (127);
+        }
+        ::close (fds[1]);
+        std::string number;
+        char c = 0;
+        while (::read (fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close (fds[0]);
+        ASSERT_FALSE (number.empty()) << "Xvfb did not start";
+        ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (server <= 0)
+            return;
+        ::kill (server, SIGTERM);
+        ::waitpid (server, nullptr, 0);
+        server = -1;
+    }
+
+private:
+    pid_t server = -1;
+};
+
+/** JUCE opens the X and JACK libraries at run time and closes them at shut-down; their allocations, still referenced
+    from the libraries' own data, would then show as leaks under the leak checker. Kept loaded, they do not. */
+[[maybe_unused]] const bool librariesKept = []
+{
+    for (const char* name : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1",
+                              "libXrandr.so.2", "libjack.so.0" })
+        ::dlopen (name, RTLD_LAZY | RTLD_NODELETE);
+    return true;
+}();
+
+[[maybe_unused]] ::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment (new XvfbEnvironment);
+
+} // namespace StandaloneDisplayFile
