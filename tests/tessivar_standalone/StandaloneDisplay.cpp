@@ -23,24 +23,36 @@ public:
         if (display != nullptr && *display != '\0')
             return;
 
-        int fds[2];
-        ASSERT_EQ (::pipe (fds), 0);
-        server = ::fork();
-        ASSERT_GE (server, 0);
-        if (server == 0)
-        {
-            ::close (fds[0]);
-            const std::string fd = std::to_string (fds[1]);
-            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                      static_cast<char*> (nullptr));
-            ::_exit (127);
-        }
-        ::close (fds[1]);
+        // A display number of its own, never the default :0: a test that runs without DISPLAY (the processor's,
+        // the probe's) makes JUCE try :0, and must not meet a server that goes away when this binary ends. Parallel
+        // shards start at different numbers; a number already taken makes Xvfb exit, and the next one is tried.
         std::string number;
-        char c = 0;
-        while (::read (fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close (fds[0]);
+        for (int attempt = 0; attempt < 64 && number.empty(); ++attempt)
+        {
+            const std::string wanted = ":" + std::to_string (100 + (::getpid() + 13 * attempt) % 800);
+            int fds[2];
+            ASSERT_EQ (::pipe (fds), 0);
+            server = ::fork();
+            ASSERT_GE (server, 0);
+            if (server == 0)
+            {
+                ::close (fds[0]);
+                const std::string fd = std::to_string (fds[1]);
+                ::execlp ("Xvfb", "Xvfb", wanted.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+                          "-nolisten", "tcp", static_cast<char*> (nullptr));
+                ::_exit (127);
+            }
+            ::close (fds[1]);
+            char c = 0;
+            while (::read (fds[0], &c, 1) == 1 && c != '\n')
+                number += c;
+            ::close (fds[0]);
+            if (number.empty())
+            {
+                ::waitpid (server, nullptr, 0);
+                server = -1;
+            }
+        }
         ASSERT_FALSE (number.empty()) << "Xvfb did not start";
         ::setenv ("DISPLAY", (":" + number).c_str(), 1);
     }
