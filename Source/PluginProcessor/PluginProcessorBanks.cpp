@@ -101,7 +101,7 @@ void replaceLegacyFile (Vantor::Program& program, const Vantor::HashMap<Vantor::
         return;
     program.setParameterValue (selector, 0.0f);
     program.setMetadataValue (cabinetKey, Vantor::Variant (*cabinet));
-    program.setMetadataValue (pathKey, Vantor::Variant (Vantor::String()));
+    program.setMetadataValue (pathKey, Vantor::Variant (""));
 }
 
 struct ParameterReset
@@ -247,7 +247,7 @@ Vantor::Result TessivarAudioProcessor::onProgramUpdateRequested (Vantor::Program
         const UpgradeStepScope step (program, getProperties().getVersion());
         convertCabinetSelector (program, Index::cabA2Model, Keys::InternalCabinetA2);
         convertCabinetSelector (program, Index::cabB2Model, Keys::InternalCabinetB2);
-        program.setMetadataValue (Keys::IRPathB2, Vantor::Variant (Vantor::String ("")));
+        program.setMetadataValue (Keys::IRPathB2, Vantor::Variant (""));
         if (albumGuitarBank && program.getParameterValue (Index::cabB2Model) == 1.0f)
             program.setMetadataValue (Keys::IRPathB2, program.getMetadataValue (Keys::IRPathA2));
         replaceLegacyFile (program, legacyIRNames, Index::cabA2Model, Keys::IRPathA2, Keys::InternalCabinetA2, true);
