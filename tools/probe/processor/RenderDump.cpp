@@ -20,7 +20,7 @@ int effectiveMode (const Vantor::AudioProcessor& processor)
     return effectiveMode (processor.getMasterProcessingMode(), processor.getProcessingMode());
 }
 
-int effectiveMode (const AudioProcessorLite<float>& processor)
+int effectiveMode (const ::AudioProcessorLite<float>& processor)
 {
     return effectiveMode (processor.getMasterProcessingMode(), processor.getProcessingMode());
 }
