@@ -61,8 +61,10 @@ inline bool isChild()
     FFT plans) are seen fresh there. */
 inline tessivar::test::CommandResult runChild (const std::string& filter, const std::string& homeFolder)
 {
-    const std::string command = "HOME='" + homeFolder + "' " + childVariable + "=1 /proc/" +
-                                std::to_string (::getpid()) + "/exe --gtest_filter='" + filter + "' 2>&1";
+    // The child runs the whole filter: not the shard of it that this process was given.
+    const std::string command = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_STATUS_FILE HOME='" +
+                                homeFolder + "' " + childVariable + "=1 /proc/" + std::to_string (::getpid()) +
+                                "/exe --gtest_filter='" + filter + "' 2>&1";
     return tessivar::test::runCommand (command);
 }
 
