@@ -107,7 +107,8 @@ TessivarAudioProcessor::TessivarAudioProcessor()
     if (juce::JUCEApplicationBase::createInstance != nullptr)
         setPlayHead (&Vantor::Singleton<Vantor::juce_ext::StandaloneBasicAudioPlayHead>::getInstance());
 
-    // Factory banks: none are installed yet.
+    // The factory banks, written where they are missing; a failure leaves the scan with what is there.
+    getPluginInitializer().initialize();
 
     addAmpSimulators (ampChainA);
     addAmpSimulators (ampChainB);
@@ -126,8 +127,7 @@ TessivarAudioProcessor::TessivarAudioProcessor()
     registerParameterRegistry (prototypeProgram);
     registerProgramMetadata (prototypeProgram);
 
-    // The bank list: without installed banks, one bank "Default" built from the prototype.
-    getProgramBanks().addProgramBank (Vantor::ProgramBank ("Default", prototypeProgram, &getProperties()), true);
+    scanProgramBanks (getProgramBanksFolder());
     updateProgramBanksToLatestVersion();
 
     registerParameters (prototypeProgram);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FactoryBanks/PluginInitializer.h"
 #include "ParameterBindings/ParameterBindings.h"
 #include "Parameters/MetadataKeys.h"
 #include "Parameters/ParameterRegistry.h"
@@ -93,6 +94,38 @@ public:
     void onMemoryReset() override;
     /** The framework's pass-through until the signal chain is built. */
     void onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+
+    //==============================================================================
+    // Banks: the factory-bank installer, the bank scan, the upgrade of older programs and the bank switch.
+
+    /** The user's documents folder + "/Zarn/Velmora/Brannoch/Banks", resolved on the first call and kept for the life
+        of the process. */
+    static const Vantor::File& getProgramBanksFolder();
+    /** The process's one factory-bank installer, for getProgramBanksFolder(); built on the first call. */
+    static PluginInitializer& getPluginInitializer();
+
+    /** Replaces the bank list by the banks read from the ".bank" files of the folder (one level; regular files only,
+        in file-name order without regard to case; a file that cannot be read or parsed, or that belongs to another
+        application, is skipped; of two banks with one name the earlier file wins). The bank "01 Brannoch Guitar
+        Tones" becomes the default bank; without it a bank "Default" does (the one read from a file, or a new one
+        holding the prototype). A folder that does not exist gives the single bank "Default". */
+    void scanProgramBanks (const Vantor::File& folder);
+
+    /** Every program of the bank through onProgramUpdateRequested, then the bank stamped with the application's
+        version (read-only banks too). Always "OK". */
+    Vantor::Result updateProgramBankToLatestVersion (Vantor::ProgramBank& bank) override;
+    /** Brings a program saved by an older version to the current parameter and metadata layout, step by step by its
+        bank version (1200, 1300, then the application's). A read-only program stays read only; one that was not
+        modified takes the upgraded values as its defaults. Always "OK". */
+    Vantor::Result onProgramUpdateRequested (Vantor::Program& program) const;
+    /** Re-homes a program restored from the state: into its own bank when that exists (the program of its name takes
+        its settings, or it joins as a temporary program), else as a temporary program of the current bank, with
+        " 2" appended while the name is taken. The restored program is not upgraded. */
+    void refreshProgramBanksRetainingState (Vantor::Program& program) override;
+    /** Makes the bank at the index current and reloads its default program; the current index, or one that designates
+        no bank, changes nothing. */
+    void setCurrentBank (int index);
+    using AudioApplication::setCurrentBank;
 
     //==============================================================================
     // Members, in construction order.

@@ -1,7 +1,8 @@
 """probe registry against the transcribed registry: the 287 parameters in index order with identifier, display name,
 float32 default and version hint as listed (chain B derived from chain A), host parameters named and defaulted as the
-registry (only the "Default" bank exists), range 0..1 with 2 decimals and no unit; the 19 program and 8 session
-metadata keys in registration order with their defaults and JSON types. The same document on stdout and in --out.
+registry (a file stands where the banks folder would be, so only the "Default" bank
+exists), range 0..1 with 2 decimals and no unit; the 19 program and 8 session metadata keys in registration order
+with their defaults and JSON types. The same document on stdout and in --out.
 
 Usage: check_registry.py PROBE."""
 import json
@@ -20,6 +21,8 @@ checks = Checks("registry")
 
 with tempfile.TemporaryDirectory() as home:
     environment = dict(os.environ, HOME=home)
+    os.makedirs(os.path.join(home, "Documents", "Zarn", "Velmora", "Brannoch"))
+    open(os.path.join(home, "Documents", "Zarn", "Velmora", "Brannoch", "Banks"), "w").close()
     out_path = os.path.join(home, "registry.json")
     written = subprocess.run([probe, "registry", "--out", out_path], capture_output=True, text=True, env=environment)
     printed = subprocess.run([probe, "registry"], capture_output=True, text=True, env=environment)

@@ -175,33 +175,32 @@ TEST_F (ConstructedProcessorTest, HostParametersFollowThePrototype)
         EXPECT_EQ (host->paramID.toStdString(), entry.identifier) << i;
         EXPECT_EQ (host->getVersionHint(), entry.versionHint) << i;
         EXPECT_EQ (host->getName (1000).toStdString(), entry.displayName) << i;
-        EXPECT_EQ (asParameter.getDefaultValue(), entry.defaultValue) << i;
-        EXPECT_EQ (asParameter.getValue(), entry.defaultValue) << i;
+        // The host's defaults are the values of the program current when the parameters were registered.
+        EXPECT_EQ (asParameter.getDefaultValue(), p.findCurrentProgram()->getParameterValue (i)) << i;
+        EXPECT_EQ (asParameter.getValue(), p.findCurrentProgram()->getParameterValue (i)) << i;
         EXPECT_EQ (text (p.prototypeProgram.getParameter (i).getName()), entry.identifier) << i;
     }
 }
 
-TEST_F (ConstructedProcessorTest, StartsWithOneDefaultBankAndTheSessionKeys)
+TEST_F (ConstructedProcessorTest, StartsWithTheFactoryDefaultBankAndTheSessionKeys)
 {
     TessivarAudioProcessor& p = *processor;
     Vantor::ProgramBankAggregator& banks = p.getProgramBanks();
-    ASSERT_EQ (banks.size(), 1);
     ASSERT_TRUE (banks.hasDefaultProgramBank());
-    EXPECT_EQ (text (banks.getDefaultProgramBank().getName()), "Default");
+    EXPECT_EQ (text (banks.getDefaultProgramBank().getName()), "01 Brannoch Guitar Tones");
     Vantor::Program* current = p.findCurrentProgram();
     ASSERT_NE (current, nullptr);
-    for (int i = 0; i < 287; ++i)
-        EXPECT_EQ (current->getParameterValue (i), p.prototypeProgram.getParameterValue (i)) << i;
 
     for (const MetadataDefault& entry : sessionMetadataDefaults())
         EXPECT_TRUE (sameValue (p.getSessionMetadataValue (entry.key), entry.value)) << text (entry.key);
     for (const MetadataDefault& entry : programMetadataDefaults())
     {
         EXPECT_TRUE (sameValue (p.prototypeProgram.getMetadataValue (entry.key), entry.value)) << text (entry.key);
-        EXPECT_TRUE (sameValue (current->getMetadataValue (entry.key), entry.value)) << text (entry.key);
+        EXPECT_TRUE (current->getMetadata().containsKey (entry.key)) << text (entry.key);
     }
 
-    // No banks folder, manual or bindings file is created (the desktop libraries may leave a cache of their own).
+    // No manual or bindings file is created under HOME (the banks folder of the process is elsewhere; the desktop
+    // libraries may leave a cache of their own).
     EXPECT_FALSE (std::filesystem::exists (home.path() + "/Documents"));
 }
 

@@ -14,9 +14,29 @@
 namespace processor_test
 {
 
+/** The banks folder is resolved once per process, under the HOME of that moment: here under a folder that lives as
+    long as the process, so that the factory banks the processors install never land in a test's removed HOME. Called
+    before the first processor is built. */
+inline const Vantor::File& processBanksFolder()
+{
+    static const Vantor::File& folder = []() -> const Vantor::File&
+    {
+        static tessivar::test::TemporaryFolder processHome;
+        const char* previous = std::getenv ("HOME");
+        const std::string saved = previous != nullptr ? previous : "";
+        ::setenv ("HOME", processHome.path().c_str(), 1);
+        const Vantor::File& banks = TessivarAudioProcessor::getProgramBanksFolder();
+        ::setenv ("HOME", saved.c_str(), 1);
+        return banks;
+    }();
+    return folder;
+}
+
 /** JUCE's message manager on the test thread, and HOME at a fresh temporary folder. */
 struct ProcessorTest : ::testing::Test
 {
+    ProcessorTest() { processBanksFolder(); }
+
     tessivar::test::TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juce;
 };

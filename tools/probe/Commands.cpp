@@ -324,6 +324,12 @@ const std::vector<Command>& commands()
           "      the host parameter's identifier, name and default), its program and session metadata keys with\n"
           "      their defaults, as one JSON object",
           runRegistryCommand },
+        { "banks",
+          "--dump F\n"
+          "      the processor's bank list after the start-up install, scan and upgrade (banks folder, default bank,\n"
+          "      every bank's name, version, flags and default program, every program's flags, bank reference,\n"
+          "      values and metadata) as one JSON object in F",
+          runBanksCommand },
         { "render",
           "--in IN.wav --out OUT.wav [--rate R] [--block N] [--inputs 1|2] [--outputs 1|2] [--tail S]\n"
           "      [--state F] [--bank F --program N] [--session key=json]... [--meta key=json]... [--set i=v]...\n"

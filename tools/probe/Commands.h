@@ -100,6 +100,7 @@ int runBoostCommand (const std::vector<std::string>& arguments);
 #if TESSIVAR_PROBE_PROCESSOR
 // The application's processor: processor/RegistryCommand.cpp, processor/RenderCommand.cpp
 int runRegistryCommand (const std::vector<std::string>& arguments);
+int runBanksCommand (const std::vector<std::string>& arguments);
 int runRenderCommand (const std::vector<std::string>& arguments);
 #endif
 
