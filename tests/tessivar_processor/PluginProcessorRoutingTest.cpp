@@ -157,8 +157,10 @@ TEST_F (ConstructedProcessorTest, EveryIndexReachesExactlyTheModuleParametersOfI
         const std::set<std::string> expected = expectedTargets (index);
         EXPECT_EQ (changedBetween (before, after), expected) << "index " << index;
         for (size_t i = 0; i < after.size(); ++i)
+        {
             if (expected.count (after[i].first) != 0)
                 EXPECT_FLOAT_EQ (after[i].second, value) << "index " << index << " " << after[i].first;
+        }
         EXPECT_EQ (p.getStoredParameterValue (index), value) << "index " << index;
     }
 }
