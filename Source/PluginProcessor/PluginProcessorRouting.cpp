@@ -223,23 +223,24 @@ void TessivarAudioProcessor::onParameterValueChanged (int index, float value)
         return;
     }
 
-    if (ampSimABindings.hasForwardBinding (index))
+    struct AmpTable
     {
-        if (isRoutingExcluded (ampAExcluded, index))
-            return;
-        forwardToAmps (ampSimABindings, ampChainA);
-        if (index == Index::ampAModel)
-            followAmpWithCabinet (true, value);
-        return;
-    }
-
-    if (ampSimBBindings.hasForwardBinding (index))
+        Vantor::ParameterBinder& table;
+        const int (&excluded)[7];
+        AmpChain& chain;
+        int modelIndex;
+        bool chainA;
+    };
+    for (const AmpTable& amp : { AmpTable{ ampSimABindings, ampAExcluded, ampChainA, Index::ampAModel, true },
+                                 AmpTable{ ampSimBBindings, ampBExcluded, ampChainB, Index::ampBModel, false } })
     {
-        if (isRoutingExcluded (ampBExcluded, index))
+        if (!amp.table.hasForwardBinding (index))
+            continue;
+        if (isRoutingExcluded (amp.excluded, index))
             return;
-        forwardToAmps (ampSimBBindings, ampChainB);
-        if (index == Index::ampBModel)
-            followAmpWithCabinet (false, value);
+        forwardToAmps (amp.table, amp.chain);
+        if (index == amp.modelIndex)
+            followAmpWithCabinet (amp.chainA, value);
         return;
     }
 

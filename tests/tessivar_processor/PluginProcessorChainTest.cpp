@@ -288,4 +288,46 @@ TEST_F (ConstructedProcessorTest, NaNBurstInTheInputRecovers)
     EXPECT_GT (rmsOf (output, 128 * 30), 1e-3); // sound again a few blocks later
 }
 
+/** A play head at a settable tempo that counts how often it is asked. */
+struct CountingPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        ++calls;
+        PositionInfo info;
+        info.setBpm (bpm);
+        return info;
+    }
+    double bpm = 90.0;
+    mutable int calls = 0;
+};
+
+TEST_F (ConstructedProcessorTest, HostTempoReachesTheDelaysOnlyWithSyncAndWhenItChanges)
+{
+    TessivarAudioProcessor& p = *processor;
+    CountingPlayHead head;
+    p.setPlayHead (&head);
+    prepare (p, 1, 1, 64);
+    const std::vector<float> silence (64, 0.0f);
+
+    setHost (p, P::delayBPMSync, 0.4f);
+    render (p, silence, 64);
+    EXPECT_EQ (head.calls, 0);
+
+    setHost (p, P::delayBPMSync, 1.0f);
+    render (p, silence, 64);
+    EXPECT_EQ (head.calls, 1);
+    for (auto* delay : { &p.preDelayLeft, &p.preDelayRight, &p.postDelay })
+        EXPECT_EQ (delay->getBpm(), 90.0f);
+
+    // An unchanged play-head tempo is not sent again: a tempo set on a delay meanwhile stays.
+    p.postDelay.setBpm (100.0f);
+    render (p, silence, 64);
+    EXPECT_EQ (p.postDelay.getBpm(), 100.0f);
+    head.bpm = 140.0;
+    render (p, silence, 64);
+    EXPECT_EQ (p.postDelay.getBpm(), 140.0f);
+    p.setPlayHead (nullptr);
+}
+
 } // namespace PluginProcessorChainTestFile
