@@ -41,7 +41,9 @@ struct BenchmarkHome
 void benchmarkChain (benchmark::State& state)
 {
     static BenchmarkHome home;
-    static const juce::ScopedJuceInitialiser_GUI juce; // once: JUCE's GUI set-up does not survive repeated cycles
+    // Set up once and left for the process to end: JUCE's GUI set-up does not survive repeated cycles, and its
+    // teardown at static destruction would run after the singletons the processor used are gone.
+    [[maybe_unused]] static auto* juce = new juce::ScopedJuceInitialiser_GUI();
 
     const double rate = static_cast<double> (state.range (0));
     const int blockSize = static_cast<int> (state.range (1));
