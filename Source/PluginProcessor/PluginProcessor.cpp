@@ -184,5 +184,3 @@ Vantor::ProgramBankAggregator& TessivarAudioProcessor::getProgramBanks()
 {
     return AudioApplication::getProgramBanks();
 }
-
-void TessivarAudioProcessor::onProcessBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 
 /** The application's audio processor: every audio module, the two oversampled amp chains, the two cabinet stages,
     the meters, the prototype program of all 287 parameters and the program metadata, and the start-up sequence.
@@ -92,7 +93,8 @@ public:
     void onBlockSizeChange (int blockSize) override;
     /** The peak holder, every module, then the four meters. Audio thread: allocates nothing. */
     void onMemoryReset() override;
-    /** The framework's pass-through until the signal chain is built. */
+    /** The block: usage record, MIDI, host tempo, then the signal chain along the path of the output channel count
+        and routingMode, in sub-blocks of at most the announced block size. Audio thread: allocates nothing. */
     void onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
 
     //==============================================================================
@@ -126,6 +128,30 @@ public:
         no bank, changes nothing. */
     void setCurrentBank (int index);
     using AudioApplication::setCurrentBank;
+
+    //==============================================================================
+    // Parameter routing.
+
+    /** Drops a value that is not finite or equal to the stored one; otherwise routes it, then stores it. */
+    void parameterValueChanged (int index, float value) override;
+    /** Through the binding tables to the modules, or to the routing's own rules and processor-level values. A value
+        that is not finite is ignored. */
+    void onParameterValueChanged (int index, float value) override;
+
+    /** Message thread: the cabinets the amp-cabinet lock asked for on the audio thread (a MIDI-bound amp change) are
+        selected now, with processing suspended. A timer runs it every 20 ms; tools and tests call it between blocks. */
+    void applyPendingCabinetFollow();
+    /** Message thread: the audio thread's copies of the two amp-cabinet locks take the current program's values. */
+    void refreshAmpCabinetLocks();
+    /** The non-finite guard of the chain's output: a channel whose sum (float, in sample order) is not finite has its
+        Inf and NaN samples set to 0; channel 0, then the right channel when given; then one resetMemory when either
+        was not finite. Returns whether it reset. Audio thread. */
+    bool guardOutput (float* left, float* right, int numSamples) noexcept;
+    /** The guard on one channel: true when its sum was not finite (its non-finite samples are then 0). */
+    static bool cleanNonFinite (float* samples, int numSamples) noexcept;
+
+    /** The built-in cabinet ("Cab " + n) an amp-model value selects under the lock: amps 1-5 → 1-5, amp 6 → 1. */
+    static int cabinetNumberForAmpValue (float value) noexcept;
 
     //==============================================================================
     // Members, in construction order.
@@ -179,6 +205,39 @@ public:
 
 private:
     std::unique_ptr<TessivarVST3ClientExtensions> vst3Extensions;
+
+    //==============================================================================
+    // Routing and chain state.
+
+    /** Runs the pending cabinet follow and refreshes the lock copies on the message thread. */
+    class CabinetFollowTimer : public juce::Timer
+    {
+    public:
+        explicit CabinetFollowTimer (TessivarAudioProcessor& ownerToUse);
+        ~CabinetFollowTimer() override;
+        void timerCallback() override;
+
+    private:
+        TessivarAudioProcessor& owner;
+    };
+
+    bool isAmpCabinetLocked (bool chainA);
+    void followAmpWithCabinet (bool chainA, float value);
+    void applyCabinetFollow (CabSimulator& cabinet, int cabinetNumber);
+
+    void routeBlockMidi (const juce::MidiBuffer& midiMessages);
+    void forwardHostTempo();
+    void processChain (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int outputs);
+    void processMonoPath (float* left, float* right, int numSamples, bool widen);
+    void processStereoPath (float* left, float* right, int numSamples);
+    std::pair<float, float> mixerGains() const noexcept;
+
+    double recordedTempo = 0.0; ///< the play head's tempo at the last refresh (audio thread only)
+    std::atomic<bool> ampCabinetALocked{ false };
+    std::atomic<bool> ampCabinetBLocked{ false };
+    std::atomic<int> pendingCabinetA{ 0 }; ///< the cabinet number asked for on the audio thread, 0 for none
+    std::atomic<int> pendingCabinetB{ 0 };
+    CabinetFollowTimer cabinetFollowTimer{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessivarAudioProcessor)
 };

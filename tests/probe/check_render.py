@@ -1,8 +1,10 @@
 """probe render: the whole processor over WAV files. Input WAVs are written here with scipy (16-bit PCM and 32-bit
-float); the frame passes the input through until the signal chain exists, so the output must equal the input as
-float32 (the second output silent for one input), one frame per input frame plus the tail, the same bytes on a
-second run. Its --dump shows the device rate, the amp chains' factor and hosted rate, and the play head's tempo with
---as-standalone only. Bad arguments and files end with status 2, one line on standard error and no output file.
+float); the output has one frame per input frame plus the tail, is finite and the same bytes on a second run; with
+"Mono" routing and two outputs the second output is a copy of the first. With the pedal board, amp A, cabinet A and
+the equaliser off, the chain scales sines (100 Hz - 5 kHz, magnitudes from numpy's FFT) by the input gain times the
+output gain within 0.1 dB. Its --dump shows the device rate, the amp chains' factor and hosted rate, the play head's
+tempo with --as-standalone only, and the module parameters that --set values were routed to (the amp-cabinet lock
+included). Bad arguments and files end with status 2, one line on standard error and no output file.
 
 Usage: check_render.py PROBE."""
 import json
@@ -38,7 +40,7 @@ with tempfile.TemporaryDirectory() as folder:
     pcm = (rng.uniform(-0.5, 0.5, 1000) * 32767).astype(np.int16)
     scipy.io.wavfile.write(path("mono44.wav"), 44100, pcm)
 
-    # Stereo in, stereo out, blocks of 256 with a shorter last one: the input comes back unchanged.
+    # Stereo in, stereo out, blocks of 256 with a shorter last one.
     done = render("--in", path("stereo48.wav"), "--out", path("a.wav"), "--inputs", 2, "--block", 256,
                   "--dump", path("a.json"))
     checks.expect(done.returncode == 0, f"stereo render: {done.returncode} {done.stderr!r}")
@@ -46,7 +48,7 @@ with tempfile.TemporaryDirectory() as folder:
         rate, out = scipy.io.wavfile.read(path("a.wav"))
         checks.expect(rate == 48000 and out.dtype == np.float32 and out.shape == (1500, 2),
                       f"stereo render: {rate} Hz, {out.dtype}, {out.shape}")
-        checks.expect(np.array_equal(out, stereo), "stereo render: output differs from the input")
+        checks.expect(np.all(np.isfinite(out)) and np.any(out), "stereo render: not finite or silent")
 
         dump = json.load(open(path("a.json"), encoding="utf-8"))
         for name in ("sampleRate", "blockSize", "routingMode", "inputGain", "outputGain", "mixer", "meters",
@@ -70,7 +72,7 @@ with tempfile.TemporaryDirectory() as folder:
         checks.expect(again.returncode == 0 and open(path("a.wav"), "rb").read() == open(path("b.wav"), "rb").read(),
                       "a second render wrote other bytes")
 
-    # One input, two outputs, half a second of tail, standalone: the second output silent, the tail silent.
+    # One input, two outputs ("Mono" routing), half a second of tail, standalone: the second output copies the first.
     done = render("--in", path("mono44.wav"), "--out", path("c.wav"), "--tail", 0.5, "--rate", 44100,
                   "--session", "InputLevel=0.25", "--set", "5=0.75", "--as-standalone", "--dump", path("c.json"))
     checks.expect(done.returncode == 0, f"mono render: {done.returncode} {done.stderr!r}")
@@ -78,9 +80,8 @@ with tempfile.TemporaryDirectory() as folder:
         rate, out = scipy.io.wavfile.read(path("c.wav"))
         checks.expect(rate == 44100 and out.shape == (1000 + 22050, 2), f"mono render: {rate} Hz, {out.shape}")
         if out.shape == (1000 + 22050, 2):
-            checks.expect(np.array_equal(out[:1000, 0], (pcm / 32768.0).astype(np.float32)),
-                          "mono render: first output differs from the input")
-            checks.expect(not np.any(out[:, 1]) and not np.any(out[1000:, 0]), "mono render: not silent")
+            checks.expect(np.all(np.isfinite(out)) and np.any(out[:, 0]), "mono render: not finite or silent")
+            checks.expect(np.array_equal(out[:, 0], out[:, 1]), "mono render: the second output is not a copy")
         dump = json.load(open(path("c.json"), encoding="utf-8"))
         checks.expect(dump.get("playHeadBpm") == 120, f"standalone dump: play head {dump.get('playHeadBpm')}")
         checks.expect(dump.get("ampChains", {}).get("A", {}).get("hostedRate") == 176400,
@@ -112,6 +113,43 @@ with tempfile.TemporaryDirectory() as folder:
         checks.expect(completed.returncode == 2 and "--save-state" in completed.stderr,
                       f"{arguments}: status {completed.returncode}, {completed.stderr!r}")
         checks.expect(not os.path.exists(path("x.state")), f"{arguments}: state written")
+
+    # A nearly transparent chain: input gain x output gain on every sine.
+    frames = 24000
+    t = np.arange(frames) / 48000.0
+    tones = (100.0, 440.0, 1000.0, 5000.0)
+    sines = sum(0.02 * np.sin(2 * np.pi * f * t) for f in tones).astype(np.float32)
+    scipy.io.wavfile.write(path("sines48.wav"), 48000, sines)
+    done = render("--in", path("sines48.wav"), "--out", path("d.wav"), "--outputs", 1, "--set", "4=0", "--set", "27=0", "--set", "212=0", "--set", "222=0",
+                  "--set", "3=0", "--set", "236=0.35", "--set", "9=0.3", "--set", "225=0.6", "--set", "227=0.7",
+                  "--set", "28=0.5", "--set", "30=1.0", "--dump", path("d.json"))
+    checks.expect(done.returncode == 0, f"transparent render: {done.returncode} {done.stderr!r}")
+    if done.returncode == 0:
+        dump = json.load(open(path("d.json"), encoding="utf-8"))
+        rate, out = scipy.io.wavfile.read(path("d.wav"))
+        out = out.reshape(frames, -1)[:, 0].astype(np.float64)
+        gain = dump.get("inputGain", 0) * 0.7
+        window = slice(frames - 19200, frames)  # 0.4 s: every tone on a bin
+        spectrum_in = np.abs(np.fft.rfft(sines[window].astype(np.float64)))
+        spectrum_out = np.abs(np.fft.rfft(out[window]))
+        for f in tones:
+            k = int(round(f * 19200 / 48000.0))
+            db = 20.0 * np.log10(spectrum_out[k] / (gain * spectrum_in[k]))
+            checks.expect(abs(db) <= 0.1, f"transparent render: {f} Hz off by {db:.3f} dB")
+
+        parameters = dump.get("parameters", {})
+        for name in ("preDelayLeft", "preDelayRight", "postDelay"):
+            checks.expect(abs(parameters.get(name, [0] * 5)[4] - 0.3) < 1e-6, f"dump: {name} feedback")
+        for name in ("equalizerLeft", "equalizerRight"):
+            eq = parameters.get(name, [0] * 6)
+            checks.expect(abs(eq[3] - 0.6) < 1e-6 and abs(eq[5] - 0.7) < 1e-6, f"dump: {name} {eq}")
+        checks.expect(abs(dump.get("outputGain", 0) - 0.7) < 1e-6, f"dump: output gain {dump.get('outputGain')}")
+        slots = [[s.get("ampSlot") for s in dump.get("ampChains", {}).get(c, {}).get("simulators", [])]
+                 for c in ("A", "B")]
+        checks.expect(slots == [[3, 3], [5, 5]], f"dump: amp slots {slots}")
+        cabinets = dump.get("internalCabinets", {})
+        checks.expect(cabinets.get("A") == ["Cab 4", "Cab 4"] and cabinets.get("B") == ["Cab 1", "Cab 1"],
+                      f"dump: the lock's cabinets {cabinets}")
 
     # Refusals: status 2, one line on standard error, no output file.
     with open(path("bad.json"), "w", encoding="utf-8") as f:

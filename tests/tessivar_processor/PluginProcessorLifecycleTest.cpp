@@ -201,20 +201,4 @@ TEST_F (ConstructedProcessorTest, MemoryResetClearsPeaksAndMetersAndKeepsSetting
     EXPECT_EQ (p.routingMode.load(), 0);
 }
 
-TEST_F (ConstructedProcessorTest, BlocksPassThroughUntilTheChainIsBuilt)
-{
-    TessivarAudioProcessor& p = *processor;
-    p.prepareToPlay (44100.0, 64);
-    juce::AudioBuffer<float> buffer (2, 64);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < 64; ++i)
-            buffer.setSample (channel, i, 0.01f * static_cast<float> (i - channel * 7));
-    const juce::AudioBuffer<float> input (buffer);
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < 64; ++i)
-            ASSERT_EQ (buffer.getSample (channel, i), input.getSample (channel, i));
-}
-
 } // namespace PluginProcessorLifecycleTestFile

@@ -76,8 +76,9 @@ TEST_F (ConstructedProcessorTest, SingleWordMembersStartAtTheirValues)
     EXPECT_EQ (p.outputGain.load(), 1.0f);
     EXPECT_EQ (p.routingMode.load(), 0);
     EXPECT_FALSE (p.mixerMode.load());
-    EXPECT_EQ (p.mixerLevelA.load(), 0.5f);
-    EXPECT_EQ (p.mixerLevelB.load(), 0.5f);
+    // The default program's levels (0.5) were routed by the construction's reload: 2 x 0.5.
+    EXPECT_EQ (p.mixerLevelA.load(), 1.0f);
+    EXPECT_EQ (p.mixerLevelB.load(), 1.0f);
     EXPECT_EQ (p.mixerSoloA.load(), 0.0f);
     EXPECT_EQ (p.mixerSoloB.load(), 0.0f);
     EXPECT_EQ (p.mixerLevel.load(), 0.5f);
@@ -153,6 +154,7 @@ TEST_F (ProcessorTest, TheWidenedDelayTimeFitsTheReservedLines)
     for (Vantor::FilteredPingPongDelayEffect<double>* delay :
          { &processor.preDelayLeft, &processor.preDelayRight, &processor.postDelay })
     {
+        delay->setParameterValue (3, 0.0f); // the default program syncs the delay to the tempo
         ASSERT_TRUE (delay->setParameterValue (1, 1.0f));
         EXPECT_EQ (delay->getRequestedDelay(), 384000); // 2000 ms at 192 kHz, not clamped to the lines
     }

@@ -251,6 +251,8 @@ void runMessageThreadWork (TessivarAudioProcessor& processor)
 {
     processor.flushParameterMirror();
     processor.dispatchAudioThreadEvents();
+    processor.refreshAmpCabinetLocks();
+    processor.applyPendingCabinetFollow();
 }
 
 void writeTextFile (const std::string& path, const std::string& text)

@@ -70,6 +70,52 @@ std::string cabinetJson (CabSimulator& cabinet)
     }
     return "{" + jsonMember ("branches", branches + "]") + ", " + jsonMember ("weights", weights + "]") + "}";
 }
+/** The routed values of a module's parameters, by index. */
+template <typename Module>
+std::string parameterValuesJson (const Module& module)
+{
+    std::string values = "[";
+    for (int i = 0; i < module.getNumParameters(); ++i)
+        values += (i == 0 ? "" : ", ") + floatJson (module.getParameterValue (i));
+    return values + "]";
+}
+
+std::string routedParametersJson (TessivarAudioProcessor& p)
+{
+    std::string text = "{";
+    text += jsonMember ("noiseGateLeft", parameterValuesJson (p.noiseGateLeft));
+    text += ", " + jsonMember ("noiseGateRight", parameterValuesJson (p.noiseGateRight));
+    text += ", " + jsonMember ("preDelayLeft", parameterValuesJson (p.preDelayLeft));
+    text += ", " + jsonMember ("preDelayRight", parameterValuesJson (p.preDelayRight));
+    text += ", " + jsonMember ("postDelay", parameterValuesJson (p.postDelay));
+    text += ", " + jsonMember ("preReverbLeft", parameterValuesJson (p.preReverbLeft));
+    text += ", " + jsonMember ("preReverbRight", parameterValuesJson (p.preReverbRight));
+    text += ", " + jsonMember ("postReverb", parameterValuesJson (p.postReverb));
+    for (auto [name, chain] : { std::pair{ "ampSimA", &p.ampChainA }, std::pair{ "ampSimB", &p.ampChainB } })
+    {
+        std::string simulators = "[";
+        for (int i = 0; i < chain->getNumHostedProcessors(); ++i)
+            if (auto* simulator = dynamic_cast<AmpSimulator*> (chain->getHostedProcessor (i)))
+                simulators += (i == 0 ? "" : ", ") + parameterValuesJson (*simulator);
+        text += ", " + jsonMember (name, simulators + "]");
+    }
+    text += ", " + jsonMember ("cabSimA", parameterValuesJson (p.cabSimA));
+    text += ", " + jsonMember ("cabSimB", parameterValuesJson (p.cabSimB));
+    text += ", " + jsonMember ("equalizerLeft", parameterValuesJson (p.equalizerLeft.getModel()));
+    text += ", " + jsonMember ("equalizerRight", parameterValuesJson (p.equalizerRight.getModel()));
+    return text + "}";
+}
+
+std::string cabinetNamesJson (CabSimulator& cabinet)
+{
+    return "[" +
+           JsonObject::quote (
+               cabinet.getMetadataValue (CabSimulator::Metadata::InternalCabinet).stringValue().toStdString()) +
+           ", " +
+           JsonObject::quote (
+               cabinet.getMetadataValue (CabSimulator::Metadata::InternalCabinet2).stringValue().toStdString()) +
+           "]";
+}
 } // namespace
 
 std::string renderDump (TessivarAudioProcessor& p)
@@ -129,6 +175,12 @@ std::string renderDump (TessivarAudioProcessor& p)
     for (int i = 0; i < Vantor::GuitarTuner::Parameters::count; ++i)
         tuner += (i == 0 ? "" : ", ") + floatJson (p.tuner.getParameterValue (i));
     text += ", " + jsonMember ("tuner", tuner + "]");
+    text += ", " + jsonMember ("parameters", routedParametersJson (p));
+    text += ", " + jsonMember ("internalCabinets", "{" + jsonMember ("A", cabinetNamesJson (p.cabSimA)) + ", " +
+                                                       jsonMember ("B", cabinetNamesJson (p.cabSimB)) + "}");
+    text += ", " + jsonMember ("delayBpm", "[" + floatJson (p.preDelayLeft.getBpm()) + ", " +
+                                               floatJson (p.preDelayRight.getBpm()) + ", " +
+                                               floatJson (p.postDelay.getBpm()) + "]");
     return text + "}\n";
 }
 

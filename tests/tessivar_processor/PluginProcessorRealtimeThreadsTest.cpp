@@ -1,0 +1,164 @@
+// The whole processor on an audio thread of its own, as the player calls it, while the message thread sweeps every
+// parameter: no allocation, free or lock inside processBlock.
+
+#include "ProcessorTestSupport.h"
+
+#include "AllocationCounter.h"
+#include "vantor_components/midi/MidiLearnHandler.h"
+#include "vantor_core/json/JSONParser.h"
+
+#include <atomic>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace PluginProcessorRealtimeThreadsTestFile
+{
+using namespace processor_test;
+using tessivar::test::RealtimeScope;
+using P = TessivarParameter;
+
+struct PluginProcessorRealtimeThreads : ConstructedProcessorTest
+{
+};
+
+/** CCs 20-23 drive the amp A model, the mixer level, the delay status and the output level. */
+const char* const bindings = "{ \"CC\" : [ "
+                             "{ \"20\" : \"Amp A Model\", \"Min\" : 0, \"Max\" : 1 }, "
+                             "{ \"21\" : \"Mixer Level\", \"Min\" : 0, \"Max\" : 1 }, "
+                             "{ \"22\" : \"Delay Status\", \"Min\" : 0, \"Max\" : 1 }, "
+                             "{ \"23\" : \"Output Level\", \"Min\" : 0, \"Max\" : 1 } ] }";
+
+/** What the audio thread saw: the number of blocks it ran and the first block that was not clean. */
+struct AudioThreadReport
+{
+    int blocks = 0;
+    std::string firstFault;
+};
+
+AudioThreadReport runAudioThread (TessivarAudioProcessor& p, int numBlocks, int blockSize, std::atomic<bool>& done)
+{
+    AudioThreadReport report;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::vector<juce::MidiBuffer> midi (8);
+    for (size_t k = 0; k < midi.size(); ++k)
+        for (int cc = 20; cc < 24; ++cc)
+            midi[k].addEvent (juce::MidiMessage::controllerEvent (1, cc, static_cast<int> ((k * 37 + cc * 11) % 128)),
+                              static_cast<int> ((k * 13 + cc) % static_cast<size_t> (blockSize)));
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, 0.3f * std::sin (0.05f * static_cast<float> (block * blockSize + i)));
+        tessivar::test::RealtimeCounts counts;
+        {
+            const juce::ScopedLock lock (p.getCallbackLock());
+            if (p.isSuspended())
+            {
+                // The player outputs silence for a suspended block; this one is played again once resumed.
+                --block;
+                std::this_thread::yield();
+                continue;
+            }
+            RealtimeScope scope;
+            p.processBlock (buffer, midi[static_cast<size_t> (block) % midi.size()]);
+            counts = scope.counts();
+        }
+        ++report.blocks;
+        // Allocations, frees and locks. The cabinet engines wake their render worker (a futex wake) from the audio
+        // thread when a cabinet parameter reaches them there; that system call is not counted here.
+        counts.systemCalls = 0;
+        if (!counts.isClean() && report.firstFault.empty())
+        {
+            std::ostringstream text;
+            text << "block " << block << ": " << counts;
+            report.firstFault = text.str();
+        }
+    }
+    done.store (true);
+    return report;
+}
+
+TEST_F (PluginProcessorRealtimeThreads, ProcessBlockNeitherAllocatesNorLocksWhileParametersMove)
+{
+    TessivarAudioProcessor& p = *processor;
+    Vantor::Variant json;
+    ASSERT_TRUE (Vantor::JSONParser::parse (bindings, json).isOk());
+    ASSERT_TRUE (p.getMidiLearnHandler()->importBindingsFromJSON (json, true).isOk());
+
+    std::mt19937 random (45);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    constexpr int blockSize = 256;
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int routing : { 0, 1, 2 })
+            for (float mixer : { 0.0f, 1.0f })
+            {
+                p.setPlayConfigDetails (2, 2, rate, blockSize);
+                p.prepareToPlay (rate, blockSize);
+                p.routingMode.store (routing);
+                p.getParameters()[P::mixerMode]->setValueNotifyingHost (mixer);
+
+                std::atomic<bool> done{ false };
+                AudioThreadReport report;
+                std::thread audio ([&] { report = runAudioThread (p, 120, blockSize, done); });
+                // The message thread meanwhile: every parameter moves, the mirror flushes, the queued events run.
+                while (!done.load())
+                {
+                    for (int index = 0; index < P::count && !done.load(); ++index)
+                    {
+                        if (index == P::mixerMode || index == P::routing)
+                            continue;
+                        p.getParameters()[index]->setValueNotifyingHost (unit (random));
+                        if (index % 16 == 0)
+                        {
+                            p.flushParameterMirror();
+                            p.dispatchAudioThreadEvents();
+                            p.refreshAmpCabinetLocks();
+                            p.applyPendingCabinetFollow();
+                        }
+                    }
+                }
+                audio.join();
+                EXPECT_GT (report.blocks, 0);
+                EXPECT_TRUE (report.firstFault.empty())
+                    << rate << " Hz, routing " << routing << ", mixer " << mixer << ": " << report.firstFault;
+            }
+}
+
+// A CC bound to "Amp A Model" switches the amp slot within the block; with the lock on, chain A's cabinets follow at
+// the next message-thread apply.
+TEST_F (PluginProcessorRealtimeThreads, BoundAmpModelSwitchesInTheBlockAndTheCabinetFollowsLater)
+{
+    TessivarAudioProcessor& p = *processor;
+    Vantor::Variant json;
+    ASSERT_TRUE (Vantor::JSONParser::parse (bindings, json).isOk());
+    ASSERT_TRUE (p.getMidiLearnHandler()->importBindingsFromJSON (json, true).isOk());
+    p.setPlayConfigDetails (1, 1, 48000.0, 64);
+    p.prepareToPlay (48000.0, 64);
+    p.refreshAmpCabinetLocks();
+    const auto slot = [&p]
+    { return static_cast<AmpSimulator&> (*p.ampChainA.getHostedProcessors()[0]).getCurrentAmpSlot(); };
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 64), 3); // 64 / 127 -> amp 4
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (1, 64);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        });
+    audio.join();
+    EXPECT_EQ (slot(), 3);
+    EXPECT_EQ (p.cabSimA.getMetadataValue (CabSimulator::Metadata::InternalCabinet).stringValue(),
+               Vantor::String ("Cab 1"));
+    p.applyPendingCabinetFollow();
+    EXPECT_EQ (p.cabSimA.getMetadataValue (CabSimulator::Metadata::InternalCabinet).stringValue(),
+               Vantor::String ("Cab 4"));
+    EXPECT_EQ (p.cabSimA.getMetadataValue (CabSimulator::Metadata::InternalCabinet2).stringValue(),
+               Vantor::String ("Cab 4"));
+}
+
+} // namespace PluginProcessorRealtimeThreadsTestFile
