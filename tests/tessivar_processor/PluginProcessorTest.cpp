@@ -76,12 +76,13 @@ TEST_F (ConstructedProcessorTest, SingleWordMembersStartAtTheirValues)
     EXPECT_EQ (p.outputGain.load(), 1.0f);
     EXPECT_EQ (p.routingMode.load(), 0);
     EXPECT_FALSE (p.mixerMode.load());
-    // The default program's levels (0.5) were routed by the construction's reload: 2 x 0.5.
-    EXPECT_EQ (p.mixerLevelA.load(), 1.0f);
-    EXPECT_EQ (p.mixerLevelB.load(), 1.0f);
-    EXPECT_EQ (p.mixerSoloA.load(), 0.0f);
-    EXPECT_EQ (p.mixerSoloB.load(), 0.0f);
-    EXPECT_EQ (p.mixerLevel.load(), 0.5f);
+    // The current program's mixer values were routed by the construction's reload: levels doubled, solos switched.
+    const auto stored = [&p] (int index) { return p.getStoredParameterValue (index); };
+    EXPECT_EQ (p.mixerLevelA.load(), 2.0f * stored (TessivarParameter::mixerChainALevel));
+    EXPECT_EQ (p.mixerLevelB.load(), 2.0f * stored (TessivarParameter::mixerChainBLevel));
+    EXPECT_EQ (p.mixerSoloA.load(), stored (TessivarParameter::mixerChainASolo) >= 0.5f ? 1.0f : 0.0f);
+    EXPECT_EQ (p.mixerSoloB.load(), stored (TessivarParameter::mixerChainBSolo) >= 0.5f ? 1.0f : 0.0f);
+    EXPECT_EQ (p.mixerLevel.load(), stored (TessivarParameter::mixerLevel));
     EXPECT_EQ (TessivarAudioProcessor::inputMeterScalingFactor, 3.0f);
 
     EXPECT_EQ (p.mixerBuffers.getBlockSize(), 512);

@@ -245,10 +245,21 @@ void applySetting (TessivarAudioProcessor& processor, const Setting& setting)
         throw ProbeError (setting.option + " " + setting.key + " refused: " + result.getMessage().getCharPointer());
 }
 
+/** The cabinet engines render their responses on a worker; waiting for them keeps a render's bytes independent of
+    the worker's timing. */
+void waitForCabinetRenders (TessivarAudioProcessor& processor)
+{
+    for (CabSimulator* simulator : { &processor.cabSimA, &processor.cabSimB })
+        for (int cabinet = 0; cabinet < 2; ++cabinet)
+            for (int channel = 0; channel < 2; ++channel)
+                simulator->getEngine (cabinet, channel).waitForPendingRender();
+}
+
 /** The message-thread work the live application runs between blocks: parameter values written on the audio thread
     reach the program and the host, and events the audio thread queued run. */
 void runMessageThreadWork (TessivarAudioProcessor& processor)
 {
+    waitForCabinetRenders (processor);
     processor.flushParameterMirror();
     processor.dispatchAudioThreadEvents();
     processor.refreshAmpCabinetLocks();
@@ -346,6 +357,7 @@ int runRenderCommand (const std::vector<std::string>& arguments)
         // As the player prepares it: the channel layout, then the rate and block size.
         processor.setPlayConfigDetails (options.inputs, options.outputs, rate, options.block);
         processor.prepareToPlay (rate, options.block);
+        waitForCabinetRenders (processor);
 
         const int numChannels = std::max (options.inputs, options.outputs);
         juce::AudioBuffer<float> buffer (numChannels, options.block);

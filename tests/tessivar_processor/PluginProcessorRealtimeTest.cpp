@@ -1,5 +1,7 @@
 // The whole processor on an audio thread of its own, as the player calls it, while the message thread sweeps every
 // parameter: no allocation, free or lock inside processBlock.
+// Not yet a ThreadSanitizer suite: the delays' memory clear (on a "Status" switch-on) and the noise gate's threshold
+// are written by the message thread while the audio thread reads them, and those modules have no hand-over yet.
 
 #include "ProcessorTestSupport.h"
 
@@ -13,13 +15,13 @@
 #include <string>
 #include <thread>
 
-namespace PluginProcessorRealtimeThreadsTestFile
+namespace PluginProcessorRealtimeTestFile
 {
 using namespace processor_test;
 using tessivar::test::RealtimeScope;
 using P = TessivarParameter;
 
-struct PluginProcessorRealtimeThreads : ConstructedProcessorTest
+struct PluginProcessorRealtime : ConstructedProcessorTest
 {
 };
 
@@ -81,7 +83,7 @@ AudioThreadReport runAudioThread (TessivarAudioProcessor& p, int numBlocks, int 
     return report;
 }
 
-TEST_F (PluginProcessorRealtimeThreads, ProcessBlockNeitherAllocatesNorLocksWhileParametersMove)
+TEST_F (PluginProcessorRealtime, ProcessBlockNeitherAllocatesNorLocksWhileParametersMove)
 {
     TessivarAudioProcessor& p = *processor;
     Vantor::Variant json;
@@ -129,7 +131,7 @@ TEST_F (PluginProcessorRealtimeThreads, ProcessBlockNeitherAllocatesNorLocksWhil
 
 // A CC bound to "Amp A Model" switches the amp slot within the block; with the lock on, chain A's cabinets follow at
 // the next message-thread apply.
-TEST_F (PluginProcessorRealtimeThreads, BoundAmpModelSwitchesInTheBlockAndTheCabinetFollowsLater)
+TEST_F (PluginProcessorRealtime, BoundAmpModelSwitchesInTheBlockAndTheCabinetFollowsLater)
 {
     TessivarAudioProcessor& p = *processor;
     Vantor::Variant json;
@@ -161,4 +163,4 @@ TEST_F (PluginProcessorRealtimeThreads, BoundAmpModelSwitchesInTheBlockAndTheCab
                Vantor::String ("Cab 4"));
 }
 
-} // namespace PluginProcessorRealtimeThreadsTestFile
+} // namespace PluginProcessorRealtimeTestFile

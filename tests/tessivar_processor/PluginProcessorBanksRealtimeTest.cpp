@@ -1,3 +1,7 @@
+// Every factory program selected on the message thread while the audio thread processes: nothing allocated or freed
+// on the audio thread. Not yet a ThreadSanitizer suite: the delays' memory clear and the noise gate's threshold are
+// written by the message thread while the audio thread reads them, and those modules have no hand-over yet.
+
 #include "ProcessorTestSupport.h"
 
 #include "AllocationCounter.h"
@@ -6,17 +10,17 @@
 #include <cmath>
 #include <thread>
 
-namespace PluginProcessorBanksThreadsTestFile
+namespace PluginProcessorBanksRealtimeTestFile
 {
 using namespace processor_test;
 
-struct PluginProcessorBanksThreads : ProcessorTest
+struct PluginProcessorBanksRealtime : ProcessorTest
 {
 };
 
 // The audio thread runs blocks while the message thread steps through every program of every bank, as the editor's
 // bank and preset selection does: nothing on the audio thread allocates or frees.
-TEST_F (PluginProcessorBanksThreads, SteppingThroughEveryFactoryProgramAllocatesNothingOnTheAudioThread)
+TEST_F (PluginProcessorBanksRealtime, SteppingThroughEveryFactoryProgramAllocatesNothingOnTheAudioThread)
 {
     for (const double rate : { 44100.0, 48000.0 })
     {
@@ -69,4 +73,4 @@ TEST_F (PluginProcessorBanksThreads, SteppingThroughEveryFactoryProgramAllocates
     }
 }
 
-} // namespace PluginProcessorBanksThreadsTestFile
+} // namespace PluginProcessorBanksRealtimeTestFile
