@@ -74,8 +74,7 @@ void irCabinetChain (benchmark::State& state)
     cabinet.setDelayInMillis (2.0f);
     cabinet.setInputGain (0.8f);
     cabinet.setLevel (0.9f);
-    cabinet.getHighPass().frequency = 80.0f;
-    cabinet.getHighPass().updateCoefficients();
+    cabinet.setHighPass (80.0f, 1.0f);
 
     measure (state, blockSize, [&cabinet] (float* block, int n) { cabinet.processMono (block, block, n); });
 }

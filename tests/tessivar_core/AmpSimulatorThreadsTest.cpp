@@ -13,9 +13,9 @@
 namespace AmpSimulatorThreadsTestFile
 {
 
-// Another thread sweeps the parameters (model choices, statuses, the fuzz, every amp block) and the stomp-box switch
-// while the audio thread processes: nothing allocated, locked or called into the system on the audio thread, finite
-// output.
+// Another thread sweeps the parameters (model choices, statuses, the overdrive, the fuzz, every amp block) and the
+// stomp-box switch while the audio thread processes: nothing allocated, locked or called into the system on the audio
+// thread, finite output.
 TEST (AmpSimulatorThreads, ParameterSweepWhileProcessing)
 {
     AmpSimulator sim (44100.0f);
@@ -27,13 +27,7 @@ TEST (AmpSimulatorThreads, ParameterSweepWhileProcessing)
             for (int turn = 0; !done.load(); ++turn)
             {
                 for (int index = 0; index < AmpSimulator::numParameters && !done.load(); ++index)
-                {
-                    // Not the overdrive's controls: its modeller redesigns its filters and clippers in place on the
-                    // calling thread, which races with its processing.
-                    if (index >= AmpSimulator::Parameter::firstOverdrive && index < AmpSimulator::Parameter::firstFuzz)
-                        continue;
                     sim.setParameterValue (index, static_cast<float> ((turn * 7 + index) % 11) / 10.0f);
-                }
                 sim.setStompBoxesStatus (turn % 2 == 0);
             }
         });

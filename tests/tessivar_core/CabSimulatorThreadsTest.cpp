@@ -13,13 +13,11 @@
 namespace CabSimulatorThreadsTestFile
 {
 
-using P = CabSimulator::Parameter;
-
-// Another thread sweeps the parameters (the microphones X, Y, Z and W, the model switches, resonance, phase, level, the
-// balance) while the audio thread processes stereo and mono blocks: nothing allocated, freed or locked on the audio
-// thread (microphone moves render on the engines' worker; the audio thread only adopts the kernels), finite output. The
-// audio thread may wake the worker (an atomic notify) when the engine's crossfader hands a queued move to its idle
-// core.
+// Another thread sweeps the parameters (the microphones X, Y, Z and W, the model switches, the cut filters, resonance,
+// phase, level, the balance) while the audio thread processes stereo and mono blocks: nothing allocated, freed or
+// locked on the audio thread (microphone moves render on the engines' worker; the audio thread only adopts the kernels
+// and redesigns the cut filters), finite output. The audio thread may wake the worker (an atomic notify) when the
+// engine's crossfader hands a queued move to its idle core.
 TEST (CabSimulatorThreads, ParameterSweepWhileProcessing)
 {
     for (float rate : { 44100.0f, 48000.0f, 96000.0f })
@@ -35,11 +33,6 @@ TEST (CabSimulatorThreads, ParameterSweepWhileProcessing)
                 for (int turn = 0; !done.load(); ++turn)
                     for (int index = 0; index < CabSimulator::Parameter::count && !done.load(); ++index)
                     {
-                        // Not the cut-filter frequencies: the engines and convolvers redesign those filters in place
-                        // on the calling thread, which races with their processing.
-                        if (index == P::hpf || index == P::lpf || index == P::hpf + P::cabinet2 ||
-                            index == P::lpf + P::cabinet2)
-                            continue;
                         sim.setParameterValue (index, static_cast<float> ((turn * 5 + index) % 11) / 10.0f);
                         std::this_thread::yield();
                     }

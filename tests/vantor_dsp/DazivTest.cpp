@@ -364,8 +364,8 @@ TEST (Daziv, ParametersReachAllFourChannels)
         {
             EXPECT_FLOAT_EQ (c.getInputGain(), 1.0f);
             EXPECT_EQ (c.getResonanceAmount(), 0.0f);
-            EXPECT_EQ (c.getHighPass().wet, 0.0f);
-            EXPECT_EQ (c.getLowPass().wet, 0.0f);
+            EXPECT_EQ (c.getHighPassSetting().wet, 0.0f);
+            EXPECT_EQ (c.getLowPassSetting().wet, 0.0f);
             EXPECT_EQ (c.getLevel(), 0.5f);
             EXPECT_EQ (c.getDelay().getCurrentCopy().getMix(), 0.0f);
         });
@@ -383,10 +383,10 @@ TEST (Daziv, ParametersReachAllFourChannels)
         {
             EXPECT_FLOAT_EQ (c.getInputGain(), std::pow (10.0f, 9.0f / 20.0f));
             EXPECT_EQ (c.getResonanceAmount(), 0.3f);
-            EXPECT_FLOAT_EQ (c.getHighPass().frequency, 205.0f);
-            EXPECT_EQ (c.getHighPass().wet, 1.0f);
-            EXPECT_FLOAT_EQ (c.getLowPass().frequency, 10000.0f);
-            EXPECT_EQ (c.getLowPass().wet, 1.0f);
+            EXPECT_FLOAT_EQ (c.getHighPassSetting().frequency, 205.0f);
+            EXPECT_EQ (c.getHighPassSetting().wet, 1.0f);
+            EXPECT_FLOAT_EQ (c.getLowPassSetting().frequency, 10000.0f);
+            EXPECT_EQ (c.getLowPassSetting().wet, 1.0f);
             EXPECT_EQ (c.getLevel(), 0.8f);
             EXPECT_EQ (c.getDelay().getCurrentCopy().getMix(), 1.0f);
         });
@@ -407,10 +407,10 @@ TEST (Daziv, ParametersReachAllFourChannels)
     forAll (
         [] (IRCabinetProcessor& c)
         {
-            EXPECT_EQ (c.getHighPass().wet, 0.0f);
-            EXPECT_FLOAT_EQ (c.getHighPass().frequency, 10.0f);
-            EXPECT_EQ (c.getLowPass().wet, 0.0f);
-            EXPECT_FLOAT_EQ (c.getLowPass().frequency, 22000.0f);
+            EXPECT_EQ (c.getHighPassSetting().wet, 0.0f);
+            EXPECT_FLOAT_EQ (c.getHighPassSetting().frequency, 10.0f);
+            EXPECT_EQ (c.getLowPassSetting().wet, 0.0f);
+            EXPECT_FLOAT_EQ (c.getLowPassSetting().frequency, 22000.0f);
         });
 
     // "Phase" twice to 1 flips the sign once; the level set afterwards keeps the polarity.

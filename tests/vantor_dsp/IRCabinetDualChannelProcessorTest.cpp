@@ -24,8 +24,8 @@ void makeDistinguishable (IRCabinetDualChannelProcessor& processor)
     processor.forBothChannels (
         [] (IRCabinetProcessor& channel)
         {
-            channel.getHighPass().wet = 0.0f;
-            channel.getLowPass().wet = 0.0f;
+            channel.setHighPass (IRCabinetProcessor::initialHighPassFrequency, 0.0f);
+            channel.setLowPass (IRCabinetProcessor::initialLowPassFrequency, 0.0f);
         });
 }
 } // namespace

@@ -53,8 +53,8 @@ std::vector<float> cabinetKernel (int length, unsigned seed)
 // The filters off (wet 0): the chain is delay, gain, convolution and level.
 void switchFiltersOff (IRCabinetProcessor& processor)
 {
-    processor.getHighPass().wet = 0.0f;
-    processor.getLowPass().wet = 0.0f;
+    processor.setHighPass (IRCabinetProcessor::initialHighPassFrequency, 0.0f);
+    processor.setLowPass (IRCabinetProcessor::initialLowPassFrequency, 0.0f);
 }
 
 std::vector<float> delayed (const std::vector<float>& x, int samples)
@@ -102,6 +102,42 @@ TEST (IRCabinetProcessor, FreshProcessorIsItsTwoFilters)
 
         EXPECT_LE (largestDifference (run (processor, input, 256), expected), 1e-6 * peakOf (expected));
     }
+}
+
+// A cut-filter setter only stores the setting: the filters the audio thread runs take it at the start of the next
+// block (the whole block through the new design), or at once when the rate changes.
+TEST (IRCabinetProcessor, CutFilterSettingsTakeEffectAtTheNextBlock)
+{
+    IRCabinetProcessor processor (44100.0f);
+    processor.setBlockSize (256);
+    processor.setHighPass (300.0f, 1.0f);
+    processor.setLowPass (5000.0f, 0.0f);
+    EXPECT_EQ (processor.getHighPassSetting(), (IRCabinetProcessor::CutFilterSetting{ 300.0f, 1.0f }));
+    EXPECT_EQ (processor.getLowPassSetting(), (IRCabinetProcessor::CutFilterSetting{ 5000.0f, 0.0f }));
+    EXPECT_EQ (processor.getHighPass().frequency, IRCabinetProcessor::initialHighPassFrequency);
+    EXPECT_EQ (processor.getLowPass().wet, 1.0f);
+
+    Vantor::VicanekFilter<float> highPass;
+    highPass.sampleRate = 44100.0f;
+    highPass.q = IRCabinetProcessor::filterQ;
+    highPass.kind = Vantor::VicanekFilter<float>::highPass;
+    highPass.frequency = 300.0f;
+    highPass.updateCoefficients();
+    const auto input = tessivar::test::noise (256, 5);
+    std::vector<double> expected (input.size());
+    for (std::size_t i = 0; i < input.size(); ++i)
+        expected[i] = highPass.processSample (input[i]); // the low-pass at wet 0 passes it
+
+    EXPECT_LE (largestDifference (run (processor, input, 256), expected), 1e-6 * peakOf (expected));
+    EXPECT_EQ (processor.getHighPass().frequency, 300.0f);
+    EXPECT_EQ (processor.getLowPass().frequency, 5000.0f);
+    EXPECT_EQ (processor.getLowPass().wet, 0.0f);
+
+    processor.setLowPass (8000.0f, 1.0f);
+    processor.setSampleRate (48000.0f);
+    EXPECT_EQ (processor.getLowPass().frequency, 8000.0f);
+    EXPECT_EQ (processor.getLowPass().sampleRate, 48000.0f);
+    EXPECT_EQ (processor.getLowPass().wet, 1.0f);
 }
 
 // Resonance 0, delay off, both filters at wet 0: level x gain x the kernel trimmed at 1e-6, however
@@ -290,8 +326,7 @@ TEST (IRCabinetProcessor, MemoryResetAfterNaNBurstEqualsFreshProcessor)
         processor.setResonanceAmount (0.6f);
         processor.setInputGain (1.3f);
         processor.setLevel (0.8f);
-        processor.getHighPass().frequency = 80.0f;
-        processor.getHighPass().updateCoefficients();
+        processor.setHighPass (80.0f, 1.0f);
         processor.setDelayInMillis (10.0f); // the lines' initial time: no fade in either processor
     };
 

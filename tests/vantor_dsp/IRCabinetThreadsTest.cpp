@@ -71,8 +71,8 @@ TEST (IRCabinetThreads, KernelsPublishedWhileProcessing)
 {
     IRCabinetProcessor processor (44100.0f);
     processor.setBlockSize (64);
-    processor.getHighPass().wet = 0.0f;
-    processor.getLowPass().wet = 0.0f;
+    processor.setHighPass (IRCabinetProcessor::initialHighPassFrequency, 0.0f);
+    processor.setLowPass (IRCabinetProcessor::initialLowPassFrequency, 0.0f);
 
     Workers workers;
     auto writer = [&] (float base, unsigned seed)

@@ -193,6 +193,7 @@ TEST (GrimhollowODModel, ControlsMapOntoTheModeller)
         SCOPED_TRACE (c.what);
         GrimhollowODModel pedal ("Overdrive", 44100.0f);
         apply (pedal, c.knobs);
+        pedal.applyPendingControls();
         const ODModeler& m = pedal.getModeler();
         double actual = 0.0;
         switch (c.quantity)
@@ -223,6 +224,7 @@ TEST (GrimhollowODModel, ControlsMapOntoTheModeller)
     // The input clipper of "Clipping" 0 (saturation 0.22, knee 0.85).
     GrimhollowODModel pedal ("Overdrive", 44100.0f);
     apply (pedal, Knobs{});
+    pedal.applyPendingControls();
     const auto& clipper = pedal.getModeler().getInputClipper();
     EXPECT_NEAR (clipper.clip (0.1), 0.1, 1e-7);
     EXPECT_NEAR (clipper.clip (1.0), 0.21871, 5e-6);
@@ -232,6 +234,7 @@ TEST (GrimhollowODModel, ControlsMapOntoTheModeller)
     // their two positions change nothing.
     pedal.setParameterValue (GrimhollowODModel::drive, 0.3f);
     pedal.setParameterValue (GrimhollowODModel::moreGain, 1.0f);
+    pedal.applyPendingControls();
     EXPECT_EQ (pedal.getModeler().getDriveSeriesResistance(), 330000.0);
     EXPECT_DOUBLE_EQ (pedal.getModeler().getDriveGain(),
                       (double (Vantor::PotTaper::apply (3, 0.3f)) * 500000.0 + 330000.0) / 4700.0);
@@ -239,8 +242,36 @@ TEST (GrimhollowODModel, ControlsMapOntoTheModeller)
     pedal.setParameterValue (GrimhollowODModel::mode, 1.5f);
     pedal.setParameterValue (GrimhollowODModel::clipping, 2.0f);
     pedal.setParameterValue (GrimhollowODModel::clipping, -0.6f);
+    pedal.applyPendingControls();
     EXPECT_EQ (clipper.positiveSaturation, saturationBefore);
     EXPECT_NEAR (-pedal.getModeler().getOutputClipper().negativeSaturation, 0.2, 1e-6);
+}
+
+// Control changes may come from another thread while the pedal processes, so the modeller takes them only at the
+// start of the next block: until then it keeps its filters and clippers. A switch set beyond its two positions leaves
+// the value set before it, even one still pending.
+TEST (GrimhollowODModel, ControlChangesReachTheModellerAtTheNextBlock)
+{
+    GrimhollowODModel pedal ("Overdrive", 44100.0f);
+    apply (pedal, Knobs{});
+    std::vector<double> x (64, 0.1);
+    process (pedal, x);
+    const ODModeler& m = pedal.getModeler();
+    const double driveGainBefore = m.getDriveGain();
+    const double highPassBefore = m.getHighPassCoefficient();
+
+    pedal.setParameterValue (GrimhollowODModel::drive, 0.8f);
+    pedal.setParameterValue (GrimhollowODModel::fat, 1.0f);
+    pedal.setParameterValue (GrimhollowODModel::mode, 1.0f);
+    pedal.setParameterValue (GrimhollowODModel::mode, 1.5f);
+    EXPECT_EQ (m.getDriveGain(), driveGainBefore);
+    EXPECT_EQ (m.getHighPassCoefficient(), highPassBefore);
+    EXPECT_NEAR (-m.getOutputClipper().negativeSaturation, 0.2, 1e-6);
+
+    process (pedal, x);
+    EXPECT_DOUBLE_EQ (m.getDriveGain(), (double (Vantor::PotTaper::apply (3, 0.8f)) * 500000.0 + 51000.0) / 4700.0);
+    EXPECT_NEAR (m.getHighPassCoefficient(), 0.97567, 5e-6);
+    EXPECT_NEAR (-m.getOutputClipper().negativeSaturation, 0.8, 1e-6);
 }
 
 TEST (GrimhollowODModel, SwitchedOffItPassesTheInputExactly)

@@ -163,8 +163,8 @@ TEST (Rodivi4, ParameterTable)
     // The state after construction.
     EXPECT_FALSE (core.arePeakFiltersActive());
     EXPECT_FALSE (core.areLateReflectionsOn());
-    EXPECT_EQ (core.getCabinet().getCabinet().getHighPass().frequency, 10.0f);
-    EXPECT_EQ (core.getCabinet().getCabinet().getLowPass().frequency, 22050.0f);
+    EXPECT_EQ (core.getCabinet().getCabinet().getHighPassSetting().frequency, 10.0f);
+    EXPECT_EQ (core.getCabinet().getCabinet().getLowPassSetting().frequency, 22050.0f);
     EXPECT_EQ (core.getCabinet().getCabinet().getLevel(), 1.0f);
     EXPECT_NEAR (core.getPeak (0).q, 0.9955f, 1e-5f);
     EXPECT_FLOAT_EQ (core.getCabinet().getPositionX(), 200.0f);
@@ -266,7 +266,7 @@ TEST (Rodivi4, ParameterRangeReachesBothCores)
         EXPECT_EQ (p->getParameterRange (P::highPass).maximum, 200.0f);
     }
     r->setParameterValue (P::highPass, 0.5f);
-    EXPECT_FLOAT_EQ (r->getCore (1).getCabinet().getCabinet().getHighPass().frequency, 110.0f);
+    EXPECT_FLOAT_EQ (r->getCore (1).getCabinet().getCabinet().getHighPassSetting().frequency, 110.0f);
 }
 
 // A move of X, synchronous rendering: the output is the linear blend, over ceil (0.2 fs) samples

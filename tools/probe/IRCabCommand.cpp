@@ -61,8 +61,8 @@ int runIRCabCommand (const std::vector<std::string>& arguments)
         cabinet.setLevel (static_cast<float> (level));
         if (options.flag ("no-filters"))
         {
-            cabinet.getHighPass().wet = 0.0f;
-            cabinet.getLowPass().wet = 0.0f;
+            cabinet.setHighPass (Vantor::IRCabinetProcessor::initialHighPassFrequency, 0.0f);
+            cabinet.setLowPass (Vantor::IRCabinetProcessor::initialLowPassFrequency, 0.0f);
         }
 
         std::vector<float> samples (channel.begin(), channel.end());

@@ -43,12 +43,10 @@ void add (float* output, const float* addend, int count) noexcept
         output[i] += addend[i];
 }
 
-/** A channel's high- or low-pass at a frequency; at the open end of its range it passes everything. */
-void setCutFilter (VicanekFilter<float>& filter, float frequency, bool open)
+/** The wet amount of a cut filter: at the open end of its range it passes everything. */
+float cutFilterWet (bool open) noexcept
 {
-    filter.frequency = frequency;
-    filter.updateCoefficients();
-    filter.wet = open ? 0.0f : 1.0f;
+    return open ? 0.0f : 1.0f;
 }
 } // namespace
 
@@ -123,11 +121,11 @@ void Daziv::applySlotParameter (int index)
         break;
     case hpfFrequency:
         forEachChannel ([normalised, value] (IRCabinetProcessor& channel)
-                        { setCutFilter (channel.getHighPass(), value, normalised == 0.0f); });
+                        { channel.setHighPass (value, cutFilterWet (normalised == 0.0f)); });
         break;
     case lpfFrequency:
         forEachChannel ([normalised, value] (IRCabinetProcessor& channel)
-                        { setCutFilter (channel.getLowPass(), value, normalised == 1.0f); });
+                        { channel.setLowPass (value, cutFilterWet (normalised == 1.0f)); });
         break;
     case delay:
         forEachChannel ([value] (IRCabinetProcessor& channel) { channel.setDelayInMillis (value); });

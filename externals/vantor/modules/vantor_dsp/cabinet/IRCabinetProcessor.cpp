@@ -139,6 +139,30 @@ void IRCabinetProcessor::setDiracKernel()
     FFTConvolverHandOver::publishKernel (writer, FFTConvolver::dirac, FFTConvolver::neutralLength, 0.0f);
 }
 
+void IRCabinetProcessor::setCutFilter (std::atomic<CutFilterSetting>& setting, float frequency, float wet) noexcept
+{
+    setting.store (CutFilterSetting{ frequency, wet }, std::memory_order_relaxed);
+    cutFilterChanges.fetch_add (1, std::memory_order_release);
+}
+
+void IRCabinetProcessor::designCutFilters() noexcept
+{
+    designedCutFilterChanges = cutFilterChanges.load (std::memory_order_acquire);
+    const CutFilterSetting settings[] = { highPassSetting.load (std::memory_order_relaxed),
+                                          lowPassSetting.load (std::memory_order_relaxed) };
+    VicanekFilter<float>* const filters[] = { &highPass, &lowPass };
+    for (int i = 0; i < 2; ++i)
+    {
+        VicanekFilter<float>& filter = *filters[i];
+        if (filter.frequency != settings[i].frequency)
+        {
+            filter.frequency = settings[i].frequency;
+            filter.updateCoefficients();
+        }
+        filter.wet = settings[i].wet;
+    }
+}
+
 void IRCabinetProcessor::setDelayInMillis (float milliseconds)
 {
     if (milliseconds == 0.0f)
@@ -158,6 +182,7 @@ void IRCabinetProcessor::onSampleRateChange (float newSampleRate)
         filter->sampleRate = newSampleRate;
         filter->updateCoefficients();
     }
+    designCutFilters();
     resonanceFilter.setSampleRate (newSampleRate);
     delay.setSampleRate (newSampleRate);
 }
@@ -187,6 +212,8 @@ void IRCabinetProcessor::onProcessMono (float* input, float* output, int numSamp
         return;
 
     convolvers.adoptLatest();
+    if (cutFilterChanges.load (std::memory_order_acquire) != designedCutFilterChanges)
+        designCutFilters();
 
     // The resonance filter runs in double; its output is rounded into the float scratch and mixed
     // with the dry input, in pieces of the scratch capacity.

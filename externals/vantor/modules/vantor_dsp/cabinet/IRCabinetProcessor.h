@@ -10,6 +10,7 @@
 #include "vantor_dsp/filters/VicanekFilter.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace Vantor
 {
@@ -28,16 +29,27 @@ namespace Vantor
     Threads. setKernel and setDiracKernel build a convolver and publish it (ConcurrentObject): they
     allocate and may wait for the writer token, so they run on the message thread, on a render
     worker or in the rate and block-size hooks, never on the audio thread, which only adopts the
-    newest publication at the start of a block. setDelayInMillis and the gain, level, amount and
-    polarity setters may be called from any thread while the processor runs; the filters are
-    written by the owner directly (their design fields, then updateCoefficients). Processing and
-    memory resets allocate nothing; a block longer than the announced block size is processed
-    too, the resonance step in pieces of the scratch capacity. */
+    newest publication at the start of a block. setDelayInMillis and the gain, level, amount,
+    polarity and cut-filter setters may be called from any thread while the processor runs. A
+    cut-filter setter only stores the corner and wet amount and moves a change counter; the audio
+    thread redesigns both filters at the start of its next block (one acquire load when nothing
+    changed), and the rate hook designs them at once. Processing and memory resets allocate
+    nothing; a block longer than the announced block size is processed too, the resonance step in
+    pieces of the scratch capacity. */
 class IRCabinetProcessor : public SpecializedAudioProcessor<float>
 {
 public:
     using DelayCrossfader = ProcessorCrossfader<DelayMixer<float>, float>;
     using ConvolverHandOver = ConcurrentObject<FFTConvolver>;
+
+    /** The design of a cut filter as its setter stores it: corner in Hz and wet amount (0 passes
+        the input, 1 is fully filtered). */
+    struct CutFilterSetting
+    {
+        float frequency;
+        float wet;
+        bool operator== (const CutFilterSetting&) const = default;
+    };
 
     /** The longest distance delay the owners set: the delay lines reserve storage for it. */
     static constexpr float maximumDelayInMillis = 20.0f;
@@ -86,8 +98,16 @@ public:
     void setPolarityInverted (bool inverted) noexcept { polarityInverted.store (inverted, std::memory_order_relaxed); }
     bool isPolarityInverted() const noexcept { return polarityInverted.load (std::memory_order_relaxed); }
 
-    VicanekFilter<float>& getHighPass() noexcept { return highPass; }
-    VicanekFilter<float>& getLowPass() noexcept { return lowPass; }
+    /** The high-pass and low-pass corners (Hz) and wet amounts; any thread. Designed at the start
+        of the next block, or at once by the rate hook. */
+    void setHighPass (float frequency, float wet) noexcept { setCutFilter (highPassSetting, frequency, wet); }
+    void setLowPass (float frequency, float wet) noexcept { setCutFilter (lowPassSetting, frequency, wet); }
+    /** The newest settings stored, designed or not yet. */
+    CutFilterSetting getHighPassSetting() const noexcept { return highPassSetting.load (std::memory_order_relaxed); }
+    CutFilterSetting getLowPassSetting() const noexcept { return lowPassSetting.load (std::memory_order_relaxed); }
+
+    /** The filters the audio thread runs, as designed at the last block start or rate change. Read
+        them where no block runs. */
     const VicanekFilter<float>& getHighPass() const noexcept { return highPass; }
     const VicanekFilter<float>& getLowPass() const noexcept { return lowPass; }
 
@@ -127,10 +147,19 @@ private:
     static VicanekFilter<float> makeFilter (VicanekFilter<float>::Kind kind, float frequency,
                                             float sampleRate) noexcept;
 
+    void setCutFilter (std::atomic<CutFilterSetting>& setting, float frequency, float wet) noexcept;
+    /** Both filters from the newest settings (audio thread at block start, or where no block runs). */
+    void designCutFilters() noexcept;
+
     SpeakerResonanceFilter<double> resonanceFilter;
     ConvolverHandOver convolvers;
     VicanekFilter<float> highPass;
     VicanekFilter<float> lowPass;
+    static_assert (std::atomic<CutFilterSetting>::is_always_lock_free, "the cut-filter settings must be lock-free");
+    std::atomic<CutFilterSetting> highPassSetting{ CutFilterSetting{ initialHighPassFrequency, 1.0f } };
+    std::atomic<CutFilterSetting> lowPassSetting{ CutFilterSetting{ initialLowPassFrequency, 1.0f } };
+    std::atomic<std::uint32_t> cutFilterChanges{ 0 };
+    std::uint32_t designedCutFilterChanges = 0; // the audio thread's own
     DelayCrossfader delay;
     std::atomic<float> inputGain{ 1.0f };
     std::atomic<float> level{ 1.0f };

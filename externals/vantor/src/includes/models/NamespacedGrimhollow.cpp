@@ -71,13 +71,39 @@ void GrimhollowODModel::setModelerValue (int index, float plainValue)
 
 void GrimhollowODModel::onParameterValueChange (int index, float)
 {
+    if (index < 0 || index >= numParameters)
+        return;
     // The stored value: a NaN that reached this hook was not stored and changes nothing.
     const float value = getParameterValue (index);
+    if (index == onOff)
+    {
+        setProcessingMode (value >= 0.5f ? ProcessingMode::Normal : ProcessingMode::Bypass);
+        return;
+    }
+    // A switch beyond its two positions changes nothing, not even an earlier value still pending.
+    if ((index == mode || index == clipping) && switchPosition (value) < 0)
+        return;
+    wantedControls[index].store (value, std::memory_order_relaxed);
+    pendingControls.fetch_or (1u << index, std::memory_order_release);
+}
+
+void GrimhollowODModel::applyPendingControls()
+{
+    std::uint32_t pending = pendingControls.exchange (0, std::memory_order_acquire);
+    for (int index = drive; pending != 0; ++index)
+    {
+        const std::uint32_t bit = 1u << index;
+        if ((pending & bit) == 0)
+            continue;
+        pending &= ~bit;
+        applyControl (index, wantedControls[index].load (std::memory_order_relaxed));
+    }
+}
+
+void GrimhollowODModel::applyControl (int index, float value)
+{
     switch (index)
     {
-    case onOff:
-        setProcessingMode (value >= 0.5f ? ProcessingMode::Normal : ProcessingMode::Bypass);
-        break;
     case drive:
         odModeler.setParameterValue (ODModeler::drive, value);
         break;
@@ -116,6 +142,7 @@ void GrimhollowODModel::onParameterValueChange (int index, float)
 
 void GrimhollowODModel::onSampleRateChange (float newSampleRate)
 {
+    applyPendingControls();
     odModeler.setSampleRate (newSampleRate);
 }
 
@@ -126,6 +153,8 @@ void GrimhollowODModel::onMemoryReset()
 
 void GrimhollowODModel::onProcessMono (double* input, double* output, int numSamples)
 {
+    if (pendingControls.load (std::memory_order_relaxed) != 0)
+        applyPendingControls();
     odModeler.processMono (input, output, numSamples);
 }
 

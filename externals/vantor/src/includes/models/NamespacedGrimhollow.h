@@ -3,6 +3,9 @@
 #include "vantor_audio/processors/ProgrammableSpecializedAudioProcessor.h"
 #include "vantor_dsp/overdrive/ODModeler.h"
 
+#include <atomic>
+#include <cstdint>
+
 namespace Vantor
 {
 
@@ -16,7 +19,14 @@ namespace Vantor
 
     The constructor applies the pedal's fixed modeller settings but not the pedal's own parameters: its owner applies
     those (reloadProgram or setParameterValue). Parameter changes, processing, rate changes and memory resets
-    allocate nothing. One thread at a time. */
+    allocate nothing.
+
+    Threads. Controls may change on any thread while the pedal processes: a change (1-7) only stores the control's
+    wanted value and marks it pending; the audio thread redesigns the modeller's filters and clippers from the
+    pending controls, in index order, at the start of its next block (one relaxed load when nothing is pending). The
+    switch (0) sets the processing mode at once. The rate hook applies pending controls before the modeller takes
+    the rate; rate changes and memory resets never overlap processing. The modeller belongs to the audio thread: read
+    it where no block runs, after applyPendingControls. */
 class GrimhollowODModel : public ProgrammableSpecializedAudioProcessor<double>
 {
 public:
@@ -46,6 +56,10 @@ public:
     ODModeler& getModeler() noexcept { return odModeler; }
     const ODModeler& getModeler() const noexcept { return odModeler; }
 
+    /** Applies the controls changed since the last block to the modeller now. The audio thread does this at every
+        block start; others call it only where no block runs. */
+    void applyPendingControls();
+
 private:
     /** The two-way switches: 0 for positions below 0.5, 1 from 0.5 to 1, -1 (no change) beyond. */
     static int switchPosition (float value) noexcept;
@@ -53,7 +67,13 @@ private:
     /** Sets a modeller parameter to the linear position of a plain value, not limited to the range. */
     void setModelerValue (int index, float plainValue);
 
+    /** One control's value on the modeller (audio thread, or where no block runs). */
+    void applyControl (int index, float value);
+
     ODModeler odModeler;
+    // Controls 1-7: the wanted values and a bit per control not yet applied.
+    std::atomic<float> wantedControls[numParameters]{};
+    std::atomic<std::uint32_t> pendingControls{ 0 };
 };
 
 } // namespace Vantor

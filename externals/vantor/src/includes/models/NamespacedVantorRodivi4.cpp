@@ -96,14 +96,11 @@ void Rodivi4::Core::onParameterValueChange (int index, float value)
         cabinet.getCabinet().setResonanceAmount (value);
         break;
     case P::highPass:
-    case P::lowPass:
-    {
-        auto& filter = index == P::highPass ? cabinet.getCabinet().getHighPass() : cabinet.getCabinet().getLowPass();
-        filter.frequency = getParameterValueInRange (index);
-        filter.updateCoefficients();
-        filter.wet = 1.0f;
+        cabinet.getCabinet().setHighPass (getParameterValueInRange (index), 1.0f);
         break;
-    }
+    case P::lowPass:
+        cabinet.getCabinet().setLowPass (getParameterValueInRange (index), 1.0f);
+        break;
     case P::peak1Frequency:
     case P::peak2Frequency:
     case P::peak3Frequency:
