@@ -154,4 +154,50 @@ TEST (IRCabinetThreads, UserFilesLoadedWhileProcessing)
     }
 }
 
+// The message thread moves the user convolver's cut filters ("HPF Frequency", "LPF Frequency", the open ends
+// included) while the audio thread processes stereo blocks: the filters are redesigned on the audio thread alone, at
+// block starts, and the output stays finite. Once the moves stop, the next block runs the newest settings.
+TEST (IRCabinetThreads, CutFiltersMovedWhileProcessing)
+{
+    Daziv daziv ("Convolver", 44100.0f);
+    daziv.setBlockSize (64);
+    daziv.reloadProgram();
+
+    std::vector<float> left (64), right (64);
+    {
+        Workers workers;
+        workers.threads.emplace_back (
+            [&]
+            {
+                for (int n = 0; !workers.stop.load(); ++n)
+                {
+                    daziv.setParameterValue (Daziv::hpfFrequency, static_cast<float> (n % 11) / 10.0f);
+                    daziv.setParameterValue (Daziv::lpfFrequency, static_cast<float> ((n + 5) % 11) / 10.0f);
+                }
+            });
+        for (int i = 0; i < 2000; ++i)
+        {
+            for (std::size_t n = 0; n < left.size(); ++n)
+            {
+                left[n] = 0.5f * std::sin (0.05f * static_cast<float> (i * 64 + static_cast<int> (n)));
+                right[n] = -left[n];
+            }
+            daziv.processStereo (left.data(), right.data(), left.data(), right.data(), 64);
+            for (std::size_t n = 0; n < left.size(); ++n)
+                ASSERT_TRUE (std::isfinite (left[n]) && std::isfinite (right[n])) << "block " << i;
+        }
+    }
+
+    daziv.setParameterValue (Daziv::hpfFrequency, 0.5f); // 205 Hz
+    daziv.setParameterValue (Daziv::lpfFrequency, 1.0f); // open
+    daziv.processStereo (left.data(), right.data(), left.data(), right.data(), 64);
+    for (const IRCabinetProcessor* channel : { &daziv.getSlot().getChannel1(), &daziv.getSlot().getChannel2() })
+    {
+        EXPECT_FLOAT_EQ (channel->getHighPass().frequency, 205.0f);
+        EXPECT_EQ (channel->getHighPass().wet, 1.0f);
+        EXPECT_FLOAT_EQ (channel->getLowPass().frequency, 22000.0f);
+        EXPECT_EQ (channel->getLowPass().wet, 0.0f);
+    }
+}
+
 } // namespace IRCabinetThreadsTestFile
