@@ -154,6 +154,29 @@ public:
     static int cabinetNumberForAmpValue (float value) noexcept;
 
     //==============================================================================
+    // Program and session metadata (message thread).
+
+    /** The validation of a program metadata value, without side effects; the first check that applies decides:
+        "Routing" while "RoutingLocked" is not null → "Routing Locked"; the four built-in cabinet keys take a string
+        or null, then the cabinet simulator's answer; the four impulse-response paths take the simulator's answer;
+        the six link keys take a boolean; "Preset BPM" takes a number; any other of the 19 keys "OK"; a key outside
+        them "Unknown Metadata key: " + key. */
+    Vantor::Result onMetadataValueChangeRequested (const Vantor::String& name, const Vantor::Variant& value) override;
+    /** Validation, then the effects (onMetadataValueChanged), then the value stored in the current program. So the
+        values the amp-cabinet lock sets itself are stored (and recorded for undo) before the one that caused them. */
+    Vantor::Result setMetadataValueInternal (const Vantor::String& name, const Vantor::Variant& value) override;
+    /** A program value to the processor and its modules: the routing mode, the cabinet simulators' keys (a built-in
+        cabinet with processing suspended), the amp-cabinet lock on true, the standalone play head's tempo. */
+    void onMetadataValueChanged (const Vantor::String& name, const Vantor::Variant& value) override;
+    /** A session value: the input gain, the tuner's mute, sensitivity and calibration, the routing lock. */
+    void onSessionMetadataValueChanged (const Vantor::String& name, const Vantor::Variant& value) override;
+
+    /** The routing mode of a routing text: 1 "Mono/Stereo", 2 "Stereo", 0 for "Mono" and any other text. */
+    static int routingModeForText (const Vantor::String& text);
+    /** The key of built-in cabinet n: "Cab " + n. */
+    static Vantor::String builtInCabinetName (int number);
+
+    //==============================================================================
     // Members, in construction order.
 
     Vantor::PeakHolder<float> inputPeakHolder;
@@ -238,6 +261,9 @@ private:
     std::atomic<int> pendingCabinetA{ 0 }; ///< the cabinet number asked for on the audio thread, 0 for none
     std::atomic<int> pendingCabinetB{ 0 };
     CabinetFollowTimer cabinetFollowTimer{ *this };
+
+    /** The amp-cabinet lock of a chain: both cabinet models to built-in, both slots to the amp's cabinet. */
+    void runAmpCabinetLock (bool chainA);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessivarAudioProcessor)
 };

@@ -107,6 +107,11 @@ int TessivarAudioProcessor::cabinetNumberForAmpValue (float value) noexcept
     return amp == ampModelCount - 1 ? 1 : amp + 1;
 }
 
+Vantor::String TessivarAudioProcessor::builtInCabinetName (int number)
+{
+    return Vantor::String ("Cab ") + number;
+}
+
 void TessivarAudioProcessor::refreshAmpCabinetLocks()
 {
     Vantor::Program* program = findCurrentProgram();
@@ -132,7 +137,7 @@ bool TessivarAudioProcessor::isAmpCabinetLocked (bool chainA)
 
 void TessivarAudioProcessor::applyCabinetFollow (CabSimulator& cabinet, int cabinetNumber)
 {
-    const Vantor::String name = Vantor::String ("Cab ") + cabinetNumber;
+    const Vantor::String name = builtInCabinetName (cabinetNumber);
     suspendProcessing (true);
     (void)cabinet.setMetadataValue (CabSimulator::Metadata::InternalCabinet, Vantor::Variant (name));
     (void)cabinet.setMetadataValue (CabSimulator::Metadata::InternalCabinet2, Vantor::Variant (name));

@@ -3,8 +3,8 @@ float); the output has one frame per input frame plus the tail, is finite and th
 "Mono" routing and two outputs the second output is a copy of the first. With the pedal board, amp A, cabinet A and
 the equaliser off, the chain scales sines (100 Hz - 5 kHz, magnitudes from numpy's FFT) by the input gain times the
 output gain within 0.1 dB. Its --dump shows the device rate, the amp chains' factor and hosted rate, the play head's
-tempo with --as-standalone only, and the module parameters that --set values were routed to (the amp-cabinet lock
-included). Bad arguments and files end with status 2, one line on standard error and no output file.
+tempo with --as-standalone only (set by "Preset BPM"), the routing mode, input gain and tuner values that --meta and
+--session set, and the module parameters that --set values were routed to (the amp-cabinet lock included). Bad arguments and files end with status 2, one line on standard error and no output file.
 
 Usage: check_render.py PROBE."""
 import json
@@ -74,7 +74,8 @@ with tempfile.TemporaryDirectory() as folder:
 
     # One input, two outputs ("Mono" routing), half a second of tail, standalone: the second output copies the first.
     done = render("--in", path("mono44.wav"), "--out", path("c.wav"), "--tail", 0.5, "--rate", 44100,
-                  "--session", "InputLevel=0.25", "--set", "5=0.75", "--as-standalone", "--dump", path("c.json"))
+                  "--session", "InputLevel=0.25", "--set", "5=0.75", "--as-standalone", "--dump", path("c.json"),
+                  "--meta", "Preset BPM=1000", "--session", "TunerFrequency=300", "--session", "TunerMute=true")
     checks.expect(done.returncode == 0, f"mono render: {done.returncode} {done.stderr!r}")
     if done.returncode == 0:
         rate, out = scipy.io.wavfile.read(path("c.wav"))
@@ -83,7 +84,11 @@ with tempfile.TemporaryDirectory() as folder:
             checks.expect(np.all(np.isfinite(out)) and np.any(out[:, 0]), "mono render: not finite or silent")
             checks.expect(np.array_equal(out[:, 0], out[:, 1]), "mono render: the second output is not a copy")
         dump = json.load(open(path("c.json"), encoding="utf-8"))
-        checks.expect(dump.get("playHeadBpm") == 120, f"standalone dump: play head {dump.get('playHeadBpm')}")
+        checks.expect(dump.get("playHeadBpm") == 960, f"standalone dump: play head {dump.get('playHeadBpm')}")
+        gain = 2.0 * 10.0 ** ((24.0 * 0.25 - 12.0) / 20.0)
+        checks.expect(abs(dump.get("inputGain", 0) - gain) < 1e-6, f"session: input gain {dump.get('inputGain')}")
+        tuner = dump.get("tuner", [0] * 4)
+        checks.expect(tuner[1] == 1 and abs(tuner[3] - 0.25) < 1e-6, f"session: tuner {tuner}")
         checks.expect(dump.get("ampChains", {}).get("A", {}).get("hostedRate") == 176400,
                       f"standalone dump: {dump.get('ampChains')}")
 
@@ -122,7 +127,7 @@ with tempfile.TemporaryDirectory() as folder:
     scipy.io.wavfile.write(path("sines48.wav"), 48000, sines)
     done = render("--in", path("sines48.wav"), "--out", path("d.wav"), "--outputs", 1, "--set", "4=0", "--set", "27=0", "--set", "212=0", "--set", "222=0",
                   "--set", "3=0", "--set", "236=0.35", "--set", "9=0.3", "--set", "225=0.6", "--set", "227=0.7",
-                  "--set", "28=0.5", "--set", "30=1.0", "--dump", path("d.json"))
+                  "--set", "28=0.5", "--set", "30=1.0", "--meta", "Routing=\"Stereo\"", "--dump", path("d.json"))
     checks.expect(done.returncode == 0, f"transparent render: {done.returncode} {done.stderr!r}")
     if done.returncode == 0:
         dump = json.load(open(path("d.json"), encoding="utf-8"))
@@ -147,6 +152,7 @@ with tempfile.TemporaryDirectory() as folder:
         slots = [[s.get("ampSlot") for s in dump.get("ampChains", {}).get(c, {}).get("simulators", [])]
                  for c in ("A", "B")]
         checks.expect(slots == [[3, 3], [5, 5]], f"dump: amp slots {slots}")
+        checks.expect(dump.get("routingMode") == 2, f"dump: routing mode {dump.get('routingMode')}")
         cabinets = dump.get("internalCabinets", {})
         checks.expect(cabinets.get("A") == ["Cab 4", "Cab 4"] and cabinets.get("B") == ["Cab 1", "Cab 1"],
                       f"dump: the lock's cabinets {cabinets}")
@@ -167,6 +173,10 @@ with tempfile.TemporaryDirectory() as folder:
         (["--in", path("mono44.wav"), "--midi", path("late.json")], "outside the render"),
         (["--in", path("mono44.wav"), "--session", "InputLevel={"], "bad JSON"),
         (["--in", path("mono44.wav"), "--set", "287=0.5"], "not a parameter"),
+        (["--in", path("mono44.wav"), "--meta", "InternalCabinetA=3"],
+         "CabA1Model metadata value must be a string or null"),
+        (["--in", path("mono44.wav"), "--meta", "Routing=\"Mono\"", "--session", "RoutingLocked=\"Stereo\"",
+          "--meta", "Routing=\"Mono\""], "Routing Locked"),
         (["--in", path("mono44.wav"), "--block", 0], "--block"),
         (["--in", path("mono44.wav"), "--state", path("missing.state")], "missing.state"),
         (["--in", path("mono44.wav"), "--bank", path("missing.bank"), "--program", 0], "missing.bank"),
