@@ -175,6 +175,29 @@ public:
     static int routingModeForText (const Vantor::String& text);
     /** The key of built-in cabinet n: "Cab " + n. */
     static Vantor::String builtInCabinetName (int number);
+    // Special MIDI bindings: the tuner toggle and tap tempo.
+
+    /** The processor's own kinds of the events the audio thread posts to the message thread. */
+    enum SpecialMidiEventKind : std::int32_t
+    {
+        /** "Tuner - Show/Hide" fired: the editor's tuner view is toggled. */
+        tunerToggleEvent = Vantor::juce_ext::AudioThreadEvent::firstApplicationKind,
+        /** "Tap Tempo" fired: a tap at tapTimeMs (MonotonicClock, read on the audio thread). */
+        tapTempoEvent
+    };
+
+    /** The base's posted action first (it carries out the three preset functions); then "Tap Tempo" posts a tap
+        stamped with the monotonic clock, only inside the standalone application, and "Tuner - Show/Hide" posts the
+        tuner toggle. Audio thread: allocates nothing, takes no lock; an event the full queue refuses is dropped and
+        counted there. */
+    void onMidiMessageSpecialBinding (const Vantor::MidiBinding& binding) override;
+
+    /** Message thread, in posting order. The tuner toggle toggles the active editor's tuner view (without an editor
+        nothing happens). A tap goes to the process's one calculator of special taps (history 3, longest interval
+        3000 ms, 2 to 960 BPM, made at the first tap); a tap that completes a series sets "Preset BPM" to its tempo
+        through setMetadataValue. Other kinds: nothing. The events live in this processor's queue, so none runs once
+        the processor is gone. */
+    void onAudioThreadEvent (const Vantor::juce_ext::AudioThreadEvent& event) override;
 
     //==============================================================================
     // Members, in construction order.

@@ -163,4 +163,84 @@ TEST_F (PluginProcessorRealtime, BoundAmpModelSwitchesInTheBlockAndTheCabinetFol
                Vantor::String ("Cab 4"));
 }
 
+// CCs bound to the five special functions and to a "Tap" binding, every block, on an audio thread of its own while the
+// message thread runs what they queue (program switches, tuner toggles, tempo taps): the audio side only posts.
+struct SpecialBindingsRealtime : ConstructedProcessorTest
+{
+    /** "Tap Tempo" posts its tap as in the standalone application. */
+    StandaloneApplicationScope standalone;
+};
+
+TEST_F (SpecialBindingsRealtime, SpecialAndTapBindingsNeitherAllocateNorLockOnTheAudioThread)
+{
+    TessivarAudioProcessor& p = *processor;
+    const char* const specialBindings =
+        "{ \"CC\" : [ "
+        "{ \"40\" : \"Preset - Next\", \"Min\" : 0, \"Max\" : 1 }, "
+        "{ \"41\" : \"Preset - Previous\", \"Min\" : 0, \"Max\" : 1 }, "
+        "{ \"42\" : \"Preset - User selected\", \"Min\" : 0, \"Max\" : 1, "
+        "\"Data\" : { \"Bank\" : \"01 Brannoch Guitar Tones\", \"Preset\" : \"Triple Tight\" } }, "
+        "{ \"43\" : \"Tuner - Show/Hide\", \"Min\" : 0, \"Max\" : 1 }, "
+        "{ \"44\" : \"Tap Tempo\", \"Min\" : 0, \"Max\" : 1 }, "
+        "{ \"45\" : \"Delay Delay Time\", \"Min\" : 100, \"Max\" : 1000, \"Tap\" : true } ] }";
+    Vantor::Variant json;
+    ASSERT_TRUE (Vantor::JSONParser::parse (specialBindings, json).isOk());
+    ASSERT_TRUE (p.getMidiLearnHandler()->importBindingsFromJSON (json, true).isOk());
+    for (std::uint8_t controller = 40; controller <= 45; ++controller)
+        ASSERT_EQ (p.getMidiLearnHandler()->getCCBindings (controller).getSize(), 1) << int (controller);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+
+    constexpr int blockSize = 128;
+    p.setPlayConfigDetails (2, 2, 48000.0, blockSize);
+    p.prepareToPlay (48000.0, blockSize);
+
+    std::atomic<bool> done{ false };
+    std::string firstFault;
+    int blocks = 0;
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            for (int controller = 40; controller <= 45; ++controller)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, 127), controller - 40);
+            while (blocks < 200)
+            {
+                buffer.clear();
+                const juce::ScopedLock lock (p.getCallbackLock());
+                if (p.isSuspended())
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+                RealtimeScope scope;
+                p.processBlock (buffer, midi);
+                tessivar::test::RealtimeCounts counts = scope.counts();
+                // As above: the cabinet engines' worker wake-up (a program switch moves their parameters) is not
+                // counted here.
+                counts.systemCalls = 0;
+                if (!counts.isClean() && firstFault.empty())
+                {
+                    std::ostringstream text;
+                    text << "block " << blocks << ": " << counts;
+                    firstFault = text.str();
+                }
+                ++blocks;
+            }
+            done.store (true);
+        });
+    while (!done.load())
+    {
+        p.flushParameterMirror();
+        p.dispatchAudioThreadEvents();
+        p.refreshAmpCabinetLocks();
+        p.applyPendingCabinetFollow();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    audio.join();
+    p.dispatchAudioThreadEvents();
+    EXPECT_EQ (blocks, 200);
+    EXPECT_TRUE (firstFault.empty()) << firstFault;
+}
+
 } // namespace PluginProcessorRealtimeTestFile

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor/PluginProcessor.h"
 #include "TestSupport.h"
+#include "vantor_audio/juce_ext/StandaloneBasicAudioPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -45,6 +46,25 @@ struct ProcessorTest : ::testing::Test
 struct ConstructedProcessorTest : ProcessorTest
 {
     std::unique_ptr<TessivarAudioProcessor> processor = std::make_unique<TessivarAudioProcessor>();
+};
+
+/** JUCE's application factory registered for the scope, as inside the standalone application (build the processor
+    after it). The process's one standalone play head gets its tempo back at the end. */
+struct StandaloneApplicationScope
+{
+    StandaloneApplicationScope()
+    {
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    }
+    ~StandaloneApplicationScope()
+    {
+        juce::JUCEApplicationBase::createInstance = nullptr;
+        playHead.tempoBpm.store (tempo);
+    }
+
+    Vantor::juce_ext::StandaloneBasicAudioPlayHead& playHead =
+        Vantor::Singleton<Vantor::juce_ext::StandaloneBasicAudioPlayHead>::getInstance();
+    const double tempo = playHead.tempoBpm.load();
 };
 
 /** The environment variable that makes the child-process tests run (they skip in a normal run). */

@@ -110,6 +110,9 @@ TEST (TapTempoCalculator, TapReadsTheMonotonicClock)
 {
     TapTempoCalculator calculator (3, 3000, 2.0, 960.0);
     const long long before = Vantor::MonotonicClock::getMilliseconds();
+    // Far from the zeros the history starts with, however recently the machine booted: the first two taps of a fresh
+    // calculator never give a tempo.
+    EXPECT_GE (before, 1'000'000'000);
     EXPECT_FALSE (calculator.tap());
     std::this_thread::sleep_for (std::chrono::milliseconds (30));
     EXPECT_FALSE (calculator.tap());
