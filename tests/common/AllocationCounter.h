@@ -46,8 +46,10 @@ struct RealtimeCounts
         the pthread_rwlock read and write locks (plain, try and timed). std::mutex and JUCE's
         critical sections lock through these. */
     std::size_t locks = 0;
-    /** Where countsSystemCalls(): write, read, syscall (the futex waits of the C++ library go
-        through it), sem_wait and its timed forms, pthread_cond_wait and its timed forms. */
+    /** Where countsSystemCalls(): write, read, syscall (the futex waits and wakes of the C++
+        library go through it), sem_wait and its timed forms, sem_post, pthread_cond_wait and its
+        timed forms, pthread_cond_signal and pthread_cond_broadcast, nanosleep, clock_nanosleep,
+        usleep and sched_yield: whatever wakes another thread or puts this one to sleep. */
     std::size_t systemCalls = 0;
 
     /** Nothing of the four. */

@@ -1,7 +1,6 @@
 // The whole processor on an audio thread of its own, as the player calls it, while the message thread sweeps every
-// parameter: no allocation, free or lock inside processBlock.
-// Not yet a ThreadSanitizer suite: the delays' memory clear (on a "Status" switch-on) and the noise gate's threshold
-// are written by the message thread while the audio thread reads them, and those modules have no hand-over yet.
+// parameter: no allocation, free, lock or system call (no wake-up of another thread, no sleep) inside processBlock.
+// A ThreadSanitizer suite: whatever the message thread hands the audio thread goes through atomics.
 
 #include "ProcessorTestSupport.h"
 
@@ -15,13 +14,13 @@
 #include <string>
 #include <thread>
 
-namespace PluginProcessorRealtimeTestFile
+namespace PluginProcessorRealtimeThreadsTestFile
 {
 using namespace processor_test;
 using tessivar::test::RealtimeScope;
 using P = TessivarParameter;
 
-struct PluginProcessorRealtime : ConstructedProcessorTest
+struct PluginProcessorRealtimeThreads : ConstructedProcessorTest
 {
 };
 
@@ -69,9 +68,6 @@ AudioThreadReport runAudioThread (TessivarAudioProcessor& p, int numBlocks, int 
             counts = scope.counts();
         }
         ++report.blocks;
-        // Allocations, frees and locks. The cabinet engines wake their render worker (a futex wake) from the audio
-        // thread when a cabinet parameter reaches them there; that system call is not counted here.
-        counts.systemCalls = 0;
         if (!counts.isClean() && report.firstFault.empty())
         {
             std::ostringstream text;
@@ -83,7 +79,7 @@ AudioThreadReport runAudioThread (TessivarAudioProcessor& p, int numBlocks, int 
     return report;
 }
 
-TEST_F (PluginProcessorRealtime, ProcessBlockNeitherAllocatesNorLocksWhileParametersMove)
+TEST_F (PluginProcessorRealtimeThreads, ProcessBlockNeitherAllocatesLocksNorCallsTheSystemWhileParametersMove)
 {
     TessivarAudioProcessor& p = *processor;
     Vantor::Variant json;
@@ -131,7 +127,7 @@ TEST_F (PluginProcessorRealtime, ProcessBlockNeitherAllocatesNorLocksWhileParame
 
 // A CC bound to "Amp A Model" switches the amp slot within the block; with the lock on, chain A's cabinets follow at
 // the next message-thread apply.
-TEST_F (PluginProcessorRealtime, BoundAmpModelSwitchesInTheBlockAndTheCabinetFollowsLater)
+TEST_F (PluginProcessorRealtimeThreads, BoundAmpModelSwitchesInTheBlockAndTheCabinetFollowsLater)
 {
     TessivarAudioProcessor& p = *processor;
     Vantor::Variant json;
@@ -163,4 +159,4 @@ TEST_F (PluginProcessorRealtime, BoundAmpModelSwitchesInTheBlockAndTheCabinetFol
                Vantor::String ("Cab 4"));
 }
 
-} // namespace PluginProcessorRealtimeTestFile
+} // namespace PluginProcessorRealtimeThreadsTestFile
