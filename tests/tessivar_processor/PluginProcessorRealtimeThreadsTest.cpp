@@ -24,12 +24,14 @@ struct PluginProcessorRealtimeThreads : ConstructedProcessorTest
 {
 };
 
-/** CCs 20-23 drive the amp A model, the mixer level, the delay status and the output level. */
+/** CCs 20-24 drive the amp A model, the mixer level, the delay status, the output level and the microphone of chain
+    A's cabinet (which posts a render request to the cabinet engines from the audio thread). */
 const char* const bindings = "{ \"CC\" : [ "
                              "{ \"20\" : \"Amp A Model\", \"Min\" : 0, \"Max\" : 1 }, "
                              "{ \"21\" : \"Mixer Level\", \"Min\" : 0, \"Max\" : 1 }, "
                              "{ \"22\" : \"Delay Status\", \"Min\" : 0, \"Max\" : 1 }, "
-                             "{ \"23\" : \"Output Level\", \"Min\" : 0, \"Max\" : 1 } ] }";
+                             "{ \"23\" : \"Output Level\", \"Min\" : 0, \"Max\" : 1 }, "
+                             "{ \"24\" : \"Cab A Mic X\", \"Min\" : 0, \"Max\" : 1 } ] }";
 
 /** What the audio thread saw: the number of blocks it ran and the first block that was not clean. */
 struct AudioThreadReport
@@ -44,7 +46,7 @@ AudioThreadReport runAudioThread (TessivarAudioProcessor& p, int numBlocks, int 
     juce::AudioBuffer<float> buffer (2, blockSize);
     std::vector<juce::MidiBuffer> midi (8);
     for (size_t k = 0; k < midi.size(); ++k)
-        for (int cc = 20; cc < 24; ++cc)
+        for (int cc = 20; cc < 25; ++cc)
             midi[k].addEvent (juce::MidiMessage::controllerEvent (1, cc, static_cast<int> ((k * 37 + cc * 11) % 128)),
                               static_cast<int> ((k * 13 + cc) % static_cast<size_t> (blockSize)));
 
