@@ -56,6 +56,16 @@ struct RealtimeCounts
     bool isClean() const noexcept { return allocations == 0 && frees == 0 && locks == 0 && systemCalls == 0; }
 
     bool operator== (const RealtimeCounts&) const = default;
+
+    /** Adds another window's counts, kind by kind. */
+    RealtimeCounts& operator+= (const RealtimeCounts& other) noexcept
+    {
+        allocations += other.allocations;
+        frees += other.frees;
+        locks += other.locks;
+        systemCalls += other.systemCalls;
+        return *this;
+    }
 };
 
 /** Prints "allocations a, frees f, locks l, system calls s". */

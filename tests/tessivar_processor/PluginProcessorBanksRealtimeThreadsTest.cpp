@@ -46,11 +46,7 @@ TEST_F (PluginProcessorBanksRealtimeThreads, SteppingThroughEveryFactoryProgramL
                             buffer.setSample (channel, i, 0.25f * std::sin (0.05f * static_cast<float> (i)));
                     tessivar::test::RealtimeScope scope;
                     p.processBlock (buffer, midi);
-                    const tessivar::test::RealtimeCounts c = scope.counts();
-                    counts.allocations += c.allocations;
-                    counts.frees += c.frees;
-                    counts.locks += c.locks;
-                    counts.systemCalls += c.systemCalls;
+                    counts += scope.counts();
                     for (int channel = 0; channel < 2; ++channel)
                         for (int i = 0; i < blockSize; ++i)
                             finite = finite && std::isfinite (buffer.getSample (channel, i));

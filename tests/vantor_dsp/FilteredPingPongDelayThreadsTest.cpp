@@ -118,11 +118,7 @@ TEST (FilteredPingPongDelayThreads, MemoryClearsFromAnotherThreadArePerformedAtT
                     left[i] = right[i] = 0.2 * std::sin (0.03 * double (block * 128 + int (i)));
                 RealtimeScope scope;
                 delay->processStereo (left.data(), right.data(), left.data(), right.data(), 128);
-                const RealtimeCounts c = scope.counts();
-                audioCounts.allocations += c.allocations;
-                audioCounts.frees += c.frees;
-                audioCounts.locks += c.locks;
-                audioCounts.systemCalls += c.systemCalls;
+                audioCounts += scope.counts();
             }
         });
 

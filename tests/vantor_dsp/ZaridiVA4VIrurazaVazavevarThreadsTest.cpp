@@ -99,11 +99,7 @@ TEST (ZaridiVA4VIrurazaVazavevarThreads, TheAudioThreadPostsWithoutWakingAndTheW
                 tessivar::test::RealtimeScope scope;
                 moveTo (cabinet, static_cast<float> (b) / 300.0f);
                 cabinet.processMono (block.data(), block.data(), 128);
-                const auto c = scope.counts();
-                counts.allocations += c.allocations;
-                counts.frees += c.frees;
-                counts.locks += c.locks;
-                counts.systemCalls += c.systemCalls;
+                counts += scope.counts();
             }
             EXPECT_TRUE (counts.isClean()) << counts;
 

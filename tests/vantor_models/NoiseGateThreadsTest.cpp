@@ -37,11 +37,7 @@ TEST (NoiseGateThreads, ThresholdMovesWhileTheAudioThreadGates)
                     block[i] = 0.01 * std::sin (0.02 * double (b * 256 + int (i)));
                 tessivar::test::RealtimeScope scope;
                 gate.processMono (block.data(), block.data(), 256);
-                const auto c = scope.counts();
-                audioCounts.allocations += c.allocations;
-                audioCounts.frees += c.frees;
-                audioCounts.locks += c.locks;
-                audioCounts.systemCalls += c.systemCalls;
+                audioCounts += scope.counts();
             }
         });
 
