@@ -52,9 +52,11 @@ void switchOnRoutedEffect (const TessivarAudioProcessor& processor, int statusIn
     preLeft.setParameterValue (0, pre ? 1.0f : 0.0f);
     preRight.setParameterValue (0, pre ? 1.0f : 0.0f);
     post.setParameterValue (0, pre ? 0.0f : 1.0f);
-    preLeft.resetMemory();
-    preRight.resetMemory();
-    post.resetMemory();
+    // The clear is a request, performed at each instance's next block start: this may run on the message thread
+    // while the audio thread processes the instances.
+    preLeft.requestMemoryReset();
+    preRight.requestMemoryReset();
+    post.requestMemoryReset();
 }
 
 /** The position switch: the pre pair or the post instance processes while the effect is on, the rest bypass. */

@@ -442,6 +442,14 @@ TESSIVAR_INTERPOSE (noteSystemCall, int, sem_clockwait, (void* s, int c, const v
 TESSIVAR_INTERPOSE (noteSystemCall, int, pthread_cond_wait, (void* c, void* m), (c, m))
 TESSIVAR_INTERPOSE (noteSystemCall, int, pthread_cond_timedwait, (void* c, void* m, const void* t), (c, m, t))
 TESSIVAR_INTERPOSE (noteSystemCall, int, pthread_cond_clockwait, (void* c, void* m, int k, const void* t), (c, m, k, t))
+// What wakes another thread or puts this one to sleep.
+TESSIVAR_INTERPOSE (noteSystemCall, int, pthread_cond_signal, (void* c), (c))
+TESSIVAR_INTERPOSE (noteSystemCall, int, pthread_cond_broadcast, (void* c), (c))
+TESSIVAR_INTERPOSE (noteSystemCall, int, sem_post, (void* s), (s))
+TESSIVAR_INTERPOSE (noteSystemCall, int, nanosleep, (const void* t, void* r), (t, r))
+TESSIVAR_INTERPOSE (noteSystemCall, int, clock_nanosleep, (int c, int f, const void* t, void* r), (c, f, t, r))
+TESSIVAR_INTERPOSE (noteSystemCall, int, usleep, (unsigned u), (u))
+TESSIVAR_INTERPOSE (noteSystemCall, int, sched_yield, (), ())
 
 // The generic system call: six argument registers are passed on whatever the caller gave, as the
 // C library's own syscall does. Callers pass fewer, so the last reads may land in the caller's frame

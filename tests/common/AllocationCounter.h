@@ -46,14 +46,26 @@ struct RealtimeCounts
         the pthread_rwlock read and write locks (plain, try and timed). std::mutex and JUCE's
         critical sections lock through these. */
     std::size_t locks = 0;
-    /** Where countsSystemCalls(): write, read, syscall (the futex waits of the C++ library go
-        through it), sem_wait and its timed forms, pthread_cond_wait and its timed forms. */
+    /** Where countsSystemCalls(): write, read, syscall (the futex waits and wakes of the C++
+        library go through it), sem_wait and its timed forms, sem_post, pthread_cond_wait and its
+        timed forms, pthread_cond_signal and pthread_cond_broadcast, nanosleep, clock_nanosleep,
+        usleep and sched_yield: whatever wakes another thread or puts this one to sleep. */
     std::size_t systemCalls = 0;
 
     /** Nothing of the four. */
     bool isClean() const noexcept { return allocations == 0 && frees == 0 && locks == 0 && systemCalls == 0; }
 
     bool operator== (const RealtimeCounts&) const = default;
+
+    /** Adds another window's counts, kind by kind. */
+    RealtimeCounts& operator+= (const RealtimeCounts& other) noexcept
+    {
+        allocations += other.allocations;
+        frees += other.frees;
+        locks += other.locks;
+        systemCalls += other.systemCalls;
+        return *this;
+    }
 };
 
 /** Prints "allocations a, frees f, locks l, system calls s". */

@@ -168,14 +168,35 @@ TEST (RealtimeScope, CountsEachKindOnceOnThisThread)
                   std::abort();
           },
           expected (0, 0, 0, 1) },
-        { "sem_wait",
+        { "sem_post and sem_wait",
           [&]
           {
               sem_post (&r.semaphore);
               if (sem_wait (&r.semaphore) != 0)
                   std::abort();
           },
+          expected (0, 0, 0, 2) },
+        { "pthread_cond_signal and broadcast",
+          [&]
+          {
+              pthread_cond_signal (&r.condition);
+              pthread_cond_broadcast (&r.condition);
+          },
+          expected (0, 0, 0, 2) },
+        { "std::condition_variable::notify_one", [] { std::condition_variable().notify_one(); },
           expected (0, 0, 0, 1) },
+        { "nanosleep and clock_nanosleep",
+          []
+          {
+              const timespec zero{ 0, 0 };
+              nanosleep (&zero, nullptr);
+              clock_nanosleep (CLOCK_MONOTONIC, 0, &zero, nullptr);
+          },
+          expected (0, 0, 0, 2) },
+        { "usleep", [] { usleep (0); }, expected (0, 0, 0, 1) },
+        { "std::this_thread::sleep_for", [] { std::this_thread::sleep_for (std::chrono::nanoseconds (1)); },
+          expected (0, 0, 0, 1) },
+        { "sched_yield", [] { std::this_thread::yield(); }, expected (0, 0, 0, 1) },
         { "sem_timedwait",
           [&]
           {

@@ -350,7 +350,8 @@ TEST (FilteredPingPongDelayEffect, TailRepetitionsAndTailTime)
 }
 
 // "Status" off with "Tail Spillover" on: the echoes ring out (temporary tail), then bypass; with
-// it off: the dry input at once and the lines cleared.
+// it off: the dry input at once and a clear of the lines, performed when the delay next processes
+// (the switch may come from another thread than the processing one).
 TEST (FilteredPingPongDelayEffect, SwitchingOffWithAndWithoutTail)
 {
     auto delay = makeDelay();
@@ -387,6 +388,12 @@ TEST (FilteredPingPongDelayEffect, SwitchingOffWithAndWithoutTail)
     const auto dry = run (*delay, Route::stereo, ramp, ramp);
     EXPECT_EQ (dry.left, ramp);
     EXPECT_EQ (dry.right, ramp);
+    EXPECT_TRUE (delay->isMemoryResetPending());
+    delay->setParameterValue (DelayParameter::status, 1.0f);
+    const std::vector<double> quiet (300, 0.0);
+    const auto after = run (*delay, Route::stereo, quiet, quiet);
+    EXPECT_EQ (after.left, quiet) << "an echo from before the switch-off came back";
+    EXPECT_EQ (after.right, quiet);
     for (int channel : { 0, 1 })
         for (int i = 0; i < delay->getLine (channel).getCapacity(); ++i)
             ASSERT_EQ (delay->getLine (channel).getBuffer()[i], 0.0);
@@ -401,7 +408,10 @@ TEST (FilteredPingPongDelayEffect, SwitchingOffWithAndWithoutTail)
     run (*delay, Route::mono, x, x);
     delay->setMasterProcessingMode (Mode::Bypass, true);
     EXPECT_EQ (delay->getProcessingMode(), Mode::Normal);
-    EXPECT_EQ (delay->getLine (0).getBuffer()[delay->getLine (0).getReadIndex()], 0.0);
+    EXPECT_TRUE (delay->isMemoryResetPending());
+    delay->setMasterProcessingMode (Mode::Normal, true);
+    const auto cleared = run (*delay, Route::mono, quiet, quiet);
+    EXPECT_EQ (cleared.left, quiet) << "an echo from before the master bypass came back";
 }
 
 // At 48000 Hz a 500 ms delay is 24000 samples and the 9-sample excursion stays 9; filters and

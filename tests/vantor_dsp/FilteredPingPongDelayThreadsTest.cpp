@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -85,6 +86,92 @@ TEST (FilteredPingPongDelayThreads, DelayChangesFromBothThreads)
     delay->processMono (block.data(), block.data(), 64);
     EXPECT_EQ (delay->getLine (0).getDelay(), expected->getRequestedDelay());
     EXPECT_EQ (delay->getLine (1).getDelay(), expected->getRequestedDelay());
+}
+
+// The message thread clears the delay's memory (a request, a "Status" switch-off, an immediate master bypass) while
+// the audio thread processes: the clears are requests the audio thread performs, so nothing races. Afterwards, a
+// request leaves the memory alone until the next block, which then starts from cleared memory: its output equals a
+// fresh delay's.
+TEST (FilteredPingPongDelayThreads, MemoryClearsFromAnotherThreadArePerformedAtTheNextBlock)
+{
+    using Mode = Vantor::AudioProcessor::ProcessingMode;
+    const auto configure = [] (PingPongDelay& delay)
+    {
+        delay.setParameterValue (DelayParameter::delayTime, 0.003f); // 3.0 ms: 133 samples
+        delay.setParameterValue (DelayParameter::feedback, 0.7f);
+        delay.setParameterValue (DelayParameter::modulationDepth, 0.5f);
+        delay.setParameterValue (DelayParameter::modulationRate, 0.5f);
+    };
+    auto delay = makeDelay();
+    configure (*delay);
+    std::atomic<bool> started{ false }, stop{ false };
+    RealtimeCounts audioCounts;
+
+    std::thread audio (
+        [&]
+        {
+            std::vector<double> left (128), right (128);
+            started = true;
+            for (int block = 0; !stop || block < 200; ++block)
+            {
+                for (size_t i = 0; i < left.size(); ++i)
+                    left[i] = right[i] = 0.2 * std::sin (0.03 * double (block * 128 + int (i)));
+                RealtimeScope scope;
+                delay->processStereo (left.data(), right.data(), left.data(), right.data(), 128);
+                audioCounts += scope.counts();
+            }
+        });
+
+    while (!started)
+        std::this_thread::yield();
+    for (int change = 0; change < 3000; ++change)
+    {
+        switch (change % 4)
+        {
+        case 0:
+            delay->requestMemoryReset();
+            break;
+        case 1:
+            delay->setParameterValue (DelayParameter::status, 0.0f); // no spillover: bypass and a clear
+            break;
+        case 2:
+            delay->setParameterValue (DelayParameter::status, 1.0f);
+            delay->setMasterProcessingMode (Mode::Bypass, true); // a clear
+            break;
+        default:
+            delay->setMasterProcessingMode (Mode::Normal, true);
+            break;
+        }
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (audioCounts.isClean()) << audioCounts;
+
+    // Memory in the lines, then a request from another thread: nothing cleared yet.
+    ASSERT_EQ (delay->getProcessingMode(), Mode::Normal);
+    std::vector<double> impulse (256, 0.0);
+    impulse[0] = 1.0;
+    std::vector<double> left = impulse, right = impulse;
+    delay->processStereo (left.data(), right.data(), left.data(), right.data(), 256);
+    std::thread ([&] { delay->requestMemoryReset(); }).join();
+    EXPECT_TRUE (delay->isMemoryResetPending());
+    double held = 0.0;
+    for (int i = 0; i < delay->getLine (0).getCapacity(); ++i)
+        held += std::abs (delay->getLine (0).getBuffer()[i]);
+    EXPECT_GT (held, 0.0);
+
+    // The next block: the same output as a delay that never held anything.
+    auto fresh = makeDelay();
+    configure (*fresh);
+    std::vector<double> input (300);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.3 * std::cos (0.05 * double (i));
+    std::vector<double> outL = input, outR = input, freshL = input, freshR = input;
+    delay->processStereo (outL.data(), outR.data(), outL.data(), outR.data(), 300);
+    fresh->processStereo (freshL.data(), freshR.data(), freshL.data(), freshR.data(), 300);
+    EXPECT_FALSE (delay->isMemoryResetPending());
+    EXPECT_EQ (outL, freshL);
+    EXPECT_EQ (outR, freshR);
 }
 
 } // namespace FilteredPingPongDelayThreadsTestFile

@@ -1,10 +1,14 @@
 #include "vantor_dsp/cabinet/ZaridiVA4VIrurazaVazavevar.h"
 
+#include "AllocationCounter.h"
 #include "RadialCabinetGrid.h"
+
+#include "vantor_core/misc/AudioThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -60,6 +64,57 @@ TEST (ZaridiVA4VIrurazaVazavevarThreads, MovesFiltersAndDesignsAtOnce)
     designer.join();
     cabinet.waitForPendingRender();
     EXPECT_TRUE (finite);
+}
+
+// On the audio thread, moving the microphone only posts the request: no allocation, lock or system call (no wake-up
+// of the render thread). The render thread finds the newest request by itself, without anyone waking it, and the
+// audio thread soon plays the kernel of the last position.
+TEST (ZaridiVA4VIrurazaVazavevarThreads, TheAudioThreadPostsWithoutWakingAndTheWorkerFindsTheRequest)
+{
+    const auto grid = tessivar::test::makeSmoothGrid (7, 2, 3, 3, 512);
+    Cabinet cabinet (&grid->handler, 48000.0f, 400.0f, 0.0f, 0.0f, Cabinet::RenderMode::worker);
+    Cabinet reference (&grid->handler, 48000.0f, 400.0f, 0.0f, 0.0f, Cabinet::RenderMode::synchronous);
+    cabinet.setBlockSize (128);
+    reference.setBlockSize (128);
+    const auto moveTo = [] (Cabinet& c, float t)
+    {
+        c.setNormalisedPosition (std::cos (5.0f * t) * t, std::sin (3.0f * t) * 0.7f);
+        c.setZ (t);
+        c.setW (1.0f - t);
+        c.refreshState();
+    };
+    cabinet.waitForPendingRender();
+    moveTo (reference, 299.0f / 300.0f);
+    const auto expected = tessivar::test::playedKernel (reference);
+
+    std::thread audio (
+        [&]
+        {
+            const Vantor::AudioThread::Scope audioThread;
+            std::vector<float> block (128);
+            tessivar::test::RealtimeCounts counts;
+            for (int b = 0; b < 300; ++b)
+            {
+                std::fill (block.begin(), block.end(), 0.1f);
+                tessivar::test::RealtimeScope scope;
+                moveTo (cabinet, static_cast<float> (b) / 300.0f);
+                cabinet.processMono (block.data(), block.data(), 128);
+                counts += scope.counts();
+            }
+            EXPECT_TRUE (counts.isClean()) << counts;
+
+            // Nobody wakes the render thread now: it must look for the request itself.
+            const auto start = std::chrono::steady_clock::now();
+            bool caughtUp = false;
+            while (!caughtUp && std::chrono::steady_clock::now() - start < std::chrono::seconds (10))
+            {
+                caughtUp = tessivar::test::playedKernel (cabinet) == expected;
+                if (!caughtUp)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+            EXPECT_TRUE (caughtUp);
+        });
+    audio.join();
 }
 
 } // namespace ZaridiVA4VIrurazaVazavevarThreadsTestFile

@@ -1,6 +1,7 @@
 #include "vantor_dsp/cabinet/ZaridiVA4VIrurazaVazavevar.h"
 
 #include "vantor_core/math/Curves.h"
+#include "vantor_core/misc/AudioThread.h"
 #include "vantor_dsp/delay/DelayMixer.h"
 #include "vantor_dsp/ir/ImpulseResponseFunctions.h"
 #include "vantor_dsp/ir/R8BrainResampler.h"
@@ -150,7 +151,7 @@ ZaridiVA4VIrurazaVazavevar::~ZaridiVA4VIrurazaVazavevar()
     {
         stopping.store (true, std::memory_order_release);
         wakeCounter.fetch_add (1, std::memory_order_release);
-        wakeCounter.notify_one();
+        wakeRenderWorker();
         worker.join();
     }
 }
@@ -259,9 +260,20 @@ void ZaridiVA4VIrurazaVazavevar::postRequest (const RenderRequest& request) noex
 
     if (renderMode == RenderMode::worker)
     {
+        // The count alone on the audio thread: the render thread finds it at its next look.
         wakeCounter.fetch_add (1, std::memory_order_release);
-        wakeCounter.notify_one();
+        if (!AudioThread::isCurrent())
+            wakeRenderWorker();
     }
+}
+
+void ZaridiVA4VIrurazaVazavevar::wakeRenderWorker()
+{
+    if (renderMode != RenderMode::worker)
+        return;
+    // Without the lock: a notification that comes between the render thread's test of the count
+    // and its wait is lost, and the render thread finds the request at its next look instead.
+    wakeCondition.notify_one();
 }
 
 ZaridiVA4VIrurazaVazavevar::RenderRequest ZaridiVA4VIrurazaVazavevar::readNewestRequest() const noexcept
@@ -401,13 +413,17 @@ void ZaridiVA4VIrurazaVazavevar::runWorker()
                     renderLocked (request, version);
             }
         }
-        wakeCounter.wait (seen, std::memory_order_acquire);
+        std::unique_lock lock (wakeLock);
+        wakeCondition.wait_for (lock, workerPollInterval,
+                                [&] { return wakeCounter.load (std::memory_order_acquire) != seen; });
     }
 }
 
 void ZaridiVA4VIrurazaVazavevar::waitForPendingRender()
 {
     const std::uint64_t target = getPostedVersion();
+    if (completedVersion.load (std::memory_order_acquire) < target)
+        wakeRenderWorker();
     for (std::uint64_t done = completedVersion.load (std::memory_order_acquire); done < target;
          done = completedVersion.load (std::memory_order_acquire))
         completedVersion.wait (done, std::memory_order_acquire);

@@ -8,6 +8,8 @@
 #include "vantor_dsp/convolution/FFTConvolver.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -34,9 +36,11 @@ namespace Vantor
     input gain at once, and asks for a rendering of the kernel (the blend, the post filters, the
     resampling and the cabinet's new convolver). In the synchronous mode the rendering runs on the
     calling thread. In the worker mode it runs on the cabinet's own render thread: posting is a
-    latest-wins store into a request slot and a wake-up that never blocks, so refreshState() may be
-    called on the audio thread, which then neither allocates nor renders; the new kernel is adopted
-    at a later block start. The render state (blend and resample buffers, post filters) belongs to
+    latest-wins store into a request slot and an atomic count of requests, so refreshState() may be
+    called on the audio thread, which then neither allocates, renders nor calls the system; the new
+    kernel is adopted at a later block start. The render thread looks for new requests every few
+    milliseconds (workerPollInterval); a request posted off the audio thread (AudioThread) also
+    wakes it at once. The render state (blend and resample buffers, post filters) belongs to
     the render side and is guarded by a lock the audio thread never takes; callers that render
     synchronously (construction, the rate hook, setPostProcessingFilter, the matching design) are
     never the audio thread. A rendering depends on the newest request alone, never on the order of
@@ -188,8 +192,16 @@ public:
                                                                    float x, float y, float z, float w);
 
     /** Returns once the newest request has been rendered and published (at once in the
-        synchronous mode). */
+        synchronous mode). Wakes the render thread first. Never on the audio thread. */
     void waitForPendingRender();
+
+    /** Wakes the render thread to look for a request now rather than at its next look (a wake-up
+        that races with the render thread's own look is lost; the look after it finds the request).
+        Never on the audio thread: it calls the system. Nothing in the synchronous mode. */
+    void wakeRenderWorker();
+
+    /** The longest a request posted on the audio thread waits before the render thread sees it. */
+    static constexpr std::chrono::milliseconds workerPollInterval{ 4 };
 
     /** Renderings run on the calling thread since it started. */
     static int getRenderCountOnThisThread() noexcept;
@@ -266,6 +278,9 @@ private:
     RequestSlot requestSlot;
     alignas (64) std::atomic<std::uint32_t> wakeCounter{ 0 };
     std::atomic<bool> stopping{ false };
+    // The render thread sleeps on these between its looks; the audio thread never touches them.
+    std::mutex wakeLock;
+    std::condition_variable wakeCondition;
     alignas (64) std::atomic<std::uint64_t> completedVersion{ 0 };
 
     // Render side, guarded by renderLock.

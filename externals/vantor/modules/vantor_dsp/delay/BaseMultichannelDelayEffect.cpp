@@ -70,6 +70,12 @@ void BaseMultichannelDelayEffect<double, 2>::applyRequestedDelay() noexcept
         line.setDelay (delay);
 }
 
+void BaseMultichannelDelayEffect<double, 2>::applyRequestedMemoryReset()
+{
+    if (memoryResetRequest.take())
+        resetMemory();
+}
+
 void BaseMultichannelDelayEffect<double, 2>::setMaximumTempoDelayInMillis (float milliseconds)
 {
     maximumTempoDelay = milliseconds;
@@ -160,14 +166,15 @@ void BaseMultichannelDelayEffect<double, 2>::updateProcessingMode()
     else
     {
         setProcessingMode (ProcessingMode::Bypass);
-        resetMemory();
+        requestMemoryReset();
     }
 }
 
 //==============================================================================
 void BaseMultichannelDelayEffect<double, 2>::onSampleRateChange (float newRate)
 {
-    // Processing is stopped: a pending request is applied first, so that its time is kept.
+    // Processing is stopped: pending requests are applied first, so that the delay's time is kept.
+    applyRequestedMemoryReset();
     applyRequestedDelay();
     const int longest = longestDelayAtRate (newRate);
     for (auto& line : lines)
@@ -198,7 +205,7 @@ void BaseMultichannelDelayEffect<double, 2>::onMasterProcessingModeAboutToChange
     if (getParameterValue (Parameter::tailSpillover) >= 0.5f && !immediate)
         setProcessingMode (ProcessingMode::TemporaryTail);
     else
-        resetMemory();
+        requestMemoryReset();
 }
 
 bool BaseMultichannelDelayEffect<double, 2>::onBaseParameterValueChange (int, float)

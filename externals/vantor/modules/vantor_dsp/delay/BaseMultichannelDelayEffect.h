@@ -2,6 +2,7 @@
 
 #include "vantor_audio/processors/ProgrammableSpecializedAudioProcessor.h"
 #include "vantor_dsp/delay/DelayLine.h"
+#include "vantor_dsp/processors/MemoryResetRequest.h"
 
 #include <array>
 #include <atomic>
@@ -35,7 +36,13 @@ class BaseMultichannelDelayEffect;
     repeats when another thread changed an input meanwhile, so the last request always matches
     the final settings. The lines' storage is reserved, at construction and at every rate change,
     for the longest delay the settings can give: the "Delay Time" maximum or the tempo cap,
-    whichever is longer. Tempo delays are held at the cap (6000 ms by default). */
+    whichever is longer. Tempo delays are held at the cap (6000 ms by default).
+
+    Clearing the memory from another thread goes the same way: requestMemoryReset records the
+    request and the processing routines clear at the start of their next block. The effect's own
+    clears (switched off without spillover, a master bypass) are such requests, since a parameter
+    or the master mode may change on any thread; resetMemory itself clears at once and belongs to
+    the processing thread (or to an owner whose processing is stopped). */
 template <>
 class BaseMultichannelDelayEffect<double, 2> : public ProgrammableSpecializedAudioProcessor<double>
 {
@@ -83,6 +90,16 @@ public:
     /** Applies the requested delay to both lines. The processing routines call it at every block
         start; an owner may call it while processing is stopped. */
     void applyRequestedDelay() noexcept;
+
+    /** Asks for resetMemory at the start of the next processed block; the lines, filters and
+        oscillators are not touched here. Any thread; never allocates or blocks. */
+    void requestMemoryReset() noexcept { memoryResetRequest.request(); }
+
+    /** Performs a requested memory reset. The processing routines call it at every block start;
+        an owner may call it while processing is stopped. */
+    void applyRequestedMemoryReset();
+
+    bool isMemoryResetPending() const noexcept { return memoryResetRequest.isPending(); }
 
     /** Sets the tempo cap and sizes the lines' storage for it and for the "Delay Time" maximum
         (shrinking it when less is needed). Only while processing is stopped. */
@@ -153,6 +170,7 @@ private:
     std::atomic<int> requestedDelay{ 1 };
     std::atomic<unsigned> settingsGeneration{ 0 };
     std::atomic<float> tailTime{ 0.0f };
+    MemoryResetRequest memoryResetRequest;
 };
 
 } // namespace Vantor

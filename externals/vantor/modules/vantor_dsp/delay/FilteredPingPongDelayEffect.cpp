@@ -167,6 +167,7 @@ void FilteredPingPongDelayEffect<double>::run (const double* inputLeft, const do
     constexpr bool bothLines = routine != Routine::mono;
     constexpr bool twoInputs = routine == Routine::stereo || routine == Routine::stereoPingPong;
 
+    applyRequestedMemoryReset();
     applyRequestedDelay();
 
     DelayLine<double>& left = lines[0];

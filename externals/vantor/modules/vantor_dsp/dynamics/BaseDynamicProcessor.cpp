@@ -29,8 +29,8 @@ void BaseDynamicProcessor<T>::setAttackAndRelease (T attackMs, T releaseMs)
 template <typename T>
 void BaseDynamicProcessor<T>::setThreshold (T newThresholdDb)
 {
-    thresholdDb = newThresholdDb;
-    threshold = std::pow (T (10), newThresholdDb * T (0.05));
+    thresholdDb.store (newThresholdDb, std::memory_order_relaxed);
+    threshold.store (std::pow (T (10), newThresholdDb * T (0.05)), std::memory_order_relaxed);
 }
 
 template <typename T>

@@ -18,7 +18,7 @@ public:
 
     T process (T input) override
     {
-        const T key = EnvelopeDetector<T>::absolute (input) > this->threshold ? T (1) : T (0);
+        const T key = EnvelopeDetector<T>::absolute (input) > this->getLinearThreshold() ? T (1) : T (0);
         const T k = key > this->gain ? this->attack.coefficient : this->release.coefficient;
         this->gain += (key - this->gain) * k;
         this->lastGain = this->gain;

@@ -91,8 +91,15 @@ void FilteredLongPlateReverb::setFilterFrequencies (int first, float frequency) 
 }
 
 //==============================================================================
+void FilteredLongPlateReverb::applyRequestedMemoryReset()
+{
+    if (memoryResetRequest.take())
+        resetMemory();
+}
+
 void FilteredLongPlateReverb::onSampleRateChange (float newRate)
 {
+    applyRequestedMemoryReset(); // processing is stopped
     tanks.setSampleRate (newRate);
     leftPreModulation.setSampleRate (newRate);
     rightPreModulation.setSampleRate (newRate);
@@ -188,6 +195,7 @@ void FilteredLongPlateReverb::finish (double* output, const double* dry, int hig
 
 void FilteredLongPlateReverb::onProcessMono (double* input, double* output, int numSamples)
 {
+    applyRequestedMemoryReset();
     const int piece = dryBuffers.getCapacity();
     double* dry = dryBuffers.getBuffer (0);
     for (int offset = 0; offset < numSamples; offset += piece)
@@ -204,6 +212,7 @@ void FilteredLongPlateReverb::onProcessMono (double* input, double* output, int 
 void FilteredLongPlateReverb::onProcessMonoToStereo (double* input, double* outputLeft, double* outputRight,
                                                      int numSamples)
 {
+    applyRequestedMemoryReset();
     const int piece = dryBuffers.getCapacity();
     double* dry = dryBuffers.getBuffer (0);
     for (int offset = 0; offset < numSamples; offset += piece)
@@ -222,6 +231,7 @@ void FilteredLongPlateReverb::onProcessMonoToStereo (double* input, double* outp
 void FilteredLongPlateReverb::onProcessStereo (double* inputLeft, double* inputRight, double* outputLeft,
                                                double* outputRight, int numSamples)
 {
+    applyRequestedMemoryReset();
     const int piece = dryBuffers.getCapacity();
     double* dryLeft = dryBuffers.getBuffer (0);
     double* dryRight = dryBuffers.getBuffer (1);

@@ -5,6 +5,7 @@
 #include "vantor_dsp/crossfade/ProcessorCrossfader.h"
 #include "vantor_dsp/delay/FilteredPingPongDelayEffect.h"
 #include "vantor_dsp/filters/VicanekFilter.h"
+#include "vantor_dsp/processors/MemoryResetRequest.h"
 #include "vantor_dsp/reverb/DattorroReverb.h"
 
 #include <atomic>
@@ -84,6 +85,11 @@ public:
     double getWetLevel() const noexcept { return wetLevel.load (std::memory_order_relaxed); }
     int getDryBufferCapacity() const noexcept { return dryBuffers.getCapacity(); }
 
+    /** Asks for resetMemory at the start of the next processed block, for owners on another thread
+        than the processing one; nothing is touched here. Any thread; never allocates or blocks. */
+    void requestMemoryReset() noexcept { memoryResetRequest.request(); }
+    bool isMemoryResetPending() const noexcept { return memoryResetRequest.isPending(); }
+
     void onSampleRateChange (float newRate) override;
     void onBlockSizeChange (int newSize) override;
     void onMemoryReset() override;
@@ -106,6 +112,9 @@ private:
 
     void setFilterFrequencies (int first, float frequency) noexcept;
 
+    /** A requested reset, performed at the start of a block or of a rate change. */
+    void applyRequestedMemoryReset();
+
     /** The wet path's filters over one side, then the levels: out = filtered out * wet + dry * dry
         level. */
     void finish (double* output, const double* dry, int highPass, int lowPass, int numSamples) noexcept;
@@ -117,6 +126,7 @@ private:
     std::atomic<double> dryLevel{ 1.0 };
     std::atomic<double> wetLevel{ 0.5 };
     TemporaryBufferHolder<double, 2> dryBuffers;
+    MemoryResetRequest memoryResetRequest;
 };
 
 } // namespace Vantor

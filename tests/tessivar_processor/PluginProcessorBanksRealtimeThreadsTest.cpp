@@ -1,6 +1,6 @@
-// Every factory program selected on the message thread while the audio thread processes: nothing allocated or freed
-// on the audio thread. Not yet a ThreadSanitizer suite: the delays' memory clear and the noise gate's threshold are
-// written by the message thread while the audio thread reads them, and those modules have no hand-over yet.
+// Every factory program selected on the message thread while the audio thread processes: nothing allocated, freed,
+// locked or asked of the system on the audio thread. A ThreadSanitizer suite: the program's values reach the audio
+// thread through atomics.
 
 #include "ProcessorTestSupport.h"
 
@@ -10,17 +10,17 @@
 #include <cmath>
 #include <thread>
 
-namespace PluginProcessorBanksRealtimeTestFile
+namespace PluginProcessorBanksRealtimeThreadsTestFile
 {
 using namespace processor_test;
 
-struct PluginProcessorBanksRealtime : ProcessorTest
+struct PluginProcessorBanksRealtimeThreads : ProcessorTest
 {
 };
 
 // The audio thread runs blocks while the message thread steps through every program of every bank, as the editor's
 // bank and preset selection does: nothing on the audio thread allocates or frees.
-TEST_F (PluginProcessorBanksRealtime, SteppingThroughEveryFactoryProgramAllocatesNothingOnTheAudioThread)
+TEST_F (PluginProcessorBanksRealtimeThreads, SteppingThroughEveryFactoryProgramLeavesTheAudioThreadRealtimeSafe)
 {
     for (const double rate : { 44100.0, 48000.0 })
     {
@@ -46,9 +46,7 @@ TEST_F (PluginProcessorBanksRealtime, SteppingThroughEveryFactoryProgramAllocate
                             buffer.setSample (channel, i, 0.25f * std::sin (0.05f * static_cast<float> (i)));
                     tessivar::test::RealtimeScope scope;
                     p.processBlock (buffer, midi);
-                    const tessivar::test::RealtimeCounts c = scope.counts();
-                    counts.allocations += c.allocations;
-                    counts.frees += c.frees;
+                    counts += scope.counts();
                     for (int channel = 0; channel < 2; ++channel)
                         for (int i = 0; i < blockSize; ++i)
                             finite = finite && std::isfinite (buffer.getSample (channel, i));
@@ -69,8 +67,10 @@ TEST_F (PluginProcessorBanksRealtime, SteppingThroughEveryFactoryProgramAllocate
         EXPECT_GE (programs, 156) << rate;
         EXPECT_EQ (counts.allocations, 0u) << rate << ": " << counts;
         EXPECT_EQ (counts.frees, 0u) << rate << ": " << counts;
+        EXPECT_EQ (counts.locks, 0u) << rate << ": " << counts;
+        EXPECT_EQ (counts.systemCalls, 0u) << rate << ": " << counts;
         EXPECT_TRUE (finite) << rate;
     }
 }
 
-} // namespace PluginProcessorBanksRealtimeTestFile
+} // namespace PluginProcessorBanksRealtimeThreadsTestFile

@@ -1,7 +1,6 @@
 // The whole processor on an audio thread of its own, as the player calls it, while the message thread sweeps every
-// parameter: no allocation, free or lock inside processBlock.
-// Not yet a ThreadSanitizer suite: the delays' memory clear (on a "Status" switch-on) and the noise gate's threshold
-// are written by the message thread while the audio thread reads them, and those modules have no hand-over yet.
+// parameter: no allocation, free, lock or system call (no wake-up of another thread, no sleep) inside processBlock.
+// A ThreadSanitizer suite: whatever the message thread hands the audio thread goes through atomics.
 
 #include "ProcessorTestSupport.h"
 
@@ -15,22 +14,24 @@
 #include <string>
 #include <thread>
 
-namespace PluginProcessorRealtimeTestFile
+namespace PluginProcessorRealtimeThreadsTestFile
 {
 using namespace processor_test;
 using tessivar::test::RealtimeScope;
 using P = TessivarParameter;
 
-struct PluginProcessorRealtime : ConstructedProcessorTest
+struct PluginProcessorRealtimeThreads : ConstructedProcessorTest
 {
 };
 
-/** CCs 20-23 drive the amp A model, the mixer level, the delay status and the output level. */
+/** CCs 20-24 drive the amp A model, the mixer level, the delay status, the output level and the microphone of chain
+    A's cabinet (which posts a render request to the cabinet engines from the audio thread). */
 const char* const bindings = "{ \"CC\" : [ "
                              "{ \"20\" : \"Amp A Model\", \"Min\" : 0, \"Max\" : 1 }, "
                              "{ \"21\" : \"Mixer Level\", \"Min\" : 0, \"Max\" : 1 }, "
                              "{ \"22\" : \"Delay Status\", \"Min\" : 0, \"Max\" : 1 }, "
-                             "{ \"23\" : \"Output Level\", \"Min\" : 0, \"Max\" : 1 } ] }";
+                             "{ \"23\" : \"Output Level\", \"Min\" : 0, \"Max\" : 1 }, "
+                             "{ \"24\" : \"Cab A Mic X\", \"Min\" : 0, \"Max\" : 1 } ] }";
 
 /** What the audio thread saw: the number of blocks it ran and the first block that was not clean. */
 struct AudioThreadReport
@@ -45,7 +46,7 @@ AudioThreadReport runAudioThread (TessivarAudioProcessor& p, int numBlocks, int 
     juce::AudioBuffer<float> buffer (2, blockSize);
     std::vector<juce::MidiBuffer> midi (8);
     for (size_t k = 0; k < midi.size(); ++k)
-        for (int cc = 20; cc < 24; ++cc)
+        for (int cc = 20; cc < 25; ++cc)
             midi[k].addEvent (juce::MidiMessage::controllerEvent (1, cc, static_cast<int> ((k * 37 + cc * 11) % 128)),
                               static_cast<int> ((k * 13 + cc) % static_cast<size_t> (blockSize)));
 
@@ -69,9 +70,6 @@ AudioThreadReport runAudioThread (TessivarAudioProcessor& p, int numBlocks, int 
             counts = scope.counts();
         }
         ++report.blocks;
-        // Allocations, frees and locks. The cabinet engines wake their render worker (a futex wake) from the audio
-        // thread when a cabinet parameter reaches them there; that system call is not counted here.
-        counts.systemCalls = 0;
         if (!counts.isClean() && report.firstFault.empty())
         {
             std::ostringstream text;
@@ -83,7 +81,7 @@ AudioThreadReport runAudioThread (TessivarAudioProcessor& p, int numBlocks, int 
     return report;
 }
 
-TEST_F (PluginProcessorRealtime, ProcessBlockNeitherAllocatesNorLocksWhileParametersMove)
+TEST_F (PluginProcessorRealtimeThreads, ProcessBlockNeitherAllocatesLocksNorCallsTheSystemWhileParametersMove)
 {
     TessivarAudioProcessor& p = *processor;
     Vantor::Variant json;
@@ -131,7 +129,7 @@ TEST_F (PluginProcessorRealtime, ProcessBlockNeitherAllocatesNorLocksWhileParame
 
 // A CC bound to "Amp A Model" switches the amp slot within the block; with the lock on, chain A's cabinets follow at
 // the next message-thread apply.
-TEST_F (PluginProcessorRealtime, BoundAmpModelSwitchesInTheBlockAndTheCabinetFollowsLater)
+TEST_F (PluginProcessorRealtimeThreads, BoundAmpModelSwitchesInTheBlockAndTheCabinetFollowsLater)
 {
     TessivarAudioProcessor& p = *processor;
     Vantor::Variant json;
@@ -165,13 +163,13 @@ TEST_F (PluginProcessorRealtime, BoundAmpModelSwitchesInTheBlockAndTheCabinetFol
 
 // CCs bound to the five special functions and to a "Tap" binding, every block, on an audio thread of its own while the
 // message thread runs what they queue (program switches, tuner toggles, tempo taps): the audio side only posts.
-struct SpecialBindingsRealtime : ConstructedProcessorTest
+struct SpecialBindingsRealtimeThreads : ConstructedProcessorTest
 {
     /** "Tap Tempo" posts its tap as in the standalone application. */
     StandaloneApplicationScope standalone;
 };
 
-TEST_F (SpecialBindingsRealtime, SpecialAndTapBindingsNeitherAllocateNorLockOnTheAudioThread)
+TEST_F (SpecialBindingsRealtimeThreads, SpecialAndTapBindingsNeitherAllocateNorLockOnTheAudioThread)
 {
     TessivarAudioProcessor& p = *processor;
     const char* const specialBindings =
@@ -216,9 +214,6 @@ TEST_F (SpecialBindingsRealtime, SpecialAndTapBindingsNeitherAllocateNorLockOnTh
                 RealtimeScope scope;
                 p.processBlock (buffer, midi);
                 tessivar::test::RealtimeCounts counts = scope.counts();
-                // As above: the cabinet engines' worker wake-up (a program switch moves their parameters) is not
-                // counted here.
-                counts.systemCalls = 0;
                 if (!counts.isClean() && firstFault.empty())
                 {
                     std::ostringstream text;
@@ -243,4 +238,4 @@ TEST_F (SpecialBindingsRealtime, SpecialAndTapBindingsNeitherAllocateNorLockOnTh
     EXPECT_TRUE (firstFault.empty()) << firstFault;
 }
 
-} // namespace PluginProcessorRealtimeTestFile
+} // namespace PluginProcessorRealtimeThreadsTestFile
