@@ -1,5 +1,6 @@
 #include "StandalonePluginWrapper/StandalonePluginWrapper.h"
 
+#include <cmath>
 #include <cstdlib>
 
 std::function<void (StandalonePluginWrapper::PromptAnswer)> StandalonePluginWrapper::quitPromptHandler;
@@ -68,17 +69,27 @@ void StandalonePluginWrapper::shutdown()
     appProperties.saveIfNeeded();
 }
 
+// JUCE's timer thread counts the time it already slept against a timer started while it sleeps, so a single
+// callAfterDelay can fire well before its delay; the quit request re-arms until the moment has really come.
+static void callQuitAgainAt (double dueMs)
+{
+    const double leftMs = dueMs - juce::Time::getMillisecondCounterHiRes();
+    if (leftMs > 0.0)
+    {
+        juce::Timer::callAfterDelay (juce::jmax (1, static_cast<int> (std::ceil (leftMs))),
+                                     [dueMs] { callQuitAgainAt (dueMs); });
+        return;
+    }
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
 void StandalonePluginWrapper::systemRequestedQuit()
 {
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
         // The prompt waits until the dialogs have closed.
-        juce::Timer::callAfterDelay (100,
-                                     []
-                                     {
-                                         if (auto* app = juce::JUCEApplicationBase::getInstance())
-                                             app->systemRequestedQuit();
-                                     });
+        callQuitAgainAt (juce::Time::getMillisecondCounterHiRes() + 100.0);
         return;
     }
 
