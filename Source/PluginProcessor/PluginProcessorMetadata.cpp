@@ -10,11 +10,11 @@
 
 namespace
 {
-using Keys = TessivarMetadata;
-using Session = TessivarMetadata::Session;
+using ProgramKeys = TessivarMetadata;
+using SessionKeys = TessivarMetadata::Session;
 
 /** A processor key that lands on a key of one of the two cabinet simulators. */
-struct CabinetKey
+struct CabinetMetadataKey
 {
     const char* key;
     bool chainA;
@@ -23,58 +23,62 @@ struct CabinetKey
 };
 
 template <size_t count>
-const CabinetKey* findCabinetKey (const Vantor::String& name, const CabinetKey (&keys)[count])
+const CabinetMetadataKey* findCabinetMetadataKey (const Vantor::String& name, const CabinetMetadataKey (&keys)[count])
 {
-    for (const CabinetKey& entry : keys)
+    for (const CabinetMetadataKey& entry : keys)
         if (name == Vantor::String (entry.key))
             return &entry;
     return nullptr;
 }
 
-using CabMeta = CabSimulator::Metadata;
+using CabinetSimulatorKeys = CabSimulator::Metadata;
 
 /** The four built-in cabinet keys: a string or null, then the simulator's answer. */
-const CabinetKey* findInternalCabinetKey (const Vantor::String& name)
+const CabinetMetadataKey* findInternalCabinetKey (const Vantor::String& name)
 {
-    static const CabinetKey keys[] = {
-        { Keys::InternalCabinetA, true, CabMeta::InternalCabinet,
+    static const CabinetMetadataKey keys[] = {
+        { ProgramKeys::InternalCabinetA, true, CabinetSimulatorKeys::InternalCabinet,
           "CabA1Model metadata value must be a string or null" },
-        { Keys::InternalCabinetA2, true, CabMeta::InternalCabinet2,
+        { ProgramKeys::InternalCabinetA2, true, CabinetSimulatorKeys::InternalCabinet2,
           "CabA2Model metadata value must be a string or null" },
-        { Keys::InternalCabinetB, false, CabMeta::InternalCabinet,
+        { ProgramKeys::InternalCabinetB, false, CabinetSimulatorKeys::InternalCabinet,
           "CabB1Model metadata value must be a string or null" },
-        { Keys::InternalCabinetB2, false, CabMeta::InternalCabinet2,
+        { ProgramKeys::InternalCabinetB2, false, CabinetSimulatorKeys::InternalCabinet2,
           "CabB2Model metadata value must be a string or null" },
     };
-    return findCabinetKey (name, keys);
+    return findCabinetMetadataKey (name, keys);
 }
 
 /** The four user impulse-response paths: the simulator alone decides. */
-const CabinetKey* findIRPathKey (const Vantor::String& name)
+const CabinetMetadataKey* findIRPathKey (const Vantor::String& name)
 {
-    static const CabinetKey keys[] = {
-        { Keys::IRPathA, true, CabMeta::IRPath, nullptr },
-        { Keys::IRPathA2, true, CabMeta::IRPath2, nullptr },
-        { Keys::IRPathB, false, CabMeta::IRPath, nullptr },
-        { Keys::IRPathB2, false, CabMeta::IRPath2, nullptr },
+    static const CabinetMetadataKey keys[] = {
+        { ProgramKeys::IRPathA, true, CabinetSimulatorKeys::IRPath, nullptr },
+        { ProgramKeys::IRPathA2, true, CabinetSimulatorKeys::IRPath2, nullptr },
+        { ProgramKeys::IRPathB, false, CabinetSimulatorKeys::IRPath, nullptr },
+        { ProgramKeys::IRPathB2, false, CabinetSimulatorKeys::IRPath2, nullptr },
     };
-    return findCabinetKey (name, keys);
+    return findCabinetMetadataKey (name, keys);
 }
 
 /** The six link flags: booleans only. */
-const CabinetKey* findLinkKey (const Vantor::String& name)
+const CabinetMetadataKey* findLinkKey (const Vantor::String& name)
 {
-    static const CabinetKey keys[] = {
-        { Keys::CabsALinkDistance, true, CabMeta::CabsLinkDistance,
+    static const CabinetMetadataKey keys[] = {
+        { ProgramKeys::CabsALinkDistance, true, CabinetSimulatorKeys::CabsLinkDistance,
           "CabsALinkDistance metadata value must be a boolean value" },
-        { Keys::CabsALinkHPF, true, CabMeta::CabsLinkHPF, "CabsALinkHPF metadata value must be a boolean value" },
-        { Keys::CabsALinkLPF, true, CabMeta::CabsLinkLPF, "CabsALinkLPF metadata value must be a boolean value" },
-        { Keys::CabsBLinkDistance, false, CabMeta::CabsLinkDistance,
+        { ProgramKeys::CabsALinkHPF, true, CabinetSimulatorKeys::CabsLinkHPF,
+          "CabsALinkHPF metadata value must be a boolean value" },
+        { ProgramKeys::CabsALinkLPF, true, CabinetSimulatorKeys::CabsLinkLPF,
+          "CabsALinkLPF metadata value must be a boolean value" },
+        { ProgramKeys::CabsBLinkDistance, false, CabinetSimulatorKeys::CabsLinkDistance,
           "CabsBLinkDistance metadata value must be a boolean value" },
-        { Keys::CabsBLinkHPF, false, CabMeta::CabsLinkHPF, "CabsBLinkHPF metadata value must be a boolean value" },
-        { Keys::CabsBLinkLPF, false, CabMeta::CabsLinkLPF, "CabsBLinkLPF metadata value must be a boolean value" },
+        { ProgramKeys::CabsBLinkHPF, false, CabinetSimulatorKeys::CabsLinkHPF,
+          "CabsBLinkHPF metadata value must be a boolean value" },
+        { ProgramKeys::CabsBLinkLPF, false, CabinetSimulatorKeys::CabsLinkLPF,
+          "CabsBLinkLPF metadata value must be a boolean value" },
     };
-    return findCabinetKey (name, keys);
+    return findCabinetMetadataKey (name, keys);
 }
 
 bool isProgramMetadataKey (const Vantor::String& name)
@@ -83,7 +87,7 @@ bool isProgramMetadataKey (const Vantor::String& name)
     return std::any_of (keys.begin(), keys.end(), [&name] (const MetadataDefault& entry) { return entry.key == name; });
 }
 
-bool isKey (const Vantor::String& name, const char* key)
+bool isMetadataKey (const Vantor::String& name, const char* key)
 {
     return name == Vantor::String (key);
 }
@@ -98,9 +102,9 @@ float inputGainForLevel (float level)
 //==============================================================================
 int TessivarAudioProcessor::routingModeForText (const Vantor::String& text)
 {
-    if (text == Vantor::String (Keys::Value::RoutingMonoToStereo))
+    if (text == Vantor::String (ProgramKeys::Value::RoutingMonoToStereo))
         return 1;
-    if (text == Vantor::String (Keys::Value::RoutingStereo))
+    if (text == Vantor::String (ProgramKeys::Value::RoutingStereo))
         return 2;
     return 0;
 }
@@ -108,23 +112,23 @@ int TessivarAudioProcessor::routingModeForText (const Vantor::String& text)
 Vantor::Result TessivarAudioProcessor::onMetadataValueChangeRequested (const Vantor::String& name,
                                                                        const Vantor::Variant& value)
 {
-    if (isKey (name, Keys::Routing) && !getSessionMetadataValue (Session::RoutingLocked).isNull())
+    if (isMetadataKey (name, ProgramKeys::Routing) && !getSessionMetadataValue (SessionKeys::RoutingLocked).isNull())
         return Vantor::Result::failure ("Routing Locked");
 
-    if (const CabinetKey* cabinet = findInternalCabinetKey (name))
+    if (const CabinetMetadataKey* cabinet = findInternalCabinetKey (name))
     {
         if (!value.isString() && !value.isNull())
             return Vantor::Result::failure (cabinet->refusal);
         return (cabinet->chainA ? cabSimA : cabSimB).isMetadataValueChangeAllowed (cabinet->simulatorKey, value);
     }
 
-    if (const CabinetKey* path = findIRPathKey (name))
+    if (const CabinetMetadataKey* path = findIRPathKey (name))
         return (path->chainA ? cabSimA : cabSimB).isMetadataValueChangeAllowed (path->simulatorKey, value);
 
-    if (const CabinetKey* link = findLinkKey (name))
+    if (const CabinetMetadataKey* link = findLinkKey (name))
         return value.isBoolean() ? Vantor::Result::success() : Vantor::Result::failure (link->refusal);
 
-    if (isKey (name, Keys::PresetBPM))
+    if (isMetadataKey (name, ProgramKeys::PresetBPM))
         return value.isNumeric() ? Vantor::Result::success()
                                  : Vantor::Result::failure ("PresetBPM metadata value must be a numeric value");
 
@@ -146,28 +150,28 @@ Vantor::Result TessivarAudioProcessor::setMetadataValueInternal (const Vantor::S
 
     if (Vantor::Program* program = findCurrentProgram(); program != nullptr && program->containsMetadata (name))
         program->setMetadataValue (name, value);
-    if (isKey (name, Keys::AmpCabinetALocked) || isKey (name, Keys::AmpCabinetBLocked))
+    if (isMetadataKey (name, ProgramKeys::AmpCabinetALocked) || isMetadataKey (name, ProgramKeys::AmpCabinetBLocked))
         refreshAmpCabinetLocks();
     return result;
 }
 
 void TessivarAudioProcessor::onMetadataValueChanged (const Vantor::String& name, const Vantor::Variant& value)
 {
-    if (isKey (name, Keys::Routing))
+    if (isMetadataKey (name, ProgramKeys::Routing))
     {
         if (value.isString() && !value.stringValue().isEmpty())
             routingMode.store (routingModeForText (value.stringValue()), std::memory_order_relaxed);
         return;
     }
 
-    if (const CabinetKey* path = findIRPathKey (name))
+    if (const CabinetMetadataKey* path = findIRPathKey (name))
     {
         // The simulator validates again and hands the new responses over itself: processing goes on.
         (void)(path->chainA ? cabSimA : cabSimB).setMetadataValue (path->simulatorKey, value);
         return;
     }
 
-    if (const CabinetKey* cabinet = findInternalCabinetKey (name))
+    if (const CabinetMetadataKey* cabinet = findInternalCabinetKey (name))
     {
         // Installing a built-in response rebuilds the engines: not while a block runs.
         suspendProcessing (true);
@@ -176,22 +180,22 @@ void TessivarAudioProcessor::onMetadataValueChanged (const Vantor::String& name,
         return;
     }
 
-    if (const CabinetKey* link = findLinkKey (name))
+    if (const CabinetMetadataKey* link = findLinkKey (name))
     {
         (void)(link->chainA ? cabSimA : cabSimB).setMetadataValue (link->simulatorKey, value);
         return;
     }
 
-    if (isKey (name, Keys::AmpCabinetALocked) || isKey (name, Keys::AmpCabinetBLocked))
+    if (isMetadataKey (name, ProgramKeys::AmpCabinetALocked) || isMetadataKey (name, ProgramKeys::AmpCabinetBLocked))
     {
         // The audio thread's copies; on a preset load the program holds the value already.
         refreshAmpCabinetLocks();
         if (value.isBoolean() && value.boolValue())
-            runAmpCabinetLock (isKey (name, Keys::AmpCabinetALocked));
+            runAmpCabinetLock (isMetadataKey (name, ProgramKeys::AmpCabinetALocked));
         return;
     }
 
-    if (isKey (name, Keys::PresetBPM))
+    if (isMetadataKey (name, ProgramKeys::PresetBPM))
     {
         if (!value.isNumeric() || juce::JUCEApplicationBase::createInstance == nullptr)
             return;
@@ -215,15 +219,15 @@ void TessivarAudioProcessor::runAmpCabinetLock (bool chainA)
     const Vantor::Variant cabinet (builtInCabinetName (cabinetNumberForAmpValue (parameters[ampModel]->getValue())));
     parameters[cabModel]->setValueNotifyingHost (0.0f);
     parameters[cab2Model]->setValueNotifyingHost (0.0f);
-    (void)setMetadataValue (chainA ? Keys::InternalCabinetA : Keys::InternalCabinetB, cabinet);
-    (void)setMetadataValue (chainA ? Keys::InternalCabinetA2 : Keys::InternalCabinetB2, cabinet);
+    (void)setMetadataValue (chainA ? ProgramKeys::InternalCabinetA : ProgramKeys::InternalCabinetB, cabinet);
+    (void)setMetadataValue (chainA ? ProgramKeys::InternalCabinetA2 : ProgramKeys::InternalCabinetB2, cabinet);
 }
 
 void TessivarAudioProcessor::onSessionMetadataValueChanged (const Vantor::String& name, const Vantor::Variant& value)
 {
     using Tuner = Vantor::GuitarTuner::Parameters;
 
-    if (isKey (name, Session::InputLevel))
+    if (isMetadataKey (name, SessionKeys::InputLevel))
     {
         if (!value.isNumeric())
             return;
@@ -232,22 +236,22 @@ void TessivarAudioProcessor::onSessionMetadataValueChanged (const Vantor::String
         if (std::isfinite (gain))
             inputGain.store (gain, std::memory_order_relaxed);
     }
-    else if (isKey (name, Session::TunerSensitivity))
+    else if (isMetadataKey (name, SessionKeys::TunerSensitivity))
     {
         if (value.isNumeric())
             tuner.setParameterValue (Tuner::Sensitivity, value.numericValue<float>());
     }
-    else if (isKey (name, Session::TunerFrequency))
+    else if (isMetadataKey (name, SessionKeys::TunerFrequency))
     {
         if (value.isNumeric())
             tuner.setParameterValueInRange (Tuner::CalibrationFrequency, value.numericValue<float>());
     }
-    else if (isKey (name, Session::TunerMute))
+    else if (isMetadataKey (name, SessionKeys::TunerMute))
     {
         if (value.isBoolean())
             tuner.setParameterValue (Tuner::Mute, value.boolValue() ? 1.0f : 0.0f);
     }
-    else if (isKey (name, Session::RoutingLocked))
+    else if (isMetadataKey (name, SessionKeys::RoutingLocked))
     {
         // Null unlocks and leaves the routing as it is.
         if (value.isString())

@@ -407,6 +407,18 @@ TEST_F (ConstructedProcessorTest, PresetLoadAndStateRestoreApplyInTheirOrder)
     EXPECT_TRUE (p.cabSimB.getMetadataValue (CabSimulator::Metadata::CabsLinkDistance).boolValue());
     EXPECT_EQ (p.getUndoRedoHandler().getNumActions(), 0);
 
+    // Chain B under its lock: whatever order the entries come in, both slots end on the amp's cabinet.
+    program->setParameterValue (P::ampBModel, 0.2f);
+    for (const auto& [key, value] :
+         { std::pair{ "AmpCabinetBLocked", Variant (true) }, std::pair{ "InternalCabinetB", Variant ("Cab 7") },
+           std::pair{ "InternalCabinetB2", Variant ("Cab 8") } })
+        program->setMetadataValue (key, value);
+    p.reloadCurrentProgram();
+    EXPECT_EQ (cabinetOf (p.cabSimB, CabSimulator::Metadata::InternalCabinet), "Cab 2");
+    EXPECT_EQ (cabinetOf (p.cabSimB, CabSimulator::Metadata::InternalCabinet2), "Cab 2");
+    EXPECT_EQ (stringOf (p.getMetadataValue ("InternalCabinetB2")), "Cab 2");
+    ASSERT_TRUE (p.setMetadataValue ("AmpCabinetBLocked", Variant (false)).isOk());
+
     // The state holds "Stereo" and no routing lock. Restored over a lock on "Mono/Stereo", the session values come
     // first: the lock is lifted before the program's routing is applied.
     ASSERT_TRUE (p.setMetadataValue ("InternalCabinetB", Variant ("Cab 3")).isOk());
