@@ -41,11 +41,11 @@ jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 1024 >"$work/
 jackd_pid=$!
 jack_wait -w -t 10 >/dev/null 2>&1 || { cat "$work/jackd.log"; fail "the JACK server did not start"; }
 
-# 2. A fresh home with a seeded settings file: the JACK device, input live, the default program with the fuzz on.
+# 2. A fresh home with a seeded settings file: the JACK device, input live, the default program with the overdrive pedal on.
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config"
 mkdir -p "$XDG_CONFIG_HOME/Tessivar" "$work/probe-home"
-HOME="$work/probe-home" "$probe" render --as-standalone --set 277=1 --save-state "$work/fuzz.state"
+HOME="$work/probe-home" "$probe" render --as-standalone --set 25=1 --save-state "$work/program.state"
 settings="$XDG_CONFIG_HOME/Tessivar/Tessivar.settings"
 cat >"$settings" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
@@ -57,7 +57,7 @@ cat >"$settings" <<XML
                  audioDeviceOutChans="11"/>
   </VALUE>
   <VALUE name="shouldMuteInput" val="0"/>
-  <VALUE name="filterState" val="$(cat "$work/fuzz.state")"/>
+  <VALUE name="filterState" val="$(cat "$work/program.state")"/>
 </PROPERTIES>
 XML
 
@@ -113,7 +113,7 @@ sox "$work/tones.wav" "$work/in.wav" norm -6
 cat "$work/report.json"
 
 # 5. The reference: the same state rendered offline.
-HOME="$work/probe-home" "$probe" render --as-standalone --state "$work/fuzz.state" --rate 48000 --block 1024 \
+HOME="$work/probe-home" "$probe" render --as-standalone --state "$work/program.state" --rate 48000 --block 1024 \
     --inputs 1 --outputs 2 --tail 1 --in "$work/in.wav" --out "$work/reference.wav"
 check=0
 "$python" -B "$here/check_standalone.py" "$work/in.wav" "$work/rec.wav" "$work/reference.wav" \
