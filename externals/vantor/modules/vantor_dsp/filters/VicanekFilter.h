@@ -117,7 +117,8 @@ struct VicanekFilter<double>::Chain
 
     /** Stage 0 reads the input and writes the output block, every further stage runs over the
         output in place. Input and output may be the same block; 0 or fewer samples do nothing.
-        A chain without stages copies the input. */
+        A chain without stages copies the input. Each stage computes what processSample would,
+        two stages at a time per sample. */
     void process (double* input, double* output, int numSamples) noexcept
     {
         if (numSamples <= 0)
@@ -132,17 +133,59 @@ struct VicanekFilter<double>::Chain
             return;
         }
 
-        VicanekFilter<double>& first = stages[0];
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = first.processSample (input[i]);
-
-        for (int s = 1; s < numStages; ++s)
+        const double* source = input;
+        int s = 0;
+        for (; s + 1 < numStages; s += 2)
         {
-            VicanekFilter<double>& stage = stages[s];
+            Section first (stages[s]);
+            Section second (stages[s + 1]);
             for (int i = 0; i < numSamples; ++i)
-                output[i] = stage.processSample (output[i]);
+                output[i] = second.process (first.process (source[i]));
+            first.storeState (stages[s]);
+            second.storeState (stages[s + 1]);
+            source = output;
+        }
+        if (s < numStages)
+        {
+            Section last (stages[s]);
+            for (int i = 0; i < numSamples; ++i)
+                output[i] = last.process (source[i]);
+            last.storeState (stages[s]);
         }
     }
+
+private:
+    /** A stage's coefficients and state in locals for one pass over a block, with processSample's arithmetic. */
+    struct Section
+    {
+        explicit Section (const VicanekFilter<double>& stage) noexcept
+            : b0 (stage.b0), b1 (stage.b1), b2 (stage.b2), a1 (stage.a1), a2 (stage.a2),
+              wet (static_cast<double> (stage.wet)), dry (static_cast<double> (1.0f - stage.wet)), x1 (stage.x1),
+              x2 (stage.x2), y1 (stage.y1), y2 (stage.y2)
+        {
+        }
+
+        inline double process (double x) noexcept
+        {
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return wet * y + dry * x;
+        }
+
+        void storeState (VicanekFilter<double>& stage) const noexcept
+        {
+            stage.x1 = x1;
+            stage.x2 = x2;
+            stage.y1 = y1;
+            stage.y2 = y2;
+        }
+
+        const double b0, b1, b2, a1, a2, wet, dry;
+        double x1, x2, y1, y2;
+    };
 };
 
 } // namespace Vantor
