@@ -117,8 +117,7 @@ struct VicanekFilter<double>::Chain
 
     /** Stage 0 reads the input and writes the output block, every further stage runs over the
         output in place. Input and output may be the same block; 0 or fewer samples do nothing.
-        A chain without stages copies the input. Each stage computes what processSample would,
-        two stages at a time per sample. */
+        A chain without stages copies the input. */
     void process (double* input, double* output, int numSamples) noexcept
     {
         if (numSamples <= 0)
@@ -133,59 +132,37 @@ struct VicanekFilter<double>::Chain
             return;
         }
 
+        // Two stages at a time per sample, on local copies: their states stay in registers and their recurrences
+        // overlap; each stage computes what it would alone over the block.
         const double* source = input;
         int s = 0;
         for (; s + 1 < numStages; s += 2)
         {
-            Section first (stages[s]);
-            Section second (stages[s + 1]);
+            VicanekFilter<double> first = stages[s];
+            VicanekFilter<double> second = stages[s + 1];
             for (int i = 0; i < numSamples; ++i)
-                output[i] = second.process (first.process (source[i]));
-            first.storeState (stages[s]);
-            second.storeState (stages[s + 1]);
+                output[i] = second.processSample (first.processSample (source[i]));
+            keepState (stages[s], first);
+            keepState (stages[s + 1], second);
             source = output;
         }
         if (s < numStages)
         {
-            Section last (stages[s]);
+            VicanekFilter<double> last = stages[s];
             for (int i = 0; i < numSamples; ++i)
-                output[i] = last.process (source[i]);
-            last.storeState (stages[s]);
+                output[i] = last.processSample (source[i]);
+            keepState (stages[s], last);
         }
     }
 
 private:
-    /** A stage's coefficients and state in locals for one pass over a block, with processSample's arithmetic. */
-    struct Section
+    static void keepState (VicanekFilter<double>& stage, const VicanekFilter<double>& local) noexcept
     {
-        explicit Section (const VicanekFilter<double>& stage) noexcept
-            : b0 (stage.b0), b1 (stage.b1), b2 (stage.b2), a1 (stage.a1), a2 (stage.a2),
-              wet (static_cast<double> (stage.wet)), dry (static_cast<double> (1.0f - stage.wet)), x1 (stage.x1),
-              x2 (stage.x2), y1 (stage.y1), y2 (stage.y2)
-        {
-        }
-
-        inline double process (double x) noexcept
-        {
-            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            return wet * y + dry * x;
-        }
-
-        void storeState (VicanekFilter<double>& stage) const noexcept
-        {
-            stage.x1 = x1;
-            stage.x2 = x2;
-            stage.y1 = y1;
-            stage.y2 = y2;
-        }
-
-        const double b0, b1, b2, a1, a2, wet, dry;
-        double x1, x2, y1, y2;
-    };
+        stage.x1 = local.x1;
+        stage.x2 = local.x2;
+        stage.y1 = local.y1;
+        stage.y2 = local.y2;
+    }
 };
 
 } // namespace Vantor
