@@ -70,18 +70,20 @@ void imposeReverbSettings (Vantor::FilteredLongPlateReverb& reverb)
 
 /** Two amp simulators for a chain: each built at 44100 Hz, set to the chain's oversampled rate, then handed to the
     chain (the first serves the first channel). */
-void addAmpSimulators (TessivarAudioProcessor::AmpChain& chain)
+void addAmpSimulators (TessivarAudioProcessor::AmpChain& chain, const AmpSimulator::ModelFactories& ampModels)
 {
     for (int channel = 0; channel < 2; ++channel)
     {
-        auto* simulator = new AmpSimulator (constructionRate);
+        auto* simulator = new AmpSimulator (constructionRate, ampModels);
         simulator->setSampleRate (static_cast<float> (chain.getOversamplingFactor()) * chain.getSampleRate());
         chain.getHostedProcessors().add (simulator);
     }
 }
 } // namespace
 
-TessivarAudioProcessor::TessivarAudioProcessor()
+TessivarAudioProcessor::TessivarAudioProcessor() : TessivarAudioProcessor (AmpSimulator::getAmpModels()) {}
+
+TessivarAudioProcessor::TessivarAudioProcessor (const AmpSimulator::ModelFactories& ampModels)
     : AudioApplication (processorDescriptorWithFFTPlans()), tuner ("Guitar Tuner", constructionRate),
       noiseGateLeft ("Noise Gate", constructionRate), noiseGateRight ("Noise Gate", constructionRate),
       preDelayLeft ("Filtered Ping Pong Delay", 0.01, 1000.0, constructionRate),
@@ -110,8 +112,8 @@ TessivarAudioProcessor::TessivarAudioProcessor()
     // The factory banks, written where they are missing; a failure leaves the scan with what is there.
     getPluginInitializer().initialize();
 
-    addAmpSimulators (ampChainA);
-    addAmpSimulators (ampChainB);
+    addAmpSimulators (ampChainA, ampModels);
+    addAmpSimulators (ampChainB, ampModels);
 
     imposeGateSettings (noiseGateLeft);
     imposeGateSettings (noiseGateRight);

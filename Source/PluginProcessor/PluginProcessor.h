@@ -70,6 +70,9 @@ public:
     };
 
     TessivarAudioProcessor();
+    /** The same with other models in the amp slots of all four amp simulators (benchmarks run the chain with
+        pass-through models); see AmpSimulator. */
+    explicit TessivarAudioProcessor (const AmpSimulator::ModelFactories& ampModels);
     ~TessivarAudioProcessor() override;
 
     //==============================================================================

@@ -1,8 +1,12 @@
 // The whole processor per block: the default program and with every pedal on, one amp chain and the mixer, mono and
-// stereo routing, at 44.1, 48 and 96 kHz and blocks of 64 to 512. Counter "realtime" is the real-time factor: block
-// duration over processing time.
+// stereo routing, at 44.1, 48 and 96 kHz and blocks of 64 to 512, with the six amp models ("amps:1") or with the
+// pass-through models of the amp simulator's tests in the slots ("amps:0": the rest of the chain alone). Counter
+// "realtime" is the real-time factor: block duration over processing time (wall clock); "realtime_cpu" the same
+// over the thread's CPU time.
 
 #include "PluginProcessor/PluginProcessor.h"
+
+#include "PlaceholderAmpSlots.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <time.h>
 
 namespace
 {
@@ -38,6 +43,14 @@ struct BenchmarkHome
     std::string folder;
 };
 
+/** The calling thread's CPU time, in seconds. */
+double threadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
+}
+
 void benchmarkChain (benchmark::State& state)
 {
     static BenchmarkHome home;
@@ -50,8 +63,10 @@ void benchmarkChain (benchmark::State& state)
     const bool mixer = state.range (2) != 0;
     const int routing = static_cast<int> (state.range (3));
     const bool pedals = state.range (4) != 0;
+    const bool realAmps = state.range (5) != 0;
 
-    auto processor = std::make_unique<TessivarAudioProcessor>();
+    auto processor = realAmps ? std::make_unique<TessivarAudioProcessor>()
+                              : std::make_unique<TessivarAudioProcessor> (tessivar::test::placeholderAmpModels());
     TessivarAudioProcessor& p = *processor;
     const auto set = [&p] (int index, float value) { p.getParameters()[index]->setValueNotifyingHost (value); };
     set (P::mixerMode, mixer ? 1.0f : 0.0f);
@@ -96,6 +111,7 @@ void benchmarkChain (benchmark::State& state)
             source.copyFrom (c, b * blockSize, buffer, c, 0, blockSize);
     }
     int next = 0;
+    const double cpuStart = threadCpuSeconds();
     for (auto _ : state)
     {
         for (int c = 0; c < channels; ++c)
@@ -104,20 +120,22 @@ void benchmarkChain (benchmark::State& state)
         p.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    const double blockSeconds = static_cast<double> (blockSize) / rate;
-    state.counters["realtime"] =
-        benchmark::Counter (blockSeconds * static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
+    const double cpuSeconds = threadCpuSeconds() - cpuStart;
+    const double audioSeconds = static_cast<double> (blockSize) / rate * static_cast<double> (state.iterations());
+    state.counters["realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+    state.counters["realtime_cpu"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
 }
 
 void chainArguments (benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgNames ({ "rate", "block", "mixer", "routing", "pedals" });
-    for (int pedals : { 0, 1 })
-        for (int mixer : { 0, 1 })
-            for (int routing : { 0, 2 })
-                for (int rate : { 44100, 48000, 96000 })
-                    for (int block : { 64, 128, 256, 512 })
-                        benchmark->Args ({ rate, block, mixer, routing, pedals });
+    benchmark->ArgNames ({ "rate", "block", "mixer", "routing", "pedals", "amps" });
+    for (int amps : { 0, 1 })
+        for (int pedals : { 0, 1 })
+            for (int mixer : { 0, 1 })
+                for (int routing : { 0, 2 })
+                    for (int rate : { 44100, 48000, 96000 })
+                        for (int block : { 64, 128, 256, 512 })
+                            benchmark->Args ({ rate, block, mixer, routing, pedals, amps });
 }
 } // namespace
 

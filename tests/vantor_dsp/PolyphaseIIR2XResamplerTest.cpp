@@ -66,11 +66,16 @@ std::vector<double> noise (int count, unsigned seed)
 }
 } // namespace
 
-// The two-lane loops (two samples per step, stage-major) against the scalar recurrence, over blocks of
-// odd and even lengths, both channels with their own memories.
+// The two-lane loops (sections fused up to four per sample) against the scalar recurrence, over blocks of
+// odd and even lengths, both channels with their own memories: the amp chains' stages and section counts that
+// leave a partial or a middle group of four.
 TEST (PolyphaseIIR2XResampler, SectionLoopsEqualTheScalarRecurrence)
 {
-    for (const Prototype& prototype : Prototype::amplifierChainStages())
+    const Vantor::Array<Prototype> chainStages = Prototype::amplifierChainStages();
+    std::vector<Prototype> prototypes (chainStages.begin(), chainStages.end());
+    for (int n : { 1, 3, 5, 9, 13 })
+        prototypes.push_back ({ 0.01, 0.0, n });
+    for (const Prototype& prototype : prototypes)
     {
         const Stage stage (prototype);
         SCOPED_TRACE (stage.n);

@@ -222,10 +222,21 @@ void FocusriteIsa110Simplified::onProcessMono (double* in, double* out, int numS
     if (numSamples <= 0)
         return;
 
+    // Both bands per sample on local copies, so that their states stay in registers and their recurrences overlap;
+    // each band computes what it would alone over the block.
+    VicanekFilter<double> hmf = hmfBand;
+    VicanekFilter<double> lmf = lmfBand;
     for (int i = 0; i < numSamples; ++i)
-        out[i] = hmfBand.processSample (out[i]);
-    for (int i = 0; i < numSamples; ++i)
-        out[i] = lmfBand.processSample (out[i]);
+        out[i] = lmf.processSample (hmf.processSample (out[i]));
+    const auto keepState = [] (VicanekFilter<double>& band, const VicanekFilter<double>& local)
+    {
+        band.x1 = local.x1;
+        band.x2 = local.x2;
+        band.y1 = local.y1;
+        band.y2 = local.y2;
+    };
+    keepState (hmfBand, hmf);
+    keepState (lmfBand, lmf);
 }
 
 } // namespace VantorLib

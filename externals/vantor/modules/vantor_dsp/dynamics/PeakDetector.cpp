@@ -24,22 +24,36 @@ float PeakDetector<float>::process (float input, float& externalMemory)
     return externalMemory;
 }
 
+// The block forms run the step on a local copy of the memory and store it once at the end: the same values as the
+// per-sample step, without a store and reload per sample.
 void PeakDetector<float>::process (float* input, float* output, int numSamples)
 {
+    if (numSamples <= 0)
+        return;
+    float m = getMemory();
     for (int i = 0; i < numSamples; ++i)
-        output[i] = process (input[i]);
+        output[i] = m = peakStep (input[i], m, coefficient);
+    setMemory (m);
 }
 
 void PeakDetector<float>::rectifyAndProcess (const float* input, float* output, int numSamples)
 {
+    if (numSamples <= 0)
+        return;
+    float m = getMemory();
     for (int i = 0; i < numSamples; ++i)
-        output[i] = process (absolute (input[i]));
+        output[i] = m = peakStep (absolute (input[i]), m, coefficient);
+    setMemory (m);
 }
 
 void PeakDetector<float>::rectifyAndProcess (const float* input, int numSamples)
 {
+    if (numSamples <= 0)
+        return;
+    float m = getMemory();
     for (int i = 0; i < numSamples; ++i)
-        process (absolute (input[i]));
+        m = peakStep (absolute (input[i]), m, coefficient);
+    setMemory (m);
 }
 
 float PeakDetector<float>::rectifyAndProcess (float input)

@@ -132,16 +132,36 @@ struct VicanekFilter<double>::Chain
             return;
         }
 
-        VicanekFilter<double>& first = stages[0];
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = first.processSample (input[i]);
-
-        for (int s = 1; s < numStages; ++s)
+        // Two stages at a time per sample, on local copies: their states stay in registers and their recurrences
+        // overlap; each stage computes what it would alone over the block.
+        const double* source = input;
+        int s = 0;
+        for (; s + 1 < numStages; s += 2)
         {
-            VicanekFilter<double>& stage = stages[s];
+            VicanekFilter<double> first = stages[s];
+            VicanekFilter<double> second = stages[s + 1];
             for (int i = 0; i < numSamples; ++i)
-                output[i] = stage.processSample (output[i]);
+                output[i] = second.processSample (first.processSample (source[i]));
+            keepState (stages[s], first);
+            keepState (stages[s + 1], second);
+            source = output;
         }
+        if (s < numStages)
+        {
+            VicanekFilter<double> last = stages[s];
+            for (int i = 0; i < numSamples; ++i)
+                output[i] = last.processSample (source[i]);
+            keepState (stages[s], last);
+        }
+    }
+
+private:
+    static void keepState (VicanekFilter<double>& stage, const VicanekFilter<double>& local) noexcept
+    {
+        stage.x1 = local.x1;
+        stage.x2 = local.x2;
+        stage.y1 = local.y1;
+        stage.y2 = local.y2;
     }
 };
 

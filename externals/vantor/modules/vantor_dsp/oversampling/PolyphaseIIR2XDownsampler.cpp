@@ -40,17 +40,12 @@ void PolyphaseIIR2XDownsampler<T, InstructionSet>::downsampleChannel (T* input, 
 
     // The previous block's last path-B output, read before the last section overwrites it.
     const int last = n - 1;
-    T* xState = this->xMemory[channel] + 2 * last;
-    T* yState = this->yMemory[channel] + 2 * last;
-    const T carried = T (0.5) * yState[1];
-
-    for (int section = 0; section < last; ++section)
-        this->runSection (section, channel, input, numPairs);
+    const T carried = T (0.5) * this->yMemory[channel][2 * last + 1];
 
     // The last section stores its outputs halved; its memory keeps them unscaled.
     const __m128d half = _mm_set1_pd (0.5);
-    PolyphaseIIRSectionLoop::run (
-        this->coefficientPairs + 2 * last, xState, yState, numPairs,
+    PolyphaseIIRSectionLoop::runCascade (
+        this->coefficientPairs, this->xMemory[channel], this->yMemory[channel], n, input, numPairs,
         [input] (int k) { return _mm_load_pd (input + 2 * k); },
         [input, half] (int k, __m128d y) { _mm_store_pd (input + 2 * k, _mm_mul_pd (y, half)); });
 

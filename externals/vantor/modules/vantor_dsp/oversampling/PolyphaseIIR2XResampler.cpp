@@ -1,7 +1,6 @@
 #include "vantor_dsp/oversampling/PolyphaseIIR2XResampler.h"
 
 #include "vantor_dsp/oversampling/AlignedDoubles.h"
-#include "vantor_dsp/oversampling/PolyphaseIIRSectionLoop.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,13 +61,6 @@ void PolyphaseIIR2XResampler<T, InstructionSet>::resetCoeffs()
 {
     if (numCoefficients > 0)
         std::memset (coefficientPairs, 0, static_cast<std::size_t> (2 * numCoefficients) * sizeof (T));
-}
-
-template <typename T, int InstructionSet>
-void PolyphaseIIR2XResampler<T, InstructionSet>::runSection (int section, int channel, T* pairs, int numPairs) noexcept
-{
-    PolyphaseIIRSectionLoop::runInPlace (coefficientPairs + 2 * section, xMemory[channel] + 2 * section,
-                                         yMemory[channel] + 2 * section, pairs, numPairs);
 }
 
 template class PolyphaseIIR2XResampler<double, polyphaseSSE2>;

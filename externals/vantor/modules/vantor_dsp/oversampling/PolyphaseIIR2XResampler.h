@@ -50,9 +50,6 @@ public:
     const T* getYMemory (int channel) const noexcept { return yMemory[channel & 1]; }
 
 protected:
-    /** Section (pair) over numPairs two-lane samples in place. */
-    void runSection (int section, int channel, T* pairs, int numPairs) noexcept;
-
     int numCoefficients;
     T* coefficientPairs = nullptr;
     T* xMemory[2] = { nullptr, nullptr };

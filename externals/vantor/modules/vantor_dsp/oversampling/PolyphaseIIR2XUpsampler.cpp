@@ -19,15 +19,11 @@ void PolyphaseIIR2XUpsampler<T, InstructionSet>::upsample (const T* input, T* ou
         return;
     }
 
-    // First section: each input sample in both lanes, its output written to pair k.
-    PolyphaseIIRSectionLoop::run (
-        this->coefficientPairs, this->xMemory[channel], this->yMemory[channel], count,
+    // Each input sample in both lanes of the first section; the last section's output to pair k.
+    PolyphaseIIRSectionLoop::runCascade (
+        this->coefficientPairs, this->xMemory[channel], this->yMemory[channel], n, output, count,
         [input] (int k) { return _mm_set1_pd (input[k]); },
         [output] (int k, __m128d y) { _mm_store_pd (output + 2 * k, y); });
-
-    // The further sections, stage-major over the whole block.
-    for (int section = 1; section < n; ++section)
-        this->runSection (section, channel, output, count);
 }
 
 template class PolyphaseIIR2XUpsampler<double, polyphaseSSE2>;
