@@ -18,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools", "generators"))
 from probe_common import Checks, run_probe  # noqa: E402
+from stagefilters.common import StageFilterProbe  # noqa: E402
 
 CLASS = "BrannochReravuZoduzirirPowerAmpReactive"
 
@@ -42,15 +43,20 @@ def knobs_with(**changes):
 
 
 class Filter:
-    """One probe run: symbols, trim and the four arrays."""
+    """One probe request (to one `probe stagefilter --batch` process per probe): symbols, trim and the four arrays."""
 
     cache = {}
+    batches = {}
 
     def __init__(self, probe, tap, knobs, load="default", rate=176400.0, extra=()):
         load_text = load if isinstance(load, str) else ",".join(repr(float(v)) for v in load)
-        arguments = ["stagefilter", "--class", CLASS, "--tap", tap, "--rate", repr(float(rate)), "--load", load_text,
+        arguments = ["--class", CLASS, "--tap", tap, "--rate", repr(float(rate)), "--load", load_text,
                      "--knobs", ",".join(repr(float(k)) for k in knobs), *extra]
-        got = run_probe(probe, *arguments)
+        if probe not in Filter.batches:
+            Filter.batches[probe] = StageFilterProbe(probe)
+        got = Filter.batches[probe].request(*arguments)
+        if "error" in got:
+            raise RuntimeError(f"probe stagefilter {' '.join(map(str, arguments))} failed: {got['error']}")
         self.tap = tap
         self.knobs = knobs
         self.symbols = got["symbols"]
@@ -804,6 +810,8 @@ def main():
              "roots": lambda: check_roots(checks, probe),
              "responses": lambda: check_responses(checks, probe),
              "digital": lambda: check_digital(checks, probe, folder)}[section]()
+    for batch in Filter.batches.values():
+        batch.close()
     checks.exit()
 
 

@@ -73,7 +73,10 @@ class Netlist:
 class Circuits:
     """A batch of circuits of one netlist (one row per circuit): components (B, slots), histories, and the
     evaluation of the residuals F (current into each node) and the Jacobian dF/dV, with capacitors as trapezoidal
-    companions."""
+    companions.
+
+    The branches are stamped through incidence rows over the extended voltages [nodes..., u, s0, s1, ground]: a
+    branch's voltage is its row times them, and its current leaves the row's +1 terminal and enters its -1 one."""
 
     def __init__(self, netlist, columns, rate):
         self.net = netlist
@@ -85,6 +88,28 @@ class Circuits:
         self.older = self.idle.copy()
         self.previous_input = np.zeros(self.b)
         self.i = np.zeros((self.b, len(netlist.capacitors)))
+        nodes = netlist.nodes
+        index = {"u": nodes, "s0": nodes + 1, "s1": nodes + 2, "g": nodes + 3}
+
+        def incidence(branches):
+            rows = np.zeros((len(branches), nodes + 4))
+            for k, (_, a, b) in enumerate(branches):
+                rows[k, index.get(a, a)] += 1.0
+                rows[k, index.get(b, b)] -= 1.0
+            return rows
+
+        self.resistor_rows = incidence(netlist.resistors)
+        self.capacitor_rows = incidence(netlist.capacitors)
+        self.g_resistors = self.c[:, [slot for slot, _, _ in netlist.resistors]]
+        self.capacitances = self.c[:, [slot for slot, _, _ in netlist.capacitors]]
+        self.g_capacitors = np.where(self.capacitances == 0, 0.0, 2 * self.capacitances * self.rate)
+        # Per triode: the positions of its grid, cathode and plate among the extended voltages.
+        self.triode_terminals = [np.array([index.get(t, t) for t in triode]) for triode in netlist.triodes]
+        assert all(len(set(t)) == 3 for t in self.triode_terminals)
+
+    def extended(self, v, u):
+        """[v, u, s0, s1, 0] per circuit."""
+        return np.concatenate([v, np.asarray(u, float).reshape(self.b, 1), self.c[:, :2], np.zeros((self.b, 1))], axis=1)
 
     def terminal(self, t, v, u):
         if t == "g":
@@ -96,58 +121,53 @@ class Circuits:
         return v[:, t]
 
     def capacitor_currents(self, v, u):
-        out = np.zeros((self.b, len(self.net.capacitors)))
-        for m, (slot, a, b) in enumerate(self.net.capacitors):
-            g = 2 * self.c[:, slot] * self.rate
-            now = self.terminal(a, v, u) - self.terminal(b, v, u)
-            before = self.terminal(a, self.previous, self.previous_input) - \
-                self.terminal(b, self.previous, self.previous_input)
-            out[:, m] = np.where(self.c[:, slot] == 0, 0.0, g * (now - before) - self.i[:, m])
-        return out
+        now = self.extended(v, u) @ self.capacitor_rows.T
+        before = self.extended(self.previous, self.previous_input) @ self.capacitor_rows.T
+        return np.where(self.capacitances == 0, 0.0, self.g_capacitors * (now - before) - self.i)
 
     def plate_currents(self, v, u):
         """The plate current of each triode at v."""
         return [self.net.plate(*(self.terminal(t, v, u) for t in triode))[0] for triode in self.net.triodes]
 
+    def linear_jacobian(self, admittance=None):
+        """dF by the extended voltages of the resistors and capacitors: (B, nodes + 4, nodes + 4), the rows past the
+        nodes zero."""
+        g = self.g_capacitors
+        if admittance:
+            g = np.where(self.capacitances == 0, 0.0, admittance(self.capacitances))
+        nodes = self.net.nodes
+        r, c = self.resistor_rows, self.capacitor_rows
+        stamp = np.einsum("ki,bk,kj->bij", r, self.g_resistors, r) + np.einsum("ki,bk,kj->bij", c, g, c)
+        stamp[:, nodes:, :] = 0.0
+        return -stamp
+
     def evaluate(self, v, u, admittance=None):
         """F and J at v; with admittance (a function of the capacitance) J uses it for the capacitors instead of
         the companion conductance, and the derivative by the input u is returned as well."""
         nodes = self.net.nodes
-        f = np.zeros((self.b, nodes))
-        jac = np.zeros((self.b, nodes, nodes), dtype=complex if admittance else float)
-        by_input = np.zeros((self.b, nodes), dtype=jac.dtype)
-
-        def add(node, column, value):
-            if isinstance(node, int):
-                if isinstance(column, int):
-                    jac[:, node, column] += value
-                elif column == "u":
-                    by_input[:, node] += value
-
-        def branch(a, b, current, derivatives):
-            """A current from a to b, with its derivatives by the terminal voltages {terminal: d}."""
-            if isinstance(b, int):
-                f[:, b] += current
-            if isinstance(a, int):
-                f[:, a] -= current
-            for t, d in derivatives.items():
-                add(b, t, d)
-                add(a, t, -d)
-
-        for slot, a, b in self.net.resistors:
-            g = self.c[:, slot]
-            branch(a, b, g * (self.terminal(a, v, u) - self.terminal(b, v, u)), {a: g, b: -g})
-        currents = self.capacitor_currents(v, u)
-        for m, (slot, a, b) in enumerate(self.net.capacitors):
-            g = admittance(self.c[:, slot]) if admittance else 2 * self.c[:, slot] * self.rate
-            g = np.where(self.c[:, slot] == 0, 0.0, g)
-            branch(a, b, currents[:, m], {a: g, b: -g})
-        for grid, cathode, plate in self.net.triodes:
-            vg, vk, vp = (self.terminal(t, v, u) for t in (grid, cathode, plate))
+        if admittance is None and hasattr(self, "_jacobian"):
+            linear = self._jacobian
+        else:
+            linear = self.linear_jacobian(admittance)
+            if admittance is None:
+                self._jacobian = linear
+        resistor_currents = self.g_resistors * (self.extended(v, u) @ self.resistor_rows.T)
+        f_extended = -(resistor_currents @ self.resistor_rows + self.capacitor_currents(v, u) @ self.capacitor_rows)
+        extended = self.extended(v, u)
+        linear = linear.copy()
+        for terminals in self.triode_terminals:
+            vg, vk, vp = extended[:, terminals].T
             ig, gg, gk, gp = grid_law(vg, vk, vp)
             ip, pg, pk, pp = self.net.plate(vg, vk, vp)
-            branch(grid, cathode, ig, {grid: gg, cathode: gk, plate: gp})
-            branch(plate, cathode, ip, {grid: pg, cathode: pk, plate: pp})
+            # The grid current flows from grid to cathode, the plate current from plate to cathode.
+            currents = np.stack([-ig, ig + ip, -ip], axis=1)
+            derivatives = np.stack([np.stack([-gg, -gk, -gp], axis=1), np.stack([gg + pg, gk + pk, gp + pp], axis=1),
+                                    np.stack([-pg, -pk, -pp], axis=1)], axis=1)
+            f_extended[:, terminals] += currents
+            linear[:, terminals[:, None], terminals[None, :]] += derivatives
+        f = f_extended[:, :nodes]
+        jac = linear[:, :nodes, :nodes].copy()
+        by_input = linear[:, :nodes, nodes].copy()
         return f, jac, by_input
 
     def solve(self, u, tolerance=1e-12, limit=100):
@@ -165,7 +185,7 @@ class Circuits:
         self.i = self.capacitor_currents(v, u)
         self.older = self.previous
         self.previous = v
-        self.previous_input = u.copy()
+        self.previous_input = np.asarray(u, float).copy()
 
 
 def admittance_at(frequency, rate):
