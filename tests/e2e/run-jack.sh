@@ -36,8 +36,10 @@ fail() {
     exit 1
 }
 
-# 1. The server. A long period keeps a loaded machine free of xruns.
-jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 1024 >"$work/jackd.log" 2>&1 &
+# 1. The server. A long period (85 ms) keeps a loaded machine free of xruns: the server runs without real-time
+# priority, so any scheduling delay longer than a period is one.
+period=4096
+jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$period" >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
 jack_wait -w -t 10 >/dev/null 2>&1 || { cat "$work/jackd.log"; fail "the JACK server did not start"; }
 
@@ -53,7 +55,7 @@ cat >"$settings" <<XML
 <PROPERTIES>
   <VALUE name="audioSetup">
     <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
-                 audioDeviceRate="48000" audioDeviceBufferSize="1024" audioDeviceInChans="1"
+                 audioDeviceRate="48000" audioDeviceBufferSize="$period" audioDeviceInChans="1"
                  audioDeviceOutChans="11"/>
   </VALUE>
   <VALUE name="shouldMuteInput" val="0"/>
@@ -113,11 +115,11 @@ sox "$work/tones.wav" "$work/in.wav" norm -6
 cat "$work/report.json"
 
 # 5. The reference: the same state rendered offline.
-HOME="$work/probe-home" "$probe" render --as-standalone --state "$work/program.state" --rate 48000 --block 1024 \
+HOME="$work/probe-home" "$probe" render --as-standalone --state "$work/program.state" --rate 48000 --block "$period" \
     --inputs 1 --outputs 2 --tail 1 --in "$work/in.wav" --out "$work/reference.wav"
 check=0
 "$python" -B "$here/check_standalone.py" "$work/in.wav" "$work/rec.wav" "$work/reference.wav" \
-    "$work/report.json" 1024 || check=$?
+    "$work/report.json" "$period" || check=$?
 
 # 6. A screenshot, then an orderly quit.
 if [ -n "$artefacts" ]; then
