@@ -1,6 +1,7 @@
 #include "PingPongDelaySupport.h"
 
 #include "AllocationCounter.h"
+#include "StereoProcessingThread.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,16 @@ namespace FilteredPingPongDelayThreadsTestFile
 {
 
 using namespace tessivar::test;
+
+/** The same sine on both sides, continuing from block to block of 128 samples. */
+StereoProcessingThread::Fill sineBlock (double step)
+{
+    return [step] (int block, std::vector<double>& left, std::vector<double>& right)
+    {
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = right[i] = 0.2 * std::sin (step * double (block * 128 + int (i)));
+    };
+}
 
 // The message thread changes "Delay Time", "Delay Tempo" and "BPM Sync" while the audio thread
 // processes and changes the tempo. Neither thread allocates, and once both have stopped the next
@@ -104,26 +115,7 @@ TEST (FilteredPingPongDelayThreads, MemoryClearsFromAnotherThreadArePerformedAtT
     };
     auto delay = makeDelay();
     configure (*delay);
-    std::atomic<bool> started{ false }, stop{ false };
-    RealtimeCounts audioCounts;
-
-    std::thread audio (
-        [&]
-        {
-            std::vector<double> left (128), right (128);
-            started = true;
-            for (int block = 0; !stop || block < 200; ++block)
-            {
-                for (size_t i = 0; i < left.size(); ++i)
-                    left[i] = right[i] = 0.2 * std::sin (0.03 * double (block * 128 + int (i)));
-                RealtimeScope scope;
-                delay->processStereo (left.data(), right.data(), left.data(), right.data(), 128);
-                audioCounts += scope.counts();
-            }
-        });
-
-    while (!started)
-        std::this_thread::yield();
+    StereoProcessingThread audio (*delay, 128, sineBlock (0.03));
     for (int change = 0; change < 3000; ++change)
     {
         switch (change % 4)
@@ -143,8 +135,7 @@ TEST (FilteredPingPongDelayThreads, MemoryClearsFromAnotherThreadArePerformedAtT
             break;
         }
     }
-    stop = true;
-    audio.join();
+    const RealtimeCounts audioCounts = audio.finish();
     EXPECT_TRUE (audioCounts.isClean()) << audioCounts;
 
     // Memory in the lines, then a request from another thread: nothing cleared yet.
@@ -188,32 +179,12 @@ TEST (FilteredPingPongDelayThreads, FilterAndModulationSweepsReachTheAudioThread
     };
     auto delay = makeDelay();
     configure (*delay);
-    std::atomic<bool> started{ false }, stop{ false };
-    RealtimeCounts audioCounts;
-
-    std::thread audio (
-        [&]
-        {
-            std::vector<double> left (128), right (128);
-            started = true;
-            for (int block = 0; !stop || block < 200; ++block)
-            {
-                for (size_t i = 0; i < left.size(); ++i)
-                    left[i] = right[i] = 0.2 * std::sin (0.07 * double (block * 128 + int (i)));
-                RealtimeScope scope;
-                delay->processStereo (left.data(), right.data(), left.data(), right.data(), 128);
-                audioCounts += scope.counts();
-            }
-        });
-
-    while (!started)
-        std::this_thread::yield();
+    StereoProcessingThread audio (*delay, 128, sineBlock (0.07));
     std::mt19937 engine (21);
     std::uniform_real_distribution<float> value (0.0f, 1.0f);
     for (int change = 0; change < 5000; ++change)
         delay->setParameterValue (swept[change % 5], value (engine));
-    stop = true;
-    audio.join();
+    const RealtimeCounts audioCounts = audio.finish();
     EXPECT_TRUE (audioCounts.isClean()) << audioCounts;
 
     auto fresh = makeDelay();

@@ -1,15 +1,14 @@
 #include "models/NamespacedVantorFilteredLongPlateReverb.h"
 
 #include "AllocationCounter.h"
+#include "StereoProcessingThread.h"
 #include "StereoProcessorRuns.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 // Everything below is local to this file (the test executables are built in batches).
@@ -36,35 +35,20 @@ TEST (FilteredLongPlateReverbThreads, FilterAndPreModulationSweepsReachTheAudioT
 {
     const int swept[] = { P::hpfFrequency, P::lpfFrequency, P::preModulationRate, P::preModulationDepth };
     auto reverb = makePlate();
-    std::atomic<bool> started{ false }, stop{ false };
-    RealtimeCounts audioCounts;
-
-    std::thread audio (
-        [&]
-        {
-            std::vector<double> left (128), right (128);
-            started = true;
-            for (int block = 0; !stop || block < 200; ++block)
-            {
-                for (size_t i = 0; i < left.size(); ++i)
-                {
-                    left[i] = 0.2 * std::sin (0.07 * double (block * 128 + int (i)));
-                    right[i] = -left[i];
-                }
-                RealtimeScope scope;
-                reverb->processStereo (left.data(), right.data(), left.data(), right.data(), 128);
-                audioCounts += scope.counts();
-            }
-        });
-
-    while (!started)
-        std::this_thread::yield();
+    StereoProcessingThread audio (*reverb, 128,
+                                  [] (int block, std::vector<double>& left, std::vector<double>& right)
+                                  {
+                                      for (size_t i = 0; i < left.size(); ++i)
+                                      {
+                                          left[i] = 0.2 * std::sin (0.07 * double (block * 128 + int (i)));
+                                          right[i] = -left[i];
+                                      }
+                                  });
     std::mt19937 engine (31);
     std::uniform_real_distribution<float> value (0.0f, 1.0f);
     for (int change = 0; change < 4000; ++change)
         reverb->setParameterValue (swept[change % 4], value (engine));
-    stop = true;
-    audio.join();
+    const RealtimeCounts audioCounts = audio.finish();
     EXPECT_TRUE (audioCounts.isClean()) << audioCounts;
 
     auto fresh = makePlate();
