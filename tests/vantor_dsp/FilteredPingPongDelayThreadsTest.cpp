@@ -1,6 +1,7 @@
 #include "PingPongDelaySupport.h"
 
 #include "AllocationCounter.h"
+#include "StereoProcessingThread.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,16 @@ namespace FilteredPingPongDelayThreadsTestFile
 {
 
 using namespace tessivar::test;
+
+/** The same sine on both sides, continuing from block to block of 128 samples. */
+StereoProcessingThread::Fill sineBlock (double step)
+{
+    return [step] (int block, std::vector<double>& left, std::vector<double>& right)
+    {
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = right[i] = 0.2 * std::sin (step * double (block * 128 + int (i)));
+    };
+}
 
 // The message thread changes "Delay Time", "Delay Tempo" and "BPM Sync" while the audio thread
 // processes and changes the tempo. Neither thread allocates, and once both have stopped the next
@@ -104,26 +115,7 @@ TEST (FilteredPingPongDelayThreads, MemoryClearsFromAnotherThreadArePerformedAtT
     };
     auto delay = makeDelay();
     configure (*delay);
-    std::atomic<bool> started{ false }, stop{ false };
-    RealtimeCounts audioCounts;
-
-    std::thread audio (
-        [&]
-        {
-            std::vector<double> left (128), right (128);
-            started = true;
-            for (int block = 0; !stop || block < 200; ++block)
-            {
-                for (size_t i = 0; i < left.size(); ++i)
-                    left[i] = right[i] = 0.2 * std::sin (0.03 * double (block * 128 + int (i)));
-                RealtimeScope scope;
-                delay->processStereo (left.data(), right.data(), left.data(), right.data(), 128);
-                audioCounts += scope.counts();
-            }
-        });
-
-    while (!started)
-        std::this_thread::yield();
+    StereoProcessingThread audio (*delay, 128, sineBlock (0.03));
     for (int change = 0; change < 3000; ++change)
     {
         switch (change % 4)
@@ -143,8 +135,7 @@ TEST (FilteredPingPongDelayThreads, MemoryClearsFromAnotherThreadArePerformedAtT
             break;
         }
     }
-    stop = true;
-    audio.join();
+    const RealtimeCounts audioCounts = audio.finish();
     EXPECT_TRUE (audioCounts.isClean()) << audioCounts;
 
     // Memory in the lines, then a request from another thread: nothing cleared yet.
@@ -172,6 +163,52 @@ TEST (FilteredPingPongDelayThreads, MemoryClearsFromAnotherThreadArePerformedAtT
     EXPECT_FALSE (delay->isMemoryResetPending());
     EXPECT_EQ (outL, freshL);
     EXPECT_EQ (outR, freshR);
+}
+
+// The message thread sweeps the echo filters and the modulation while the audio thread processes: the audio thread
+// takes the settings up at its block starts without allocating, locking or calling the system, and once both have
+// stopped (and the memory is cleared) the delay sounds exactly like a fresh one set to the final values.
+TEST (FilteredPingPongDelayThreads, FilterAndModulationSweepsReachTheAudioThread)
+{
+    const int swept[] = { DelayParameter::hpfFrequency, DelayParameter::lpfFrequency, DelayParameter::modulationRate,
+                          DelayParameter::modulationType, DelayParameter::modulationDepth };
+    const auto configure = [] (PingPongDelay& delay)
+    {
+        delay.setParameterValue (DelayParameter::delayTime, 0.002f);
+        delay.setParameterValue (DelayParameter::feedback, 0.6f);
+    };
+    auto delay = makeDelay();
+    configure (*delay);
+    StereoProcessingThread audio (*delay, 128, sineBlock (0.07));
+    std::mt19937 engine (21);
+    std::uniform_real_distribution<float> value (0.0f, 1.0f);
+    for (int change = 0; change < 5000; ++change)
+        delay->setParameterValue (swept[change % 5], value (engine));
+    const RealtimeCounts audioCounts = audio.finish();
+    EXPECT_TRUE (audioCounts.isClean()) << audioCounts;
+
+    auto fresh = makeDelay();
+    configure (*fresh);
+    for (int index : swept)
+        fresh->setParameterValue (index, delay->getParameterValue (index));
+    for (int index : { 0, 2 })
+        EXPECT_EQ (delay->getFilter (index).b0, fresh->getFilter (index).b0) << index;
+    EXPECT_EQ (delay->getOscillator (1).increment, fresh->getOscillator (1).increment);
+    EXPECT_EQ (delay->getOscillator (1).waveform, fresh->getOscillator (1).waveform);
+
+    delay->resetMemory();
+    std::vector<double> input (2000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.3 * std::cos (0.05 * double (i)) + (i % 97 == 0 ? 0.5 : 0.0);
+    const auto out = run (*delay, Route::stereo, input, input, 128);
+    const auto expected = run (*fresh, Route::stereo, input, input, 128);
+    EXPECT_EQ (out.left, expected.left);
+    EXPECT_EQ (out.right, expected.right);
+
+    // The final settings are heard: a delay left at the defaults sounds different.
+    auto unswept = makeDelay();
+    configure (*unswept);
+    EXPECT_NE (run (*unswept, Route::stereo, input, input, 128).left, expected.left);
 }
 
 } // namespace FilteredPingPongDelayThreadsTestFile

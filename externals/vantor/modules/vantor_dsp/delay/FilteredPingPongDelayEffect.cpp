@@ -34,15 +34,9 @@ inline void step (int& index, int capacity) noexcept
 FilteredPingPongDelayEffect<double>::FilteredPingPongDelayEffect (const String& name, double minimumDelayInMillis,
                                                                   double maximumDelayInMillis, float initialSampleRate)
     : BaseMultichannelDelayEffect<double, 2> (name, Parameter::count, minimumDelayInMillis, maximumDelayInMillis,
-                                              initialSampleRate)
+                                              initialSampleRate),
+      filters (10.0f, 22000.0f, 44100.0f), wantedModulationRate (0.1)
 {
-    filters[leftHighPass].kind = VicanekFilter<double>::highPass;
-    filters[rightHighPass].kind = VicanekFilter<double>::highPass;
-    filters[leftLowPass].kind = VicanekFilter<double>::lowPass;
-    filters[rightLowPass].kind = VicanekFilter<double>::lowPass;
-    for (auto& filter : filters)
-        filter.updateCoefficients();
-
     excursion = DelayLine<double>::toDelaySamples (static_cast<double> (initialSampleRate) *
                                                    (maximumDelayInMillis / 5000.0) / 1000.0);
 
@@ -53,27 +47,46 @@ FilteredPingPongDelayEffect<double>::FilteredPingPongDelayEffect (const String& 
     registerParameter (Parameter::modulationDepth, "Modulation Depth", 0.0f, linearRange (0.0f, 1.0f));
     registerParameter (Parameter::modulationType, "Modulation Type", 0.0f, linearRange (0.0f, 1.0f));
 
-    setFilterFrequencies (leftHighPass, getParameterValueInRange (Parameter::hpfFrequency));
-    setFilterFrequencies (leftLowPass, getParameterValueInRange (Parameter::lpfFrequency));
     for (auto& oscillator : oscillators)
     {
-        oscillator.setFrequency (getParameterValueInRange (Parameter::modulationRate));
         oscillator.depth = 0.5;
         oscillator.offset = 0.5;
     }
-    onParameterValueChange (Parameter::modulationType, getParameterValue (Parameter::modulationType));
+    for (int index : { int (Parameter::hpfFrequency), int (Parameter::lpfFrequency), int (Parameter::modulationRate),
+                       int (Parameter::modulationType) })
+        onParameterValueChange (index, getParameterValue (index));
     reloadProgram();
     applyRequestedDelay();
+    // No block runs yet: the settings apply now.
+    filters.applyPendingFrequencies();
+    applyPendingOscillatorSettings();
 }
 
 FilteredPingPongDelayEffect<double>::~FilteredPingPongDelayEffect() = default;
 
-void FilteredPingPongDelayEffect<double>::setFilterFrequencies (int first, float frequency) noexcept
+ModulationOscillator FilteredPingPongDelayEffect<double>::getOscillator (int channel) const noexcept
 {
-    for (int i : { first, first + 1 })
+    ModulationOscillator oscillator;
+    oscillator.depth = 0.5;
+    oscillator.offset = 0.5;
+    oscillator.setSampleRate (oscillators[channel].sampleRate); // only the rate hook writes it
+    oscillator.setFrequency (wantedModulationRate.load (std::memory_order_relaxed));
+    oscillator.waveform = wantedWaveform.load (std::memory_order_relaxed);
+    return oscillator;
+}
+
+void FilteredPingPongDelayEffect<double>::applyPendingOscillatorSettings() noexcept
+{
+    const std::uint32_t seen = oscillatorChanges.load (std::memory_order_acquire);
+    if (seen == oscillatorChangesTaken)
+        return;
+    oscillatorChangesTaken = seen;
+    const double rate = wantedModulationRate.load (std::memory_order_relaxed);
+    const std::int32_t shape = wantedWaveform.load (std::memory_order_relaxed);
+    for (auto& oscillator : oscillators)
     {
-        filters[i].frequency = frequency;
-        filters[i].updateCoefficients();
+        oscillator.setFrequency (rate);
+        oscillator.waveform = shape;
     }
 }
 
@@ -81,11 +94,8 @@ void FilteredPingPongDelayEffect<double>::setFilterFrequencies (int first, float
 void FilteredPingPongDelayEffect<double>::onSampleRateChange (float newRate)
 {
     BaseMultichannelDelayEffect<double, 2>::onSampleRateChange (newRate);
-    for (auto& filter : filters)
-    {
-        filter.sampleRate = newRate;
-        filter.updateCoefficients();
-    }
+    filters.setSampleRate (newRate);
+    applyPendingOscillatorSettings(); // no block runs
     const double oldRate = oscillators[0].sampleRate;
     for (auto& oscillator : oscillators)
         oscillator.setSampleRate (newRate);
@@ -96,8 +106,7 @@ void FilteredPingPongDelayEffect<double>::onSampleRateChange (float newRate)
 void FilteredPingPongDelayEffect<double>::onMemoryReset()
 {
     BaseMultichannelDelayEffect<double, 2>::onMemoryReset();
-    for (auto& filter : filters)
-        filter.x1 = filter.x2 = filter.y1 = filter.y2 = 0.0;
+    filters.clearMemory();
     for (auto& oscillator : oscillators)
         oscillator.resetPhase();
 }
@@ -107,17 +116,17 @@ void FilteredPingPongDelayEffect<double>::onParameterValueChange (int index, flo
     switch (index)
     {
     case Parameter::hpfFrequency:
-        setFilterFrequencies (leftHighPass, getParameterValueInRange (index));
+        filters.setHighPassFrequency (getParameterValueInRange (index));
         break;
     case Parameter::lpfFrequency:
-        setFilterFrequencies (leftLowPass, getParameterValueInRange (index));
+        filters.setLowPassFrequency (getParameterValueInRange (index));
         break;
     case Parameter::pingPong:
         pingPong.store (getParameterValue (index) >= 0.5f, std::memory_order_relaxed);
         break;
     case Parameter::modulationRate:
-        for (auto& oscillator : oscillators)
-            oscillator.setFrequency (getParameterValueInRange (index));
+        wantedModulationRate.store (getParameterValueInRange (index), std::memory_order_relaxed);
+        oscillatorChanges.fetch_add (1, std::memory_order_release);
         break;
     case Parameter::modulationDepth:
         modulationDepth.store (getParameterValueInRange (index), std::memory_order_relaxed);
@@ -126,8 +135,8 @@ void FilteredPingPongDelayEffect<double>::onParameterValueChange (int index, flo
     {
         const float scaled = std::floor (5.0f * getParameterValue (index));
         const auto shape = scaled >= 4.0f ? 4 : scaled > 0.0f ? static_cast<std::int32_t> (scaled) : 0;
-        for (auto& oscillator : oscillators)
-            oscillator.waveform = shape;
+        wantedWaveform.store (shape, std::memory_order_relaxed);
+        oscillatorChanges.fetch_add (1, std::memory_order_release);
         break;
     }
     default:
@@ -169,6 +178,8 @@ void FilteredPingPongDelayEffect<double>::run (const double* inputLeft, const do
 
     applyRequestedMemoryReset();
     applyRequestedDelay();
+    filters.applyPendingFrequencies();
+    applyPendingOscillatorSettings();
 
     DelayLine<double>& left = lines[0];
     DelayLine<double>& right = lines[1];
@@ -186,8 +197,8 @@ void FilteredPingPongDelayEffect<double>::run (const double* inputLeft, const do
     const double range = static_cast<double> (excursion);
 
     ModulationOscillator oscL = oscillators[0], oscR = oscillators[1];
-    VicanekFilter<double> lowL = filters[leftLowPass], highL = filters[leftHighPass];
-    VicanekFilter<double> lowR = filters[rightLowPass], highR = filters[rightHighPass];
+    VicanekFilter<double> lowL = filters[FilterIndex::leftLowPass], highL = filters[FilterIndex::leftHighPass];
+    VicanekFilter<double> lowR = filters[FilterIndex::rightLowPass], highR = filters[FilterIndex::rightHighPass];
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -244,14 +255,14 @@ void FilteredPingPongDelayEffect<double>::run (const double* inputLeft, const do
         to.y1 = from.y1;
         to.y2 = from.y2;
     };
-    keepState (filters[leftLowPass], lowL);
-    keepState (filters[leftHighPass], highL);
+    keepState (filters[FilterIndex::leftLowPass], lowL);
+    keepState (filters[FilterIndex::leftHighPass], highL);
     if constexpr (bothLines)
     {
         right.setIndices (readR, writeR);
         oscillators[1].phase = oscR.phase;
-        keepState (filters[rightLowPass], lowR);
-        keepState (filters[rightHighPass], highR);
+        keepState (filters[FilterIndex::rightLowPass], lowR);
+        keepState (filters[FilterIndex::rightHighPass], highR);
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include "vantor_dsp/delay/BaseMultichannelDelayEffect.h"
 #include "vantor_dsp/delay/ModulationOscillator.h"
-#include "vantor_dsp/filters/VicanekFilter.h"
+#include "vantor_dsp/filters/StereoHighLowFilters.h"
+
+#include <atomic>
+#include <cstdint>
 
 namespace Vantor
 {
@@ -59,9 +62,12 @@ public:
     bool isPingPong() const noexcept { return pingPong.load (std::memory_order_relaxed); }
     double getModulationDepth() const noexcept { return modulationDepth.load (std::memory_order_relaxed); }
 
-    /** 0, 1: left and right high-pass; 2, 3: left and right low-pass. */
-    const VicanekFilter<double>& getFilter (int index) const noexcept { return filters[index]; }
-    const ModulationOscillator& getOscillator (int channel) const noexcept { return oscillators[channel]; }
+    /** 0, 1: left and right high-pass; 2, 3: left and right low-pass, as the newest "HPF Frequency"
+        and "LPF Frequency" design them (memory cleared). Any thread. */
+    VicanekFilter<double> getFilter (int index) const noexcept { return filters.getDesign (index); }
+    /** A line's oscillator as the newest "Modulation Rate" and "Modulation Type" set it, at its
+        initial phase. Any thread. */
+    ModulationOscillator getOscillator (int channel) const noexcept;
 
     void onSampleRateChange (float newRate) override;
     void onMemoryReset() override;
@@ -84,25 +90,26 @@ private:
     };
 
     /** One loop per routine: the block with both lines' indices, the oscillators and the filters in
-        locals, stored back at the end. */
+        locals, their memory (indices, phases, filter states) stored back at the end. */
     template <Routine routine>
     void run (const double* inputLeft, const double* inputRight, double* outputLeft, double* outputRight,
               int numSamples) noexcept;
 
-    enum FilterIndex
-    {
-        leftHighPass = 0,
-        rightHighPass = 1,
-        leftLowPass = 2,
-        rightLowPass = 3
-    };
+    using FilterIndex = StereoHighLowFilters::Index;
 
-    void setFilterFrequencies (int first, float frequency) noexcept;
+    /** The processing thread, at block start: the oscillators take up a rate or type set since. */
+    void applyPendingOscillatorSettings() noexcept;
 
     // The routine choice of "Ping Pong", read once per block.
     std::atomic<bool> pingPong{ true };
-    VicanekFilter<double> filters[4];
+    // The filters and oscillators are the processing thread's own; other threads hand their
+    // settings over through the filters' and the oscillators' pending records.
+    StereoHighLowFilters filters;
     ModulationOscillator oscillators[2];
+    std::atomic<double> wantedModulationRate;
+    std::atomic<std::int32_t> wantedWaveform{ ModulationOscillator::sine };
+    std::atomic<std::uint32_t> oscillatorChanges{ 0 };
+    std::uint32_t oscillatorChangesTaken = 0; // the processing thread's own
     std::atomic<double> modulationDepth{ 0.0 };
     int excursion = 0;
 };

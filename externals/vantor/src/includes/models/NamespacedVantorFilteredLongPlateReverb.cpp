@@ -23,11 +23,9 @@ FilteredLongPlateReverb::FilteredLongPlateReverb (const String& name, float init
     : ProgrammableSpecializedAudioProcessor<double> (2, 2, initialSampleRate, name, Parameter::count),
       tanks (new DattorroReverb<double> (buildRate), new DattorroReverb<double> (buildRate), 500.0f, bentScale),
       leftPreModulation ("Filtered Ping Pong Delay", 0.01, 1000.0, buildRate),
-      rightPreModulation ("Filtered Ping Pong Delay", 0.01, 1000.0, buildRate), dryBuffers (512)
+      rightPreModulation ("Filtered Ping Pong Delay", 0.01, 1000.0, buildRate), filters (20.0f, 22050.0f, buildRate),
+      dryBuffers (512)
 {
-    for (auto& filter : filters)
-        filter.updateCoefficients();
-
     // Each pre-delay: a single 1 to 2 ms echo, wet only, modulated by parameters 13 and 14. It is
     // never synced, so its lines need no room for tempo delays.
     for (PreModulation* delay : { &leftPreModulation, &rightPreModulation })
@@ -62,14 +60,11 @@ FilteredLongPlateReverb::FilteredLongPlateReverb (const String& name, float init
     registerParameter (Parameter::preModulationRate, "Pre Modulation Rate", 0.0f, linearRange (0.1f, 10.0f));
     registerParameter (Parameter::preModulationDepth, "Pre Modulation Depth", 0.0f, linearRange (0.0f, 1.0f));
 
-    filters[leftHighPass].kind = VicanekFilter<double>::highPass;
-    filters[rightHighPass].kind = VicanekFilter<double>::highPass;
-    filters[leftLowPass].kind = VicanekFilter<double>::lowPass;
-    filters[rightLowPass].kind = VicanekFilter<double>::lowPass;
-    setFilterFrequencies (leftHighPass, getParameterValueInRange (Parameter::hpfFrequency));
-    setFilterFrequencies (leftLowPass, getParameterValueInRange (Parameter::lpfFrequency));
+    filters.setHighPassFrequency (getParameterValueInRange (Parameter::hpfFrequency));
+    filters.setLowPassFrequency (getParameterValueInRange (Parameter::lpfFrequency));
 
     reloadProgram();
+    filters.applyPendingFrequencies(); // no block runs yet
 
     tanks.addCrossfadedParameter (DattorroReverb<double>::preDelayParameter);
     tanks.addCrossfadedParameter (DattorroReverb<double>::timeScaleParameter);
@@ -81,20 +76,17 @@ FilteredLongPlateReverb::FilteredLongPlateReverb (const String& name, float init
 
 FilteredLongPlateReverb::~FilteredLongPlateReverb() = default;
 
-void FilteredLongPlateReverb::setFilterFrequencies (int first, float frequency) noexcept
-{
-    for (int i : { first, first + 1 })
-    {
-        filters[i].frequency = frequency;
-        filters[i].updateCoefficients();
-    }
-}
-
 //==============================================================================
 void FilteredLongPlateReverb::applyRequestedMemoryReset()
 {
     if (memoryResetRequest.take())
         resetMemory();
+}
+
+void FilteredLongPlateReverb::startBlock()
+{
+    applyRequestedMemoryReset();
+    filters.applyPendingFrequencies();
 }
 
 void FilteredLongPlateReverb::onSampleRateChange (float newRate)
@@ -103,11 +95,7 @@ void FilteredLongPlateReverb::onSampleRateChange (float newRate)
     tanks.setSampleRate (newRate);
     leftPreModulation.setSampleRate (newRate);
     rightPreModulation.setSampleRate (newRate);
-    for (auto& filter : filters)
-    {
-        filter.sampleRate = newRate;
-        filter.updateCoefficients();
-    }
+    filters.setSampleRate (newRate);
 }
 
 void FilteredLongPlateReverb::onBlockSizeChange (int newSize)
@@ -126,8 +114,7 @@ void FilteredLongPlateReverb::onMemoryReset()
     tanks.resetMemory();
     leftPreModulation.resetMemory();
     rightPreModulation.resetMemory();
-    for (auto& filter : filters)
-        filter.x1 = filter.x2 = filter.y1 = filter.y2 = 0.0;
+    filters.clearMemory();
     for (int i = 0; i < 2; ++i)
         std::memset (dryBuffers.getBuffer (i), 0, static_cast<size_t> (dryBuffers.getCapacity()) * sizeof (double));
 }
@@ -157,10 +144,10 @@ void FilteredLongPlateReverb::onParameterValueChange (int index, float)
         tanks.setParameter (index - Parameter::preDelay, inRange);
         break;
     case Parameter::hpfFrequency:
-        setFilterFrequencies (leftHighPass, inRange);
+        filters.setHighPassFrequency (inRange);
         break;
     case Parameter::lpfFrequency:
-        setFilterFrequencies (leftLowPass, inRange);
+        filters.setLowPassFrequency (inRange);
         break;
     case Parameter::preModulationRate:
     case Parameter::preModulationDepth:
@@ -195,7 +182,7 @@ void FilteredLongPlateReverb::finish (double* output, const double* dry, int hig
 
 void FilteredLongPlateReverb::onProcessMono (double* input, double* output, int numSamples)
 {
-    applyRequestedMemoryReset();
+    startBlock();
     const int piece = dryBuffers.getCapacity();
     double* dry = dryBuffers.getBuffer (0);
     for (int offset = 0; offset < numSamples; offset += piece)
@@ -205,14 +192,14 @@ void FilteredLongPlateReverb::onProcessMono (double* input, double* output, int 
         leftPreModulation.processMono (input + offset, out, n);
         std::memcpy (dry, out, static_cast<size_t> (n) * sizeof (double));
         tanks.process (out, out, n);
-        finish (out, dry, leftHighPass, leftLowPass, n);
+        finish (out, dry, FilterIndex::leftHighPass, FilterIndex::leftLowPass, n);
     }
 }
 
 void FilteredLongPlateReverb::onProcessMonoToStereo (double* input, double* outputLeft, double* outputRight,
                                                      int numSamples)
 {
-    applyRequestedMemoryReset();
+    startBlock();
     const int piece = dryBuffers.getCapacity();
     double* dry = dryBuffers.getBuffer (0);
     for (int offset = 0; offset < numSamples; offset += piece)
@@ -223,15 +210,15 @@ void FilteredLongPlateReverb::onProcessMonoToStereo (double* input, double* outp
         leftPreModulation.processMono (input + offset, left, n);
         std::memcpy (dry, left, static_cast<size_t> (n) * sizeof (double));
         tanks.process (left, left, right, n);
-        finish (left, dry, leftHighPass, leftLowPass, n);
-        finish (right, dry, rightHighPass, rightLowPass, n);
+        finish (left, dry, FilterIndex::leftHighPass, FilterIndex::leftLowPass, n);
+        finish (right, dry, FilterIndex::rightHighPass, FilterIndex::rightLowPass, n);
     }
 }
 
 void FilteredLongPlateReverb::onProcessStereo (double* inputLeft, double* inputRight, double* outputLeft,
                                                double* outputRight, int numSamples)
 {
-    applyRequestedMemoryReset();
+    startBlock();
     const int piece = dryBuffers.getCapacity();
     double* dryLeft = dryBuffers.getBuffer (0);
     double* dryRight = dryBuffers.getBuffer (1);
@@ -245,8 +232,8 @@ void FilteredLongPlateReverb::onProcessStereo (double* inputLeft, double* inputR
         std::memcpy (dryLeft, left, static_cast<size_t> (n) * sizeof (double));
         std::memcpy (dryRight, right, static_cast<size_t> (n) * sizeof (double));
         tanks.process (left, right, left, right, n);
-        finish (left, dryLeft, leftHighPass, leftLowPass, n);
-        finish (right, dryRight, rightHighPass, rightLowPass, n);
+        finish (left, dryLeft, FilterIndex::leftHighPass, FilterIndex::leftLowPass, n);
+        finish (right, dryRight, FilterIndex::rightHighPass, FilterIndex::rightLowPass, n);
     }
 }
 

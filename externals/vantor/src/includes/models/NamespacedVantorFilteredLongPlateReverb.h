@@ -4,7 +4,7 @@
 #include "vantor_dsp/buffers/TemporaryBufferHolder.h"
 #include "vantor_dsp/crossfade/ProcessorCrossfader.h"
 #include "vantor_dsp/delay/FilteredPingPongDelayEffect.h"
-#include "vantor_dsp/filters/VicanekFilter.h"
+#include "vantor_dsp/filters/StereoHighLowFilters.h"
 #include "vantor_dsp/processors/MemoryResetRequest.h"
 #include "vantor_dsp/reverb/DattorroReverb.h"
 
@@ -79,8 +79,9 @@ public:
     {
         return channel == 0 ? leftPreModulation : rightPreModulation;
     }
-    /** 0, 1: left and right high-pass; 2, 3: left and right low-pass. */
-    const VicanekFilter<double>& getFilter (int index) const noexcept { return filters[index]; }
+    /** 0, 1: left and right high-pass; 2, 3: left and right low-pass, as the newest "HPF Frequency"
+        and "LPF Frequency" design them (memory cleared). Any thread. */
+    VicanekFilter<double> getFilter (int index) const noexcept { return filters.getDesign (index); }
     double getDryLevel() const noexcept { return dryLevel.load (std::memory_order_relaxed); }
     double getWetLevel() const noexcept { return wetLevel.load (std::memory_order_relaxed); }
     int getDryBufferCapacity() const noexcept { return dryBuffers.getCapacity(); }
@@ -102,18 +103,12 @@ protected:
                           int numSamples) override;
 
 private:
-    enum FilterIndex
-    {
-        leftHighPass = 0,
-        rightHighPass = 1,
-        leftLowPass = 2,
-        rightLowPass = 3
-    };
+    using FilterIndex = StereoHighLowFilters::Index;
 
-    void setFilterFrequencies (int first, float frequency) noexcept;
-
-    /** A requested reset, performed at the start of a block or of a rate change. */
+    /** A requested reset and the filter frequencies set since the last block, taken up at the start
+        of a block (the reset also at a rate change). */
     void applyRequestedMemoryReset();
+    void startBlock();
 
     /** The wet path's filters over one side, then the levels: out = filtered out * wet + dry * dry
         level. */
@@ -122,7 +117,7 @@ private:
     Tanks tanks;
     FilteredPingPongDelayEffect<double> leftPreModulation;
     FilteredPingPongDelayEffect<double> rightPreModulation;
-    VicanekFilter<double> filters[4];
+    StereoHighLowFilters filters; // the processing thread's; other threads set frequencies only
     std::atomic<double> dryLevel{ 1.0 };
     std::atomic<double> wetLevel{ 0.5 };
     TemporaryBufferHolder<double, 2> dryBuffers;
