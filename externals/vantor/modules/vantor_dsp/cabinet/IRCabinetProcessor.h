@@ -44,7 +44,8 @@ public:
 
     /** The design of a cut filter as its setter stores it: corner in Hz and wet amount (0 passes
         the input, 1 is fully filtered). */
-    struct CutFilterSetting
+    // Aligned to its size so every compiler keeps the atomic copy lock-free (clang calls libatomic otherwise).
+    struct alignas (8) CutFilterSetting
     {
         float frequency;
         float wet;
