@@ -312,21 +312,39 @@ def check_accuracy(checks, probe):
         (knobs_with(sharp=0.3, rumble=0.7, sharpcap=0.9), SCALED_LOAD),
         (knobs_with(select=0.0, master1=0.3, master2=0.9, sharp=0.99), "default"),
     ]
+    # Every constant and symbol is a double, m 2^e with integer m and e: a term's product is exact as the product of
+    # the m times 2 to the sum of the e, and a sum is exact over the smallest such power. Integers do in one
+    # multiplication what fractions do with a gcd each.
+    def dyadic(x):
+        m, d = float(x).as_integer_ratio()
+        return m, 1 - d.bit_length()
+
+    term_factors = {key: [(*dyadic(constant), tuple(names)) for constant, names in entries]
+                    for key, entries in terms.items()}
+
+    def exact_sums(entries, values):
+        """(the sum of the terms, the sum of their magnitudes), exact."""
+        products = []
+        for m, e, names in entries:
+            for n in names:
+                vm, ve = values[n]
+                m *= vm
+                e += ve
+            products.append((m, e))
+        low = min(e for _, e in products)
+        total = sum(m << (e - low) for m, e in products)
+        size = sum(abs(m) << (e - low) for m, e in products)
+        scale = Fraction(2) ** low
+        return Fraction(total) * scale, Fraction(size) * scale
+
     worst = 0.0
     for knobs, load in settings:
         for tap in (0, 2):
             f = Filter(probe, tap, knobs, load)
-            values = {name: Fraction(v) for name, v in f.symbols.items()}
+            values = {name: dyadic(v) for name, v in f.symbols.items()}
             for which, mine in (("den", f.den), ("num", f.num)):
                 for k in range(11):
-                    exact = Fraction(0)
-                    magnitude = Fraction(0)
-                    for constant, names in terms[(tap, which, k)]:
-                        term = Fraction(float(constant))
-                        for n in names:
-                            term *= values[n]
-                        exact += term
-                        magnitude += abs(term)
+                    exact, magnitude = exact_sums(term_factors[(tap, which, k)], values)
                     if which == "num":
                         exact *= Fraction(f.trim)
                         magnitude *= abs(Fraction(f.trim))
