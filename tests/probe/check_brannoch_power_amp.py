@@ -2,7 +2,6 @@
 against independent references: a nodal/Thevenin model of the power-stage network with the kernel table, the
 construction of the coefficients from numeric port polynomials, an exact rational evaluation of the expanded terms,
 the published coefficient values, roots and responses, and scipy's bilinear transform."""
-import concurrent.futures
 import itertools
 import os
 import re
@@ -565,7 +564,7 @@ def check_roots(checks, probe):
     checks.expect(len(rhp) == 2 and within_printed(abs(rhp[0]) / (2 * np.pi) / 1e6, "1.59137")
                   and within_printed(abs(rhp[0]) / (2 * rhp[0].real), "3.002"), f"tap 0 RHP zero pair {rhp}")
 
-    # Stability over the 108-setting grid on both records (the root finding in four worker processes).
+    # Stability over the 108-setting grid on both records.
     jobs = []
     for load in ("default", "inuse"):
         for master, sharp, rumble, sharpcap in itertools.product([0.0, 0.5, MASTER_HALF, 1.0], [0.0, 0.5, 1.0],
@@ -574,14 +573,31 @@ def check_roots(checks, probe):
             t0 = Filter.get(probe, 0, knobs, load)
             t2 = Filter.get(probe, 2, knobs, load)
             jobs.append((f"grid {load} {knobs}", t0.den, t0.num, t2.den, t2.num))
-    with concurrent.futures.ProcessPoolExecutor(max_workers=4) as pool:
-        for label, counts in zip((j[0] for j in jobs), pool.map(right_half_plane_counts, jobs, chunksize=8)):
-            checks.expect(counts == (0, 2, 0, 0), f"{label}: right-half-plane roots (tap 0 poles, tap 0 zeros, "
-                                                  f"tap 2 poles, tap 2 zeros) {counts}")
+    for label, *polynomials in jobs:
+        counts = tuple(right_half_plane_count(p) for p in polynomials)
+        checks.expect(counts == (0, 2, 0, 0), f"{label}: right-half-plane roots (tap 0 poles, tap 0 zeros, "
+                                              f"tap 2 poles, tap 2 zeros) {counts}")
 
 
-def right_half_plane_counts(job):
-    return tuple(sum(1 for r in roots_of(p) if r.real >= 0) for p in job[1:])
+def right_half_plane_count(coefficients):
+    """The number of roots with a real part >= 0 of a polynomial in ascending powers of s: the sign changes down the
+    first column of its Routh array, exact over the doubles as fractions. Where that column holds a zero (a root on
+    the imaginary axis, or one the array cannot tell) the roots themselves are counted."""
+    c = [Fraction(v) for v in coefficients]
+    while c and c[-1] == 0:
+        c.pop()
+    rows = [c[::-2], c[-2::-2]]
+    while len(rows) < len(c):
+        above, last = rows[-2], rows[-1]
+        if not last or last[0] == 0:
+            break
+        rows.append([(last[0] * (above[i + 1] if i + 1 < len(above) else 0)
+                      - above[0] * (last[i + 1] if i + 1 < len(last) else 0)) / last[0]
+                     for i in range(max(len(above) - 1, 1))])
+    column = [row[0] if row else Fraction(0) for row in rows]
+    if len(column) < len(c) or any(x == 0 for x in column):
+        return sum(1 for r in roots_of(coefficients) if r.real >= 0)
+    return sum(1 for a, b in zip(column, column[1:]) if (a > 0) != (b > 0))
 
 
 # ---------------------------------------------------------------------------------------------------------------------
