@@ -185,6 +185,49 @@ def network_response(sym, tap, s):
     return num / den
 
 
+def network_response_array(sym, tap, s):
+    """network_response over an array of s in complex doubles: the same network for checks whose tolerance lies far
+    above double rounding (the master's divider, which does not depend on s, in 50 digits as there)."""
+    mp = mpmath.mpf
+    y = {k: mp(v) for k, v in sym.items()}
+    g_top = 1 / y["X10"] + mp("1e6") ** -1 + 1 / y["Rmu"]
+    matrix = mpmath.matrix([[g_top, -1 / y["Rmu"]], [-1 / y["Rmu"], 1 / y["Rmu"] + 1 / y["Rml"]]])
+    v_th = float(mpmath.lu_solve(matrix, mpmath.matrix([1 / y["X10"], 0]))[1])
+    z_w = float(mpmath.lu_solve(matrix, mpmath.matrix([0, 1]))[1])
+    y = {k: float(v) for k, v in sym.items()}
+    s = np.asarray(s, dtype=complex)
+    z_cap = 1 / (s * y["Csh"])
+    z_s = 1 / (1 / y["Rsh"] + 1 / (470.01 + z_cap))
+    z_sb = z_s + 1 / (s * 1e-6)
+    z_rb = y["Rru"] + 0.6 * s + 1 / (3.3e-6 * s)
+    z_fs = 1 / (1 / z_sb + 1 / z_rb)
+    z1 = 1 / (1 / y["X1"] + 1 / (s * y["X7"]))
+    z2 = 1 / (1 / y["X2"] + 1 / (s * y["X8"]) + s * y["X6"])
+    z3 = 1 / (1 / y["X3"] + 1 / (s * y["X9"]))
+    z_l = y["X0"] + z1 + z2 + z3
+    x4, x5 = y["X4"], y["X5"]
+
+    def k(array, wiper, fb, term):
+        c = row(array, wiper, fb, term)
+        return c[0] + c[1] * s + c[2] * s * s
+
+    wipers = {"open": z_w, "shorted": 1.0}
+    fbs = {"open": z_fs, "grounded": 1.0}
+    if tap == 0:
+        num = sum(f * (k("tap 0 num", "(none)", fb, "shorted-plate") * (x4 + 625 * z_l)
+                       + k("tap 0 num", "(none)", fb, "open-plate") * x4 * z_l) for fb, f in fbs.items())
+        den = sum(w * f * (k("tap 0 den", wi, fb, "shorted-plate") * (x4 + 625 * z_l)
+                           + k("tap 0 den", wi, fb, "open-plate") * x4 * z_l
+                           + k("tap 0 den", wi, fb, "loop") * x4 * x5 * z_l)
+                  for wi, w in wipers.items() for fb, f in fbs.items())
+        return v_th * num / den
+    num = sum(w * f * x4 * z_l * (k("tap 2 num", wi, fb, "passive") + 25 * x5 * k("tap 2 den", wi, fb, "shorted-plate"))
+              for wi, w in wipers.items() for fb, f in fbs.items())
+    den = sum(w * f * (k("tap 2 den", wi, fb, "shorted-plate") * (x4 + 625 * z_l) + k("tap 2 den", wi, fb, "open-plate")
+                       * x4 * z_l) for wi, w in wipers.items() for fb, f in fbs.items())
+    return num / den
+
+
 ORACLE_FREQUENCIES = [20, 50, 100, 150, 200, 500, 1000, 2000, 5000, 10000, 20000, 88200]
 ORACLE_SETTINGS = [
     DEFAULTS,
