@@ -115,6 +115,9 @@ class Circuits:
         self.triode_terminals = [np.array([index.get(t, t) for t in triode]) for triode in netlist.triodes]
         assert all(len(set(t)) == 3 for t in self.triode_terminals)
         self.all_terminals = np.array(self.triode_terminals)
+        # Per triode: the positions of its 3 x 3 Jacobian entries in the flattened (nodes + 4)^2 matrix.
+        size = nodes + 4
+        self.jacobian_entries = [(t[:, None] * size + t[None, :]).ravel() for t in self.triode_terminals]
         self.no_capacitance = self.capacitances == 0
         # The capacitor voltages of the committed sample, which every Newton step of the next one needs.
         self.before = None
@@ -181,9 +184,10 @@ class Circuits:
         derivatives[..., 0, 0], derivatives[..., 0, 1], derivatives[..., 0, 2] = -gg, -gk, -gp
         derivatives[..., 1, 0], derivatives[..., 1, 1], derivatives[..., 1, 2] = gg + pg, gk + pk, gp + pp
         derivatives[..., 2, 0], derivatives[..., 2, 1], derivatives[..., 2, 2] = -pg, -pk, -pp
-        for k, terminals in enumerate(self.triode_terminals):
+        flat = linear.reshape(self.b, -1)
+        for k, (terminals, entries) in enumerate(zip(self.triode_terminals, self.jacobian_entries)):
             f_extended[:, terminals] += currents[:, k]
-            linear[:, terminals[:, None], terminals[None, :]] += derivatives[:, k]
+            flat[:, entries] += derivatives[:, k].reshape(self.b, 9)
         f = f_extended[:, :nodes]
         jac = linear[:, :nodes, :nodes].copy()
         by_input = linear[:, :nodes, nodes].copy()
