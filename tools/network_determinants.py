@@ -7,7 +7,31 @@ taken over the integer polynomial ring, which is far faster than over the ration
 divides by L^n (the determinant) and L^(n - 1) (the minor).
 """
 import sympy as sp
-from sympy.polys.matrices import DomainMatrix
+
+
+def sparse_determinant(rows, domain):
+    """The determinant of a square matrix (a list of rows of elements of the domain), expanded row by row over the
+    sets of columns already taken: f(S + {c}) += +-f(S) * a[k][c] for the k = |S| columns S of the rows above.
+
+    Exact and free of division. A nodal admittance matrix has a few entries per row, so few of the 2^n column sets
+    occur and each step multiplies a partial sum by a short polynomial, where elimination (Bareiss) multiplies and
+    divides long polynomials by each other."""
+    partial = {0: domain.one}
+    for k, row in enumerate(rows):
+        entries = [(c, entry) for c, entry in enumerate(row) if entry]
+        following = {}
+        for taken, value in partial.items():
+            for c, entry in entries:
+                bit = 1 << c
+                if taken & bit:
+                    continue
+                term = value * entry
+                # The sign of the permutation grows by one inversion for each column right of c already taken.
+                if bin(taken >> (c + 1)).count("1") & 1:
+                    term = -term
+                following[taken | bit] = following[taken | bit] + term if taken | bit in following else term
+        partial = {taken: value for taken, value in following.items() if value}
+    return partial.get((1 << len(rows)) - 1, domain.zero)
 
 
 def fraction_free_determinants(Y, gens, row, column):
@@ -24,6 +48,6 @@ def fraction_free_determinants(Y, gens, row, column):
          for entries in Y]
     rows = [r for r in range(n) if r != row]
     columns = [c for c in range(n) if c != column]
-    determinant = DomainMatrix(Z, (n, n), ring).det()
-    minor = DomainMatrix([[Z[r][c] for c in columns] for r in rows], (n - 1, n - 1), ring).det()
+    determinant = sparse_determinant(Z, ring)
+    minor = sparse_determinant([[Z[r][c] for c in columns] for r in rows], ring)
     return determinant, minor, ring, L

@@ -2,7 +2,6 @@
 against independent references: a nodal/Thevenin model of the power-stage network with the kernel table, the
 construction of the coefficients from numeric port polynomials, an exact rational evaluation of the expanded terms,
 the published coefficient values, roots and responses, and scipy's bilinear transform."""
-import concurrent.futures
 import itertools
 import os
 import re
@@ -186,6 +185,49 @@ def network_response(sym, tap, s):
     return num / den
 
 
+def network_response_array(sym, tap, s):
+    """network_response over an array of s in complex doubles: the same network for checks whose tolerance lies far
+    above double rounding (the master's divider, which does not depend on s, in 50 digits as there)."""
+    mp = mpmath.mpf
+    y = {k: mp(v) for k, v in sym.items()}
+    g_top = 1 / y["X10"] + mp("1e6") ** -1 + 1 / y["Rmu"]
+    matrix = mpmath.matrix([[g_top, -1 / y["Rmu"]], [-1 / y["Rmu"], 1 / y["Rmu"] + 1 / y["Rml"]]])
+    v_th = float(mpmath.lu_solve(matrix, mpmath.matrix([1 / y["X10"], 0]))[1])
+    z_w = float(mpmath.lu_solve(matrix, mpmath.matrix([0, 1]))[1])
+    y = {k: float(v) for k, v in sym.items()}
+    s = np.asarray(s, dtype=complex)
+    z_cap = 1 / (s * y["Csh"])
+    z_s = 1 / (1 / y["Rsh"] + 1 / (470.01 + z_cap))
+    z_sb = z_s + 1 / (s * 1e-6)
+    z_rb = y["Rru"] + 0.6 * s + 1 / (3.3e-6 * s)
+    z_fs = 1 / (1 / z_sb + 1 / z_rb)
+    z1 = 1 / (1 / y["X1"] + 1 / (s * y["X7"]))
+    z2 = 1 / (1 / y["X2"] + 1 / (s * y["X8"]) + s * y["X6"])
+    z3 = 1 / (1 / y["X3"] + 1 / (s * y["X9"]))
+    z_l = y["X0"] + z1 + z2 + z3
+    x4, x5 = y["X4"], y["X5"]
+
+    def k(array, wiper, fb, term):
+        c = row(array, wiper, fb, term)
+        return c[0] + c[1] * s + c[2] * s * s
+
+    wipers = {"open": z_w, "shorted": 1.0}
+    fbs = {"open": z_fs, "grounded": 1.0}
+    if tap == 0:
+        num = sum(f * (k("tap 0 num", "(none)", fb, "shorted-plate") * (x4 + 625 * z_l)
+                       + k("tap 0 num", "(none)", fb, "open-plate") * x4 * z_l) for fb, f in fbs.items())
+        den = sum(w * f * (k("tap 0 den", wi, fb, "shorted-plate") * (x4 + 625 * z_l)
+                           + k("tap 0 den", wi, fb, "open-plate") * x4 * z_l
+                           + k("tap 0 den", wi, fb, "loop") * x4 * x5 * z_l)
+                  for wi, w in wipers.items() for fb, f in fbs.items())
+        return v_th * num / den
+    num = sum(w * f * x4 * z_l * (k("tap 2 num", wi, fb, "passive") + 25 * x5 * k("tap 2 den", wi, fb, "shorted-plate"))
+              for wi, w in wipers.items() for fb, f in fbs.items())
+    den = sum(w * f * (k("tap 2 den", wi, fb, "shorted-plate") * (x4 + 625 * z_l) + k("tap 2 den", wi, fb, "open-plate")
+                       * x4 * z_l) for wi, w in wipers.items() for fb, f in fbs.items())
+    return num / den
+
+
 ORACLE_FREQUENCIES = [20, 50, 100, 150, 200, 500, 1000, 2000, 5000, 10000, 20000, 88200]
 ORACLE_SETTINGS = [
     DEFAULTS,
@@ -312,21 +354,39 @@ def check_accuracy(checks, probe):
         (knobs_with(sharp=0.3, rumble=0.7, sharpcap=0.9), SCALED_LOAD),
         (knobs_with(select=0.0, master1=0.3, master2=0.9, sharp=0.99), "default"),
     ]
+    # Every constant and symbol is a double, m 2^e with integer m and e: a term's product is exact as the product of
+    # the m times 2 to the sum of the e, and a sum is exact over the smallest such power. Integers do in one
+    # multiplication what fractions do with a gcd each.
+    def dyadic(x):
+        m, d = float(x).as_integer_ratio()
+        return m, 1 - d.bit_length()
+
+    term_factors = {key: [(*dyadic(constant), tuple(names)) for constant, names in entries]
+                    for key, entries in terms.items()}
+
+    def exact_sums(entries, values):
+        """(the sum of the terms, the sum of their magnitudes), exact."""
+        products = []
+        for m, e, names in entries:
+            for n in names:
+                vm, ve = values[n]
+                m *= vm
+                e += ve
+            products.append((m, e))
+        low = min(e for _, e in products)
+        total = sum(m << (e - low) for m, e in products)
+        size = sum(abs(m) << (e - low) for m, e in products)
+        scale = Fraction(2) ** low
+        return Fraction(total) * scale, Fraction(size) * scale
+
     worst = 0.0
     for knobs, load in settings:
         for tap in (0, 2):
             f = Filter(probe, tap, knobs, load)
-            values = {name: Fraction(v) for name, v in f.symbols.items()}
+            values = {name: dyadic(v) for name, v in f.symbols.items()}
             for which, mine in (("den", f.den), ("num", f.num)):
                 for k in range(11):
-                    exact = Fraction(0)
-                    magnitude = Fraction(0)
-                    for constant, names in terms[(tap, which, k)]:
-                        term = Fraction(float(constant))
-                        for n in names:
-                            term *= values[n]
-                        exact += term
-                        magnitude += abs(term)
+                    exact, magnitude = exact_sums(term_factors[(tap, which, k)], values)
                     if which == "num":
                         exact *= Fraction(f.trim)
                         magnitude *= abs(Fraction(f.trim))
@@ -547,7 +607,7 @@ def check_roots(checks, probe):
     checks.expect(len(rhp) == 2 and within_printed(abs(rhp[0]) / (2 * np.pi) / 1e6, "1.59137")
                   and within_printed(abs(rhp[0]) / (2 * rhp[0].real), "3.002"), f"tap 0 RHP zero pair {rhp}")
 
-    # Stability over the 108-setting grid on both records (the root finding in four worker processes).
+    # Stability over the 108-setting grid on both records.
     jobs = []
     for load in ("default", "inuse"):
         for master, sharp, rumble, sharpcap in itertools.product([0.0, 0.5, MASTER_HALF, 1.0], [0.0, 0.5, 1.0],
@@ -556,14 +616,31 @@ def check_roots(checks, probe):
             t0 = Filter.get(probe, 0, knobs, load)
             t2 = Filter.get(probe, 2, knobs, load)
             jobs.append((f"grid {load} {knobs}", t0.den, t0.num, t2.den, t2.num))
-    with concurrent.futures.ProcessPoolExecutor(max_workers=4) as pool:
-        for label, counts in zip((j[0] for j in jobs), pool.map(right_half_plane_counts, jobs, chunksize=8)):
-            checks.expect(counts == (0, 2, 0, 0), f"{label}: right-half-plane roots (tap 0 poles, tap 0 zeros, "
-                                                  f"tap 2 poles, tap 2 zeros) {counts}")
+    for label, *polynomials in jobs:
+        counts = tuple(right_half_plane_count(p) for p in polynomials)
+        checks.expect(counts == (0, 2, 0, 0), f"{label}: right-half-plane roots (tap 0 poles, tap 0 zeros, "
+                                              f"tap 2 poles, tap 2 zeros) {counts}")
 
 
-def right_half_plane_counts(job):
-    return tuple(sum(1 for r in roots_of(p) if r.real >= 0) for p in job[1:])
+def right_half_plane_count(coefficients):
+    """The number of roots with a real part >= 0 of a polynomial in ascending powers of s: the sign changes down the
+    first column of its Routh array, exact over the doubles as fractions. Where that column holds a zero (a root on
+    the imaginary axis, or one the array cannot tell) the roots themselves are counted."""
+    c = [Fraction(v) for v in coefficients]
+    while c and c[-1] == 0:
+        c.pop()
+    rows = [c[::-2], c[-2::-2]]
+    while len(rows) < len(c):
+        above, last = rows[-2], rows[-1]
+        if not last or last[0] == 0:
+            break
+        rows.append([(last[0] * (above[i + 1] if i + 1 < len(above) else 0)
+                      - above[0] * (last[i + 1] if i + 1 < len(last) else 0)) / last[0]
+                     for i in range(max(len(above) - 1, 1))])
+    column = [row[0] if row else Fraction(0) for row in rows]
+    if len(column) < len(c) or any(x == 0 for x in column):
+        return sum(1 for r in roots_of(coefficients) if r.real >= 0)
+    return sum(1 for a, b in zip(column, column[1:]) if (a > 0) != (b > 0))
 
 
 # ---------------------------------------------------------------------------------------------------------------------

@@ -19,32 +19,23 @@ FILTERS = [("vantorlib", "tdfii", n) for n in (2, 3, 4, 5, 6, 7, 8, 10)] + [("va
 BLOCK_PATTERNS = [[1], [17, 5, 64, 3], [512]]
 
 
-def reference(x, blocks, segments, form):
-    """lfilter over the probe's block splits. segments: list of (start, b, a, reset) applied at sample start."""
+def reference(x, segments, form):
+    """lfilter from event to event. segments: list of (start, b, a, reset) applied at sample start. lfilter carrying
+    its state gives the same bits for any split of the samples, so the probe's block splits need not be followed."""
     y = np.zeros_like(x)
     events = {start: (b, a, reset) for start, b, a, reset in segments}
-    boundaries = sorted(events)
-    b = a = None
+    boundaries = sorted(events) + [len(x)]
     zi = None
-    position, block = 0, 0
-    while position < len(x):
-        size = min(blocks[block % len(blocks)], len(x) - position)
-        block += 1
-        for event in boundaries:
-            if position < event < position + size:
-                size = event - position
-        if position in events:
-            new_b, new_a, reset = events[position]
-            order = len(new_a) - 1
-            if reset or zi is None:
-                zi = np.zeros(order)
-            elif form == "dfi":
-                # Direct form I keeps its past inputs and outputs: the new coefficients continue from them.
-                past = slice(max(0, position - order), position)
-                zi = scipy.signal.lfiltic(new_b, new_a, y[past][::-1], x[past][::-1])
-            b, a = new_b, new_a
-        y[position:position + size], zi = scipy.signal.lfilter(b, a, x[position:position + size], zi=zi)
-        position += size
+    for position, end in zip(boundaries, boundaries[1:]):
+        b, a, reset = events[position]
+        order = len(a) - 1
+        if reset or zi is None:
+            zi = np.zeros(order)
+        elif form == "dfi":
+            # Direct form I keeps its past inputs and outputs: the new coefficients continue from them.
+            past = slice(max(0, position - order), position)
+            zi = scipy.signal.lfiltic(b, a, y[past][::-1], x[past][::-1])
+        y[position:end], zi = scipy.signal.lfilter(b, a, x[position:end], zi=zi)
     return y
 
 
@@ -75,7 +66,7 @@ for library, form, order in FILTERS:
                 checks.expect(result["ok"] and result.get("ok2", True), f"{case}: coefficients refused")
                 x = np.array(result["input"])
                 y = np.array(result["output"])
-                expected = reference(x, blocks, segments_of(result), form)
+                expected = reference(x, segments_of(result), form)
                 error = np.max(np.abs(y - expected)) / max(np.max(np.abs(expected)), 1e-300)
                 checks.expect(np.all(np.isfinite(y)) and error < tolerance, f"{case}: differs by {error:.3g}")
 

@@ -17,10 +17,18 @@ GRID = dict(a=0.0002152147111422227, b=0.0, c=0.0, knee=5.0)
 CONSTANTS = [62500.0, 2.3e-12, 2.4e-12, 9e-13]
 
 
+def _terminal_arrays(vg, vk, vp):
+    """The three terminal voltages as float arrays of one shape; arrays that already are pass through untouched (the
+    per-sample solve calls the laws tens of thousands of times)."""
+    if all(type(x) is np.ndarray and x.dtype == float for x in (vg, vk, vp)) and vg.shape == vk.shape == vp.shape:
+        return vg, vk, vp
+    return np.broadcast_arrays(np.asarray(vg, float), np.asarray(vk, float), np.asarray(vp, float))
+
+
 def plate_law(p, vg, vk, vp, clamp_negative):
     """Current and derivatives by (Vg, Vk, Vp) of the three-halves-power law; 0 where E <= 0 (and, for the scalar
     law, where the current would be negative)."""
-    vg, vk, vp = np.broadcast_arrays(np.asarray(vg, float), np.asarray(vk, float), np.asarray(vp, float))
+    vg, vk, vp = _terminal_arrays(vg, vk, vp)
     vgk, vpk = vg - vk, vp - vk
     e = p["q"] * vgk * vgk + p["mu"] * vgk + vpk + p["offset"]
     on = e > 0
@@ -37,7 +45,7 @@ def plate_law(p, vg, vk, vp, clamp_negative):
 
 
 def grid_law(vg, vk, vp):
-    vg, vk, vp = np.broadcast_arrays(np.asarray(vg, float), np.asarray(vk, float), np.asarray(vp, float))
+    vg, vk, vp = _terminal_arrays(vg, vk, vp)
     a, b, c, knee = GRID["a"], GRID["b"], GRID["c"], GRID["knee"]
     u = np.maximum(vg - vk, 0.0)
     below = u < knee
@@ -106,6 +114,13 @@ class Circuits:
         # Per triode: the positions of its grid, cathode and plate among the extended voltages.
         self.triode_terminals = [np.array([index.get(t, t) for t in triode]) for triode in netlist.triodes]
         assert all(len(set(t)) == 3 for t in self.triode_terminals)
+        self.all_terminals = np.array(self.triode_terminals)
+        # Per triode: the positions of its 3 x 3 Jacobian entries in the flattened (nodes + 4)^2 matrix.
+        size = nodes + 4
+        self.jacobian_entries = [(t[:, None] * size + t[None, :]).ravel() for t in self.triode_terminals]
+        self.no_capacitance = self.capacitances == 0
+        # The capacitor voltages of the committed sample, which every Newton step of the next one needs.
+        self.before = None
 
     def extended(self, v, u):
         """[v, u, s0, s1, 0] per circuit."""
@@ -120,10 +135,11 @@ class Circuits:
             return self.c[:, int(t[1])]
         return v[:, t]
 
-    def capacitor_currents(self, v, u):
-        now = self.extended(v, u) @ self.capacitor_rows.T
-        before = self.extended(self.previous, self.previous_input) @ self.capacitor_rows.T
-        return np.where(self.capacitances == 0, 0.0, self.g_capacitors * (now - before) - self.i)
+    def capacitor_currents(self, v, u, extended=None):
+        now = (self.extended(v, u) if extended is None else extended) @ self.capacitor_rows.T
+        if self.before is None:
+            self.before = self.extended(self.previous, self.previous_input) @ self.capacitor_rows.T
+        return np.where(self.no_capacitance, 0.0, self.g_capacitors * (now - self.before) - self.i)
 
     def plate_currents(self, v, u):
         """The plate current of each triode at v."""
@@ -151,20 +167,27 @@ class Circuits:
             linear = self.linear_jacobian(admittance)
             if admittance is None:
                 self._jacobian = linear
-        resistor_currents = self.g_resistors * (self.extended(v, u) @ self.resistor_rows.T)
-        f_extended = -(resistor_currents @ self.resistor_rows + self.capacitor_currents(v, u) @ self.capacitor_rows)
         extended = self.extended(v, u)
+        resistor_currents = self.g_resistors * (extended @ self.resistor_rows.T)
+        f_extended = -(resistor_currents @ self.resistor_rows
+                       + self.capacitor_currents(v, u, extended) @ self.capacitor_rows)
         linear = linear.copy()
-        for terminals in self.triode_terminals:
-            vg, vk, vp = extended[:, terminals].T
-            ig, gg, gk, gp = grid_law(vg, vk, vp)
-            ip, pg, pk, pp = self.net.plate(vg, vk, vp)
-            # The grid current flows from grid to cathode, the plate current from plate to cathode.
-            currents = np.stack([-ig, ig + ip, -ip], axis=1)
-            derivatives = np.stack([np.stack([-gg, -gk, -gp], axis=1), np.stack([gg + pg, gk + pk, gp + pp], axis=1),
-                                    np.stack([-pg, -pk, -pp], axis=1)], axis=1)
-            f_extended[:, terminals] += currents
-            linear[:, terminals[:, None], terminals[None, :]] += derivatives
+        # Both triodes' laws at once: (B, triodes) arrays of their grid, cathode and plate voltages.
+        voltages = extended[:, self.all_terminals]
+        vg, vk, vp = (np.ascontiguousarray(voltages[:, :, k]) for k in range(3))
+        ig, gg, gk, gp = grid_law(vg, vk, vp)
+        ip, pg, pk, pp = self.net.plate(vg, vk, vp)
+        # The grid current flows from grid to cathode, the plate current from plate to cathode.
+        currents = np.empty(vg.shape + (3,))
+        currents[..., 0], currents[..., 1], currents[..., 2] = -ig, ig + ip, -ip
+        derivatives = np.empty(vg.shape + (3, 3))
+        derivatives[..., 0, 0], derivatives[..., 0, 1], derivatives[..., 0, 2] = -gg, -gk, -gp
+        derivatives[..., 1, 0], derivatives[..., 1, 1], derivatives[..., 1, 2] = gg + pg, gk + pk, gp + pp
+        derivatives[..., 2, 0], derivatives[..., 2, 1], derivatives[..., 2, 2] = -pg, -pk, -pp
+        flat = linear.reshape(self.b, -1)
+        for k, (terminals, entries) in enumerate(zip(self.triode_terminals, self.jacobian_entries)):
+            f_extended[:, terminals] += currents[:, k]
+            flat[:, entries] += derivatives[:, k].reshape(self.b, 9)
         f = f_extended[:, :nodes]
         jac = linear[:, :nodes, :nodes].copy()
         by_input = linear[:, :nodes, nodes].copy()
@@ -186,6 +209,7 @@ class Circuits:
         self.older = self.previous
         self.previous = v
         self.previous_input = np.asarray(u, float).copy()
+        self.before = None
 
 
 def admittance_at(frequency, rate):

@@ -1,8 +1,10 @@
 """Shared helpers of the probe reference checks: running the probe, random analog filters, exact references."""
+import atexit
 import json
 import os
 import subprocess
 import sys
+import tempfile
 from fractions import Fraction
 
 import numpy as np
@@ -29,14 +31,58 @@ class Checks:
         sys.exit(1 if self.failures else 0)
 
 
+class _Batch:
+    """One `probe batch` process answering the runs of a check in turn: a process start costs more than most runs."""
+
+    def __init__(self, probe):
+        self.errors = tempfile.TemporaryFile(mode="w+")
+        self.process = subprocess.Popen([probe, "batch"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=self.errors, text=True)
+
+    def run(self, arguments):
+        """(status, standard output, standard error) of one run."""
+        self.errors.seek(0, os.SEEK_END)
+        start = self.errors.tell()
+        self.process.stdin.write(json.dumps(arguments) + "\n")
+        self.process.stdin.flush()
+        lines = []
+        while True:
+            line = self.process.stdout.readline()
+            if not line:
+                raise RuntimeError(f"probe batch ended during {' '.join(arguments)}")
+            if line.startswith("#status "):
+                break
+            lines.append(line)
+        self.errors.seek(start)
+        return int(line[len("#status "):]), "".join(lines), self.errors.read()
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait()
+        self.errors.close()
+
+
+_batches = {}
+
+
+@atexit.register
+def _close_batches():
+    for batch in _batches.values():
+        batch.close()
+
+
 def run_probe(probe, *arguments, expect_ok=True):
-    """Runs the probe; returns the parsed JSON (expect_ok) or the completed process."""
-    completed = subprocess.run([probe, *[str(a) for a in arguments]], capture_output=True, text=True)
+    """Runs the probe; returns the parsed JSON (expect_ok) or the completed process. The runs that should succeed
+    share one batch process per probe."""
+    arguments = [str(a) for a in arguments]
     if not expect_ok:
-        return completed
-    if completed.returncode != 0:
-        raise RuntimeError(f"probe {' '.join(map(str, arguments))} failed: {completed.stderr}")
-    return json.loads(completed.stdout)
+        return subprocess.run([probe, *arguments], capture_output=True, text=True)
+    if probe not in _batches:
+        _batches[probe] = _Batch(probe)
+    status, output, errors = _batches[probe].run(arguments)
+    if status != 0:
+        raise RuntimeError(f"probe {' '.join(arguments)} failed: {errors}")
+    return json.loads(output)
 
 
 def expect_refusals(checks, probe, command, cases, input_path, refused_path):

@@ -221,6 +221,12 @@ const std::vector<Command>& commands()
           "      requests one a line on standard input, each a JSON array of the arguments above; answers one a\n"
           "      line on standard output, each the object those arguments print or {\"error\": message}",
           runStageFilterCommand },
+        { "batch",
+          "\n"
+          "      requests one a line on standard input, each a JSON array of texts: a command and its arguments;\n"
+          "      runs each in this process as \"probe COMMAND ARGUMENTS...\" would and prints what that run prints,\n"
+          "      errors on standard error, then a line \"#status N\" with the status it would exit with",
+          runBatchCommand },
         { "boost",
           "[--rate R] [--set I=V ...] [--events F] [--block N] [--dump F] [--raw F] in.wav out.wav\n"
           "      the first channel of in.wav through the BrannochReravuZoduzirir head's TS boost, built at 44100 Hz\n"

@@ -94,6 +94,10 @@ int runCabSimCommand (const std::vector<std::string>& arguments);
 
 // The amp models' stage filters: StageFilterCommand.cpp
 int runStageFilterCommand (const std::vector<std::string>& arguments);
+// Runs of the other commands, one a line on standard input: BatchCommand.cpp
+int runBatchCommand (const std::vector<std::string>& arguments);
+/** The texts of a request line, a JSON array of texts (the batch runs and probe stagefilter --batch). */
+std::vector<std::string> requestArguments (const std::string& line);
 // The BrannochReravuZoduzirir head's TS boost: BoostCommand.cpp
 int runBoostCommand (const std::vector<std::string>& arguments);
 

@@ -6,8 +6,6 @@
 #include "NumberFile.h"
 #include "StageFilterClasses.h"
 
-#include "vantor_core/json/JSONParser.h"
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -135,25 +133,6 @@ std::string evaluateStageFilter (const std::vector<std::string>& arguments)
     }
 
     return result.text();
-}
-
-// The arguments of one request from a line holding a JSON array of texts.
-std::vector<std::string> requestArguments (const std::string& line)
-{
-    Vantor::Variant request;
-    const auto parsed = Vantor::JSONParser::parse (Vantor::String (line.c_str()), request);
-    if (!parsed.isOk())
-        throw ProbeError ("bad JSON: " + parsed.getMessage().toStdString());
-    if (!request.isArray())
-        throw ProbeError ("a request is a JSON array of the command's arguments");
-    std::vector<std::string> arguments;
-    for (const auto& item : request.arrayValue())
-    {
-        if (!item.isString())
-            throw ProbeError ("a request is a JSON array of texts");
-        arguments.push_back (item.stringValue().toStdString());
-    }
-    return arguments;
 }
 
 // Requests one a line on standard input, answers one a line on standard output: the object a run with those

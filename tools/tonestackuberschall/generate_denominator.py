@@ -36,12 +36,12 @@ import sys
 import time
 
 import sympy as sp
-from sympy.polys.matrices import DomainMatrix
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
 from generator_outputs import polynomials_json, write_or_check  # noqa: E402
+from network_determinants import fraction_free_determinants  # noqa: E402
 TARGET = os.path.join(ROOT, "externals/VantorLib/models/Uberschall/UberschallTonestackCleanDenominator.cpp")
 POLYNOMIALS = os.path.join(HERE, "network_polynomials.json")
 
@@ -116,19 +116,9 @@ def network_polynomials():
                 Y[index[x]][index[x]] += y
                 if z in index:
                     Y[index[x]][index[z]] -= y
-    L = 1
-    for row in Y:
-        for entry in row:
-            for c in entry.coeffs():
-                L = sp.ilcm(L, sp.QQ.to_sympy(c).q)
-    integer_ring = sp.ZZ[tuple(gens)]
-    Z = [[integer_ring.ring.from_dict({m: sp.ZZ(sp.QQ.to_sympy(c * L).p) for m, c in entry.items()}) for entry in row]
-         for row in Y]
+    # Fraction-free over the integers: the matrix times the common denominator L of its entries.
     i, o = index["P"], index["V"]
-    rows = [r for r in range(n) if r != o]
-    cols = [c for c in range(n) if c != i]
-    determinant = DomainMatrix(Z, (n, n), integer_ring).det()
-    minor = DomainMatrix([[Z[r][c] for c in cols] for r in rows], (n - 1, n - 1), integer_ring).det()
+    determinant, minor, integer_ring, L = fraction_free_determinants(Y, gens, o, i)
     cofactor = minor * integer_ring(g["Zs"]) * (-1) ** (i + o)
     divisors = {"a": sp.Integer(L) ** n, "b": sp.Integer(L) ** (n - 1)}
 

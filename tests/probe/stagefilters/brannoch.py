@@ -9,6 +9,7 @@ import sys
 from fractions import Fraction
 
 import mpmath
+from mpmath.libmp import mpf_add, mpf_mul
 import numpy as np
 
 from .common import StageFilterClass, audio, clamp, linear, run_stagefilter
@@ -425,17 +426,21 @@ def oracles(checks, probe, stage_filter, folder):
     for name, network, legs in (("BrannochReravuZoduzirirLeadTonestack", generator.LEAD, lead_legs),
                                 ("BrannochReravuZoduzirirCrunchTonestack", generator.CRUNCH, crunch_legs)):
         cls = by_name(name)
-        terms = [(p, syms, mpmath.mpf(c.numerator) / c.denominator)
+        # The sums of products in mpmath's own operations on the raw values (what mpf * and + call), without
+        # making an mpf object per step.
+        prec, rounding = mpmath.mp._prec_rounding
+        terms = [(p, syms, (mpmath.mpf(c.numerator) / c.denominator)._mpf_)
                  for (p, syms), c in generator.polynomials(network)[0].items()]
         bad = 0
         for knobs in itertools.product(grid, repeat=5):
-            q = {k: mpmath.mpf(v) for k, v in legs(list(knobs), cls.zs).items()}
-            den = [mpmath.mpf(0)] * 7
+            q = {k: mpmath.mpf(v)._mpf_ for k, v in legs(list(knobs), cls.zs).items()}
+            den = [mpmath.mpf(0)._mpf_] * 7
             for p, syms, c in terms:
                 v = c
                 for sym in syms:
-                    v *= q[sym]
-                den[p] += v
+                    v = mpf_mul(v, q[sym], prec, rounding)
+                den[p] = mpf_add(den[p], v, prec, rounding)
+            den = [mpmath.mp.make_mpf(d) for d in den]
             while den[-1] == 0:
                 den = den[:-1]
             bad += int(not real_negative_roots(den))
