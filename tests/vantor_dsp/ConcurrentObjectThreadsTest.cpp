@@ -55,8 +55,19 @@ TEST (ConcurrentObjectThreads, ConvolverHandOverUnderRapidPublication)
     int adoptions = 0, audioPublications = 0, failures = 0;
     bool pending = false;
     float pendingGain = 0.0f;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (400);
-    for (int block = 0; block < 20000 && std::chrono::steady_clock::now() < deadline; ++block)
+    // 400 ms or 20000 blocks, and on a loaded machine on until the message thread has published at least once
+    // (at most 30 s), so that the two threads really overlap.
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds (400);
+    const auto lastChance = start + std::chrono::seconds (30);
+    const auto running = [&] (int block)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (messagePublications.load() == 0)
+            return now < lastChance;
+        return block < 20000 && now < deadline;
+    };
+    for (int block = 0; running (block); ++block)
     {
         if (convolvers.adoptLatest())
             ++adoptions;
