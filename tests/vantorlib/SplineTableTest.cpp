@@ -1,5 +1,5 @@
 // The spline tables beyond the scipy comparison (tests/probe/check_spline.py): the cell just below the last sample,
-// exact knots, ownership and copies, tables below two samples, the end lines, and allocation.
+// exact knots, ownership and copies, tables below two samples, the end lines, shared tables, and allocation.
 
 #include "VantorLib/tables/SplineTable.h"
 #include "VantorLib/tables/ClampedSplineTable.h"
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <vector>
 
 // Everything below is local to this file (the test executables are built in batches).
@@ -201,6 +202,41 @@ TEST (SplineTable, OwnershipAndCopies)
     EXPECT_EQ (table->lookup (0.33), before);
     EXPECT_EQ (table->lowerSlope, reference.lowerSlope);
     EXPECT_EQ (table->upperIntercept, reference.upperIntercept);
+}
+
+TEST (SplineTable, SharedTablesOfStaticArrays)
+{
+    // Arrays that live as long as the process, like the compiled-in curve data.
+    static const std::vector<double> x = accumulatedGrid (-231.0, 6931);
+    static const std::vector<double> y = plateCurve (x);
+    static const std::vector<double> otherY = plateCurve (accumulatedGrid (-200.0, 6931));
+
+    auto shared = SplineTable::sharedFromStaticArrays (x.data(), y.data(), 6931);
+    ASSERT_NE (shared, nullptr);
+    // Every request for the same arrays gets the same table, which works on its own copies.
+    EXPECT_EQ (SplineTable::sharedFromStaticArrays (x.data(), y.data(), 6931), shared);
+    EXPECT_NE (shared->interpolator.getX(), x.data());
+    // Another y array or another count is another table.
+    const auto other = SplineTable::sharedFromStaticArrays (x.data(), otherY.data(), 6931);
+    const auto prefix = SplineTable::sharedFromStaticArrays (x.data(), y.data(), 100);
+    EXPECT_NE (other, shared);
+    EXPECT_NE (prefix, shared);
+    EXPECT_EQ (prefix->interpolator.getCount(), 100);
+    EXPECT_EQ (other->lookup (-100.0), makeTable (x, otherY).lookup (-100.0));
+
+    // The same numbers as a table of its own: lines below and above, the spline and exact knots between them.
+    const SplineTable reference = makeTable (x, y);
+    for (double q = -300.0; q < 500.0; q += 0.037)
+        ASSERT_EQ (shared->lookup (q), reference.lookup (q)) << q;
+    EXPECT_TRUE (std::isnan (shared->lookup (notANumber)));
+
+    // The table is kept when every user has let go (freed with the process; the leak checker sees no leak):
+    // a later request finds the same one.
+    const std::weak_ptr<const SplineTable> watch = shared;
+    const SplineTable* address = shared.get();
+    shared.reset();
+    EXPECT_FALSE (watch.expired());
+    EXPECT_EQ (SplineTable::sharedFromStaticArrays (x.data(), y.data(), 6931).get(), address);
 }
 
 TEST (SplineTable, LookupDoesNotAllocate)

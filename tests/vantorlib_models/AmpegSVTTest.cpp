@@ -315,6 +315,46 @@ TEST (AmpegSVT, CurveTablesAndIdlePoints)
     EXPECT_EQ (m.getPowerStage().process (0.0), 0.0);
 }
 
+TEST (AmpegSVT, ModelsShareTheirCurveTablesAndRenderAlike)
+{
+    const SplineTable* firstPlateTable = nullptr;
+    {
+        AmpegSVT a (nativeRate), b (nativeRate);
+        for (int t = 0; t < 3; ++t)
+            for (int side = 0; side < 2; ++side)
+            {
+                SCOPED_TRACE (testing::Message() << "type " << t << " side " << side);
+                const auto& pa = *a.getPowerStage().getPair (t);
+                const auto& pb = *b.getPowerStage().getPair (t);
+                const auto& sa = side == 0 ? pa.getPushStage() : pa.getPullStage();
+                const auto& sb = side == 0 ? pb.getPushStage() : pb.getPullStage();
+                EXPECT_EQ (sa.getPlateVoltageTable(), sb.getPlateVoltageTable());
+                EXPECT_EQ (sa.getScreenCurrentTable(), sb.getScreenCurrentTable());
+                EXPECT_EQ (sa.getGridCurrentTable(), sb.getGridCurrentTable());
+                EXPECT_NE (sa.getPlateVoltageTable(), sa.getScreenCurrentTable());
+            }
+        // The shared table is the one of the compiled-in arrays.
+        firstPlateTable = a.getPowerStage().getPair (0)->getPushStage().getPlateVoltageTable();
+        EXPECT_EQ (firstPlateTable, SplineTable::sharedFromStaticArrays (AmpegSVTCurves::el34_plate_voltage_push_x,
+                                                                         AmpegSVTCurves::el34_plate_voltage_push_y,
+                                                                         6931)
+                                        .get());
+
+        // Sharing the tables shares no state: each populated type renders the same through both models.
+        const std::vector<double> input = ampGuitar (0.03, 0.9);
+        for (const float type : { 0.0f, 0.34f, 1.0f })
+        {
+            SCOPED_TRACE (type);
+            a.setParameterValue (pentodesType, type);
+            b.setParameterValue (pentodesType, type);
+            EXPECT_TRUE (identicalSamples (renderAmpModel (a, input), renderAmpModel (b, input)));
+        }
+    }
+    // Kept when the models are gone: the next model finds the same tables.
+    AmpegSVT c (nativeRate);
+    EXPECT_EQ (c.getPowerStage().getPair (0)->getPushStage().getPlateVoltageTable(), firstPlateTable);
+}
+
 //======================================================================================================================
 // Parameters.
 

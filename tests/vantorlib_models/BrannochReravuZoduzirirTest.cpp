@@ -239,8 +239,28 @@ TEST (BrannochReravuZoduzirir, CurveTables)
             ASSERT_LE (t.y[i], t.y[i - 1]) << i;
     }
 
-    // A zero block leaves both grids at the idle -36 V: zero output in the power amp alone.
+    // Each stage holds the process-wide table of its arrays, the same in every model.
     auto m = build (44100.0f);
+    const auto other = build (48000.0f);
+    for (const Model* model : { m.get(), other.get() })
+    {
+        const auto& pair = *model->getPowerStage().getPair (PentodeType::GC6L6);
+        for (int side = 0; side < 2; ++side)
+        {
+            SCOPED_TRACE (side);
+            const auto& stage = side == 0 ? pair.getPushStage() : pair.getPullStage();
+            const SplineTable* held[3] = { stage.getGridCurrentTable(), stage.getScreenCurrentTable(),
+                                           stage.getPlateVoltageTable() };
+            for (int q = 0; q < 3; ++q)
+            {
+                const Table& t = tables[2 * q + side];
+                EXPECT_EQ (held[q],
+                           SplineTable::sharedFromStaticArrays (t.x, t.y, static_cast<std::int32_t> (t.count)).get());
+            }
+        }
+    }
+
+    // A zero block leaves both grids at the idle -36 V: zero output in the power amp alone.
     m->setParameterValue (25, 1.0f);
     std::vector<double> x (1024, 0.0);
     run (*m, x);

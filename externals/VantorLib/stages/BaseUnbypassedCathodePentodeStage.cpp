@@ -1,5 +1,7 @@
 #include "VantorLib/stages/BaseUnbypassedCathodePentodeStage.h"
 
+#include <utility>
+
 namespace VantorLib
 {
 
@@ -43,17 +45,32 @@ void BaseUnbypassedCathodePentodeStage::initialize (bool) noexcept
 
 void BaseUnbypassedCathodePentodeStage::initPlateVoltageInterpolator (const double* x, const double* y, std::int32_t n)
 {
-    plateVoltageTable = SplineTable::fromBorrowedArrays (x, y, n).release();
+    setPlateVoltageTable (std::shared_ptr<const SplineTable> (SplineTable::fromBorrowedArrays (x, y, n).release()));
 }
 
 void BaseUnbypassedCathodePentodeStage::initScreenCurrentInterpolator (const double* x, const double* y, std::int32_t n)
 {
-    screenCurrentTable = SplineTable::fromBorrowedArrays (x, y, n).release();
+    setScreenCurrentTable (std::shared_ptr<const SplineTable> (SplineTable::fromBorrowedArrays (x, y, n).release()));
 }
 
 void BaseUnbypassedCathodePentodeStage::initGridCurrentInterpolator (const double* x, const double* y, std::int32_t n)
 {
-    gridCurrentTable = SplineTable::fromBorrowedArrays (x, y, n).release();
+    setGridCurrentTable (std::shared_ptr<const SplineTable> (SplineTable::fromBorrowedArrays (x, y, n).release()));
+}
+
+void BaseUnbypassedCathodePentodeStage::setPlateVoltageTable (std::shared_ptr<const SplineTable> table) noexcept
+{
+    plateVoltageTable = std::move (table);
+}
+
+void BaseUnbypassedCathodePentodeStage::setScreenCurrentTable (std::shared_ptr<const SplineTable> table) noexcept
+{
+    screenCurrentTable = std::move (table);
+}
+
+void BaseUnbypassedCathodePentodeStage::setGridCurrentTable (std::shared_ptr<const SplineTable> table) noexcept
+{
+    gridCurrentTable = std::move (table);
     gridCurrentTableLoaded = true;
 }
 

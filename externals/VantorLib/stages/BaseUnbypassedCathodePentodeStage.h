@@ -1,10 +1,10 @@
 #pragma once
 
-#include "VantorLib/core/ScopedPointer.h"
 #include "VantorLib/stages/BasePentodeStage.h"
 #include "VantorLib/tables/SplineTable.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace VantorLib
 {
@@ -35,6 +35,12 @@ public:
     void initScreenCurrentInterpolator (const double* x, const double* y, std::int32_t n);
     void initGridCurrentInterpolator (const double* x, const double* y, std::int32_t n);
 
+    /** Each loads a table that other stages may share (SplineTable::sharedFromStaticArrays); the stage holds a
+        reference and never changes it. A table loaded again replaces the previous one. */
+    void setPlateVoltageTable (std::shared_ptr<const SplineTable> table) noexcept;
+    void setScreenCurrentTable (std::shared_ptr<const SplineTable> table) noexcept;
+    void setGridCurrentTable (std::shared_ptr<const SplineTable> table) noexcept;
+
     /** The loaded tables, or null. */
     const SplineTable* getPlateVoltageTable() const noexcept { return plateVoltageTable.get(); }
     const SplineTable* getScreenCurrentTable() const noexcept { return screenCurrentTable.get(); }
@@ -50,9 +56,9 @@ public:
     double lookUpPlateVoltage (double input) const noexcept { return plateVoltageTable->lookup (input); }
 
 protected:
-    ScopedPointer<SplineTable> plateVoltageTable;
-    ScopedPointer<SplineTable> gridCurrentTable;
-    ScopedPointer<SplineTable> screenCurrentTable;
+    std::shared_ptr<const SplineTable> plateVoltageTable;
+    std::shared_ptr<const SplineTable> gridCurrentTable;
+    std::shared_ptr<const SplineTable> screenCurrentTable;
     bool gridCurrentTableLoaded = false;
     std::int32_t outputNode;
     double plateOutputImpedance = 0.0;   // Zp, ohms

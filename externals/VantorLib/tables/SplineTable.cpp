@@ -1,5 +1,9 @@
 #include "VantorLib/tables/SplineTable.h"
 
+#include <map>
+#include <mutex>
+#include <tuple>
+
 namespace VantorLib
 {
 
@@ -31,6 +35,21 @@ SplineTable::SplineTable (Samples x, Samples y, std::int32_t n) noexcept : inter
 AutoPointer<SplineTable> SplineTable::fromBorrowedArrays (const double* x, const double* y, std::int32_t n)
 {
     return AutoPointer<SplineTable> (new SplineTable (Spline::copyOf (x, n), Spline::copyOf (y, n), n));
+}
+
+std::shared_ptr<const SplineTable> SplineTable::sharedFromStaticArrays (const double* x, const double* y,
+                                                                       std::int32_t n)
+{
+    using Key = std::tuple<const double*, const double*, std::int32_t>;
+    static std::mutex lock;
+    static std::map<Key, std::shared_ptr<const SplineTable>> tables;
+
+    // Built under the lock: threads asking for the same table at once build it once.
+    const std::lock_guard<std::mutex> guard (lock);
+    std::shared_ptr<const SplineTable>& table = tables[Key (x, y, n)];
+    if (table == nullptr)
+        table = std::shared_ptr<const SplineTable> (fromBorrowedArrays (x, y, n).release());
+    return table;
 }
 
 } // namespace VantorLib

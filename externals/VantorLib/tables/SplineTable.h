@@ -2,6 +2,8 @@
 
 #include "VantorLib/tables/CubicInterpolator.h"
 
+#include <memory>
+
 namespace VantorLib
 {
 
@@ -22,6 +24,14 @@ public:
 
     /** A table over copies of the caller's arrays, which stay the caller's. */
     static AutoPointer<SplineTable> fromBorrowedArrays (const double* x, const double* y, std::int32_t n);
+
+    /** The table over arrays that live, unchanged, as long as the process (compiled-in curve data), shared by
+        every caller: built on the first request for (x, y, n) and kept until the process ends, so the models
+        built after the first one find their tables ready. Safe to call from several threads at once (a request
+        for a table being built waits for it). Allocates on the first request only; never from the audio
+        thread. */
+    static std::shared_ptr<const SplineTable> sharedFromStaticArrays (const double* x, const double* y,
+                                                                      std::int32_t n);
 
     SplineTable (const SplineTable&) = delete;
     SplineTable& operator= (const SplineTable&) = delete;

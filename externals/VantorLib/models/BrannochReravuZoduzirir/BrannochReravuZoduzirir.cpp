@@ -166,19 +166,15 @@ void BrannochReravuZoduzirir::loadCurveTables()
     PushPullPentodeCoupledStages& pair = *powerStage->getPair (PentodeType::GC6L6);
     PushPullPentodeStage& push = pair.getPushStage();
     PushPullPentodeStage& pull = pair.getPullStage();
-    const auto count = [] (const auto& array) { return static_cast<std::int32_t> (std::size (array)); };
-    push.initGridCurrentInterpolator (curves::gc6l6_grid_current_push_x, curves::gc6l6_grid_current_push_y,
-                                      count (curves::gc6l6_grid_current_push_x));
-    pull.initGridCurrentInterpolator (curves::gc6l6_grid_current_pull_x, curves::gc6l6_grid_current_pull_y,
-                                      count (curves::gc6l6_grid_current_pull_x));
-    push.initScreenCurrentInterpolator (curves::gc6l6_screen_current_push_x, curves::gc6l6_screen_current_push_y,
-                                        count (curves::gc6l6_screen_current_push_x));
-    pull.initScreenCurrentInterpolator (curves::gc6l6_screen_current_pull_x, curves::gc6l6_screen_current_pull_y,
-                                        count (curves::gc6l6_screen_current_pull_x));
-    push.initPlateVoltageInterpolator (curves::gc6l6_plate_voltage_push_x, curves::gc6l6_plate_voltage_push_y,
-                                       count (curves::gc6l6_plate_voltage_push_x));
-    pull.initPlateVoltageInterpolator (curves::gc6l6_plate_voltage_pull_x, curves::gc6l6_plate_voltage_pull_y,
-                                       count (curves::gc6l6_plate_voltage_pull_x));
+    // The compiled-in curves: the stages share the process-wide tables.
+    const auto shared = [] (const auto& x, const auto& y)
+    { return SplineTable::sharedFromStaticArrays (x, y, static_cast<std::int32_t> (std::size (x))); };
+    push.setGridCurrentTable (shared (curves::gc6l6_grid_current_push_x, curves::gc6l6_grid_current_push_y));
+    pull.setGridCurrentTable (shared (curves::gc6l6_grid_current_pull_x, curves::gc6l6_grid_current_pull_y));
+    push.setScreenCurrentTable (shared (curves::gc6l6_screen_current_push_x, curves::gc6l6_screen_current_push_y));
+    pull.setScreenCurrentTable (shared (curves::gc6l6_screen_current_pull_x, curves::gc6l6_screen_current_pull_y));
+    push.setPlateVoltageTable (shared (curves::gc6l6_plate_voltage_push_x, curves::gc6l6_plate_voltage_push_y));
+    pull.setPlateVoltageTable (shared (curves::gc6l6_plate_voltage_pull_x, curves::gc6l6_plate_voltage_pull_y));
 }
 
 void BrannochReravuZoduzirir::setSpeakerLoad (const SpeakerReactiveLoad& load)

@@ -44,7 +44,8 @@ struct PentodeCurveSide
 
 /** Loads the curves of the pairs of types 0 .. N - 1 in PentodeType order (EL34, 6L6, KT88, KT77, ...),
     sides[type][0 push, 1 pull]: per type the grid current of push then pull, then the screen current, then the plate
-    voltage. Each stage copies its tables. Allocates: construction only. */
+    voltage. The arrays are compiled-in data: every stage shares the process-wide table of its arrays
+    (SplineTable::sharedFromStaticArrays), built by the first model that loads it. Allocates: construction only. */
 template <std::size_t N>
 void loadPentodeCurveTables (ParametricPushPullPentodeCoupledStages& power, const PentodeCurveSide (&sides)[N][2])
 {
@@ -54,11 +55,15 @@ void loadPentodeCurveTables (ParametricPushPullPentodeCoupledStages& power, cons
         PushPullPentodeCoupledStages& pair = *power.getPair (t);
         PushPullPentodeStage* stages[2] = { &pair.getPushStage(), &pair.getPullStage() };
         for (int s = 0; s < 2; ++s)
-            stages[s]->initGridCurrentInterpolator (sides[t][s].gridX, sides[t][s].gridY, sides[t][s].gridCount);
-        for (int s = 0; s < 2; ++s)
-            stages[s]->initScreenCurrentInterpolator (sides[t][s].screenX, sides[t][s].screenY, sides[t][s].mainCount);
-        for (int s = 0; s < 2; ++s)
-            stages[s]->initPlateVoltageInterpolator (sides[t][s].plateX, sides[t][s].plateY, sides[t][s].mainCount);
+        {
+            const PentodeCurveSide& side = sides[t][s];
+            stages[s]->setGridCurrentTable (
+                SplineTable::sharedFromStaticArrays (side.gridX, side.gridY, side.gridCount));
+            stages[s]->setScreenCurrentTable (
+                SplineTable::sharedFromStaticArrays (side.screenX, side.screenY, side.mainCount));
+            stages[s]->setPlateVoltageTable (
+                SplineTable::sharedFromStaticArrays (side.plateX, side.plateY, side.mainCount));
+        }
     }
 }
 
