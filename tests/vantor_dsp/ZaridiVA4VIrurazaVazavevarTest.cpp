@@ -384,6 +384,64 @@ TEST (ZaridiVA4VIrurazaVazavevar, RenderingDependsOnThePositionAlone)
     }
 }
 
+// Synchronous mode: asking again for what the cabinet plays (the same position, the same post filter taps, a memory
+// reset, the same rate) renders nothing; any change to the position, the taps (also in place, at the same address),
+// the post filter (the matching design) or the rate renders, and the kernel is then a fresh cabinet's, bit for bit.
+TEST (ZaridiVA4VIrurazaVazavevar, SynchronousRenderingSkipsOnlyWhatTheCabinetPlays)
+{
+    const auto grid = makeSmoothGrid (7, 2, 3, 3, 512);
+    auto taps = tessivar::test::noise (200, 5u);
+    for (std::size_t i = 0; i < taps.size(); ++i)
+        taps[i] *= static_cast<float> (std::exp (-static_cast<double> (i) / 40.0));
+    const std::array<float, 4> at{ 0.2f, -0.4f, 0.6f, 0.3f };
+    const auto fresh = [&] (float rate)
+    {
+        auto reference = makeCabinet (grid->handler, rate);
+        reference->setPostProcessingFilter (taps.data(), 200);
+        moveTo (*reference, at[0], at[1], at[2], at[3]);
+        return playedKernel (*reference);
+    };
+    auto cabinet = makeCabinet (grid->handler, 48000.0f);
+    const auto rendersOf = [&] (auto&& step)
+    {
+        const int before = Cabinet::getRenderCountOnThisThread();
+        step();
+        return Cabinet::getRenderCountOnThisThread() - before;
+    };
+    const auto setTaps = [&] { cabinet->setPostProcessingFilter (taps.data(), 200); };
+    const auto move = [&] { moveTo (*cabinet, at[0], at[1], at[2], at[3]); };
+
+    EXPECT_EQ (rendersOf (setTaps), 1);
+    EXPECT_EQ (rendersOf (move), 1);
+    EXPECT_EQ (rendersOf (setTaps), 0);
+    EXPECT_EQ (rendersOf (move), 0);
+    EXPECT_EQ (rendersOf ([&] { cabinet->resetMemory(); }), 0);
+    EXPECT_EQ (playedKernel (*cabinet), fresh (48000.0f));
+
+    taps[7] = -taps[7];
+    EXPECT_EQ (rendersOf (setTaps), 1);
+    EXPECT_EQ (playedKernel (*cabinet), fresh (48000.0f));
+
+    std::vector<float> filter (512, 0.0f);
+    EXPECT_EQ (rendersOf (
+                   [&] {
+                       cabinet->getPostProcessingFilterToMatchKernelAtNormalizedPosition (filter.data(), taps.data(),
+                                                                                          200, 0, 0, 0, 0);
+                   }),
+               1);
+    EXPECT_EQ (rendersOf (setTaps), 1);
+    EXPECT_EQ (playedKernel (*cabinet), fresh (48000.0f));
+
+    EXPECT_EQ (rendersOf ([&] { cabinet->setSampleRate (44100.0f); }), 1);
+    EXPECT_EQ (playedKernel (*cabinet), fresh (44100.0f));
+    EXPECT_EQ (rendersOf ([&] { cabinet->setSampleRate (48000.0f); }), 1);
+    EXPECT_EQ (playedKernel (*cabinet), fresh (48000.0f));
+
+    EXPECT_EQ (rendersOf ([&] { moveTo (*cabinet, at[0], at[1], at[2], 0.9f); }), 1);
+    EXPECT_EQ (rendersOf (move), 1);
+    EXPECT_EQ (playedKernel (*cabinet), fresh (48000.0f));
+}
+
 // Worker mode: the audio thread moves the microphone every block and processes; it allocates
 // nothing and renders nothing; once the worker has caught up the kernel is the synchronous one.
 TEST (ZaridiVA4VIrurazaVazavevar, WorkerModeKeepsRenderingOffTheAudioThread)

@@ -201,7 +201,7 @@ void ZaridiVA4VIrurazaVazavevar::refreshIRAndRender (bool renderHere)
     if (renderHere)
     {
         const std::lock_guard lock (renderLock);
-        renderNewestLocked();
+        renderNewestUnlessRenderedLocked();
     }
 }
 
@@ -318,6 +318,7 @@ void ZaridiVA4VIrurazaVazavevar::prepareRenderSide (const IRHandler* handler)
     }
     setPostFilter (postFilter2, handler->postProcessingKernel, handler->irLength);
     renderHandler = handler;
+    renderedKernelIsCurrent = false;
 }
 
 void ZaridiVA4VIrurazaVazavevar::blendLocked (const RenderRequest& request)
@@ -374,7 +375,7 @@ void ZaridiVA4VIrurazaVazavevar::renderLocked (const RenderRequest& request, std
     cabinet.setKernel (kernel, kernelLength);
 
     lastRendered = request;
-    hasRendered = true;
+    renderedKernelIsCurrent = true;
     markCompleted (version);
 }
 
@@ -382,6 +383,18 @@ void ZaridiVA4VIrurazaVazavevar::renderNewestLocked()
 {
     const std::uint64_t version = getPostedVersion();
     renderLocked (readNewestRequest(), version);
+}
+
+void ZaridiVA4VIrurazaVazavevar::renderNewestUnlessRenderedLocked()
+{
+    const std::uint64_t version = getPostedVersion();
+    const RenderRequest request = readNewestRequest();
+    // The same request again (a memory reset, an undone move, a program that keeps the cabinet) with the post
+    // filters and the rate unchanged would render the kernel the cabinet has.
+    if (renderedKernelIsCurrent && request == lastRendered && request.handler == renderHandler)
+        markCompleted (version);
+    else
+        renderLocked (request, version);
 }
 
 void ZaridiVA4VIrurazaVazavevar::markCompleted (std::uint64_t version) noexcept
@@ -402,16 +415,8 @@ void ZaridiVA4VIrurazaVazavevar::runWorker()
             return;
         {
             const std::lock_guard lock (renderLock);
-            const std::uint64_t version = getPostedVersion();
-            if (version > completedVersion.load (std::memory_order_relaxed))
-            {
-                const RenderRequest request = readNewestRequest();
-                // The same request again (a memory reset, an undone move) with nothing else changed.
-                if (hasRendered && request == lastRendered && request.handler == renderHandler)
-                    markCompleted (version);
-                else
-                    renderLocked (request, version);
-            }
+            if (getPostedVersion() > completedVersion.load (std::memory_order_relaxed))
+                renderNewestUnlessRenderedLocked();
         }
         std::unique_lock lock (wakeLock);
         wakeCondition.wait_for (lock, workerPollInterval,
@@ -441,8 +446,14 @@ void ZaridiVA4VIrurazaVazavevar::setPostProcessingFilter (const float* kernel, i
     const int n = std::min (length, renderHandler != nullptr ? renderHandler->irLength : length);
     if (kernel == nullptr || n < 1)
         return;
-    postFilter1.setKernelAndBlockSize (kernel, n, postFilter1.getBlockSize(), postFilterThreshold);
-    renderNewestLocked();
+    // The same taps again (a program that keeps the cabinet) leave post filter 1 as it is.
+    if (!std::equal (kernel, kernel + n, postFilter1Taps.begin(), postFilter1Taps.end()))
+    {
+        postFilter1.setKernelAndBlockSize (kernel, n, postFilter1.getBlockSize(), postFilterThreshold);
+        postFilter1Taps.assign (kernel, kernel + n);
+        renderedKernelIsCurrent = false;
+    }
+    renderNewestUnlessRenderedLocked();
 }
 
 void ZaridiVA4VIrurazaVazavevar::getPostProcessingFilterToMatchKernelAtNormalizedPosition (float* output,
@@ -459,6 +470,8 @@ void ZaridiVA4VIrurazaVazavevar::getPostProcessingFilterToMatchKernelAtNormalize
 
     postFilter1.setKernelAndBlockSize (FFTConvolver::dirac, FFTConvolver::neutralLength, postFilterBlockSize, 0.0f);
     postFilter1.clearOverlap();
+    postFilter1Taps.clear();
+    renderedKernelIsCurrent = false;
 
     // The blend at the asked position through the post filters (post filter 1 now dirac).
     const Placement p = place (h, x, y, z, w);
@@ -489,8 +502,10 @@ void ZaridiVA4VIrurazaVazavevar::onSampleRateChange (float newSampleRate)
 {
     cabinet.setSampleRate (newSampleRate);
     const std::lock_guard lock (renderLock);
+    if (newSampleRate != renderRate)
+        renderedKernelIsCurrent = false;
     renderRate = newSampleRate;
-    renderNewestLocked();
+    renderNewestUnlessRenderedLocked();
 }
 
 void ZaridiVA4VIrurazaVazavevar::onBlockSizeChange (int newBlockSize)

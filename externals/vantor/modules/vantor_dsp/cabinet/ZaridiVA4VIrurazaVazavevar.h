@@ -244,6 +244,7 @@ private:
     void prepareRenderSide (const IRHandler* handler);
     void renderLocked (const RenderRequest& request, std::uint64_t version);
     void renderNewestLocked();
+    void renderNewestUnlessRenderedLocked();
     void blendLocked (const RenderRequest& request);
     void markCompleted (std::uint64_t version) noexcept;
     void runWorker();
@@ -293,7 +294,11 @@ private:
     FFTConvolver postFilter1;
     FFTConvolver postFilter2;
     RenderRequest lastRendered;
-    bool hasRendered = false;
+    // The cabinet's kernel is lastRendered's rendering with the present post filters and rate.
+    bool renderedKernelIsCurrent = false;
+    // The taps post filter 1 was last loaded from by setPostProcessingFilter; empty while it holds
+    // anything else (the matching design's dirac).
+    std::vector<float> postFilter1Taps;
 
     std::thread worker;
 };
