@@ -140,36 +140,9 @@ def row(array, wiper, fb, term):
 # Network oracle: impedances from the elements, master by nodal analysis, the kernel rows; 50-digit arithmetic.
 
 
-def network_response(sym, tap, s):
-    """H(s) of the network (untrimmed) from the symbols the probe reports."""
-    mp = mpmath.mpf
-    s = mpmath.mpmathify(s)
-    y = {k: mp(v) for k, v in sym.items()}
-    # Master: source 1 V at `in`; nodes top and wiper. Conductance matrix with the source through X10.
-    g_top = 1 / y["X10"] + mp("1e6") ** -1 + 1 / y["Rmu"]
-    matrix = mpmath.matrix([[g_top, -1 / y["Rmu"]], [-1 / y["Rmu"], 1 / y["Rmu"] + 1 / y["Rml"]]])
-    v_th = mpmath.lu_solve(matrix, mpmath.matrix([1 / y["X10"], 0]))[1]
-    # Impedance at the wiper with the source shorted: inject 1 A into the wiper.
-    z_w = mpmath.lu_solve(matrix, mpmath.matrix([0, 1]))[1]
-    # Feedback shunt: Sharp branch (Rsh || (470.01 + 1/(s Csh))) + 1/(s 1e-6), Rumble branch Rru + 0.6 s + 1/(3.3e-6 s).
-    z_cap = 1 / (s * y["Csh"])
-    z_s = 1 / (1 / y["Rsh"] + 1 / (mp("470.01") + z_cap))
-    z_sb = z_s + 1 / (s * mp("1e-6"))
-    z_rb = y["Rru"] + mp("0.6") * s + 1 / (mp("3.3e-6") * s)
-    z_fs = 1 / (1 / z_sb + 1 / z_rb)
-    # Loudspeaker.
-    z1 = 1 / (1 / y["X1"] + 1 / (s * y["X7"]))
-    z2 = 1 / (1 / y["X2"] + 1 / (s * y["X8"]) + s * y["X6"])
-    z3 = 1 / (1 / y["X3"] + 1 / (s * y["X9"]))
-    z_l = y["X0"] + z1 + z2 + z3
-    x4, x5 = y["X4"], y["X5"]
-
-    def k(array, wiper, fb, term):
-        c = row(array, wiper, fb, term)
-        return mp(c[0]) + mp(c[1]) * s + mp(c[2]) * s * s
-
-    wipers = {"open": z_w, "shorted": mp(1)}
-    fbs = {"open": z_fs, "grounded": mp(1)}
+def combine_network(k, wipers, fbs, tap, x4, x5, z_l, v_th):
+    """The tap's transfer from the coefficient rows k(array, wiper, feedback, term), the wiper and feedback branch
+    weights and the load; the same sums for 50-digit scalars and for arrays of complex doubles."""
     if tap == 0:
         num = sum(f * (k("tap 0 num", "(none)", fb, "shorted-plate") * (x4 + 625 * z_l)
                        + k("tap 0 num", "(none)", fb, "open-plate") * x4 * z_l) for fb, f in fbs.items())
@@ -183,6 +156,45 @@ def network_response(sym, tap, s):
     den = sum(w * f * (k("tap 2 den", wi, fb, "shorted-plate") * (x4 + 625 * z_l) + k("tap 2 den", wi, fb, "open-plate")
                        * x4 * z_l) for wi, w in wipers.items() for fb, f in fbs.items())
     return num / den
+
+
+def network_at(y, s, v_th, z_w, tap, const, coeff):
+    """H(s) from the element values y, the master's Thevenin voltage v_th and wiper impedance z_w: in the number
+    type of s and y, const making the circuit's literal values and coeff the coefficient rows' entries of that type."""
+    # Feedback shunt: Sharp branch (Rsh || (470.01 + 1/(s Csh))) + 1/(s 1e-6), Rumble branch Rru + 0.6 s + 1/(3.3e-6 s).
+    z_cap = 1 / (s * y["Csh"])
+    z_s = 1 / (1 / y["Rsh"] + 1 / (const("470.01") + z_cap))
+    z_sb = z_s + 1 / (s * const("1e-6"))
+    z_rb = y["Rru"] + const("0.6") * s + 1 / (const("3.3e-6") * s)
+    z_fs = 1 / (1 / z_sb + 1 / z_rb)
+    # Loudspeaker.
+    z1 = 1 / (1 / y["X1"] + 1 / (s * y["X7"]))
+    z2 = 1 / (1 / y["X2"] + 1 / (s * y["X8"]) + s * y["X6"])
+    z3 = 1 / (1 / y["X3"] + 1 / (s * y["X9"]))
+    z_l = y["X0"] + z1 + z2 + z3
+    x4, x5 = y["X4"], y["X5"]
+
+    def k(array, wiper, fb, term):
+        c = row(array, wiper, fb, term)
+        return coeff(c[0]) + coeff(c[1]) * s + coeff(c[2]) * s * s
+
+    wipers = {"open": z_w, "shorted": const("1")}
+    fbs = {"open": z_fs, "grounded": const("1")}
+    return combine_network(k, wipers, fbs, tap, x4, x5, z_l, v_th)
+
+
+def network_response(sym, tap, s):
+    """H(s) of the network (untrimmed) from the symbols the probe reports."""
+    mp = mpmath.mpf
+    s = mpmath.mpmathify(s)
+    y = {k: mp(v) for k, v in sym.items()}
+    # Master: source 1 V at `in`; nodes top and wiper. Conductance matrix with the source through X10.
+    g_top = 1 / y["X10"] + mp("1e6") ** -1 + 1 / y["Rmu"]
+    matrix = mpmath.matrix([[g_top, -1 / y["Rmu"]], [-1 / y["Rmu"], 1 / y["Rmu"] + 1 / y["Rml"]]])
+    v_th = mpmath.lu_solve(matrix, mpmath.matrix([1 / y["X10"], 0]))[1]
+    # Impedance at the wiper with the source shorted: inject 1 A into the wiper.
+    z_w = mpmath.lu_solve(matrix, mpmath.matrix([0, 1]))[1]
+    return network_at(y, s, v_th, z_w, tap, const=mp, coeff=mp)
 
 
 def network_response_array(sym, tap, s):
@@ -196,36 +208,7 @@ def network_response_array(sym, tap, s):
     z_w = float(mpmath.lu_solve(matrix, mpmath.matrix([0, 1]))[1])
     y = {k: float(v) for k, v in sym.items()}
     s = np.asarray(s, dtype=complex)
-    z_cap = 1 / (s * y["Csh"])
-    z_s = 1 / (1 / y["Rsh"] + 1 / (470.01 + z_cap))
-    z_sb = z_s + 1 / (s * 1e-6)
-    z_rb = y["Rru"] + 0.6 * s + 1 / (3.3e-6 * s)
-    z_fs = 1 / (1 / z_sb + 1 / z_rb)
-    z1 = 1 / (1 / y["X1"] + 1 / (s * y["X7"]))
-    z2 = 1 / (1 / y["X2"] + 1 / (s * y["X8"]) + s * y["X6"])
-    z3 = 1 / (1 / y["X3"] + 1 / (s * y["X9"]))
-    z_l = y["X0"] + z1 + z2 + z3
-    x4, x5 = y["X4"], y["X5"]
-
-    def k(array, wiper, fb, term):
-        c = row(array, wiper, fb, term)
-        return c[0] + c[1] * s + c[2] * s * s
-
-    wipers = {"open": z_w, "shorted": 1.0}
-    fbs = {"open": z_fs, "grounded": 1.0}
-    if tap == 0:
-        num = sum(f * (k("tap 0 num", "(none)", fb, "shorted-plate") * (x4 + 625 * z_l)
-                       + k("tap 0 num", "(none)", fb, "open-plate") * x4 * z_l) for fb, f in fbs.items())
-        den = sum(w * f * (k("tap 0 den", wi, fb, "shorted-plate") * (x4 + 625 * z_l)
-                           + k("tap 0 den", wi, fb, "open-plate") * x4 * z_l
-                           + k("tap 0 den", wi, fb, "loop") * x4 * x5 * z_l)
-                  for wi, w in wipers.items() for fb, f in fbs.items())
-        return v_th * num / den
-    num = sum(w * f * x4 * z_l * (k("tap 2 num", wi, fb, "passive") + 25 * x5 * k("tap 2 den", wi, fb, "shorted-plate"))
-              for wi, w in wipers.items() for fb, f in fbs.items())
-    den = sum(w * f * (k("tap 2 den", wi, fb, "shorted-plate") * (x4 + 625 * z_l) + k("tap 2 den", wi, fb, "open-plate")
-                       * x4 * z_l) for wi, w in wipers.items() for fb, f in fbs.items())
-    return num / den
+    return network_at(y, s, v_th, z_w, tap, const=float, coeff=lambda c: c)
 
 
 ORACLE_FREQUENCIES = [20, 50, 100, 150, 200, 500, 1000, 2000, 5000, 10000, 20000, 88200]

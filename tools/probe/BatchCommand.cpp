@@ -40,21 +40,8 @@ int runOne (const std::vector<std::string>& request)
         throw ProbeError ("a request names a command");
     if (request[0] == "batch")
         throw ProbeError ("a batch does not nest");
-    const std::vector<std::string> arguments (request.begin() + 1, request.end());
-    for (const auto& command : commands())
-    {
-        if (request[0] != command.name)
-            continue;
-        try
-        {
-            return command.run (arguments);
-        }
-        catch (const std::exception& e)
-        {
-            std::fprintf (stderr, "probe %s: error: %s\n", command.name, e.what());
-            return 2;
-        }
-    }
+    if (const Command* command = findCommand (request[0]))
+        return runCommand (*command, std::vector<std::string> (request.begin() + 1, request.end()));
     throw ProbeError ("unknown command '" + request[0] + "'");
 }
 } // namespace

@@ -1,5 +1,8 @@
 #include "Commands.h"
 
+#include <cstdio>
+#include <exception>
+
 namespace probe
 {
 
@@ -350,6 +353,27 @@ const std::vector<Command>& commands()
 #endif
     };
     return table;
+}
+
+const Command* findCommand (const std::string& name)
+{
+    for (const auto& command : commands())
+        if (name == command.name)
+            return &command;
+    return nullptr;
+}
+
+int runCommand (const Command& command, const std::vector<std::string>& arguments)
+{
+    try
+    {
+        return command.run (arguments);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "probe %s: error: %s\n", command.name, e.what());
+        return 2;
+    }
 }
 
 } // namespace probe

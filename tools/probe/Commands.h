@@ -19,6 +19,10 @@ struct Command
 
 /** Every subcommand, in the order the help lists them. Add new ones to the table in Commands.cpp. */
 const std::vector<Command>& commands();
+/** The subcommand of that name, or null. */
+const Command* findCommand (const std::string& name);
+/** Runs the subcommand as main does: its exit status, or 2 after printing its error on standard error. */
+int runCommand (const Command& command, const std::vector<std::string>& arguments);
 
 // Filters: FilterCommands.cpp
 int runBilinearCommand (const std::vector<std::string>& arguments);

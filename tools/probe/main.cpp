@@ -4,7 +4,6 @@
 #include "Commands.h"
 
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -33,21 +32,8 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    const std::vector<std::string> arguments (argv + 2, argv + argc);
-    for (const auto& command : probe::commands())
-    {
-        if (name != command.name)
-            continue;
-        try
-        {
-            return command.run (arguments);
-        }
-        catch (const std::exception& e)
-        {
-            std::fprintf (stderr, "probe %s: error: %s\n", command.name, e.what());
-            return 2;
-        }
-    }
+    if (const probe::Command* command = probe::findCommand (name))
+        return probe::runCommand (*command, std::vector<std::string> (argv + 2, argv + argc));
 
     std::fprintf (stderr, "probe: unknown command '%s'\n", name.c_str());
     printHelp (stderr);
