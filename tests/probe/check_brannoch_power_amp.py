@@ -183,29 +183,30 @@ def network_at(y, s, v_th, z_w, tap, const, coeff):
     return combine_network(k, wipers, fbs, tap, x4, x5, z_l, v_th)
 
 
-def network_response(sym, tap, s):
-    """H(s) of the network (untrimmed) from the symbols the probe reports."""
+def master_divider(y):
+    """(Thevenin voltage, impedance) at the master's wiper from the 50-digit element values y: it does not depend on s.
+    Source 1 V at `in`; nodes top and wiper. Conductance matrix with the source through X10."""
     mp = mpmath.mpf
-    s = mpmath.mpmathify(s)
-    y = {k: mp(v) for k, v in sym.items()}
-    # Master: source 1 V at `in`; nodes top and wiper. Conductance matrix with the source through X10.
     g_top = 1 / y["X10"] + mp("1e6") ** -1 + 1 / y["Rmu"]
     matrix = mpmath.matrix([[g_top, -1 / y["Rmu"]], [-1 / y["Rmu"], 1 / y["Rmu"] + 1 / y["Rml"]]])
     v_th = mpmath.lu_solve(matrix, mpmath.matrix([1 / y["X10"], 0]))[1]
     # Impedance at the wiper with the source shorted: inject 1 A into the wiper.
     z_w = mpmath.lu_solve(matrix, mpmath.matrix([0, 1]))[1]
-    return network_at(y, s, v_th, z_w, tap, const=mp, coeff=mp)
+    return v_th, z_w
+
+
+def network_response(sym, tap, s):
+    """H(s) of the network (untrimmed) from the symbols the probe reports."""
+    mp = mpmath.mpf
+    y = {k: mp(v) for k, v in sym.items()}
+    v_th, z_w = master_divider(y)
+    return network_at(y, mpmath.mpmathify(s), v_th, z_w, tap, const=mp, coeff=mp)
 
 
 def network_response_array(sym, tap, s):
     """network_response over an array of s in complex doubles: the same network for checks whose tolerance lies far
     above double rounding (the master's divider, which does not depend on s, in 50 digits as there)."""
-    mp = mpmath.mpf
-    y = {k: mp(v) for k, v in sym.items()}
-    g_top = 1 / y["X10"] + mp("1e6") ** -1 + 1 / y["Rmu"]
-    matrix = mpmath.matrix([[g_top, -1 / y["Rmu"]], [-1 / y["Rmu"], 1 / y["Rmu"] + 1 / y["Rml"]]])
-    v_th = float(mpmath.lu_solve(matrix, mpmath.matrix([1 / y["X10"], 0]))[1])
-    z_w = float(mpmath.lu_solve(matrix, mpmath.matrix([0, 1]))[1])
+    v_th, z_w = (float(v) for v in master_divider({k: mpmath.mpf(v) for k, v in sym.items()}))
     y = {k: float(v) for k, v in sym.items()}
     s = np.asarray(s, dtype=complex)
     return network_at(y, s, v_th, z_w, tap, const=float, coeff=lambda c: c)
