@@ -41,14 +41,19 @@ Detector::PitchInfo detect (Detector& detector, const std::vector<double>& x, in
 }
 } // namespace
 
-TEST (PitchDetector, SinesFrom225HzTo2kHzWithinPointFifteenCentAtAnyPhase)
+// From a bass's low B upwards: below about 220 Hz the autocorrelation's peak lies lags short of the period, so
+// this is where reading the peak instead of the difference's valley shows. An octave off is folded away, as the
+// tuner shows only the pitch class.
+TEST (PitchDetector, SinesFrom30HzTo2kHzWithinPointFifteenCentAtAnyPhase)
 {
     Detector detector (windowSize, static_cast<float> (rate));
-    for (double hz = 225.0; hz <= 2000.0; hz *= 1.037)
+    for (double hz = 30.0; hz <= 2000.0; hz *= 1.037)
         for (int p = 0; p < 8; ++p)
         {
             const auto info = detect (detector, sine (hz, p * std::numbers::pi / 4.0), 2);
-            ASSERT_LE (std::abs (cents (info.frequency, hz)), 0.15) << hz << " Hz, phase " << p << "π/4";
+            const double off = cents (info.frequency, hz);
+            ASSERT_LE (std::abs (off - 1200.0 * std::round (off / 1200.0)), 0.15)
+                << hz << " Hz, phase " << p << "π/4: " << info.frequency * rate << " Hz";
         }
 }
 
@@ -59,16 +64,26 @@ TEST (PitchDetector, PeriodOfAHundredSamplesAndTheLowEString)
     EXPECT_NEAR (exact.frequency, 0.01, 0.01 * 1e-4);
     EXPECT_NEAR (exact.clarity, 1.0, 1e-9);
 
-    // 82.41 Hz with its second and third harmonics at 0.6 and 0.4.
-    std::vector<double> string (windowSize);
-    for (int i = 0; i < windowSize; ++i)
+    // 82.41 Hz with its second and third harmonics at 0.6 and 0.4, at phase 0 and wherever else a window may start
+    // (octaves folded, as the tuner shows the pitch class).
+    for (int p = 0; p < 8; ++p)
     {
-        const double w = 2.0 * std::numbers::pi * 82.41 / rate * i;
-        string[static_cast<std::size_t> (i)] = std::sin (w) + 0.6 * std::sin (2.0 * w) + 0.4 * std::sin (3.0 * w);
+        std::vector<double> string (windowSize);
+        for (int i = 0; i < windowSize; ++i)
+        {
+            const double w = 2.0 * std::numbers::pi * 82.41 / rate * i + p * std::numbers::pi / 4.0;
+            string[static_cast<std::size_t> (i)] = std::sin (w) + 0.6 * std::sin (2.0 * w) + 0.4 * std::sin (3.0 * w);
+        }
+        const auto low = detect (detector, string, 2);
+        const double off = cents (low.frequency, 82.41);
+        EXPECT_LE (std::abs (off - 1200.0 * std::round (off / 1200.0)), 0.05)
+            << "phase " << p << "π/4: " << low.frequency * rate << " Hz";
+        if (p == 0)
+        {
+            EXPECT_LE (std::abs (off), 0.05) << low.frequency * rate;
+        }
+        EXPECT_GT (low.clarity, 0.99);
     }
-    const auto low = detect (detector, string, 2);
-    EXPECT_LE (std::abs (cents (low.frequency, 82.41)), 0.05) << low.frequency * rate;
-    EXPECT_GT (low.clarity, 0.99);
 }
 
 TEST (PitchDetector, CumulativeDifferenceWithinATenthOfACentFrom100HzTo1kHz)

@@ -1,5 +1,5 @@
 // The pitch detector against independent references: a numpy port of its window analysis on the
-// signals where the analysis is knowingly inexact, and aubio's YIN-FFT detector on plucked strings.
+// signals where the analysis was or is inexact, and aubio's YIN-FFT detector on plucked strings.
 
 #include "vantor_dsp/pitch/PitchAccumulator.h"
 
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <random>
@@ -74,35 +75,39 @@ std::vector<float> pluckedString (double hz, double seconds, unsigned seed)
 }
 } // namespace
 
-// Where the analysis is not exact (a short lag at some phases below about 221 Hz, large errors below
-// 150 Hz, an octave low near 113 Hz and on some rich tones above 1 kHz) the detector must still be the
-// analysis as written: the port of it agrees within 0.1 cent, far from the true pitch.
-TEST (PitchDetectorReference, AgreesWithTheNumpyPortWhereTheAnalysisIsInexact)
+// The detector is the analysis as written, the numpy port of it agrees within 0.1 cent, on the signals where
+// reading the autocorrelation's peak alone went wrong (a short lag below about 221 Hz, at some phases or at every
+// one) and where the analysis still reads another pitch than the tone's: an octave low near 113 Hz and on some rich
+// tones above 1 kHz, and the parabola's error on a period of 22 lags. Each also reads what is expected of it.
+TEST (PitchDetectorReference, AgreesWithTheNumpyPortAndReadsTheExpectedPitch)
 {
     struct Case
     {
         double hz, phase;
         std::vector<double> amplitudes;
         int algorithm;
+        double expectedCents; // from hz; NaN: not asserted here
     };
     const double pi = std::numbers::pi;
+    const double any = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double> pure{ 1.0 };
     const std::vector<double> lowE{ 1.0, 0.6, 0.4 };
     const std::vector<double> rich{ 1.0, 0.8, 0.64, 0.512, 0.4096, 0.32768 };
     const std::vector<Case> cases{
-        { 172.2, pi / 2, pure, 2 },      // about 7 cents sharp
-        { 188.3, pi / 2, pure, 2 },      // about 9 cents sharp
-        { 220.5, pi / 2, pure, 2 },      // about 9 cents sharp
-        { 41.2, 0.0, pure, 2 },          // about 12 cents sharp
-        { 55.0, 0.0, pure, 2 },          // about 4 cents sharp
-        { 113.25, pi / 2, pure, 2 },     // an octave low
-        { 113.0, 5 * pi / 16, pure, 2 }, // an octave low
-        { 1318.5, pi / 4, rich, 2 },     // an octave low
-        { 1975.5, 0.0, rich, 2 },        // about 2 cents sharp
-        { 82.41, 0.0, lowE, 2 },         // the low E string: exact
-        { 441.0, 0.0, pure, 0 },         // a multiple of the period
-        { 300.0, 0.3, pure, 1 },         // a multiple of the period
-        { 150.0, 1.0, rich, 3 },         { 700.0, 2.0, pure, 3 },
+        { 172.2, pi / 2, pure, 2, 0.0 },       // the peak a lag short: was 7 cents sharp
+        { 188.3, pi / 2, pure, 2, 0.0 },       // was 9 cents sharp
+        { 220.5, pi / 2, pure, 2, 0.0 },       // was 9 cents sharp
+        { 41.2, 0.0, pure, 2, 0.0 },           // was 12 cents sharp
+        { 55.0, 0.0, pure, 2, 0.0 },           // was 4 cents sharp
+        { 113.25, pi / 2, pure, 2, -1200.0 },  // an exact octave low
+        { 113.0, 5 * pi / 16, pure, 2, 0.0 },  // was an octave low
+        { 1318.5, pi / 4, rich, 2, -1200.14 }, // an octave low
+        { 1975.5, 0.0, rich, 2, 1.8 },         // the parabola on a period of 22 lags
+        { 82.41, 0.0, lowE, 2, 0.0 },          // the low E string
+        { 441.0, 0.0, pure, 0, any },          // a multiple of the period
+        { 300.0, 0.3, pure, 1, any },          // a multiple of the period
+        { 150.0, 1.0, rich, 3, 0.0 },          // the difference function's own search
+        { 700.0, 2.0, pure, 3, 0.0 },          // the same
     };
 
     tessivar::test::TemporaryFolder folder;
@@ -138,6 +143,11 @@ TEST (PitchDetectorReference, AgreesWithTheNumpyPortWhereTheAnalysisIsInexact)
         EXPECT_LE (std::abs (cents (results[i].frequency, frequency)), 0.1)
             << results[i].frequency * rate << " Hz against " << frequency * rate << " Hz";
         EXPECT_NEAR (results[i].clarity, clarity, 1e-6);
+        if (!std::isnan (cases[i].expectedCents))
+        {
+            EXPECT_NEAR (cents (results[i].frequency * rate, cases[i].hz), cases[i].expectedCents, 0.1)
+                << results[i].frequency * rate << " Hz";
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 """A plain numpy port of the pitch detector's window analysis, written from its description: the autocorrelation
 of the zero-padded window, the running energies, the peak search of algorithms 0-2 (and the difference search of
-algorithm 3) and the parabolic refinement. The detector is not exact everywhere (short lags at some phases, octave
-choices on rich tones): this port gives the values the detector must reproduce there.
+algorithm 3), the walk from the chosen peak down to the nearest minimum of the squared difference and the parabolic
+refinement. The detector is not exact everywhere (octave choices, a short period read by a parabola): this port
+gives the values the detector must reproduce there.
 
 Usage: pitch_reference.py FILE, where every line of FILE holds an algorithm followed by the N samples of one
 window; prints 'frequency clarity' (cycles per sample) per line. Imported by the probe checks as well."""
@@ -93,6 +94,16 @@ def detect(x, algorithm):
 
     def difference(t):
         return head[t] + tail[t] - 2 * r[t]
+
+    # The autocorrelation's peak lies short of the period (the window's taper); the valley of the difference
+    # does not. Only a peak that was found is walked: the start lag itself is no period.
+    if lag != start:
+        for _ in range(max(2, lag // 4)):
+            neighbours = [t for t in (lag - 1, lag + 1) if 1 <= t <= half]
+            nearest = min(neighbours, key=difference)
+            if difference(nearest) >= difference(lag):
+                break
+            lag = nearest
 
     o = (difference(lag + 1) - difference(lag - 1)) / 4
     q = (difference(lag - 1) + difference(lag + 1)) / 2 - difference(lag)

@@ -70,7 +70,10 @@ void PitchDetector<T>::detect (const T* samples, Algorithm algorithm, PitchInfo&
     if (algorithm == cumulativeDifference)
         return searchCumulativeDifference (info);
 
-    refine (searchPeaks (algorithm, findStartLag()), info);
+    const int startLag = findStartLag();
+    const int lag = searchPeaks (algorithm, startLag);
+    // Without a candidate the start lag is no period, and there is no valley of D to walk to.
+    refine (lag != startLag ? walkToDifferenceMinimum (lag) : lag, info);
 }
 
 // The window followed by N zeros, so that the circular autocorrelation of the transform is the
@@ -205,6 +208,42 @@ int PitchDetector<T>::searchPeaks (Algorithm algorithm, int startLag) const noex
         lag += 2;
     }
     return bestLag;
+}
+
+// The peak of r(τ) lies short of the period: the window's (N − τ) taper pulls it by about
+// P² / (4π² (N − P)) lags for a period P, more than the parabola can correct below about 220 Hz.
+// From the chosen peak, step to the neighbour while D(t) = head + tail − 2 r(t) is smaller, at most
+// max(2, τ/4) steps and within 1 .. N/2 (the energies reach N/2 + 1 for the refinement).
+template <typename T>
+int PitchDetector<T>::walkToDifferenceMinimum (int lag) const noexcept
+{
+    const double* r = work.getData();
+    const double* h = head.getData();
+    const double* t = tail.getData();
+    const auto difference = [&] (int at) { return h[at] + t[at] - 2.0 * r[at]; };
+    const int half = size / 2;
+
+    double current = difference (lag);
+    for (int steps = std::max (2, lag / 4); steps > 0; --steps)
+    {
+        const double below = lag > 1 ? difference (lag - 1) : current;
+        const double above = lag < half ? difference (lag + 1) : current;
+        if (below < current && below <= above)
+        {
+            --lag;
+            current = below;
+        }
+        else if (above < current)
+        {
+            ++lag;
+            current = above;
+        }
+        else
+        {
+            break;
+        }
+    }
+    return lag;
 }
 
 // The minimum of the parabola through the squared differences D(t) = head + tail − 2 r(t) at the

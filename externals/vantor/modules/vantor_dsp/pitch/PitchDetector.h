@@ -10,8 +10,9 @@ namespace Vantor
 {
 
 /** Finds the period of one window of N samples: an autocorrelation through the FFT, normalised by
-    the energies of the overlapping parts of the window, searched for its best peak and refined by
-    a parabola through the neighbouring lags.
+    the energies of the overlapping parts of the window, searched for its best peak, moved from
+    there to the nearest minimum of the squared difference and refined by a parabola through the
+    neighbouring lags.
 
     The window length N must be a power of two from 4 to 32768; a detector built with another length
     is unusable (isUsable() false) and reports frequency 0, clarity 0, without a transform. All
@@ -62,6 +63,7 @@ private:
     void computeEnergies (const T* samples) noexcept;
     int findStartLag() const noexcept;
     int searchPeaks (Algorithm algorithm, int startLag) const noexcept;
+    int walkToDifferenceMinimum (int lag) const noexcept;
     void refine (int lag, PitchInfo& info) const noexcept;
     void searchCumulativeDifference (PitchInfo& info) noexcept;
 
