@@ -197,7 +197,8 @@ void restoreState (TessivarAudioProcessor& processor, const std::string& path)
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
-/** The bank read as the bank scan reads one, added as the current bank, its program N selected. */
+/** The bank the file names, its program N selected: the listed bank of that name when the bank scan found one (an
+    installed factory bank always is), else the file read as the bank scan reads one and added to the list. */
 void selectBankProgram (TessivarAudioProcessor& processor, const std::string& path, int program)
 {
     Vantor::Variant json;
@@ -208,13 +209,25 @@ void selectBankProgram (TessivarAudioProcessor& processor, const std::string& pa
     if (!read.isOk())
         throw ProbeError ("cannot read the bank " + path + ": " + read.getMessage().getCharPointer());
     bank.sortProgramsByName();
-    if (program >= bank.size())
-        throw ProbeError ("the bank has no program " + std::to_string (program));
 
     Vantor::ProgramBankAggregator& banks = processor.getProgramBanks();
-    banks.addProgramBank (bank, false);
-    processor.updateProgramBankToLatestVersion (banks.getProgramBank (banks.size() - 1));
-    processor.setCurrentBank (banks.size() - 1, false);
+    int index = banks.getProgramBankIndex (bank.getName());
+    if (index < 0)
+    {
+        banks.addProgramBank (bank, false);
+        index = banks.getProgramBankIndex (bank.getName());
+        if (index < 0)
+            throw ProbeError ("cannot add the bank " + path);
+        processor.updateProgramBankToLatestVersion (banks.getProgramBank (index));
+    }
+    const int programs = banks.getProgramBank (index).size();
+    if (program >= programs)
+    {
+        const char* name = bank.getName().getCharPointer();
+        throw ProbeError ("the bank '" + std::string (name != nullptr ? name : "") + "' has no program " +
+                          std::to_string (program) + " (it has " + std::to_string (programs) + ")");
+    }
+    processor.setCurrentBank (index, false);
     processor.setCurrentProgram (program, true);
 }
 
