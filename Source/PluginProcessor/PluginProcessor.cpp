@@ -60,12 +60,14 @@ void imposeReverbSettings (Vantor::FilteredLongPlateReverb& reverb)
     reverb.setParameterRange (Index::hpfFrequency, moduleRange (20.0f, 1000.0f, Vantor::bentScale, 9.0f));
     reverb.setParameterRange (Index::lpfFrequency, moduleRange (1000.0f, 22050.0f, Vantor::bentScale, 9.0f));
     reverb.setParameterRange (Index::wetLevel, moduleRange (0.0f, 2.0f));
+    // No processor parameter reaches these three and no program resets the module, so they are set as values: as
+    // defaults alone the tank would keep its constructor's decay 0 and never ring.
+    reverb.setParameterValue (Index::decay, 0.45f);
+    reverb.setParameterValue (Index::bandwidth, 0.559f);
+    reverb.setParameterValue (Index::density, 0.445f);
     reverb.setCurrentParametersAsDefaultValue();
-    // After the current values became the defaults, which would overwrite them with the current values.
+    // After the current values became the defaults, which would overwrite it with the current value.
     reverb.setParameterDefaultValue (Index::status, 0.0f);
-    reverb.setParameterDefaultValue (Index::decay, 0.45f);
-    reverb.setParameterDefaultValue (Index::bandwidth, 0.559f);
-    reverb.setParameterDefaultValue (Index::density, 0.445f);
 }
 
 /** Two amp simulators for a chain: each built at 44100 Hz, set to the chain's oversampled rate, then handed to the

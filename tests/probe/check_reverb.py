@@ -1,7 +1,8 @@
 """probe reverb against the Python model of the plate reverb (plate_reference.py): the three routings, the time
-scale, the early reflections, the pre-delay's modulation, a decay above the tank's hold and 48000 Hz, at 32-bit float
-output precision. The lines, taps and coefficients the probe reports are first checked against their formulas (at
-44100 Hz) and then given to the model; the decay the loop uses against min (decay, 1 / sqrt (1 + density)).
+scale, the early reflections, the pre-delay's modulation, a decay above the tank's hold, 48000 Hz and the processor's
+operating point (decay 0.45, bandwidth 0.559, density 0.445 at two lengths), at 32-bit float output precision. The
+lines, taps and coefficients the probe reports are first checked against their formulas (at 44100 Hz) and then given
+to the model; the decay the loop uses against min (decay, 1 / sqrt (1 + density)).
 Refusals of unknown parameters and of values outside 0 .. 1.
 
 Usage: check_reverb.py PROBE."""
@@ -78,6 +79,9 @@ with tempfile.TemporaryDirectory() as folder:
                         "Modulation": 0.4, "Density": 0.8}, 128),
         (44100, "stereo", {"Decay": 1.0, "Damping": 0.05, "Wet Level": 0.9}, 512),
         (48000, "m2s", {"Decay": 0.5, "Time": 0.8, "Pre Delay": 0.02, "Pre Modulation Depth": 0.5}, 512),
+        # The processor's reverbs: decay, bandwidth and density as it sets them, at both ends of its length.
+        (44100, "m2s", {"Decay": 0.45, "Bandwidth": 0.559, "Density": 0.445, "Time": 0.5}, 512),
+        (48000, "stereo", {"Decay": 0.45, "Bandwidth": 0.559, "Density": 0.445, "Time": 1.0}, 256),
     ]
     for rate, routing, settings, block in cases:
         label = f"{rate} Hz {routing} {settings} block {block}"

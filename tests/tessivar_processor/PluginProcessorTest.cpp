@@ -145,6 +145,11 @@ TEST_F (ConstructedProcessorTest, ImposesTheModulesRangesAndDefaults)
         EXPECT_EQ (reverb->getParameterDefaultValue (6), 0.45f);
         EXPECT_EQ (reverb->getParameterDefaultValue (5), 0.559f);
         EXPECT_EQ (reverb->getParameterDefaultValue (8), 0.445f);
+        // No processor parameter reaches decay, bandwidth and density: the values themselves are set, so that the
+        // tank rings; the default program loaded since leaves them alone.
+        EXPECT_EQ (reverb->getParameterValue (6), 0.45f);
+        EXPECT_EQ (reverb->getParameterValue (5), 0.559f);
+        EXPECT_EQ (reverb->getParameterValue (8), 0.445f);
     }
 }
 
