@@ -16,7 +16,10 @@ juce::Result writeToFile (const juce::File& file, const Vantor::HeapBlock<unsign
         if (truncated.failed())
             return truncated;
     }
-    if (!stream.write (data.getData(), static_cast<size_t> (data.getSize())))
+    // An empty block has no storage to hand to the stream (it would copy from a null pointer).
+    const bool written = data.getSize() > 0 ? stream.write (data.getData(), static_cast<size_t> (data.getSize()))
+                                            : stream.openedOk();
+    if (!written)
         return juce::Result::fail ("Error writing file: " + file.getFullPathName());
     return juce::Result::ok();
 }
