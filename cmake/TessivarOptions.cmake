@@ -72,3 +72,17 @@ function(tessivar_add_module target folder)
     endif()
     target_include_directories(${target} ${scope} ${ARG_INCLUDE_ROOTS})
 endfunction()
+
+# The preset-sharing service's two built-in base addresses: the default one, and the alternative used when the user's
+# override file holds no usable address. The reserved ".invalid" names never resolve, so no build reaches a real
+# service unless it is configured to. Each must be an https address without a trailing "/" (the endpoint paths, which
+# start with "/", are appended to it).
+set(TESSIVAR_SERVICE_BASE_URL "https://swapfield.invalid" CACHE STRING "Default base address of the preset-sharing service")
+set(TESSIVAR_SERVICE_ALTERNATIVE_URL "https://swapfield-alternative.invalid" CACHE STRING
+    "Alternative base address of the preset-sharing service")
+foreach(service_url TESSIVAR_SERVICE_BASE_URL TESSIVAR_SERVICE_ALTERNATIVE_URL)
+    if(NOT "${${service_url}}" MATCHES "^https://[^\"\\\\ \t\r\n]+$" OR "${${service_url}}" MATCHES "/$")
+        message(FATAL_ERROR "${service_url} must start with \"https://\", hold no space, quote or backslash and not "
+            "end with \"/\" (it is \"${${service_url}}\")")
+    endif()
+endforeach()

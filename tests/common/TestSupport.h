@@ -44,23 +44,33 @@ private:
 };
 
 /** Points HOME at a fresh temporary folder for the life of the object, so that no test touches
-    the real home; the previous value comes back afterwards. */
+    the real home, and unsets XDG_DATA_HOME and XDG_CONFIG_HOME meanwhile, so that no test reads or
+    writes the real data and configuration folders through them; the previous values come back
+    afterwards. */
 class TemporaryHome
 {
 public:
     TemporaryHome()
     {
-        if (const char* previous = std::getenv ("HOME"))
-            saved = previous;
+        for (auto& variable : variables)
+        {
+            if (const char* previous = std::getenv (variable.name))
+                variable.saved = previous;
+        }
         ::setenv ("HOME", folder.path().c_str(), 1);
+        ::unsetenv ("XDG_DATA_HOME");
+        ::unsetenv ("XDG_CONFIG_HOME");
     }
 
     ~TemporaryHome()
     {
-        if (saved)
-            ::setenv ("HOME", saved->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
+        for (const auto& variable : variables)
+        {
+            if (variable.saved)
+                ::setenv (variable.name, variable.saved->c_str(), 1);
+            else
+                ::unsetenv (variable.name);
+        }
     }
 
     TemporaryHome (const TemporaryHome&) = delete;
@@ -70,8 +80,14 @@ public:
     std::string file (const std::string& name) const { return folder.file (name); }
 
 private:
+    struct Variable
+    {
+        const char* name;
+        std::optional<std::string> saved;
+    };
+
     TemporaryFolder folder;
-    std::optional<std::string> saved;
+    Variable variables[3] = { { "HOME", {} }, { "XDG_DATA_HOME", {} }, { "XDG_CONFIG_HOME", {} } };
 };
 
 } // namespace tessivar::test
