@@ -17,7 +17,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace usage_store_test
 {
@@ -41,6 +44,31 @@ inline tessivar::test::CommandResult runTool (const std::string& database, const
     auto result = tessivar::test::runCommand ("sqlcipher -batch '" + database + "' < '" + script + "' 2>&1");
     std::remove (script.c_str());
     return result;
+}
+
+/** Starts the sqlcipher tool on `database` with a script (after the key pragma) in a process of its own, its output
+    discarded; waitForTool waits for it. No stdio stream of the test process is involved (GoogleTest's output capture
+    flushes every stream, and would wait for a pipe being read). */
+inline pid_t startTool (const std::string& database, const std::string& key, const std::string& sql)
+{
+    const std::string script = database + ".background.sql";
+    {
+        std::ofstream out (script, std::ios::binary | std::ios::trunc);
+        out << "PRAGMA key = '" << key << "';\n" << sql << "\n";
+    }
+    const std::string command = "sqlcipher -batch '" + database + "' < '" + script + "' >/dev/null 2>&1";
+    const char* arguments[] = { "sh", "-c", command.c_str(), nullptr };
+    pid_t child = -1;
+    if (::posix_spawn (&child, "/bin/sh", nullptr, nullptr, const_cast<char* const*> (arguments), environ) != 0)
+        throw std::runtime_error ("cannot start the sqlcipher tool");
+    return child;
+}
+
+inline int waitForTool (pid_t child)
+{
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
 /** A second keyed connection to a database, in the test process. */
