@@ -121,6 +121,26 @@ TEST_F (FileAtomicWriter, ReplacesByRenameAndKeepsTheMode)
     EXPECT_EQ (readFileBytes (longName), "x");
 }
 
+TEST_F (FileAtomicWriter, GivenPermissionsReplaceTheOldModeAndTheMask)
+{
+    const std::string path = folder.file ("private");
+    const mode_t mask = ::umask (0); // the bits must not depend on the process's mask
+    EXPECT_TRUE (AtomicFileWriter::replaceWithData (fileAt (path), "one", 3, 0600).isOk());
+    EXPECT_EQ (statOf (path).st_mode & 07777, 0600u);
+
+    ASSERT_EQ (::chmod (path.c_str(), 0644), 0);
+    ::umask (0077);
+    EXPECT_TRUE (AtomicFileWriter::replaceWithData (fileAt (path), "two", 3, 0640).isOk());
+    ::umask (mask);
+    EXPECT_EQ (statOf (path).st_mode & 07777, 0640u);
+    EXPECT_EQ (readFileBytes (path), "two");
+    EXPECT_EQ (namesIn (folder.path()), (std::vector<std::string>{ "private" }));
+
+    // A refused save keeps the old file and its mode.
+    ASSERT_EQ (::mkdir (folder.file ("folder").c_str(), 0755), 0);
+    EXPECT_FALSE (AtomicFileWriter::replaceWithData (fileAt (folder.file ("folder")), "x", 1, 0600).isOk());
+}
+
 TEST_F (FileAtomicWriter, FollowsSymbolicLinks)
 {
     fs::create_directory (folder.file ("real"));

@@ -205,9 +205,31 @@ int syncDescriptor (int fd)
     return outcome;
 }
 
+/** The new file's permission bits: those of the old file, or the caller's. */
+struct Permissions
+{
+    bool given = false;
+    mode_t bits = 0;
+};
+
+Result replace (const File& target, const void* data, int64_t numBytes, Permissions permissions);
+
 } // namespace
 
 Result AtomicFileWriter::replaceWithData (const File& target, const void* data, int64_t numBytes)
+{
+    return replace (target, data, numBytes, {});
+}
+
+Result AtomicFileWriter::replaceWithData (const File& target, const void* data, int64_t numBytes, unsigned permissions)
+{
+    return replace (target, data, numBytes, { true, static_cast<mode_t> (permissions & 07777) });
+}
+
+namespace
+{
+
+Result replace (const File& target, const void* data, int64_t numBytes, Permissions permissions)
 {
     if (target.getFullPath().isNullOrEmpty())
         return Result::failure ("No file to write");
@@ -251,7 +273,8 @@ Result AtomicFileWriter::replaceWithData (const File& target, const void* data, 
     {
         temporary = temporaryName (folder, name);
         do
-            fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                         permissions.given ? (permissions.bits & 0777) : 0644);
         while (fd < 0 && errno == EINTR);
         if (fd < 0 && errno != EEXIST)
             return errnoResult (errno);
@@ -285,6 +308,11 @@ Result AtomicFileWriter::replaceWithData (const File& target, const void* data, 
         return errnoResult (errorNumber);
     };
 
+    if (permissions.given)
+    {
+        keepMode = true;
+        mode = permissions.bits;
+    }
     if (keepMode && ::fchmod (fd, mode) != 0)
         return abandon (errno);
     if (!writeAll (fd, static_cast<const unsigned char*> (data), numBytes))
@@ -311,6 +339,8 @@ Result AtomicFileWriter::replaceWithData (const File& target, const void* data, 
         return errnoResult (syncError);
     return Result::success();
 }
+
+} // namespace
 
 Result AtomicFileWriter::replaceWithText (const File& target, const String& text)
 {

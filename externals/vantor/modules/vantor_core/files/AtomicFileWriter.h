@@ -35,6 +35,10 @@ public:
     /** Replaces the file's content with the bytes; "OK", or the reason it failed. */
     static Result replaceWithData (const File& target, const void* data, int64_t numBytes);
 
+    /** The same, but the new file gets the given permission bits (0600 for a file only its owner may read),
+        whatever the old file's were and whatever the process's file-creation mask says. */
+    static Result replaceWithData (const File& target, const void* data, int64_t numBytes, unsigned permissions);
+
     /** Replaces the file's content with the text as UTF-8, without byte-order mark, each "\n"
         that does not follow a "\r" written as "\r\n" (as OutputStream writes text). */
     static Result replaceWithText (const File& target, const String& text);
