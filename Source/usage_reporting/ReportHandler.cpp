@@ -1,6 +1,7 @@
 #include "usage_reporting/ReportHandler.h"
 
 #include "utils/ApplicationSettingsFile.h"
+#include "utils/OutsideText.h"
 #include "vantor_core/files/File.h"
 
 #ifndef SQLITE_HAS_CODEC
@@ -207,7 +208,12 @@ UsageDatabaseKey::Loaded UsageDatabaseKey::load (const juce::File& settingsFile,
         if (!file.existsAsFile())
             continue;
         const std::string source = "the default file " + file.getFullPathName().toStdString();
-        const juce::var root = juce::JSON::parse (file.loadFileAsString());
+        juce::MemoryBlock bytes;
+        juce::var root;
+        if (file.loadFileAsData (bytes)
+            && OutsideText::isValidUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+            root = OutsideText::parseJson (
+                juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), static_cast<int> (bytes.getSize())));
         const juce::var* value = root.getDynamicObject() != nullptr
                                      ? root.getDynamicObject()->getProperties().getVarPointer (KEY_PROPERTY)
                                      : nullptr;

@@ -147,7 +147,8 @@ TEST (UsageDatabaseKey, MalformedValuesFailNamingTheSourceOnly)
 
 TEST (UsageDatabaseKey, DefaultFilesThatAreNoKeyFile)
 {
-    const std::string contents[] = { "not json", "[]", "{\"other\": 1}", "{\"usageDatabaseKey\": 12}" };
+    const std::string contents[] = { "not json", "[]", "{\"other\": 1}", "{\"usageDatabaseKey\": 12}",
+                                     "{\"usageDatabaseKey\": 123456789012345678901234}", "{\"usage\xff\": 1}", "" };
     for (const auto& text : contents)
     {
         SCOPED_TRACE (text);
