@@ -174,6 +174,40 @@ TEST (DbStorage, MissingFolderIsAnOpenError)
     EXPECT_FALSE (exists (folder.file ("missing")));
 }
 
+TEST (DbStorage, ReadOnlyFolderIsAnOpenError)
+{
+    // As root the folder's mode does not stop us: the store is then made by a child running as "nobody".
+    TemporaryFolder folder;
+    ASSERT_EQ (::chmod (folder.path().c_str(), 0755), 0);
+    const std::string readOnly = folder.file ("ro");
+    ASSERT_EQ (::mkdir (readOnly.c_str(), 0555), 0);
+    const std::string path = readOnly + "/.dbsf";
+
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
+            ::_exit (2);
+        const int devNull = ::open ("/dev/null", O_WRONLY);
+        ::dup2 (devNull, 1);
+        try
+        {
+            DbStorage store (path, TEST_KEY);
+        }
+        catch (const DbError& e)
+        {
+            ::_exit (e.code() == 14 ? 0 : 3); // SQLITE_CANTOPEN
+        }
+        ::_exit (4);
+    }
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+    EXPECT_FALSE (exists (path));
+}
+
 TEST (DbStorage, ExtraColumnGoesAndRowsStay)
 {
     TemporaryFolder folder;
