@@ -5,7 +5,7 @@
 #include "vantor_core/files/File.h"
 
 #ifndef SQLITE_HAS_CODEC
-    #define SQLITE_HAS_CODEC 1
+#define SQLITE_HAS_CODEC 1
 #endif
 #include <sqlcipher/sqlite3.h>
 
@@ -177,9 +177,10 @@ std::vector<juce::File> UsageDatabaseKey::defaultFiles()
         juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
     const auto installedFolder =
         Vantor::File::getSpecialLocation (Vantor::File::SpecialLocation::commonApplicationData);
-    std::vector<juce::File> files { executableFolder.getSiblingFile ("share").getChildFile ("tessivar/services.json") };
+    std::vector<juce::File> files{ executableFolder.getSiblingFile ("share").getChildFile ("tessivar/services.json") };
     if (!installedFolder.isNull())
-        files.emplace_back (juce::String::fromUTF8 (installedFolder.getFullPath().toStdString().c_str()) + "/services.json");
+        files.emplace_back (juce::String::fromUTF8 (installedFolder.getFullPath().toStdString().c_str()) +
+                            "/services.json");
     return files;
 }
 
@@ -210,10 +211,10 @@ UsageDatabaseKey::Loaded UsageDatabaseKey::load (const juce::File& settingsFile,
         const std::string source = "the default file " + file.getFullPathName().toStdString();
         juce::MemoryBlock bytes;
         juce::var root;
-        if (file.loadFileAsData (bytes)
-            && OutsideText::isValidUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()))
-            root = OutsideText::parseJson (
-                juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), static_cast<int> (bytes.getSize())));
+        if (file.loadFileAsData (bytes) &&
+            OutsideText::isValidUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+            root = OutsideText::parseJson (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()),
+                                                                   static_cast<int> (bytes.getSize())));
         const juce::var* value = root.getDynamicObject() != nullptr
                                      ? root.getDynamicObject()->getProperties().getVarPointer (KEY_PROPERTY)
                                      : nullptr;

@@ -16,16 +16,16 @@
     one pack and one sample rate. The fields are the table's columns, in order. */
 struct LocalDbReport
 {
-    std::int64_t mPrimaryId = -1;        // given by SQLite on insert; -1 while the row is not stored
-    std::string mUserEmail;              // UTF-8
-    std::string mPackName;               // UTF-8
-    std::uint32_t mTotalUsec = 0;        // audio time of the row, microseconds
-    std::uint32_t mSamplerate = 0;       // Hz
+    std::int64_t mPrimaryId = -1;  // given by SQLite on insert; -1 while the row is not stored
+    std::string mUserEmail;        // UTF-8
+    std::string mPackName;         // UTF-8
+    std::uint32_t mTotalUsec = 0;  // audio time of the row, microseconds
+    std::uint32_t mSamplerate = 0; // Hz
     std::uint32_t mTotalNumSamples = 0;
     std::uint32_t mPluginInstanceId = 0;
-    std::int64_t mInitialTstamp = 0;     // ms since 1970-01-01 UTC, first record merged
-    std::int64_t mLastCallTstamp = 0;    // ms since 1970-01-01 UTC, last record merged
-    std::int32_t mEntryState = 0;        // 1 open, 2 closed
+    std::int64_t mInitialTstamp = 0;  // ms since 1970-01-01 UTC, first record merged
+    std::int64_t mLastCallTstamp = 0; // ms since 1970-01-01 UTC, last record merged
+    std::int32_t mEntryState = 0;     // 1 open, 2 closed
 };
 
 /** The final failure of runWithRetriesAndExceptionHandling: "runWithRetriesAndExceptionHandling (<label>) failed",

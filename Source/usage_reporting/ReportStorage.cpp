@@ -4,7 +4,7 @@
 
 // SQLCipher declares sqlite3_key only with the codec macro; its pkg-config flags do not define it.
 #ifndef SQLITE_HAS_CODEC
-    #define SQLITE_HAS_CODEC 1
+#define SQLITE_HAS_CODEC 1
 #endif
 #include <sqlcipher/sqlite3.h>
 
@@ -20,6 +20,7 @@
 namespace
 {
 
+// clang-format off
 constexpr const char* TABLE_DEFINITION =
     "CREATE TABLE \"report\" (\"mPrimaryId\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, \"mUserEmail\" TEXT NOT NULL, "
     "\"mPackName\" TEXT NOT NULL, \"mTotalUsec\" INTEGER NOT NULL, \"mSamplerate\" INTEGER NOT NULL, "
@@ -35,6 +36,7 @@ constexpr const char* TEMPORARY_TABLE_DEFINITION =
 constexpr const char* ALL_COLUMNS =
     "\"mPrimaryId\", \"mUserEmail\", \"mPackName\", \"mTotalUsec\", \"mSamplerate\", \"mTotalNumSamples\", "
     "\"mPluginInstanceId\", \"mInitialTstamp\", \"mLastCallTstamp\", \"mEntryState\"";
+// clang-format on
 
 // The columns as defined: name, declared type and primary-key flag (every column is NOT NULL without default).
 struct DefinedColumn
@@ -45,11 +47,16 @@ struct DefinedColumn
 };
 
 constexpr DefinedColumn DEFINED_COLUMNS[] = {
-    { "mPrimaryId", "INTEGER", true },       { "mUserEmail", "TEXT", false },
-    { "mPackName", "TEXT", false },          { "mTotalUsec", "INTEGER", false },
-    { "mSamplerate", "INTEGER", false },     { "mTotalNumSamples", "INTEGER", false },
-    { "mPluginInstanceId", "INTEGER", false }, { "mInitialTstamp", "INTEGER", false },
-    { "mLastCallTstamp", "INTEGER", false }, { "mEntryState", "INTEGER", false },
+    { "mPrimaryId", "INTEGER", true },
+    { "mUserEmail", "TEXT", false },
+    { "mPackName", "TEXT", false },
+    { "mTotalUsec", "INTEGER", false },
+    { "mSamplerate", "INTEGER", false },
+    { "mTotalNumSamples", "INTEGER", false },
+    { "mPluginInstanceId", "INTEGER", false },
+    { "mInitialTstamp", "INTEGER", false },
+    { "mLastCallTstamp", "INTEGER", false },
+    { "mEntryState", "INTEGER", false },
 };
 
 std::string statementText (ReportStorage::Statement statement)
@@ -58,39 +65,58 @@ std::string statementText (ReportStorage::Statement statement)
     const std::string all = ALL_COLUMNS;
     switch (statement)
     {
-        case S::insert:
-            return "INSERT INTO \"report\" (\"mUserEmail\", \"mPackName\", \"mTotalUsec\", \"mSamplerate\", "
-                   "\"mTotalNumSamples\", \"mPluginInstanceId\", \"mInitialTstamp\", \"mLastCallTstamp\", \"mEntryState\") "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
-        case S::update:
-            return "UPDATE \"report\" SET \"mUserEmail\" = ?, \"mPackName\" = ?, \"mTotalUsec\" = ?, \"mSamplerate\" = ?, "
-                   "\"mTotalNumSamples\" = ?, \"mPluginInstanceId\" = ?, \"mInitialTstamp\" = ?, \"mLastCallTstamp\" = ?, "
-                   "\"mEntryState\" = ? WHERE \"mPrimaryId\" = ?";
-        case S::remove: return "DELETE FROM \"report\" WHERE \"mPrimaryId\" = ?";
-        case S::count:
-            return "SELECT COUNT(*) FROM \"report\" WHERE (\"mEntryState\" = ?) AND (\"mUserEmail\" = ?)";
-        case S::getAll:
-            return "SELECT " + all + " FROM \"report\" WHERE (\"mEntryState\" = ?) AND (\"mUserEmail\" = ?) LIMIT ?";
-        case S::beginExclusive: return "BEGIN EXCLUSIVE TRANSACTION";
-        case S::commit: return "COMMIT";
-        case S::rollback: return "ROLLBACK";
-        case S::integrityCheck: return "PRAGMA integrity_check";
-        case S::vacuum: return "VACUUM";
-        case S::tableInfo: return "PRAGMA table_info(\"report\")";
-        case S::createTable: return TABLE_DEFINITION;
-        case S::createTemporaryTable: return TEMPORARY_TABLE_DEFINITION;
-        case S::copyIntoTemporaryTable:
-            return "INSERT INTO \"report_tmp\" (" + all + ") SELECT " + all + " FROM \"report\"";
-        case S::dropTable: return "DROP TABLE \"report\"";
-        case S::dropTemporaryTable: return "DROP TABLE IF EXISTS \"report_tmp\"";
-        case S::renameTemporaryTable: return "ALTER TABLE \"report_tmp\" RENAME TO \"report\"";
-        case S::readSequence: return "SELECT \"seq\" FROM \"sqlite_sequence\" WHERE \"name\" = 'report'";
-        case S::deleteSequence: return "DELETE FROM \"sqlite_sequence\" WHERE \"name\" = 'report'";
-        case S::writeSequence: return "INSERT INTO \"sqlite_sequence\" (\"name\", \"seq\") VALUES ('report', ?)";
-        case S::savepoint: return "SAVEPOINT \"sync_schema\"";
-        case S::release: return "RELEASE \"sync_schema\"";
-        case S::rollbackToSavepoint: return "ROLLBACK TO \"sync_schema\"";
-        case S::numStatements: break;
+    case S::insert:
+        return "INSERT INTO \"report\" (\"mUserEmail\", \"mPackName\", \"mTotalUsec\", \"mSamplerate\", "
+               "\"mTotalNumSamples\", \"mPluginInstanceId\", \"mInitialTstamp\", \"mLastCallTstamp\", \"mEntryState\") "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    case S::update:
+        return "UPDATE \"report\" SET \"mUserEmail\" = ?, \"mPackName\" = ?, \"mTotalUsec\" = ?, \"mSamplerate\" = ?, "
+               "\"mTotalNumSamples\" = ?, \"mPluginInstanceId\" = ?, \"mInitialTstamp\" = ?, \"mLastCallTstamp\" = ?, "
+               "\"mEntryState\" = ? WHERE \"mPrimaryId\" = ?";
+    case S::remove:
+        return "DELETE FROM \"report\" WHERE \"mPrimaryId\" = ?";
+    case S::count:
+        return "SELECT COUNT(*) FROM \"report\" WHERE (\"mEntryState\" = ?) AND (\"mUserEmail\" = ?)";
+    case S::getAll:
+        return "SELECT " + all + " FROM \"report\" WHERE (\"mEntryState\" = ?) AND (\"mUserEmail\" = ?) LIMIT ?";
+    case S::beginExclusive:
+        return "BEGIN EXCLUSIVE TRANSACTION";
+    case S::commit:
+        return "COMMIT";
+    case S::rollback:
+        return "ROLLBACK";
+    case S::integrityCheck:
+        return "PRAGMA integrity_check";
+    case S::vacuum:
+        return "VACUUM";
+    case S::tableInfo:
+        return "PRAGMA table_info(\"report\")";
+    case S::createTable:
+        return TABLE_DEFINITION;
+    case S::createTemporaryTable:
+        return TEMPORARY_TABLE_DEFINITION;
+    case S::copyIntoTemporaryTable:
+        return "INSERT INTO \"report_tmp\" (" + all + ") SELECT " + all + " FROM \"report\"";
+    case S::dropTable:
+        return "DROP TABLE \"report\"";
+    case S::dropTemporaryTable:
+        return "DROP TABLE IF EXISTS \"report_tmp\"";
+    case S::renameTemporaryTable:
+        return "ALTER TABLE \"report_tmp\" RENAME TO \"report\"";
+    case S::readSequence:
+        return "SELECT \"seq\" FROM \"sqlite_sequence\" WHERE \"name\" = 'report'";
+    case S::deleteSequence:
+        return "DELETE FROM \"sqlite_sequence\" WHERE \"name\" = 'report'";
+    case S::writeSequence:
+        return "INSERT INTO \"sqlite_sequence\" (\"name\", \"seq\") VALUES ('report', ?)";
+    case S::savepoint:
+        return "SAVEPOINT \"sync_schema\"";
+    case S::release:
+        return "RELEASE \"sync_schema\"";
+    case S::rollbackToSavepoint:
+        return "ROLLBACK TO \"sync_schema\"";
+    case S::numStatements:
+        break;
     }
     return {};
 }
@@ -188,7 +214,9 @@ void ReportStorage::open()
     // private from the start (SQLite would create it 0644, and gives its journal the database file's mode).
     for (int attempt = 0;; ++attempt)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::stat (filePath.c_str(), &info) == 0)
         {
             if (!S_ISREG (info.st_mode))
@@ -424,7 +452,7 @@ std::vector<ReportStorage::Column> ReportStorage::tableColumns()
         }
     };
     sqlite3_stmt* s = prepared (Statement::tableInfo);
-    Finalise finalise { statements[static_cast<std::size_t> (Statement::tableInfo)] };
+    Finalise finalise{ statements[static_cast<std::size_t> (Statement::tableInfo)] };
     std::vector<Column> columns;
     int result;
     // Rows: cid, name, type, notnull, dflt_value, pk.
@@ -454,10 +482,10 @@ void ReportStorage::syncSchema()
 
     for (const auto& defined : DEFINED_COLUMNS)
     {
-        const auto found = std::find_if (columns.begin(), columns.end(),
-                                         [&] (const Column& c) { return c.name == defined.name; });
-        if (found == columns.end() || !equalsIgnoringCase (found->type, defined.type) || !found->notNull
-            || found->hasDefault || found->primaryKey != defined.primaryKey)
+        const auto found =
+            std::find_if (columns.begin(), columns.end(), [&] (const Column& c) { return c.name == defined.name; });
+        if (found == columns.end() || !equalsIgnoringCase (found->type, defined.type) || !found->notNull ||
+            found->hasDefault || found->primaryKey != defined.primaryKey)
         {
             dropAndCreate();
             return;
@@ -468,70 +496,71 @@ void ReportStorage::syncSchema()
         rebuildKeepingRows();
 }
 
-// Runs the given steps inside a savepoint: all of them or none, inside a transaction that is open or on their own.
-#define TESSIVAR_WITHIN_SAVEPOINT(steps)                                                                               \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        run (Statement::savepoint);                                                                                    \
-        try                                                                                                            \
-        {                                                                                                              \
-            steps;                                                                                                     \
-            run (Statement::release);                                                                                  \
-        }                                                                                                              \
-        catch (...)                                                                                                    \
-        {                                                                                                              \
-            try                                                                                                        \
-            {                                                                                                          \
-                run (Statement::rollbackToSavepoint);                                                                  \
-                run (Statement::release);                                                                              \
-            }                                                                                                          \
-            catch (...)                                                                                                \
-            {                                                                                                          \
-            }                                                                                                          \
-            throw;                                                                                                     \
-        }                                                                                                              \
-    } while (false)
+// Runs the steps inside a savepoint: all of them or none, inside a transaction that is open or on their own.
+void ReportStorage::withinSavepoint (const std::function<void()>& steps)
+{
+    run (Statement::savepoint);
+    try
+    {
+        steps();
+        run (Statement::release);
+    }
+    catch (...)
+    {
+        try
+        {
+            run (Statement::rollbackToSavepoint);
+            run (Statement::release);
+        }
+        catch (...)
+        {
+        }
+        throw;
+    }
+}
 
 void ReportStorage::dropAndCreate()
 {
-    TESSIVAR_WITHIN_SAVEPOINT ({
-        run (Statement::dropTable);
-        run (Statement::createTable);
-    });
+    withinSavepoint (
+        [this]
+        {
+            run (Statement::dropTable);
+            run (Statement::createTable);
+        });
 }
 
 void ReportStorage::rebuildKeepingRows()
 {
-    TESSIVAR_WITHIN_SAVEPOINT ({
-        run (Statement::dropTemporaryTable);
-        run (Statement::createTemporaryTable);
-
-        // The copy lowers the sequence to the highest copied id: keep the old value, so no id is handed out again.
-        std::optional<std::int64_t> oldSequence;
+    withinSavepoint (
+        [this]
         {
-            sqlite3_stmt* s = prepared (Statement::readSequence);
-            StatementUse use (s);
-            const int result = sqlite3_step (s);
-            if (result == SQLITE_ROW)
-                oldSequence = sqlite3_column_int64 (s, 0);
-            else if (result != SQLITE_DONE)
-                fail();
-        }
+            run (Statement::dropTemporaryTable);
+            run (Statement::createTemporaryTable);
 
-        run (Statement::copyIntoTemporaryTable);
-        run (Statement::dropTable);
-        run (Statement::renameTemporaryTable);
+            // The copy lowers the sequence to the highest copied id: keep the old value, so no id is handed out again.
+            std::optional<std::int64_t> oldSequence;
+            {
+                sqlite3_stmt* s = prepared (Statement::readSequence);
+                StatementUse use (s);
+                const int result = sqlite3_step (s);
+                if (result == SQLITE_ROW)
+                    oldSequence = sqlite3_column_int64 (s, 0);
+                else if (result != SQLITE_DONE)
+                    fail();
+            }
 
-        if (oldSequence)
-        {
-            run (Statement::deleteSequence);
-            sqlite3_stmt* s = prepared (Statement::writeSequence);
-            StatementUse use (s);
-            sqlite3_bind_int64 (s, 1, *oldSequence);
-            if (sqlite3_step (s) != SQLITE_DONE)
-                fail();
-        }
-    });
+            run (Statement::copyIntoTemporaryTable);
+            run (Statement::dropTable);
+            run (Statement::renameTemporaryTable);
+
+            if (oldSequence)
+            {
+                run (Statement::deleteSequence);
+                sqlite3_stmt* s = prepared (Statement::writeSequence);
+                StatementUse use (s);
+                sqlite3_bind_int64 (s, 1, *oldSequence);
+                if (sqlite3_step (s) != SQLITE_DONE)
+                    fail();
+            }
+        });
 }
-
-#undef TESSIVAR_WITHIN_SAVEPOINT

@@ -125,9 +125,10 @@ private:
     void run (Statement statement);
     std::vector<Column> tableColumns();
     void rebuildKeepingRows();
+    void withinSavepoint (const std::function<void()>& steps);
     void dropAndCreate();
 
     std::string filePath;
     sqlite3* db = nullptr;
-    std::array<sqlite3_stmt*, static_cast<std::size_t> (Statement::numStatements)> statements {};
+    std::array<sqlite3_stmt*, static_cast<std::size_t> (Statement::numStatements)> statements{};
 };

@@ -86,12 +86,13 @@ TEST (DbStorage, FreshFileGetsTheTableSilently)
 
     EXPECT_EQ (describe (path), EMPTY_TABLE);
     std::string expectedColumns;
-    const char* names[] = { "mPrimaryId",       "mUserEmail",        "mPackName",      "mTotalUsec",
-                            "mSamplerate",      "mTotalNumSamples", "mPluginInstanceId", "mInitialTstamp",
-                            "mLastCallTstamp", "mEntryState" };
+    const char* names[] = {
+        "mPrimaryId",       "mUserEmail",        "mPackName",      "mTotalUsec",      "mSamplerate",
+        "mTotalNumSamples", "mPluginInstanceId", "mInitialTstamp", "mLastCallTstamp", "mEntryState"
+    };
     for (int i = 0; i < 10; ++i)
-        expectedColumns += std::to_string (i) + "|" + names[i] + "|" + (i == 1 || i == 2 ? "TEXT" : "INTEGER") + "|1||"
-                           + (i == 0 ? "1" : "0") + "\n";
+        expectedColumns += std::to_string (i) + "|" + names[i] + "|" + (i == 1 || i == 2 ? "TEXT" : "INTEGER") +
+                           "|1||" + (i == 0 ? "1" : "0") + "\n";
     EXPECT_EQ (runTool (path, TEST_KEY, "PRAGMA table_info(\"report\");").output, expectedColumns);
 }
 
@@ -141,25 +142,25 @@ TEST (DbStorage, FilesFoundAtThePath)
         Construction made (path);
         switch (c.expect)
         {
-            case Expect::table:
-                ASSERT_FALSE (made.threw) << made.message;
-                EXPECT_EQ (made.output, "");
-                made.store.reset();
-                EXPECT_EQ (describe (path), EMPTY_TABLE);
-                break;
-            case Expect::deletedAndFresh:
-                ASSERT_FALSE (made.threw) << made.message;
-                EXPECT_EQ (made.output, UNUSABLE_FILE_LINES);
-                made.store.reset();
-                EXPECT_EQ (describe (path), EMPTY_TABLE);
-                EXPECT_EQ (fileMode (path), 0600u);
-                break;
-            case Expect::refused:
-                EXPECT_TRUE (made.threw);
-                EXPECT_EQ (made.code, 14); // SQLITE_CANTOPEN
-                EXPECT_EQ (made.output, "");
-                EXPECT_TRUE (exists (path));
-                break;
+        case Expect::table:
+            ASSERT_FALSE (made.threw) << made.message;
+            EXPECT_EQ (made.output, "");
+            made.store.reset();
+            EXPECT_EQ (describe (path), EMPTY_TABLE);
+            break;
+        case Expect::deletedAndFresh:
+            ASSERT_FALSE (made.threw) << made.message;
+            EXPECT_EQ (made.output, UNUSABLE_FILE_LINES);
+            made.store.reset();
+            EXPECT_EQ (describe (path), EMPTY_TABLE);
+            EXPECT_EQ (fileMode (path), 0600u);
+            break;
+        case Expect::refused:
+            EXPECT_TRUE (made.threw);
+            EXPECT_EQ (made.code, 14); // SQLITE_CANTOPEN
+            EXPECT_EQ (made.output, "");
+            EXPECT_TRUE (exists (path));
+            break;
         }
     }
 }
@@ -219,7 +220,8 @@ TEST (DbStorage, ExtraColumnGoesAndRowsStay)
         store.mStorage.remove (rows[2].mPrimaryId);
     }
     rows.pop_back();
-    const auto added = runTool (path, TEST_KEY, "ALTER TABLE report ADD COLUMN extra TEXT;\nPRAGMA table_info(report);");
+    const auto added =
+        runTool (path, TEST_KEY, "ALTER TABLE report ADD COLUMN extra TEXT;\nPRAGMA table_info(report);");
     ASSERT_NE (added.output.find ("|extra|TEXT|"), std::string::npos) << added.output;
 
     Construction made (path);
@@ -262,7 +264,8 @@ TEST (DbStorage, MissingOrRetypedColumnGivesANewEmptyTable)
         TemporaryFolder folder;
         const std::string path = folder.file (".dbsf");
         const bool hasState = std::string (table).find ("mEntryState") != std::string::npos;
-        const auto tool = runTool (path, TEST_KEY, table + std::string (hasState ? insertWithState : insertWithoutState));
+        const auto tool =
+            runTool (path, TEST_KEY, table + std::string (hasState ? insertWithState : insertWithoutState));
         ASSERT_EQ (tool.output, "");
         Construction made (path);
         ASSERT_FALSE (made.threw) << made.message;
@@ -301,8 +304,9 @@ TEST (DbStorage, IntegrityFailureEmptiesTheDatabase)
     EXPECT_EQ (storage.count (2, "rows@x.y"), 0);
     EXPECT_EQ (storage.insert (makeRow ("rows@x.y", 2)), 1);
     made.store.reset();
-    EXPECT_EQ (runTool (path, TEST_KEY, "SELECT name FROM sqlite_master ORDER BY name;\nPRAGMA integrity_check;").output,
-               "report\nsqlite_sequence\nok\n");
+    EXPECT_EQ (
+        runTool (path, TEST_KEY, "SELECT name FROM sqlite_master ORDER BY name;\nPRAGMA integrity_check;").output,
+        "report\nsqlite_sequence\nok\n");
 }
 
 TEST (DbStorage, WaitsForAnotherProcessHoldingTheFile)
@@ -314,8 +318,8 @@ TEST (DbStorage, WaitsForAnotherProcessHoldingTheFile)
 
     // The tool holds the file in an exclusive transaction for a second, in a process of its own.
     const pid_t holder = startTool (path, TEST_KEY,
-                                    "BEGIN EXCLUSIVE;\nSELECT count(*) FROM report;\n.shell touch '" + locked
-                                        + "'\n.shell sleep 1\nCOMMIT;");
+                                    "BEGIN EXCLUSIVE;\nSELECT count(*) FROM report;\n.shell touch '" + locked +
+                                        "'\n.shell sleep 1\nCOMMIT;");
     while (!exists (locked))
         std::this_thread::yield();
 
@@ -326,7 +330,8 @@ TEST (DbStorage, WaitsForAnotherProcessHoldingTheFile)
     EXPECT_EQ (made.output.find ("Integrity"), std::string::npos);
     EXPECT_NE (made.output.find ("Exception in runWithRetriesAndExceptionHandling "
                                  "(tryToMakeConsistent-begin_exclusive_transaction): database is locked\n"),
-               std::string::npos) << made.output;
+               std::string::npos)
+        << made.output;
     const auto kept = made.store->mStorage.getAll (2, "rows@x.y", 50);
     ASSERT_EQ (kept.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
@@ -346,7 +351,8 @@ TEST (DbStorage, BusyPastTheRetryBudgetLeavesTheFileAlone)
 
     EXPECT_TRUE (made.threw);
     EXPECT_EQ (made.code & 0xff, 5); // SQLITE_BUSY
-    EXPECT_EQ (made.message, "runWithRetriesAndExceptionHandling (tryToMakeConsistent-begin_exclusive_transaction) failed");
+    EXPECT_EQ (made.message,
+               "runWithRetriesAndExceptionHandling (tryToMakeConsistent-begin_exclusive_transaction) failed");
     EXPECT_EQ (made.output.rfind ("Exception in initial sync_schema: database is locked\n", 0), 0u);
     const std::string retryLine =
         "Exception in runWithRetriesAndExceptionHandling (tryToMakeConsistent-begin_exclusive_transaction): "
@@ -427,7 +433,8 @@ TEST (DbStorage, RetryWrapper)
         std::string expectedOutput;
         const int failed = c.failures < 0 ? c.expectedCalls : c.failures;
         for (int i = 1; i <= failed; ++i)
-            expectedOutput += "Exception in runWithRetriesAndExceptionHandling (L): attempt " + std::to_string (i) + "\n";
+            expectedOutput +=
+                "Exception in runWithRetriesAndExceptionHandling (L): attempt " + std::to_string (i) + "\n";
         EXPECT_EQ (output, expectedOutput);
         // A sleep follows every failed attempt, the last one included.
         EXPECT_GE (elapsed, std::chrono::milliseconds (failed * c.delayMs));
@@ -516,7 +523,7 @@ TEST (DbStorage, KilledWritersLeaveASoundFile)
                     if (inTransaction)
                         storage.commit();
                     if (i == 0)
-                        (void) !::write (started[1], "w", 1);
+                        (void)!::write (started[1], "w", 1);
                 }
             }
             catch (...)
@@ -535,12 +542,13 @@ TEST (DbStorage, KilledWritersLeaveASoundFile)
         ::waitpid (child, &status, 0);
         ASSERT_TRUE (WIFSIGNALED (status));
 
-        const auto tool = runTool (path, TEST_KEY,
-                                   "PRAGMA integrity_check;\n"
-                                   "SELECT count(*) > 0 FROM report;\n"
-                                   "SELECT count(*) FROM report WHERE mEntryState NOT IN (1, 2) OR mSamplerate <> 44100 "
-                                   "OR mPackName <> 'Brannoch' OR mUserEmail <> 'kill@x.y' OR mTotalNumSamples < 0 "
-                                   "OR mTotalNumSamples > 4294967295 OR mPluginInstanceId < 0;");
+        const auto tool =
+            runTool (path, TEST_KEY,
+                     "PRAGMA integrity_check;\n"
+                     "SELECT count(*) > 0 FROM report;\n"
+                     "SELECT count(*) FROM report WHERE mEntryState NOT IN (1, 2) OR mSamplerate <> 44100 "
+                     "OR mPackName <> 'Brannoch' OR mUserEmail <> 'kill@x.y' OR mTotalNumSamples < 0 "
+                     "OR mTotalNumSamples > 4294967295 OR mPluginInstanceId < 0;");
         ASSERT_EQ (tool.output, "ok\n1\n0\n");
     }
 }

@@ -35,7 +35,7 @@ TEST (ReportStorage, IdsAreNeverHandedOutTwice)
     std::vector<std::int64_t> ids;
     for (int i = 0; i < 3; ++i)
         ids.push_back (storage.insert (makeRow ("ids@x.y", 1)));
-    EXPECT_EQ (ids, (std::vector<std::int64_t> { 1, 2, 3 }));
+    EXPECT_EQ (ids, (std::vector<std::int64_t>{ 1, 2, 3 }));
     for (const auto id : ids)
         storage.remove (id);
     EXPECT_EQ (storage.count (1, "ids@x.y"), 0);
@@ -201,7 +201,6 @@ TEST (ReportStorage, ValuesOutsideTheFieldsAreClampedOnReading)
     EXPECT_EQ (rows[0].mPluginInstanceId, 0u);
     EXPECT_EQ (rows[0].mInitialTstamp, std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ (rows[0].mLastCallTstamp, std::numeric_limits<std::int64_t>::min());
-
 }
 
 TEST (ReportStorage, AnIndependentReaderNeedsTheKey)
@@ -245,13 +244,14 @@ TEST (ReportStorage, AnIndependentReaderNeedsTheKey)
     storage.close();
 
     // Without the key, or with another, nothing is readable.
-    EXPECT_NE (runTool (fresh.path, OTHER_KEY, "SELECT count(*) FROM report;").output.find (
-                   "file is encrypted or is not a database"),
+    EXPECT_NE (runTool (fresh.path, OTHER_KEY, "SELECT count(*) FROM report;")
+                   .output.find ("file is encrypted or is not a database"),
                std::string::npos);
-    const auto python = tessivar::test::runCommand (
-        tessivar::test::pythonExecutable()
-        + " -c \"import sqlite3, sys; sqlite3.connect(sys.argv[1]).execute('SELECT * FROM sqlite_master').fetchall()\" '"
-        + fresh.path + "' 2>&1");
+    const auto python =
+        tessivar::test::runCommand (tessivar::test::pythonExecutable() +
+                                    " -c \"import sqlite3, sys; sqlite3.connect(sys.argv[1]).execute('SELECT * FROM "
+                                    "sqlite_master').fetchall()\" '" +
+                                    fresh.path + "' 2>&1");
     EXPECT_NE (python.exitCode, 0);
     EXPECT_NE (python.output.find ("file is not a database"), std::string::npos) << python.output;
 

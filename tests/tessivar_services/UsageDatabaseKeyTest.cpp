@@ -67,7 +67,8 @@ TEST (UsageDatabaseKey, TheFirstSourcePresentIsTaken)
         { "variable over everything", TEST_KEY, SETTINGS_KEY, true, true, TEST_KEY },
         { "settings over the default file", std::nullopt, SETTINGS_KEY, true, true, SETTINGS_KEY },
         { "first default file", std::nullopt, std::nullopt, true, true, DEFAULT_KEY },
-        { "second default file when the first is missing", std::nullopt, std::nullopt, false, true, SECOND_DEFAULT_KEY },
+        { "second default file when the first is missing", std::nullopt, std::nullopt, false, true,
+          SECOND_DEFAULT_KEY },
         { "nothing", std::nullopt, std::nullopt, false, false, "" },
     };
     for (const auto& c : cases)
@@ -147,8 +148,13 @@ TEST (UsageDatabaseKey, MalformedValuesFailNamingTheSourceOnly)
 
 TEST (UsageDatabaseKey, DefaultFilesThatAreNoKeyFile)
 {
-    const std::string contents[] = { "not json", "[]", "{\"other\": 1}", "{\"usageDatabaseKey\": 12}",
-                                     "{\"usageDatabaseKey\": 123456789012345678901234}", "{\"usage\xff\": 1}", "" };
+    const std::string contents[] = { "not json",
+                                     "[]",
+                                     "{\"other\": 1}",
+                                     "{\"usageDatabaseKey\": 12}",
+                                     "{\"usageDatabaseKey\": 123456789012345678901234}",
+                                     "{\"usage\xff\": 1}",
+                                     "" };
     for (const auto& text : contents)
     {
         SCOPED_TRACE (text);
@@ -156,9 +162,9 @@ TEST (UsageDatabaseKey, DefaultFilesThatAreNoKeyFile)
         TemporaryFolder folder;
         writeFile (folder.file ("services.json"), text);
         writeDefault (folder.file ("later.json"), DEFAULT_KEY);
-        const auto loaded = UsageDatabaseKey::load (juce::File (folder.file ("none.settings")),
-                                                    { juce::File (folder.file ("services.json")),
-                                                      juce::File (folder.file ("later.json")) });
+        const auto loaded = UsageDatabaseKey::load (
+            juce::File (folder.file ("none.settings")),
+            { juce::File (folder.file ("services.json")), juce::File (folder.file ("later.json")) });
         EXPECT_FALSE (loaded.ok());
         EXPECT_NE (loaded.failure.find ("the default file " + folder.file ("services.json")), std::string::npos)
             << loaded.failure;
@@ -185,7 +191,8 @@ TEST (UsageDatabaseKey, PublicLookupReadsTheApplicationSettingsFile)
     const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     const auto files = UsageDatabaseKey::defaultFiles();
     ASSERT_EQ (files.size(), 2u);
-    EXPECT_EQ (files[0], executable.getParentDirectory().getParentDirectory().getChildFile ("share/tessivar/services.json"));
+    EXPECT_EQ (files[0],
+               executable.getParentDirectory().getParentDirectory().getChildFile ("share/tessivar/services.json"));
     EXPECT_EQ (files[1], juce::File ("/usr/share/tessivar/services.json"));
 }
 

@@ -8,16 +8,16 @@
 #include "TestSupport.h"
 
 #ifndef SQLITE_HAS_CODEC
-    #define SQLITE_HAS_CODEC 1
+#define SQLITE_HAS_CODEC 1
 #endif
 #include <sqlcipher/sqlite3.h>
 
 #include <cstdio>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,8 +77,8 @@ class RawConnection
 public:
     RawConnection (const std::string& path, const std::string& key)
     {
-        if (sqlite3_open_v2 (path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK
-            || sqlite3_key (db, key.data(), static_cast<int> (key.size())) != SQLITE_OK)
+        if (sqlite3_open_v2 (path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
+            sqlite3_key (db, key.data(), static_cast<int> (key.size())) != SQLITE_OK)
             throw std::runtime_error ("cannot open the test connection");
     }
     ~RawConnection() { sqlite3_close_v2 (db); }
@@ -111,10 +111,10 @@ inline LocalDbReport makeRow (const std::string& email, std::int32_t state, std:
 
 inline bool sameRow (const LocalDbReport& a, const LocalDbReport& b)
 {
-    return a.mPrimaryId == b.mPrimaryId && a.mUserEmail == b.mUserEmail && a.mPackName == b.mPackName
-           && a.mTotalUsec == b.mTotalUsec && a.mSamplerate == b.mSamplerate && a.mTotalNumSamples == b.mTotalNumSamples
-           && a.mPluginInstanceId == b.mPluginInstanceId && a.mInitialTstamp == b.mInitialTstamp
-           && a.mLastCallTstamp == b.mLastCallTstamp && a.mEntryState == b.mEntryState;
+    return a.mPrimaryId == b.mPrimaryId && a.mUserEmail == b.mUserEmail && a.mPackName == b.mPackName &&
+           a.mTotalUsec == b.mTotalUsec && a.mSamplerate == b.mSamplerate && a.mTotalNumSamples == b.mTotalNumSamples &&
+           a.mPluginInstanceId == b.mPluginInstanceId && a.mInitialTstamp == b.mInitialTstamp &&
+           a.mLastCallTstamp == b.mLastCallTstamp && a.mEntryState == b.mEntryState;
 }
 
 inline std::string fileBytes (const std::string& path)
@@ -133,13 +133,17 @@ inline void writeFile (const std::string& path, const std::string& bytes)
 
 inline mode_t fileMode (const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat (path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
 inline bool exists (const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat (path.c_str(), &info) == 0;
 }
 
