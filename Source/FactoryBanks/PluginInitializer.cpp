@@ -30,7 +30,8 @@ PathKind bankPathKind (const Vantor::File& file)
 } // namespace
 
 PluginInitializer::PluginInitializer (const Vantor::File& folder, FileWriter fileWriter)
-    : banksFolder (folder), writer (fileWriter != nullptr ? fileWriter : &Vantor::AtomicFileWriter::replaceWithData)
+    : banksFolder (folder),
+      writer (fileWriter != nullptr ? fileWriter : FileWriter (&Vantor::AtomicFileWriter::replaceWithData))
 {
 }
 

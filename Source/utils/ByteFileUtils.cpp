@@ -1,5 +1,8 @@
 #include "utils/ByteFileUtils.h"
 
+#include "utils/OutsideText.h"
+
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -36,10 +39,11 @@ void readFromFile (const juce::File& file, Vantor::HeapBlock<unsigned char>& dat
 
 juce::String parseByteBlock (const Vantor::HeapBlock<unsigned char>& data)
 {
-    if (data.getSize() <= 0)
-        return {};
-    juce::MemoryBlock block (data.getData(), static_cast<size_t> (data.getSize()));
-    return block.toString();
+    // The text ends at the first zero byte; bytes that are not UTF-8 read as U+FFFD.
+    const auto* bytes = reinterpret_cast<const char*> (data.getData());
+    const auto size = static_cast<std::size_t> (std::max<std::int64_t> (data.getSize(), 0));
+    const auto* end = size > 0 ? static_cast<const char*> (std::memchr (bytes, 0, size)) : nullptr;
+    return OutsideText::fromUtf8 (bytes, end != nullptr ? static_cast<std::size_t> (end - bytes) : size);
 }
 
 void copyIntoByteBlock (const juce::String& text, Vantor::HeapBlock<unsigned char>& data)

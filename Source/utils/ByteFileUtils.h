@@ -19,7 +19,8 @@ juce::Result writeToFile (const juce::File& file, const Vantor::HeapBlock<unsign
     as the resize left them. */
 void readFromFile (const juce::File& file, Vantor::HeapBlock<unsigned char>& data);
 
-/** The block's bytes as UTF-8 text; a zero byte ends the text. */
+/** The block's bytes as UTF-8 text; a zero byte ends the text, and a byte that is not part of a well-formed UTF-8
+    character reads as U+FFFD. */
 juce::String parseByteBlock (const Vantor::HeapBlock<unsigned char>& data);
 
 /** Replaces the block with the text's UTF-8 bytes, without a terminating zero. */

@@ -1,43 +1,75 @@
 #include "utils/OutsideText.h"
 
+#include <string>
+
 namespace OutsideText
 {
+
+namespace
+{
+
+/** The length of the well-formed UTF-8 character at the start of the bytes, or 0 when there is none. */
+std::size_t characterLength (const unsigned char* text, std::size_t size) noexcept
+{
+    const unsigned lead = text[0];
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned lowest = 0x80; // the range of the second byte
+    unsigned highest = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead == 0xE0)
+        length = 3, lowest = 0xA0; // no overlong forms
+    else if (lead >= 0xE1 && lead <= 0xEF)
+        length = 3, highest = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    else if (lead == 0xF0)
+        length = 4, lowest = 0x90;
+    else if (lead >= 0xF1 && lead <= 0xF4)
+        length = 4, highest = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
+    else
+        return 0;
+    if (size < length || text[1] < lowest || text[1] > highest)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (text[k] < 0x80 || text[k] > 0xBF)
+            return 0;
+    return length;
+}
+
+} // namespace
 
 bool isValidUtf8 (const char* bytes, std::size_t size) noexcept
 {
     const auto* text = reinterpret_cast<const unsigned char*> (bytes);
-    std::size_t i = 0;
-    while (i < size)
+    for (std::size_t i = 0; i < size;)
     {
-        const unsigned lead = text[i];
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned lowest = 0; // the smallest allowed value of the second byte
-        unsigned highest = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2, lowest = 0x80;
-        else if (lead == 0xE0)
-            length = 3, lowest = 0xA0;
-        else if (lead >= 0xE1 && lead <= 0xEF)
-            length = 3, lowest = 0x80, highest = lead == 0xED ? 0x9F : 0xBF;
-        else if (lead == 0xF0)
-            length = 4, lowest = 0x90;
-        else if (lead >= 0xF1 && lead <= 0xF4)
-            length = 4, lowest = 0x80, highest = lead == 0xF4 ? 0x8F : 0xBF;
-        else
+        const std::size_t length = characterLength (text + i, size - i);
+        if (length == 0)
             return false;
-        if (size - i < length || text[i + 1] < lowest || text[i + 1] > highest)
-            return false;
-        for (std::size_t k = 2; k < length; ++k)
-            if (text[i + k] < 0x80 || text[i + k] > 0xBF)
-                return false;
         i += length;
     }
     return true;
+}
+
+juce::String fromUtf8 (const char* bytes, std::size_t size)
+{
+    const auto* text = reinterpret_cast<const unsigned char*> (bytes);
+    std::string valid;
+    valid.reserve (size);
+    for (std::size_t i = 0; i < size;)
+    {
+        const std::size_t length = characterLength (text + i, size - i);
+        if (length == 0)
+        {
+            valid += "\xef\xbf\xbd"; // U+FFFD
+            ++i;
+            continue;
+        }
+        valid.append (bytes + i, length);
+        i += length;
+    }
+    return juce::String::fromUTF8 (valid.data(), static_cast<int> (valid.size()));
 }
 
 juce::var parseJson (const juce::String& text)

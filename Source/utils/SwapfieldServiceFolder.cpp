@@ -20,7 +20,7 @@ juce::Result systemFailure (const juce::String& what, const juce::File& folder, 
 juce::File SwapfieldServiceFolder::dataFolder()
 {
     const char* dataHome = std::getenv ("XDG_DATA_HOME");
-    if (dataHome != nullptr && juce::File::isAbsolutePath (dataHome) && dataHome[0] == '/')
+    if (dataHome != nullptr && dataHome[0] == '/')
         return juce::File (juce::String::fromUTF8 (dataHome));
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
 }

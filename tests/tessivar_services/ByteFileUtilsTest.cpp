@@ -110,6 +110,18 @@ TEST (ByteFileUtils, ReadsAndConvertsAsTheCasesSay)
     fill (text, std::string ("a\0b", 3));
     EXPECT_EQ (ByteFileUtils::parseByteBlock (text), "a");
     EXPECT_EQ (ByteFileUtils::parseByteBlock (Block()), "");
+    // Bytes that are no UTF-8 character read as U+FFFD, also a character cut off at the end of the block.
+    const std::pair<std::string, const char*> broken[] = {
+        { "a\xf0", "a\xef\xbf\xbd" },
+        { "\xc3", "\xef\xbf\xbd" },
+        { "\xff\xfe|\xc3\xa9", "\xef\xbf\xbd\xef\xbf\xbd|\xc3\xa9" },
+        { "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },
+    };
+    for (const auto& [bytes, expected] : broken)
+    {
+        fill (text, bytes);
+        EXPECT_EQ (ByteFileUtils::parseByteBlock (text), juce::String::fromUTF8 (expected)) << bytes;
+    }
 
     const juce::String round = juce::String::fromUTF8 ("t\xc3\xa9st|\xe2\x82\xac|\xf0\x9f\x8e\xb8");
     ByteFileUtils::copyIntoByteBlock (round, text);
