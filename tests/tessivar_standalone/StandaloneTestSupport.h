@@ -15,8 +15,8 @@
 namespace standalone_test
 {
 
-/** HOME and XDG_CONFIG_HOME at a fresh folder, and JUCE's message manager on the test thread. The tests need an X
-    display: without DISPLAY the test binary starts its own Xvfb (StandaloneDisplay.cpp). */
+/** HOME and XDG_CONFIG_HOME at a fresh folder, and JUCE's message manager on the test thread. The tests run on the
+    test process's own X display (tests/common/XvfbDisplay.cpp). */
 struct StandaloneTest : ::testing::Test
 {
     tessivar::test::TemporaryHome home;

@@ -1,5 +1,7 @@
-// Gives the GUI tests an X display: when DISPLAY is not set, a private Xvfb is started for the test binary's run and
-// stopped at its end.
+// Gives every GUI test process an X display of its own: a private Xvfb started for the run and stopped at its end, or
+// the server named by TESSIVAR_TEST_DISPLAY (a developer watching on a nested server). An inherited DISPLAY (the
+// user's desktop, where real input would move the user's pointer and a window manager would decorate windows) is
+// never used. --gtest_list_tests runs no environment, so listing the tests needs no display.
 
 #include <gtest/gtest.h>
 
@@ -11,17 +13,51 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace StandaloneDisplayFile
+namespace XvfbDisplayFile
 {
+
+/** Xlib's error handler signature, without Xlib's headers (the library is loaded at run time, as JUCE loads it). */
+struct XErrorEventView
+{
+    int type;
+    void* display;
+    unsigned long resourceid;
+    unsigned long serial;
+    unsigned char error_code;
+    unsigned char request_code;
+    unsigned char minor_code;
+};
+using ErrorHandler = int (*) (void*, XErrorEventView*);
+using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+using GetErrorText = int (*) (void*, int, char*, int);
+
+GetErrorText getErrorText = nullptr;
+
+/** Xlib's default handler ends the whole process on the first X error; outside a standalone application JUCE
+    installs none of its own. This one fails the running test with the error's text instead. */
+int failOnXError (void* display, XErrorEventView* event)
+{
+    char text[256] = "unknown X error";
+    if (getErrorText != nullptr)
+        getErrorText (display, event->error_code, text, sizeof (text));
+    ADD_FAILURE() << "X error: " << text << " (request " << int (event->request_code) << "." << int (event->minor_code)
+                  << ", resource 0x" << std::hex << event->resourceid << ")";
+    return 0;
+}
 
 class XvfbEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        const char* display = std::getenv ("DISPLAY");
-        if (display != nullptr && *display != '\0')
+        installErrorHandler();
+
+        const char* chosen = std::getenv ("TESSIVAR_TEST_DISPLAY");
+        if (chosen != nullptr && *chosen != '\0')
+        {
+            ::setenv ("DISPLAY", chosen, 1);
             return;
+        }
 
         // A display number of its own, never the default :0: a test that runs without DISPLAY (the processor's,
         // the probe's) makes JUCE try :0, and must not meet a server that goes away when this binary ends. Parallel
@@ -67,6 +103,16 @@ public:
     }
 
 private:
+    static void installErrorHandler()
+    {
+        void* const x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
+        if (x11 == nullptr)
+            return;
+        getErrorText = reinterpret_cast<GetErrorText> (::dlsym (x11, "XGetErrorText"));
+        if (auto set = reinterpret_cast<SetErrorHandler> (::dlsym (x11, "XSetErrorHandler")))
+            set (&failOnXError);
+    }
+
     pid_t server = -1;
 };
 
@@ -82,4 +128,4 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment (new XvfbEnvironment);
 
-} // namespace StandaloneDisplayFile
+} // namespace XvfbDisplayFile
