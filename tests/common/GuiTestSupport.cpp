@@ -96,8 +96,9 @@ juce::ComponentPeer* DesktopHost::getPeer() const
 unsigned long DesktopHost::getWindowId() const
 {
     juce::ComponentPeer* const peer = host->getPeer();
-    return peer != nullptr ? static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()))
-                           : 0;
+    return peer != nullptr
+               ? static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()))
+               : 0;
 }
 
 void DesktopHost::flush()
@@ -172,9 +173,8 @@ juce::Image screenshotWindow (unsigned long windowId, const std::string& name)
 {
     const juce::File file = artefactFile (name);
     file.deleteFile();
-    const CommandResult result =
-        runCommand ("import -window " + window (windowId) + " " + quoted ("png:" + file.getFullPathName().toStdString()) +
-                    " 2>&1");
+    const CommandResult result = runCommand ("import -window " + window (windowId) + " " +
+                                             quoted ("png:" + file.getFullPathName().toStdString()) + " 2>&1");
     if (result.exitCode != 0)
     {
         ADD_FAILURE() << "import failed: " << result.output;
