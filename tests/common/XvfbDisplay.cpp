@@ -33,10 +33,16 @@ using GetErrorText = int (*) (void*, int, char*, int);
 
 GetErrorText getErrorText = nullptr;
 
+constexpr unsigned char badAtom = 5;
+
 /** Xlib's default handler ends the whole process on the first X error; outside a standalone application JUCE
-    installs none of its own. This one fails the running test with the error's text instead. */
+    installs none of its own. This one fails the running test with the error's text instead, except for the one error
+    every window causes here: JUCE asks for the window manager's atoms without creating them, and with no window
+    manager on the server it gets None (0) back and sends that. */
 int failOnXError (void* display, XErrorEventView* event)
 {
+    if (event->error_code == badAtom && event->resourceid == 0)
+        return 0;
     char text[256] = "unknown X error";
     if (getErrorText != nullptr)
         getErrorText (display, event->error_code, text, sizeof (text));

@@ -64,28 +64,9 @@ cat >"$settings" <<XML
 XML
 
 # 3. The display and the application; its ports appear once the processor is built and the device is open.
-# A display number of its own, never the default :0 that programs without DISPLAY try; a number already taken makes
-# Xvfb exit, and the next one is tried.
-xvfb_pid=""
-for attempt in $(seq 0 31); do
-    number=$((100 + ($$ + 13 * attempt) % 800))
-    : >"$work/display.txt"
-    exec 3>"$work/display.txt"
-    Xvfb ":$number" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    exec 3>&-
-    for _ in $(seq 100); do
-        [ -s "$work/display.txt" ] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    [ -s "$work/display.txt" ] && break
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-done
-[ -s "$work/display.txt" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display.txt")"
+# shellcheck source=../common/xvfb.sh
+source "$here/../common/xvfb.sh"
+start_private_xvfb "$work" || fail "Xvfb did not start"
 
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!

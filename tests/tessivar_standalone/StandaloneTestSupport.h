@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StandalonePluginWrapper/StandalonePluginWrapper.h"
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,32 +16,20 @@
 namespace standalone_test
 {
 
-/** HOME and XDG_CONFIG_HOME at a fresh folder, and JUCE's message manager on the test thread. The tests run on the
-    test process's own X display (tests/common/XvfbDisplay.cpp). */
-struct StandaloneTest : ::testing::Test
+/** The process counts as a standalone application, as the executable does: JUCE then installs its X error handlers
+    (Xlib's default ends the process on the first error, for instance an atom that only a window manager defines). Set
+    before JUCE starts, so a base constructed before the kit's fixture. */
+struct StandaloneProcess
 {
-    tessivar::test::TemporaryHome home;
-    struct ConfigHome
-    {
-        explicit ConfigHome (const std::string& path) { ::setenv ("XDG_CONFIG_HOME", path.c_str(), 1); }
-        ~ConfigHome() { ::unsetenv ("XDG_CONFIG_HOME"); }
-    } configHome{ home.file (".config") };
-    /** The process counts as a standalone application, as the executable does: JUCE then installs its X error
-        handlers (Xlib's default ends the process on the first error, for instance an atom that only a window
-        manager defines). */
-    struct StandaloneProcess
-    {
-        static juce::JUCEApplicationBase* noApplication() { return nullptr; }
-        StandaloneProcess() { juce::JUCEApplicationBase::createInstance = &noApplication; }
-        ~StandaloneProcess() { juce::JUCEApplicationBase::createInstance = nullptr; }
-    } standaloneProcess;
-    juce::ScopedJuceInitialiser_GUI juce;
+    static juce::JUCEApplicationBase* noApplication() { return nullptr; }
+    StandaloneProcess() { juce::JUCEApplicationBase::createInstance = &noApplication; }
+    ~StandaloneProcess() { juce::JUCEApplicationBase::createInstance = nullptr; }
+};
 
-    /** Runs the message loop for about the given time. */
-    static void pump (int milliseconds = 50)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
+/** The kit's fixture (a fresh HOME and XDG_CONFIG_HOME, JUCE's message manager on the test thread, the test
+    process's own X display) inside a standalone application. */
+struct StandaloneTest : StandaloneProcess, tessivar::test::GuiTest
+{
 };
 
 /** A main window over the given settings, as the application builds it. */
