@@ -733,4 +733,51 @@ TEST_F (RigloftDrawing, WindowButtonsByTypeDrawWhiteOnTheWindowsWidgetBackground
     EXPECT_EQ (colourAt (tessivar::test::snapshot (*button, "alone"), 0, 0), juce::Colours::grey);
 }
 
+// Degenerate sizes give an empty or clipped drawing, never a fault (the sanitizer build runs this too).
+TEST_F (RigloftDrawing, DegenerateSizesDrawSafely)
+{
+    juce::Image image = blank (8, 8);
+    juce::Graphics g (image);
+    for (const auto& [w, h] : { std::pair (0, 0), std::pair (1, 1), std::pair (3, 2), std::pair (0, 9),
+                                std::pair (-1, -1), std::pair (-5, 3) })
+    {
+        SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
+        const int width = std::max (0, w), height = std::max (0, h);
+        juce::ComboBox box;
+        box.setSize (width, height);
+        laf.drawComboBox (g, w, h, false, 0, 0, 0, 0, box);
+        laf.drawComboBox (g, w, h, true, 0, 0, 0, 0, box);
+        juce::Label label ("l", "Text");
+        label.setSize (width, height);
+        laf.drawLabel (g, label);
+        juce::TextEditor editor;
+        editor.setSize (width, height);
+        laf.drawTextEditorOutline (g, w, h, editor);
+        juce::TextButton button ("Text");
+        button.setSize (width, height);
+        button.getProperties().set ("l&f_fully_rounded", true);
+        laf.drawButtonBackground (g, button, fill, true, false);
+        button.setConnectedEdges (juce::Button::ConnectedOnLeft);
+        laf.drawButtonBackground (g, button, fill, false, false);
+        laf.drawButtonText (g, button, false, false);
+        for (const auto style : { juce::Slider::LinearHorizontal, juce::Slider::LinearVertical, juce::Slider::LinearBar })
+        {
+            juce::Slider slider (style, juce::Slider::NoTextBox);
+            slider.setSize (width, height);
+            laf.drawLinearSlider (g, 0, 0, w, h, 0.0f, 0.0f, 0.0f, style, slider);
+        }
+        laf.drawPopupMenuBackground (g, w, h);
+        laf.drawPopupMenuSectionHeader (g, { 0, 0, width, height }, "Header");
+        laf.drawTooltip (g, "Tip", w, h);
+        for (const int type : { 1, 2, 4 })
+        {
+            std::unique_ptr<juce::Button> windowButton (laf.createDocumentWindowButton (type));
+            windowButton->setSize (width, height);
+            windowButton->setToggleState (true, juce::dontSendNotification);
+            windowButton->setState (juce::Button::buttonDown);
+            windowButton->paintEntireComponent (g, true);
+        }
+    }
+}
+
 } // namespace RigloftLookAndFeelDrawingTestFile
