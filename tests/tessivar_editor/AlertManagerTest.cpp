@@ -1,5 +1,5 @@
-#include "graphics/look_and_feel/RigloftLookAndFeel.h"
 #include "graphics/popups/AlertManager.h"
+#include "graphics/look_and_feel/RigloftLookAndFeel.h"
 
 #include "GuiTestSupport.h"
 
@@ -44,7 +44,7 @@ struct AlertManagerTest : GuiTest
     int customDestroyed = 0;
 
     juce::Component area;
-    juce::TextButton elsewhere { "Elsewhere" };
+    juce::TextButton elsewhere{ "Elsewhere" };
     int elsewhereClicks = 0;
     std::unique_ptr<tessivar::test::DesktopHost> host;
 
@@ -88,7 +88,10 @@ struct AlertManagerTest : GuiTest
         return input::click (host->getWindowId(), at.x, at.y);
     }
 
-    bool answered() { return pumpUntil ([this] { return result.has_value(); }); }
+    bool answered()
+    {
+        return pumpUntil ([this] { return result.has_value(); });
+    }
 };
 
 TEST_F (AlertManagerTest, OkCancelBoxAnswersByKeysAndClicks)
@@ -104,9 +107,9 @@ TEST_F (AlertManagerTest, OkCancelBoxAnswersByKeysAndClicks)
     {
         SCOPED_TRACE (c.key != nullptr ? c.key : "click");
         result.reset();
-        juce::AlertWindow* alert = AlertManager::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Question",
-                                                                  "Overwrite the preset?", "Yes", "No", &area,
-                                                                  answer(), nullptr, false);
+        juce::AlertWindow* alert =
+            AlertManager::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Question", "Overwrite the preset?",
+                                           "Yes", "No", &area, answer(), nullptr, false);
         juce::Component::SafePointer<juce::AlertWindow> alive (alert);
         ASSERT_TRUE (waitUntilUp (alert));
         const std::vector<juce::TextButton*> buttons = buttonsOf (*alert);
@@ -119,7 +122,7 @@ TEST_F (AlertManagerTest, OkCancelBoxAnswersByKeysAndClicks)
         }
         else
         {
-            ASSERT_TRUE (click (*buttons[(std::size_t) c.button]));
+            ASSERT_TRUE (click (*buttons[(std::size_t)c.button]));
         }
         ASSERT_TRUE (answered());
         EXPECT_EQ (*result, c.expected);
@@ -133,9 +136,9 @@ TEST_F (AlertManagerTest, MessageBoxAnswersZeroToReturnAndEscape)
     for (const char* key : { "Return", "Escape" })
     {
         result.reset();
-        juce::AlertWindow* alert = AlertManager::showMessageBox (juce::MessageBoxIconType::WarningIcon, "Error",
-                                                                 "The bank could not be written.", "OK", &area,
-                                                                 answer(), nullptr, false);
+        juce::AlertWindow* alert =
+            AlertManager::showMessageBox (juce::MessageBoxIconType::WarningIcon, "Error",
+                                          "The bank could not be written.", "OK", &area, answer(), nullptr, false);
         ASSERT_TRUE (waitUntilUp (alert));
         EXPECT_EQ (buttonsOf (*alert).size(), 1u);
         ASSERT_TRUE (input::key (key));
@@ -158,9 +161,9 @@ TEST_F (AlertManagerTest, CustomComponentBoxIsTheReverseOfTheOkCancelBox)
 
     // Return does nothing here: the second button has no key.
     result.reset();
-    alert = AlertManager::showOkCancelBoxWithCustomComponent (juce::MessageBoxIconType::QuestionIcon, "Name",
-                                                              "Choose", "Cancel", "Save", new Counted (customDestroyed),
-                                                              &area, answer(), nullptr, false);
+    alert = AlertManager::showOkCancelBoxWithCustomComponent (juce::MessageBoxIconType::QuestionIcon, "Name", "Choose",
+                                                              "Cancel", "Save", new Counted (customDestroyed), &area,
+                                                              answer(), nullptr, false);
     ASSERT_TRUE (waitUntilUp (alert));
     ASSERT_TRUE (input::key ("Return"));
     const std::vector<juce::TextButton*> buttons = buttonsOf (*alert);
@@ -174,9 +177,9 @@ TEST_F (AlertManagerTest, CustomComponentBoxIsTheReverseOfTheOkCancelBox)
 
 TEST_F (AlertManagerTest, AlertIsACentredModalChildOfItsComponent)
 {
-    juce::AlertWindow* alert = AlertManager::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Question",
-                                                              "Discard the changes?", "Yes", "No", &area, answer(),
-                                                              nullptr, false);
+    juce::AlertWindow* alert =
+        AlertManager::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Question", "Discard the changes?", "Yes",
+                                       "No", &area, answer(), nullptr, false);
     ASSERT_TRUE (waitUntilUp (alert));
     EXPECT_EQ (alert->getParentComponent(), &area);
     EXPECT_FALSE (alert->isOnDesktop());

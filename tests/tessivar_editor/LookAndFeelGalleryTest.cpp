@@ -18,9 +18,9 @@ using tessivar::test::GuiTest;
 struct Gallery : juce::Component
 {
     juce::ComboBox combo;
-    juce::TextButton off { "Off" }, on { "On" }, disabled { "Disabled" };
-    juce::Label label { "label", "Preset name" };
-    juce::Slider slider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
+    juce::TextButton off{ "Off" }, on{ "On" }, disabled{ "Disabled" };
+    juce::Label label{ "label", "Preset name" };
+    juce::Slider slider{ juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
     juce::Component left, right;
 
     Gallery()
@@ -34,9 +34,9 @@ struct Gallery : juce::Component
         label.setEditable (true);
         slider.setRange (0.0, 10.0);
         slider.setValue (6.5);
-        for (juce::Component* c : { (juce::Component*) &combo, (juce::Component*) &off, (juce::Component*) &on,
-                                    (juce::Component*) &disabled, (juce::Component*) &label,
-                                    (juce::Component*) &slider, &left, &right })
+        for (juce::Component* c :
+             { (juce::Component*)&combo, (juce::Component*)&off, (juce::Component*)&on, (juce::Component*)&disabled,
+               (juce::Component*)&label, (juce::Component*)&slider, &left, &right })
             addAndMakeVisible (c);
         setSize (900, 560);
     }
@@ -73,10 +73,10 @@ TEST_F (LookAndFeelGallery, ControlsAndAlertsInTheThemeColours)
         Gallery gallery;
         tessivar::test::DesktopHost host (gallery);
         gallery.label.showEditor();
-        juce::AlertWindow* question = AlertManager::showOkCancelBox (
-            juce::MessageBoxIconType::WarningIcon, "Unsaved changes",
-            "The preset \"Clean Crunch\" has been changed. Discard the changes?", "Yes", "No", &gallery.left, nullptr,
-            nullptr, false);
+        juce::AlertWindow* question =
+            AlertManager::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Unsaved changes",
+                                           "The preset \"Clean Crunch\" has been changed. Discard the changes?", "Yes",
+                                           "No", &gallery.left, nullptr, nullptr, false);
         juce::AlertWindow* error = AlertManager::showMessageBox (juce::MessageBoxIconType::WarningIcon, "Error",
                                                                  "The bank file could not be written.", "OK",
                                                                  &gallery.right, nullptr, nullptr, false);
@@ -87,7 +87,8 @@ TEST_F (LookAndFeelGallery, ControlsAndAlertsInTheThemeColours)
         tessivar::test::screenshot (host, "screen");
 
         const juce::Colour fill (31, 32, 33), on (43, 48, 44);
-        const auto expectBoxAt = [&] (juce::Component& c, juce::Colour colour) {
+        const auto expectBoxAt = [&] (juce::Component& c, juce::Colour colour)
+        {
             const juce::Rectangle<int> box = boxIn (image, c.getBounds().expanded (4), colour);
             EXPECT_TRUE (c.getBounds().contains (box)) << c.getName() << " " << box.toString();
             EXPECT_GE (box.getWidth(), c.getWidth() - 4) << c.getName();
