@@ -2,8 +2,8 @@
 
 #include "ImpulseResponses.h"
 #include "PluginProcessor/Oversampling.h"
+#include "graphics/look_and_feel/RigloftLookAndFeel.h"
 #include "placeholders/PluginEditor.h"
-#include "placeholders/RigloftLookAndFeel.h"
 #include "placeholders/SwapfieldPluginImpl.h"
 #include "vantor_audio/juce_ext/JuceStrings.h"
 #include "vantor_audio/juce_ext/StandaloneBasicAudioPlayHead.h"

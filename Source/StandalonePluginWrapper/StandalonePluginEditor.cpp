@@ -1,6 +1,6 @@
 #include "StandalonePluginWrapper/StandalonePluginEditor.h"
 
-#include "placeholders/RigloftLookAndFeel.h"
+#include "graphics/look_and_feel/RigloftLookAndFeel.h"
 
 namespace
 {

@@ -1,7 +1,6 @@
 #include "ProcessorTestSupport.h"
 
 #include "placeholders/ReportHandler.h"
-#include "placeholders/RigloftLookAndFeel.h"
 #include "placeholders/SwapfieldManager.h"
 #include "placeholders/SwapfieldPluginImpl.h"
 
@@ -48,15 +47,6 @@ TEST (Placeholders, TheManagerOwnsItsInterface)
         EXPECT_FALSE (destroyed);
     }
     EXPECT_TRUE (destroyed);
-}
-
-TEST (Placeholders, LookAndFeelIsOneInstanceWithWhiteText)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    RigloftLookAndFeel& lookAndFeel = Vantor::Singleton<RigloftLookAndFeel>::getInstance();
-    EXPECT_EQ (&lookAndFeel, &Vantor::Singleton<RigloftLookAndFeel>::getInstance());
-    EXPECT_NE (dynamic_cast<juce::LookAndFeel_V4*> (&lookAndFeel), nullptr);
-    EXPECT_EQ (RigloftLookAndFeel::getThemeTextColour(), juce::Colour (255, 255, 255));
 }
 
 } // namespace PlaceholdersTestFile
