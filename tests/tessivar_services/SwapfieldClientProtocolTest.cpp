@@ -300,6 +300,16 @@ TEST_F (SwapfieldClientProtocol, UsageBodyAsPythonReadsIt)
                R"(["pack_name", "str", "Pack \"2\" \u00fc"], ["total_usec", "int", 0], ["initial_tstamp", "int", -5], )"
                R"(["last_call_tstamp", "int", 9007199254740993]]])"
                "\n");
+
+    // The upload's largest report, fifty rows, arrives whole.
+    Client::PostUsageReportRequest fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty.mEntries.add ({ "pack-" + juce::String (i), i, 1700000000000 + i, 1700000001000 + i });
+    ASSERT_TRUE (client.sendPostUsageReportRequest (fifty, response).wasOk());
+    const auto last = stub->requests().back();
+    const juce::var parsed = juce::JSON::parse (last["body"].toString());
+    ASSERT_EQ (parsed.size(), 50);
+    EXPECT_EQ (parsed[49]["pack_name"].toString(), "pack-49");
 }
 
 TEST_F (SwapfieldClientProtocol, RefusedConnectionAndUnusableOverride)
