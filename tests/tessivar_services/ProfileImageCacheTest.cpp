@@ -148,4 +148,33 @@ TEST_F (ProfileImageCacheTest, RealDownloadDeliversItsKey)
     cache->removeActionListener (&listener);
 }
 
+// A real download thread meets the destruction here. JUCE 7.0.5's download task reads its stream's state unlocked
+// while its destructor cancels the stream, which ThreadSanitizer reports inside JUCE, so this runs in the normal and
+// the AddressSanitizer builds only.
+TEST_F (ProfileImageCacheTest, DestructionDuringADownloadReturnsAtOnce)
+{
+    tessivar::test::TemporaryHome home;
+    const tessivar::test::ServiceStub stub;
+    const tessivar::test::TemporaryFolder folder;
+    RecordingListener listener;
+    stub.addSteps ("/img/slow.png", R"([{"status":200,"trickle_bps":50,"body_bytes":5000}])");
+
+    auto cache = std::make_unique<Cache>();
+    (*cache)->addActionListener (&listener);
+    // A finished task whose removal is posted now and runs after the destruction.
+    auto done = std::make_unique<FakeDownloadTask>();
+    auto* doneTask = done.get();
+    ASSERT_TRUE ((*cache)->addPendingDownloadForTesting ("done", std::move (done)));
+    (*cache)->finished (doneTask, true);
+    // A real download, its headers in, its body trickling.
+    ASSERT_TRUE ((*cache)->startDownloadForTesting ("slow", juce::URL (stub.baseUrl() + "/img/slow.png"),
+                                                    juce::File (folder.file ("slow.png"))));
+
+    const auto start = std::chrono::steady_clock::now();
+    cache.reset();
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
+    ASSERT_TRUE (drainMessages());
+    EXPECT_TRUE (listener.messages.empty()); // neither the posted broadcast nor a completion reached anything
+}
+
 } // namespace ProfileImageCacheTestFile
