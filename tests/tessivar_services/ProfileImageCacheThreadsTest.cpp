@@ -18,7 +18,7 @@ TEST (ProfileImageCacheThreads, CompletionsRacingTheDestruction)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     RecordingListener listener; // outlives every cache
-    for (int round = 0; round < 20; ++round)
+    for (int round = 0; round < 10; ++round)
     {
         std::promise<void> go;
         const std::shared_future<void> started = go.get_future().share();

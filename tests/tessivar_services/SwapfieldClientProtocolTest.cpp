@@ -368,10 +368,11 @@ TEST_F (SwapfieldClientProtocol, SelfSignedCertificateIsRefused)
 TEST_F (SwapfieldClientProtocol, AnswersAreReadUpToOneMebibyte)
 {
     // A JSON object naming a user, padded past the limit: cut, it no longer parses, and the name stays the caller's.
-    // Just under the limit it is read whole.
+    // One of exactly 1 MiB is read whole.
+    // Written as a JSON string for the control request by hand: juce::JSON takes seconds over 5 MiB unoptimised.
     const auto padded = [] (size_t size) {
         const std::string head = R"({"username":"u","pad":")";
-        return head + std::string (size - head.size() - 2, 'x') + "\"}";
+        return R"("{\"username\":\"u\",\"pad\":\")" + std::string (size - head.size() - 2, 'x') + R"(\"}")";
     };
     const Client client = makeClient();
     for (const auto& [size, name] : { std::pair<size_t, const char*> { 5u << 20, "caller" }, { 1u << 20, "u" },
@@ -379,7 +380,7 @@ TEST_F (SwapfieldClientProtocol, AnswersAreReadUpToOneMebibyte)
     {
         SCOPED_TRACE (size);
         stub->addSteps ("/v1/login_v2", R"([{"status":201,"headers":{"Authorization":"Bearer T"},"body":)"
-                                            + quoted (padded (size)) + "}]");
+                                            + padded (size) + "}]");
         Client::LoginV2Response login;
         login.mUsername = "caller";
         EXPECT_TRUE (client.sendLoginV2Request ({ "account" }, login).wasOk());
