@@ -56,9 +56,8 @@ TEST_F (ProfileImageCacheTest, SuccessReachesEveryListenerOnceBeforeTheRemoval)
     std::vector<bool> presentAtCallback;
     for (auto* listener : { &first, &second })
     {
-        listener->onMessage = [&] (const juce::String&) {
-            presentAtCallback.push_back (cache->hasPendingDownloadForTesting (key));
-        };
+        listener->onMessage = [&] (const juce::String&)
+        { presentAtCallback.push_back (cache->hasPendingDownloadForTesting (key)); };
         cache->addActionListener (listener);
     }
     auto& task = addTask (*cache, key);
@@ -69,9 +68,9 @@ TEST_F (ProfileImageCacheTest, SuccessReachesEveryListenerOnceBeforeTheRemoval)
     ASSERT_TRUE (pumpUntil ([&] { return !cache->hasPendingDownloadForTesting (key); }));
     ASSERT_TRUE (drainMessages());
     const juce::String expected = juce::String::fromUTF8 (key.data(), static_cast<int> (key.size()));
-    EXPECT_EQ (first.messages, std::vector<juce::String> { expected });
-    EXPECT_EQ (second.messages, std::vector<juce::String> { expected });
-    EXPECT_EQ (presentAtCallback, (std::vector<bool> { true, true }));
+    EXPECT_EQ (first.messages, std::vector<juce::String>{ expected });
+    EXPECT_EQ (second.messages, std::vector<juce::String>{ expected });
+    EXPECT_EQ (presentAtCallback, (std::vector<bool>{ true, true }));
     EXPECT_TRUE (cache->hasPendingDownloadForTesting ("other"));
 
     cache->removeActionListener (&first);
@@ -107,7 +106,7 @@ TEST_F (ProfileImageCacheTest, SecondCompletionAfterTheRemovalIsIgnored)
     // raw is gone with its entry; only its address is passed again.
     cache->finished (raw, true);
     ASSERT_TRUE (drainMessages());
-    EXPECT_EQ (listener.messages, std::vector<juce::String> { "k" });
+    EXPECT_EQ (listener.messages, std::vector<juce::String>{ "k" });
     cache->removeActionListener (&listener);
 }
 
@@ -138,7 +137,7 @@ TEST_F (ProfileImageCacheTest, RealDownloadDeliversItsKey)
                                                  juce::File (folder.file ("a.png"))));
     ASSERT_TRUE (pumpUntil ([&] { return cache->pendingDownloadCountForTesting() == 0; }));
     ASSERT_TRUE (drainMessages());
-    EXPECT_EQ (listener.messages, std::vector<juce::String> { "a.png" });
+    EXPECT_EQ (listener.messages, std::vector<juce::String>{ "a.png" });
     juce::MemoryBlock bytes;
     ASSERT_TRUE (juce::File (folder.file ("a.png")).loadFileAsData (bytes));
     ASSERT_GT (bytes.getSize(), 8u);
