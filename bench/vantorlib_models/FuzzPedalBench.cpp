@@ -1,13 +1,25 @@
 // Nanoseconds per sample of the fuzz pedal at 176.4 kHz (default knobs): the circuit solver alone and the whole
 // model, for silence, 0.3 V and 2 V 220 Hz sines and a +-8 V square. Counters: give-ups per second of audio, mean
 // Newton iterations per sample and nanoseconds per Newton iteration.
+//
+// BM_FuzzSolver's second argument picks the side: 0 the solver as it was before its sparse solve and cached linear
+// part (FuzzSolverBefore.h), 1 today's. Today's side also runs both over the whole signal once and reports how many
+// samples took another iteration count ("iteration mismatches"), the largest output difference in volts
+// ("max |diff|") and the sparse solve's fallbacks to the pivoting one per second of audio. BM_FuzzNaNBlock: a block
+// of 512 samples that are not numbers through the solver and the whole model (nanoseconds per block, iterations).
+// BM_FuzzSquareBudget: the +-8 V square through the whole model in blocks of 64 at 176.4 kHz, with the number of
+// blocks cut short by the per-block iteration budget.
 
+#include "FuzzSolverBefore.h"
 #include "VantorLib/models/WayHugeSwollenPickleMKII/WayHugeSwollenPickleMKII.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -80,15 +92,127 @@ void run (benchmark::State& state, bool wholeModel)
         state.counters["give-ups/s"] = static_cast<double> (giveUps) * rate / static_cast<double> (samples);
 }
 
+/** The before side: the copy of the solver as it was, on the components of a model built at the rate. */
+void runBefore (benchmark::State& state)
+{
+    const int kind = static_cast<int> (state.range (0));
+    state.SetLabel (std::string (names[kind]) + ", before");
+    auto model = std::make_unique<VantorLib::WayHugeSwollenPickleMKII> (rate);
+    auto before = std::make_unique<FuzzSolverBeforeBench::FuzzSolverBefore> (*model);
+    const std::vector<double> in = signal (kind);
+    size_t position = 0;
+    std::int64_t samples = 0, giveUps = 0;
+    const std::uint64_t iterationsBefore = before->getTotalIterations();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize (before->solveSample (in[position]));
+        giveUps += before->lastSampleWasReset() && in[position] != 0.0 ? 1 : 0;
+        ++samples;
+        position = position + 1 == in.size() ? 0 : position + 1;
+    }
+    const double iterations = static_cast<double> (before->getTotalIterations() - iterationsBefore);
+    state.SetItemsProcessed (samples);
+    state.counters["ns/sample"] = benchmark::Counter (static_cast<double> (samples) * 1e-9,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/iteration"] =
+        benchmark::Counter (iterations * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["iterations/sample"] = iterations / static_cast<double> (samples);
+    state.counters["give-ups/s"] = static_cast<double> (giveUps) * rate / static_cast<double> (samples);
+}
+
+/** Both solvers from the reference state over the whole signal: samples with another iteration count, the largest
+    output difference and today's fallbacks. */
+void agreement (benchmark::State& state)
+{
+    const int kind = static_cast<int> (state.range (0));
+    auto model = std::make_unique<VantorLib::WayHugeSwollenPickleMKII> (rate);
+    auto before = std::make_unique<FuzzSolverBeforeBench::FuzzSolverBefore> (*model);
+    const std::vector<double> in = signal (kind);
+    const std::uint64_t fallbacks = model->getSolveFallbacks();
+    double mismatches = 0.0, largest = 0.0;
+    for (double vin : in)
+    {
+        const double a = before->solveSample (vin);
+        const double b = model->solveSample (vin);
+        mismatches += before->getLastIterationCount() != model->getLastIterationCount() ? 1.0 : 0.0;
+        largest = std::max (largest, std::abs (a - b));
+    }
+    state.counters["iteration mismatches"] = mismatches;
+    state.counters["max |diff|"] = largest;
+    state.counters["fallbacks/s"] =
+        static_cast<double> (model->getSolveFallbacks() - fallbacks) * rate / static_cast<double> (in.size());
+}
+
 void BM_FuzzSolver (benchmark::State& state)
 {
+    if (state.range (1) == 0)
+    {
+        runBefore (state);
+        return;
+    }
+    agreement (state);
     run (state, false);
 }
 void BM_FuzzModel (benchmark::State& state)
 {
     run (state, true);
 }
+
+/** A block of 512 samples that are not numbers: the solver alone (argument 0) or the whole model (1; its input
+    filters stay not-a-number after the first block, so every block is the worst case again). */
+void BM_FuzzNaNBlock (benchmark::State& state)
+{
+    const bool wholeModel = state.range (0) != 0;
+    state.SetLabel (wholeModel ? "model" : "solver");
+    auto model = std::make_unique<VantorLib::WayHugeSwollenPickleMKII> (rate);
+    std::vector<double> in (512, std::numeric_limits<double>::quiet_NaN()), out (512);
+    const std::uint64_t iterationsBefore = model->getTotalIterations();
+    for (auto _ : state)
+    {
+        if (wholeModel)
+        {
+            model->processMono (in.data(), out.data(), 512);
+            benchmark::DoNotOptimize (out.data());
+        }
+        else
+        {
+            for (double vin : in)
+                benchmark::DoNotOptimize (model->solveSample (vin));
+        }
+    }
+    const double blocks = static_cast<double> (state.iterations());
+    state.counters["iterations/block"] =
+        static_cast<double> (model->getTotalIterations() - iterationsBefore) / std::max (blocks, 1.0);
+    // The block's share of its period at 176.4 kHz (512 samples = 2.9 ms).
+    state.counters["load"] =
+        benchmark::Counter (blocks * 512.0 / rate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+/** The +-8 V square through the whole model in blocks of 64: blocks cut short by the iteration budget. */
+void BM_FuzzSquareBudget (benchmark::State& state)
+{
+    auto model = std::make_unique<VantorLib::WayHugeSwollenPickleMKII> (rate);
+    const std::vector<double> in = signal (3);
+    std::vector<double> out (64);
+    size_t position = 0;
+    std::int64_t blocks = 0;
+    const std::uint64_t cutBefore = model->getBudgetCutBlocks();
+    for (auto _ : state)
+    {
+        model->processMono (const_cast<double*> (in.data()) + position, out.data(), 64);
+        ++blocks;
+        position += 64;
+        if (position + 64 > in.size())
+            position = 0;
+    }
+    state.counters["blocks cut/s"] = static_cast<double> (model->getBudgetCutBlocks() - cutBefore) * rate /
+                                     (64.0 * static_cast<double> (std::max<std::int64_t> (blocks, 1)));
+    state.counters["cut share"] = static_cast<double> (model->getBudgetCutBlocks() - cutBefore) /
+                                  static_cast<double> (std::max<std::int64_t> (blocks, 1));
+}
 } // namespace
 
-BENCHMARK (BM_FuzzSolver)->DenseRange (0, 3);
+BENCHMARK (BM_FuzzSolver)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } });
+BENCHMARK (BM_FuzzNaNBlock)->Arg (0)->Arg (1);
+BENCHMARK (BM_FuzzSquareBudget);
 BENCHMARK (BM_FuzzModel)->DenseRange (0, 3);

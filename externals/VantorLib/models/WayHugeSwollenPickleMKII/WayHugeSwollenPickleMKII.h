@@ -63,8 +63,16 @@ public:
     explicit WayHugeSwollenPickleMKII (float initialSampleRate);
     ~WayHugeSwollenPickleMKII() override;
 
-    /** One sample through the circuit solver alone (no impedance stage, no output filters); returns node 19. */
+    /** One sample through the circuit solver alone (no impedance stage, no output filters, no block budget);
+        returns node 19. */
     double solveSample (double vin) noexcept;
+
+    /** A block of n samples may spend 8 n + 320 Newton iterations: 8 per sample on average, and room for one
+        sample's whole damping phases and give-up (305) in any block, so that a block's size changes nothing short
+        of that. Once a block has spent its budget, the rest of it takes the give-up path (output 0, the reference
+        state) and the next block starts with a full budget. */
+    static constexpr int blockIterationsPerSample = 8;
+    static constexpr int blockIterationAllowance = 320;
 
     /** The solver's reference state: node records at the reference voltages, zero input history, currents and
         output vector. */
@@ -76,7 +84,7 @@ public:
     const double* getOutputNodeVoltages() const noexcept { return outputNodeVoltages; }
     const double* getCapacitorCurrents() const noexcept { return capacitorCurrents; }
     /** The node's value of the previous accepted sample (0) or of the one before (1). */
-    double getNodeHistory (int node, int age) const noexcept { return nodes[node][1 + age]; }
+    double getNodeHistory (int node, int age) const noexcept { return history[(newest + 3 - age) % 3][node]; }
     double getInputHistory (int age) const noexcept { return inputs[1 + age]; }
     float getSolverSampleRate() const noexcept { return solverSampleRate; }
     /** Newton iterations spent on the last solved sample, and whether it ended in a give-up or a dead state. */
@@ -84,6 +92,19 @@ public:
     bool lastSampleWasReset() const noexcept { return lastSampleReset; }
     /** Newton iterations since construction (for the benchmarks). */
     std::uint64_t getTotalIterations() const noexcept { return totalIterations; }
+    /** Iterations whose sparse solve met a pivot too small for its fixed order and took the pivoting solve. */
+    std::uint64_t getSolveFallbacks() const noexcept { return solveFallbacks; }
+    /** Blocks whose iteration budget ran out. */
+    std::uint64_t getBudgetCutBlocks() const noexcept { return budgetCutBlocks; }
+
+    /** What the device laws give at one iterate: currents and derivatives (transistors by Vb, Ve, Vc; pairs by Vi
+        and Vo). */
+    struct DeviceValues
+    {
+        double baseCurrents[3], baseDerivatives[3][3];
+        double collectorCurrents[3], collectorDerivatives[3][3];
+        double pairCurrents[3], pairByVi[3], pairByVo[3];
+    };
 
     const VicanekFilter<double>& getImpedanceFilter() const noexcept { return impedanceSimulator.filter; }
     const VicanekFilter<double>& getFixedBoostFilter() const noexcept { return fixedBoostFilter; }
@@ -106,7 +127,21 @@ protected:
     void onProcessMono (double* in, double* out, int numSamples) override;
 
 private:
+    enum class SparseSolve
+    {
+        solved,
+        pivotTooSmall,
+        residualNotFinite
+    };
+
     void applyCircuitKnobs() noexcept;
+    /** The Newton system's linear part from the components and the solver rate. */
+    void updateLinearPart() noexcept;
+    double solveSampleWithin (double vin, std::int64_t& budgetLeft) noexcept;
+    void evaluateDevices (const double* x, DeviceValues& devices) const noexcept;
+    /** Assembles the system at x and solves it in place in f (the update), or refuses. */
+    SparseSolve solveSparse (const double* x, const double* b, const DeviceValues& devices, double* f,
+                             bool checkResidual) const noexcept;
     void applyImpedance (float t) noexcept;
     void applySustain (float t) noexcept;
     void applyClip (float t) noexcept;
@@ -127,15 +162,26 @@ private:
     double referenceNodeVoltages[numNodes];
 
     // Solver state.
-    double inputs[3] = {};          // this sample's vin, the previous one, the one before
-    double nodes[numNodes][3] = {}; // per node: iterate or new value, previous sample, sample before
+    double inputs[3] = {}; // this sample's vin, the previous one, the one before
+    // Node values: row newest holds the previous sample's, the row before it (cyclically) the sample before's, and
+    // the third row takes the new values, which become the newest when a sample is accepted.
+    double history[3][numNodes] = {};
+    int newest = 0;
     double capacitorCurrents[numCapacitors] = {};
-    double outputNodeVoltages[numNodes] = {};
+    const double* outputNodeVoltages = zeroNodeVoltages; // the last solved sample's node values, or zeros
+    static constexpr double zeroNodeVoltages[numNodes] = {};
     int outputNodeIndex = 19;
     double iterationCount = 0.0;
     double dampingFactor = 0.72;
     int iterationBudget = 20;
     float tolerance = 0.001f;
+
+    // The linear part of the Newton system, recomputed on every change of Sustain, Clip, Crunch or the rate:
+    // Jacobian, the rails' constant currents with the unknowns at 0, 2 C fs of each capacitor, vin's conductance.
+    double linearJacobian[numUnknowns][numUnknowns] = {};
+    double railCurrents[numUnknowns] = {};
+    double capacitorConductances[numCapacitors] = {};
+    double inputConductance = 0.0;
 
     ToneVolumeStage toneVolumeStage;
     VicanekFilter<double> fixedBoostFilter;
@@ -149,6 +195,8 @@ private:
     int lastIterationCount = 0;
     bool lastSampleReset = false;
     std::uint64_t totalIterations = 0;
+    std::uint64_t solveFallbacks = 0;
+    std::uint64_t budgetCutBlocks = 0;
     IterateObserver iterateObserver = nullptr;
     void* iterateObserverContext = nullptr;
 };
