@@ -306,6 +306,7 @@ WayHugeSwollenPickleMKII::WayHugeSwollenPickleMKII (float initialSampleRate)
     for (int i = 0; i < 4; ++i)
         circuitKnobs[i].store (parameterDefaults[i + 1], std::memory_order_relaxed);
 
+    updateDeviceConstants();
     loadReferenceState();
     applyAllParameters();
     applyCircuitKnobs();
@@ -482,14 +483,20 @@ void WayHugeSwollenPickleMKII::updateLinearPart() noexcept
     }
     for (int k = 0; k < numCapacitors; ++k)
         capacitorConductances[k] = 2.0 * c[capacitors[k].entry] * fs;
-    for (const EliminatedNode& e : eliminatedNodes)
+    for (int q = 0; q < 7; ++q)
     {
+        const EliminatedNode& e = eliminatedNodes[q];
         const double gc = capacitorConductances[e.capacitor];
         const double conductance = c[e.conductance];
         const double sum = conductance + gc;
         int uc, ug;
         const double vc = terminal (e.c, uc), vg = terminal (e.g, ug);
         linear.stamp (uc, ug, vc, vg, conductance * gc / sum, 0.0);
+        EliminatedCoefficients& k = eliminatedCoefficients[q];
+        k.series = conductance * gc / sum;
+        k.conductanceShare = conductance / sum;
+        k.capacitorShare = gc / sum;
+        k.inverseSum = 1.0 / sum;
     }
     for (int k = 0; k < numCapacitors; ++k)
     {
@@ -548,51 +555,79 @@ void assembleDense (NewtonSystem& system, const double (&linearJacobian)[numUnkn
 }
 } // namespace
 
-void WayHugeSwollenPickleMKII::evaluateDevices (const double* x, DeviceValues& d) const noexcept
+void WayHugeSwollenPickleMKII::updateDeviceConstants() noexcept
 {
-    // The laws of the shared device models, written out here with their expressions unchanged (the same results as
-    // their calculate...AndDerivatives calls) so that the compiler sees one straight block.
-    const auto& bp = transistor1->base->getParameterRecord();
-    const auto& cp = transistor1->collector->getParameterRecord();
-    #pragma GCC unroll 16
+    const WayHugeSwollenPickleMKIIModel::BJTModel* const transistors[3] = { transistor1, transistor2, transistor3 };
     for (int t = 0; t < 3; ++t)
     {
+        const auto& base = transistors[t]->base->getParameterRecord();
+        const auto& collector = transistors[t]->collector->getParameterRecord();
+        TransistorConstants& law = devices.transistors[t];
+        law.baseK = base.k;
+        law.baseIsOverBetaF = base.is / base.betaF;
+        law.baseIsOverBetaR = base.is / base.betaR;
+        law.baseIsKOverBetaF = base.is * base.k / base.betaF;
+        law.baseIsKOverBetaR = base.is * base.k / base.betaR;
+        law.collectorK = collector.k;
+        law.collectorIs = collector.is;
+        law.collectorIsK = collector.is * collector.k;
+        law.inverseEarlyVoltage = 1.0 / collector.earlyVoltage;
+        law.inverseBetaR = 1.0 / collector.betaR;
+    }
+    const ShockleyAntiparallelDiodesCurrentModel* const pairs[3] = { diodePair1, ledPair, diodePair2 };
+    for (int p = 0; p < 3; ++p)
+    {
+        const double* const law = pairs[p]->getSymmetric().getParameters(); // Is, k, G
+        devices.pairs[p] = { law[1], law[0], law[0] * law[1], 2.0 * law[2] };
+    }
+}
+
+void WayHugeSwollenPickleMKII::evaluateDevices (const double* x, DeviceValues& d) const noexcept
+{
+    // The laws of the shared device models written out, with the quotients by their constant parameters taken as
+    // products by precomputed constants (the same values within rounding).
+    //   base:      Ib = Is ((ebe - 1) / betaF + (ebc - 1) / betaR), ebe = exp (k Vbe), ebc = exp (k Vbc)
+    //   collector: Ic = Is ((ebe - ebc) (1 - Vbc / VA) - (ebc - 1) / betaR)
+    //   pairs:     I = 2 (Is sinh (k V) + G V), V = Vo - Vi
+#pragma GCC unroll 16
+    for (int t = 0; t < 3; ++t)
+    {
+        const TransistorConstants& law = devices.transistors[t];
         const double vb = x[transistorUnknowns[t][0]], vc = x[transistorUnknowns[t][1]],
                      ve = x[transistorUnknowns[t][2]];
+        const double vbe = vb - ve, vbc = vb - vc;
         {
-            const double ebe = std::exp (bp.k * (vb - ve));
-            const double ebc = std::exp (bp.k * (vb - vc));
-            d.baseCurrents[t] = bp.is * ((ebe - 1.0) / bp.betaF + (ebc - 1.0) / bp.betaR);
-            const double byVe = -(bp.is * bp.k * ebe / bp.betaF);
-            const double byVc = -(bp.is * bp.k * ebc / bp.betaR);
+            const double ebe = std::exp (law.baseK * vbe);
+            const double ebc = std::exp (law.baseK * vbc);
+            d.baseCurrents[t] = law.baseIsOverBetaF * (ebe - 1.0) + law.baseIsOverBetaR * (ebc - 1.0);
+            const double byVe = -(law.baseIsKOverBetaF * ebe);
+            const double byVc = -(law.baseIsKOverBetaR * ebc);
             d.baseDerivatives[t][0] = -(byVe + byVc);
             d.baseDerivatives[t][1] = byVe;
             d.baseDerivatives[t][2] = byVc;
         }
         {
-            const double vbe = vb - ve, vbc = vb - vc;
-            const double ebe = std::exp (cp.k * vbe);
-            const double ebc = std::exp (cp.k * vbc);
-            const double early = 1.0 - vbc / cp.earlyVoltage;
-            d.collectorCurrents[t] = cp.is * ((ebe - ebc) * early - (ebc - 1.0) / cp.betaR);
-            const double dbe = cp.is * cp.k * ebe * early;
-            const double dbc = cp.is * (-cp.k * ebc * early - (ebe - ebc) / cp.earlyVoltage - cp.k * ebc / cp.betaR);
+            const double ebe = std::exp (law.collectorK * vbe);
+            const double ebc = std::exp (law.collectorK * vbc);
+            const double early = 1.0 - vbc * law.inverseEarlyVoltage;
+            d.collectorCurrents[t] = law.collectorIs * ((ebe - ebc) * early - (ebc - 1.0) * law.inverseBetaR);
+            const double dbe = law.collectorIsK * ebe * early;
+            const double dbc = -(law.collectorIsK * ebc * (early + law.inverseBetaR)) -
+                               law.collectorIs * (ebe - ebc) * law.inverseEarlyVoltage;
             d.collectorDerivatives[t][0] = dbe + dbc;
             d.collectorDerivatives[t][1] = -dbe;
             d.collectorDerivatives[t][2] = -dbc;
         }
     }
-    const ShockleyAntiparallelDiodesCurrentModel* const pairs[3] = { diodePair1, ledPair, diodePair2 };
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
     for (int p = 0; p < 3; ++p)
     {
-        const double* const law = pairs[p]->getSymmetric().getParameters(); // Is, k, G
+        const PairConstants& law = devices.pairs[p];
         const double v = x[pairUnknowns[p][1]] - x[pairUnknowns[p][0]];
-        const double e = std::exp (law[1] * v);
-        const double sinh = (e - 1.0 / e) * 0.5;
-        const double cosh = (e + 1.0 / e) * 0.5;
-        d.pairCurrents[p] = 2.0 * (law[0] * sinh + law[2] * v);
-        d.pairByVo[p] = 2.0 * (law[0] * law[1] * cosh + law[2]);
+        const double e = std::exp (law.k * v);
+        const double inverse = 1.0 / e;
+        d.pairCurrents[p] = law.is * (e - inverse) + law.twoG * v;
+        d.pairByVo[p] = law.isK * (e + inverse) + law.twoG;
         d.pairByVi[p] = -d.pairByVo[p];
     }
 }
@@ -670,9 +705,9 @@ WayHugeSwollenPickleMKII::SparseSolve WayHugeSwollenPickleMKII::solveSparse (con
     f[11] = b[11] + g[11][9] * x[9] + g[11][11] * x[11];
     f[12] = b[12] + g[12][12] * x[12];
 
-    // Devices, stamped in the order of the dense assembly: base, collector and emitter of each transistor, then the
-    // pairs' Vo and Vi rows.
-    #pragma GCC unroll 16
+// Devices, stamped in the order of the dense assembly: base, collector and emitter of each transistor, then the
+// pairs' Vo and Vi rows.
+#pragma GCC unroll 16
     for (int t = 0; t < 3; ++t)
     {
         const int nb = transistorUnknowns[t][0], nc = transistorUnknowns[t][1], ne = transistorUnknowns[t][2];
@@ -691,7 +726,7 @@ WayHugeSwollenPickleMKII::SparseSolve WayHugeSwollenPickleMKII::solveSparse (con
         a[ne][ne] += -(base[1] + collector[1]);
         a[ne][nc] += -(base[2] + collector[2]);
     }
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
     for (int p = 0; p < 3; ++p)
     {
         const int ni = pairUnknowns[p][0], no = pairUnknowns[p][1];
@@ -705,7 +740,7 @@ WayHugeSwollenPickleMKII::SparseSolve WayHugeSwollenPickleMKII::solveSparse (con
     if (checkResidual)
     {
         double total = 0.0;
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int r = 0; r < numUnknowns; ++r)
             total += f[r];
         if (!std::isfinite (total))
@@ -902,22 +937,23 @@ double WayHugeSwollenPickleMKII::solveSampleWithin (double vin, std::int64_t& bu
     double b[numUnknowns];
     if (!gaveUp)
     {
-        // The constant currents of this sample: vin, the rails, then the capacitors' history offsets, in the order
-        // of the dense assembly's stamps.
-        #pragma GCC unroll 16
+// The constant currents of this sample: vin, the rails, then the capacitors' history offsets, in the order
+// of the dense assembly's stamps.
+#pragma GCC unroll 16
         for (int r = 0; r < numUnknowns; ++r)
             b[r] = railCurrents[r];
         b[0] -= inputConductance * vin;
-        #pragma GCC unroll 16
-        for (const EliminatedNode& e : eliminatedNodes)
+#pragma GCC unroll 16
+        for (int q = 0; q < 7; ++q)
         {
+            // The series branch's history: -G (gc u[n-1] + i[n-1]) / (G + gc).
+            const EliminatedNode& e = eliminatedNodes[q];
             const Capacitor& cap = capacitors[e.capacitor];
-            const double gc = capacitorConductances[e.capacitor];
-            const double conductance = components[e.conductance];
+            const EliminatedCoefficients& k = eliminatedCoefficients[q];
             const double previousAcross = previous[e.c] - previous[e.m];
             const double previousCurrent =
                 cap.a == e.c ? capacitorCurrents[e.capacitor] : -capacitorCurrents[e.capacitor];
-            const double offset = -conductance * (gc * previousAcross + previousCurrent) / (conductance + gc);
+            const double offset = -(k.series * previousAcross + k.conductanceShare * previousCurrent);
             const int uc = unknownIndex[e.c];
             const int ug = e.g == ground ? -1 : unknownIndex[e.g];
             if (uc >= 0)
@@ -925,7 +961,7 @@ double WayHugeSwollenPickleMKII::solveSampleWithin (double vin, std::int64_t& bu
             if (ug >= 0)
                 b[ug] -= offset;
         }
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int k = 0; k < numCapacitors; ++k)
         {
             if (isEliminatedCapacitor[k])
@@ -938,7 +974,7 @@ double WayHugeSwollenPickleMKII::solveSampleWithin (double vin, std::int64_t& bu
             if (cap.b != ground)
                 b[unknownIndex[cap.b]] -= offset;
         }
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int k = 0; k < numUnknowns; ++k)
         {
             const int n = unknownNodes[k];
@@ -965,7 +1001,7 @@ double WayHugeSwollenPickleMKII::solveSampleWithin (double vin, std::int64_t& bu
         iterationCount += 1.0;
         --budgetLeft;
 
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int k : clampedUnknowns)
         {
             double& v = x[k];
@@ -1006,7 +1042,7 @@ double WayHugeSwollenPickleMKII::solveSampleWithin (double vin, std::int64_t& bu
         }
 
         bool converged = true;
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int k = 0; k < numUnknowns; ++k)
         {
             x[k] -= stepFactor * delta[k];
@@ -1031,20 +1067,22 @@ double WayHugeSwollenPickleMKII::solveSampleWithin (double vin, std::int64_t& bu
     bool reset = gaveUp;
     if (!reset)
     {
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int k = 0; k < numUnknowns; ++k)
             next[unknownNodes[k]] = x[k];
-        #pragma GCC unroll 16
-        for (const EliminatedNode& e : eliminatedNodes)
+#pragma GCC unroll 16
+        for (int q = 0; q < 7; ++q)
         {
+            // v_m = (G v_g + gc (v_c - u[n-1]) - i[n-1]) / (G + gc).
+            const EliminatedNode& e = eliminatedNodes[q];
             const Capacitor& cap = capacitors[e.capacitor];
-            const double gc = capacitorConductances[e.capacitor];
-            const double conductance = components[e.conductance];
+            const EliminatedCoefficients& k = eliminatedCoefficients[q];
             const double previousAcross = previous[e.c] - previous[e.m];
             const double previousCurrent =
                 cap.a == e.c ? capacitorCurrents[e.capacitor] : -capacitorCurrents[e.capacitor];
             const double vg = e.g == ground ? 0.0 : next[e.g];
-            next[e.m] = (conductance * vg + gc * (next[e.c] - previousAcross) - previousCurrent) / (conductance + gc);
+            next[e.m] = k.conductanceShare * vg + k.capacitorShare * (next[e.c] - previousAcross) -
+                        k.inverseSum * previousCurrent;
         }
 
         const double v19 = next[19];
@@ -1060,7 +1098,7 @@ double WayHugeSwollenPickleMKII::solveSampleWithin (double vin, std::int64_t& bu
         lastSampleReset = true;
         return 0.0;
     }
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
     for (int k = 0; k < numCapacitors; ++k)
     {
         const Capacitor& cap = capacitors[k];

@@ -138,7 +138,9 @@ private:
     /** The Newton system's linear part from the components and the solver rate. */
     void updateLinearPart() noexcept;
     double solveSampleWithin (double vin, std::int64_t& budgetLeft) noexcept;
-    void evaluateDevices (const double* x, DeviceValues& devices) const noexcept;
+    /** The device laws' constants as the solver uses them, from the shared models. */
+    void updateDeviceConstants() noexcept;
+    void evaluateDevices (const double* x, DeviceValues& values) const noexcept;
     /** Assembles the system at x and solves it in place in f (the update), or refuses. */
     SparseSolve solveSparse (const double* x, const double* b, const DeviceValues& devices, double* f,
                              bool checkResidual) const noexcept;
@@ -182,6 +184,28 @@ private:
     double railCurrents[numUnknowns] = {};
     double capacitorConductances[numCapacitors] = {};
     double inputConductance = 0.0;
+    /** Per eliminated node (m joined to g by G and to c by gc = 2 C fs): G gc / (G + gc), G / (G + gc),
+        gc / (G + gc) and 1 / (G + gc). */
+    struct EliminatedCoefficients
+    {
+        double series, conductanceShare, capacitorShare, inverseSum;
+    };
+    EliminatedCoefficients eliminatedCoefficients[7] = {};
+
+    struct TransistorConstants
+    {
+        double baseK, baseIsOverBetaF, baseIsOverBetaR, baseIsKOverBetaF, baseIsKOverBetaR;
+        double collectorK, collectorIs, collectorIsK, inverseEarlyVoltage, inverseBetaR;
+    };
+    struct PairConstants
+    {
+        double k, is, isK, twoG; // sinh law: I = Is (e - 1/e) + 2 G V, dI/dVo = Is k (e + 1/e) + 2 G
+    };
+    struct
+    {
+        TransistorConstants transistors[3];
+        PairConstants pairs[3];
+    } devices{};
 
     ToneVolumeStage toneVolumeStage;
     VicanekFilter<double> fixedBoostFilter;
