@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -146,6 +147,35 @@ TEST (WayHugeSwollenPickleMKIISolver, KnobAndRateChangesMatchAFreshPedal)
             ASSERT_EQ (a, b) << "parameter " << change.parameter << " = " << change.value << ", sample " << n;
             ASSERT_EQ (changed->getLastIterationCount(), fresh->getLastIterationCount()) << n;
         }
+    }
+}
+
+// The sparse solve in its fixed order against the pivoting elimination of the same systems: the same iteration count
+// on every sample and outputs within 1e-9 V, for sines, a pluck and the +-8 V square at 176.4 kHz.
+TEST (WayHugeSwollenPickleMKIISolver, SparseSolveMatchesThePivotingSolve)
+{
+    constexpr double pi = 3.14159265358979323846;
+    constexpr double rate = 176400.0;
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        auto sparse = makeModel (static_cast<float> (rate));
+        auto pivoting = makeModel (static_cast<float> (rate));
+        pivoting->setPivotingSolveOnly (true);
+        double largest = 0.0;
+        int mismatches = 0;
+        for (int n = 0; n < 8820; ++n)
+        {
+            const double s = std::sin (2.0 * pi * 220.0 * n / rate);
+            const double vin = kind == 0   ? 0.3 * s
+                               : kind == 1 ? 2.0 * s
+                               : kind == 2 ? 4.0 * s * std::pow (10.0, -3.0 * n / 8820.0)
+                                           : (s >= 0.0 ? 8.0 : -8.0);
+            largest = std::max (largest, std::abs (sparse->solveSample (vin) - pivoting->solveSample (vin)));
+            mismatches += sparse->getLastIterationCount() != pivoting->getLastIterationCount() ? 1 : 0;
+        }
+        EXPECT_LE (largest, 1e-9) << "signal " << kind;
+        EXPECT_EQ (mismatches, 0) << "signal " << kind;
+        EXPECT_GT (pivoting->getSolveFallbacks(), 0u);
     }
 }
 

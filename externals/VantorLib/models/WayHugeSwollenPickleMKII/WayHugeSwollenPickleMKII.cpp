@@ -1030,7 +1030,7 @@ double WayHugeSwollenPickleMKII::solveSampleWithin (double vin, std::int64_t& bu
             gaveUp = true;
             break;
         }
-        if (outcome == SparseSolve::pivotTooSmall)
+        if (outcome == SparseSolve::pivotTooSmall || pivotingSolveOnly)
         {
             // A pivot too small for the fixed order: the pivoting solve of the same system.
             NewtonSystem system;

@@ -111,6 +111,10 @@ public:
     const VicanekFilter<double>& getCrunchTrimFilter() const noexcept { return crunchTrimFilter; }
     ToneVolumeStage& getToneVolumeStage() noexcept { return toneVolumeStage; }
 
+    /** For tests: every iteration solves with the pivoting dense elimination that is otherwise only the fallback of
+        the sparse solve (the same system, so the same updates within rounding). */
+    void setPivotingSolveOnly (bool pivotingOnly) noexcept { pivotingSolveOnly = pivotingOnly; }
+
     /** Called with every iterate the device laws see, for checks in tests; null for none. Not for the audio path of
         the application. */
     using IterateObserver = void (*) (const double* nodeVoltages, void* context);
@@ -221,6 +225,7 @@ private:
     std::uint64_t totalIterations = 0;
     std::uint64_t solveFallbacks = 0;
     std::uint64_t budgetCutBlocks = 0;
+    bool pivotingSolveOnly = false;
     IterateObserver iterateObserver = nullptr;
     void* iterateObserverContext = nullptr;
 };
