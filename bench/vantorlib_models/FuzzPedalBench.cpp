@@ -6,9 +6,10 @@
 // part (FuzzSolverBefore.h), 1 today's. Today's side also runs both over the whole signal once and reports how many
 // samples took another iteration count ("iteration mismatches"), the largest output difference in volts
 // ("max |diff|") and the sparse solve's fallbacks to the pivoting one per second of audio. BM_FuzzNaNBlock: a block
-// of 512 samples that are not numbers through the solver and the whole model (nanoseconds per block, iterations).
-// BM_FuzzSquareBudget: the +-8 V square through the whole model in blocks of 64 at 176.4 kHz, with the number of
-// blocks cut short by the per-block iteration budget.
+// of 512 samples that are not numbers through the solver, the whole model and the solver as it was (its time as a
+// fraction of the block's period, iterations).
+// BM_FuzzSquareBudget: the +-8 V square through the whole model in blocks at 176.4 kHz, with the share of blocks cut
+// short by the per-block iteration budget.
 
 #include "FuzzSolverBefore.h"
 #include "VantorLib/models/WayHugeSwollenPickleMKII/WayHugeSwollenPickleMKII.h"
@@ -158,61 +159,79 @@ void BM_FuzzModel (benchmark::State& state)
     run (state, true);
 }
 
-/** A block of 512 samples that are not numbers: the solver alone (argument 0) or the whole model (1; its input
-    filters stay not-a-number after the first block, so every block is the worst case again). */
+/** A block of 512 samples that are not numbers: the solver alone (argument 0), the whole model (1; its input filter
+    stays not-a-number after the first block, so every block is the worst case again) or the solver as it was before
+    (2). Counters: Newton iterations per block and the block's time as a fraction of its period at 176.4 kHz. */
 void BM_FuzzNaNBlock (benchmark::State& state)
 {
-    const bool wholeModel = state.range (0) != 0;
-    state.SetLabel (wholeModel ? "model" : "solver");
+    const int side = static_cast<int> (state.range (0));
+    state.SetLabel (side == 0 ? "solver" : side == 1 ? "model" : "solver, before");
     auto model = std::make_unique<VantorLib::WayHugeSwollenPickleMKII> (rate);
+    auto before = std::make_unique<FuzzSolverBeforeBench::FuzzSolverBefore> (*model);
     std::vector<double> in (512, std::numeric_limits<double>::quiet_NaN()), out (512);
-    const std::uint64_t iterationsBefore = model->getTotalIterations();
+    const std::uint64_t iterationsBefore = model->getTotalIterations() + before->getTotalIterations();
     for (auto _ : state)
     {
-        if (wholeModel)
+        if (side == 1)
         {
             model->processMono (in.data(), out.data(), 512);
             benchmark::DoNotOptimize (out.data());
         }
-        else
+        else if (side == 0)
         {
             for (double vin : in)
                 benchmark::DoNotOptimize (model->solveSample (vin));
         }
+        else
+        {
+            for (double vin : in)
+                benchmark::DoNotOptimize (before->solveSample (vin));
+        }
     }
     const double blocks = static_cast<double> (state.iterations());
     state.counters["iterations/block"] =
-        static_cast<double> (model->getTotalIterations() - iterationsBefore) / std::max (blocks, 1.0);
-    // The block's share of its period at 176.4 kHz (512 samples = 2.9 ms).
+        static_cast<double> (model->getTotalIterations() + before->getTotalIterations() - iterationsBefore) /
+        std::max (blocks, 1.0);
     state.counters["load"] =
         benchmark::Counter (blocks * 512.0 / rate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-/** The +-8 V square through the whole model in blocks of 64: blocks cut short by the iteration budget. */
+/** The +-8 V square through the whole model in blocks of 64 or 512 (second argument), with the default Impedance
+    (first argument 0: the input filter passes 0.28 of it) or Impedance 1 (1: all of it, and the solver gives up on
+    about one sample in three after each edge): the share of blocks cut short by the iteration budget. */
 void BM_FuzzSquareBudget (benchmark::State& state)
 {
+    const bool fullImpedance = state.range (0) != 0;
+    const int blockSize = static_cast<int> (state.range (1));
     auto model = std::make_unique<VantorLib::WayHugeSwollenPickleMKII> (rate);
+    if (fullImpedance)
+        model->setParameterValue (1, 1.0f);
     const std::vector<double> in = signal (3);
-    std::vector<double> out (64);
+    std::vector<double> out (static_cast<size_t> (blockSize));
     size_t position = 0;
     std::int64_t blocks = 0;
     const std::uint64_t cutBefore = model->getBudgetCutBlocks();
+    const std::uint64_t iterationsBefore = model->getTotalIterations();
     for (auto _ : state)
     {
-        model->processMono (const_cast<double*> (in.data()) + position, out.data(), 64);
+        model->processMono (const_cast<double*> (in.data()) + position, out.data(), blockSize);
         ++blocks;
-        position += 64;
-        if (position + 64 > in.size())
+        position += static_cast<size_t> (blockSize);
+        if (position + static_cast<size_t> (blockSize) > in.size())
             position = 0;
     }
-    state.counters["blocks cut/s"] = static_cast<double> (model->getBudgetCutBlocks() - cutBefore) * rate /
-                                     (64.0 * static_cast<double> (std::max<std::int64_t> (blocks, 1)));
-    state.counters["cut share"] = static_cast<double> (model->getBudgetCutBlocks() - cutBefore) /
-                                  static_cast<double> (std::max<std::int64_t> (blocks, 1));
+    const double cut = static_cast<double> (model->getBudgetCutBlocks() - cutBefore);
+    const double count = static_cast<double> (std::max<std::int64_t> (blocks, 1));
+    state.counters["cut share"] = cut / count;
+    state.counters["blocks cut/s"] = cut * rate / (count * blockSize);
+    state.counters["iterations/sample"] =
+        static_cast<double> (model->getTotalIterations() - iterationsBefore) / (count * blockSize);
+    state.counters["load"] =
+        benchmark::Counter (count * blockSize / rate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
 BENCHMARK (BM_FuzzSolver)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } });
-BENCHMARK (BM_FuzzNaNBlock)->Arg (0)->Arg (1);
-BENCHMARK (BM_FuzzSquareBudget);
+BENCHMARK (BM_FuzzNaNBlock)->DenseRange (0, 2);
+BENCHMARK (BM_FuzzSquareBudget)->ArgsProduct ({ { 0, 1 }, { 64, 512 } });
 BENCHMARK (BM_FuzzModel)->DenseRange (0, 3);
