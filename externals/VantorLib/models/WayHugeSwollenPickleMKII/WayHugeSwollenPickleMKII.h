@@ -40,6 +40,11 @@ struct WayHugeSwollenPickleMKIIModel
     voltages, capacitors by the trapezoidal rule, in place on the block), the tone and volume filter through its
     factorizer, then fixedBoostFilter and crunchTrimFilter.
 
+    The solver's linear part (conductances, the capacitor companions, the eliminated nodes' branches) is formed when
+    Sustain, Clip, Crunch or the rate change; each Newton step is solved by a sparse LU in a fixed order, with the
+    pivoting dense elimination for a pivot that falls below 1e-12 of its row. A sample whose input or first residual
+    is not finite gives up at once, and a block's iterations are bounded (blockIterationsPerSample).
+
     Parameters: 0 "Status", 1 "Impedance", 2 "Sustain", 3 "Clip", 4 "Crunch", 5 "Voice", 6 "Filter", 7 "Scoop",
     8 "Loudness".
 
