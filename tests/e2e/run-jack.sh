@@ -43,11 +43,11 @@ jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$period" >"$
 jackd_pid=$!
 jack_wait -w -t 10 >/dev/null 2>&1 || { cat "$work/jackd.log"; fail "the JACK server did not start"; }
 
-# 2. A fresh home with a seeded settings file: the JACK device, input live, the default program with the overdrive pedal on.
+# 2. A fresh home with a seeded settings file: the JACK device, input live, the default program with the fuzz on.
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config"
 mkdir -p "$XDG_CONFIG_HOME/Tessivar" "$work/probe-home"
-HOME="$work/probe-home" "$probe" render --as-standalone --set 25=1 --save-state "$work/program.state"
+HOME="$work/probe-home" "$probe" render --as-standalone --set 277=1 --save-state "$work/program.state"
 settings="$XDG_CONFIG_HOME/Tessivar/Tessivar.settings"
 cat >"$settings" <<XML
 <?xml version="1.0" encoding="UTF-8"?>

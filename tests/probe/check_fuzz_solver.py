@@ -1,6 +1,7 @@
 """The fuzz pedal's circuit solver (probe model fuzz --solver) against the independent 20-node Newton solver of
 fuzz_solver_reference.py: the component table, Kirchhoff's current law at the reference voltages, and 0.1 s each of
-0.3 V and 2 V 220 Hz sines and a decaying pluck at 176.4 kHz (same give-up samples, outputs within 1e-5 V)."""
+0.3 V and 2 V 220 Hz sines and a decaying pluck at 176.4 kHz, and 20 ms of a +-8 V 220 Hz square whose edges diverge
+and give up (same give-up samples, outputs within 1e-5 V)."""
 import json
 import os
 import sys
@@ -35,7 +36,7 @@ with tempfile.TemporaryDirectory() as folder:
         checks.expect(abs(r) <= 1e-12, f"KCL at node {node}: {r:.3e} A")
     checks.expect(all(abs(y) <= 1e-9 for y in first["output"]), "silence outputs 0")
 
-    for signal in ("sine:0.3:220:0.1", "sine:2:220:0.1", "pluck:4:110:0.1"):
+    for signal in ("sine:0.3:220:0.1", "sine:2:220:0.1", "pluck:4:110:0.1", "square:8:220:0.02"):
         ours = traced(signal)
         solver = Solver(RATE, knob_components())
         outputs, iterations, give_ups = [], [], []

@@ -9,6 +9,11 @@ namespace probe
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table{
+        { "guitardi",
+          "--out F [--seconds S] [--rate R] [--seed N] [--peak P]\n"
+          "      the synthetic guitar DI of the tests (10 s at 44100 Hz, seed 1, peak 0.5 by default) as 32-bit\n"
+          "      float mono WAV",
+          runGuitarDICommand },
         { "bilinear",
           "--rate HZ --den A0,A1,... --num B0,B1,... [--order N] [--capacity M] [--lib vantorlib|vantor] "
           "[--freqs F1,F2,...]\n"

@@ -105,6 +105,9 @@ std::vector<std::string> requestArguments (const std::string& line);
 // The BrannochReravuZoduzirir head's TS boost: BoostCommand.cpp
 int runBoostCommand (const std::vector<std::string>& arguments);
 
+// The tests' synthetic guitar DI: GuitarDICommand.cpp
+int runGuitarDICommand (const std::vector<std::string>& arguments);
+
 #if TESSIVAR_PROBE_PROCESSOR
 // The application's processor: processor/RegistryCommand.cpp, processor/RenderCommand.cpp
 int runRegistryCommand (const std::vector<std::string>& arguments);

@@ -95,10 +95,11 @@ void KorenTriodePlateCurrentModel::calculatePlateCurrentAndDerivatives (double v
         return;
     }
 
-    // Ip = 2 E1^Ex / Kg1; both derivatives share 2 Ex (Vpk / Kp)^Ex Kp ln (1 + e)^(Ex - 1) e / (Kg1 (1 + e)).
+    // Ip = 2 E1^Ex / Kg1; both derivatives share 2 Ex (Vpk / Kp)^Ex Kp ln (1 + e)^(Ex - 1) e / (Kg1 (1 + e)), which
+    // is Ex Ip Kp e / (ln (1 + e) (1 + e)) since E1 = (Vpk / Kp) ln (1 + e): one power for all three (l > 0 here,
+    // as E1 > 0).
     const double ip = 2.0 * std::pow (e1, p.ex) * inverseKg1;
-    const double common =
-        2.0 * p.ex * std::pow (vpk * inverseKp, p.ex) * p.kp * std::pow (l, p.ex - 1.0) * e * inverseKg1 / (1.0 + e);
+    const double common = p.ex * ip * p.kp * e / (l * (1.0 + e));
     current = ip;
     byVg = common * r;
     byVp = p.ex * ip / vpk - common * vpk * g * r * r * r;

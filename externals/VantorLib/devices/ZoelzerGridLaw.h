@@ -9,10 +9,13 @@ namespace VantorLib
     Ig = Gg (ln (1 + exp (C Vgk)) / C)^xi + Ig0,
     dIg/dVgk = xi Gg C^(1 - xi) ln (1 + e)^(xi - 1) e / (1 + e), e = exp (C Vgk).
     ln (1 + e) is taken as written (not log1p): far below cut-off 1 + e rounds to 1 and the law gives exactly Ig0
-    and a zero slope. exp overflows above about 709 / C volts and the current becomes infinite. */
+    and a zero slope. exp overflows above about 709 / C volts and the current becomes infinite. cPower is
+    C^(1 - xi), formed once with the parameters (cPowerOf) rather than on every evaluation. */
 struct ZoelzerGridLaw
 {
-    double xi, gg, c, ig0;
+    double xi, gg, c, ig0, cPower;
+
+    static double cPowerOf (double c, double xi) noexcept { return std::pow (c, 1.0 - xi); }
 
     double current (double vgk) const noexcept { return currentFrom (std::log (1.0 + std::exp (c * vgk))); }
 
@@ -35,7 +38,7 @@ private:
 
     double slopeFrom (double e, double l) const noexcept
     {
-        return xi * gg * std::pow (c, 1.0 - xi) * std::pow (l, xi - 1.0) * e / (1.0 + e);
+        return xi * gg * cPower * std::pow (l, xi - 1.0) * e / (1.0 + e);
     }
 };
 

@@ -20,9 +20,16 @@ public:
     };
 
     ZoelzerPentodeGridCurrentModel() noexcept = default;
-    explicit ZoelzerPentodeGridCurrentModel (const Parameters& p) noexcept : parameters (p) {}
+    explicit ZoelzerPentodeGridCurrentModel (const Parameters& p) noexcept
+        : parameters (p), cPower (ZoelzerGridLaw::cPowerOf (p.c, p.xi))
+    {
+    }
 
-    void setParameters (const Parameters& p) noexcept { parameters = p; }
+    void setParameters (const Parameters& p) noexcept
+    {
+        parameters = p;
+        cPower = ZoelzerGridLaw::cPowerOf (p.c, p.xi);
+    }
     const Parameters& getParameterRecord() const noexcept { return parameters; }
 
     /** Null: the pentode grid law offers no record through the interface. */
@@ -59,9 +66,13 @@ public:
     }
 
 private:
-    ZoelzerGridLaw law() const noexcept { return { parameters.xi, parameters.gg, parameters.c, parameters.ig0 }; }
+    ZoelzerGridLaw law() const noexcept
+    {
+        return { parameters.xi, parameters.gg, parameters.c, parameters.ig0, cPower };
+    }
 
     Parameters parameters;
+    double cPower = 0.0; // C^(1 - xi) of the parameters (0 for the empty record)
 };
 
 } // namespace VantorLib

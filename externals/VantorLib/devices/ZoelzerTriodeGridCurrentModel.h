@@ -25,9 +25,16 @@ public:
     };
 
     ZoelzerTriodeGridCurrentModel() noexcept = default;
-    explicit ZoelzerTriodeGridCurrentModel (const Parameters& p) noexcept : parameters (p) {}
+    explicit ZoelzerTriodeGridCurrentModel (const Parameters& p) noexcept
+        : parameters (p), cPower (ZoelzerGridLaw::cPowerOf (p.c, p.xi))
+    {
+    }
 
-    void setParameters (const Parameters& p) noexcept { parameters = p; }
+    void setParameters (const Parameters& p) noexcept
+    {
+        parameters = p;
+        cPower = ZoelzerGridLaw::cPowerOf (p.c, p.xi);
+    }
 
     const double* getParameters() const noexcept override { return &parameters.xi; }
 
@@ -43,9 +50,13 @@ public:
     double calculateGridCurrentDirect (double& v, double vk, double r, double g) const noexcept override;
 
 private:
-    ZoelzerGridLaw law() const noexcept { return { parameters.xi, parameters.gg, parameters.c, parameters.ig0 }; }
+    ZoelzerGridLaw law() const noexcept
+    {
+        return { parameters.xi, parameters.gg, parameters.c, parameters.ig0, cPower };
+    }
 
     Parameters parameters;
+    double cPower = 0.0; // C^(1 - xi) of the parameters (0 for the empty record)
 };
 
 // Defined here so that the table stages can inline it (see TriodeGridCurrentDirect.h).

@@ -1,7 +1,10 @@
 #include "VantorLib/models/WayHugeSwollenPickleMKII/WayHugeSwollenPickleMKII.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
 
 namespace VantorLib
 {
@@ -118,6 +121,25 @@ constexpr int unknownIndex[WayHugeSwollenPickleMKII::numNodes] = { 0, 1, 2, -1, 
                                                                    6, 7, 8, -1, 9, -1, 10, 11, 12, -1 };
 
 constexpr int numUnknowns = WayHugeSwollenPickleMKII::numUnknowns;
+
+/** Which capacitors belong to an eliminated node. */
+constexpr bool isEliminatedCapacitor[WayHugeSwollenPickleMKII::numCapacitors] = { false, false, true,  true, false,
+                                                                                  true,  true,  false, true, false,
+                                                                                  true,  false, true };
+/** The transistors' base, collector and emitter, and the pairs' Vi and Vo, as unknown indices. */
+constexpr int transistorUnknowns[3][3] = { { 0, 1, 2 }, { 4, 7, 8 }, { 9, 11, 12 } };
+constexpr int pairUnknowns[3][2] = { { 7, 5 }, { 7, 6 }, { 11, 10 } };
+
+/** The sparse solve hands a system to the pivoting one when a pivot falls below this fraction of its row. */
+constexpr double pivotFraction = 1e-12;
+
+inline bool pivotTooSmall (double pivot, std::initializer_list<double> row) noexcept
+{
+    double largest = std::abs (pivot);
+    for (double v : row)
+        largest = std::max (largest, std::abs (v));
+    return std::abs (pivot) < pivotFraction * largest;
+}
 
 /** The linear system of one Newton iteration: J delta = F. */
 struct NewtonSystem
@@ -284,6 +306,7 @@ WayHugeSwollenPickleMKII::WayHugeSwollenPickleMKII (float initialSampleRate)
     for (int i = 0; i < 4; ++i)
         circuitKnobs[i].store (parameterDefaults[i + 1], std::memory_order_relaxed);
 
+    updateDeviceConstants();
     loadReferenceState();
     applyAllParameters();
     applyCircuitKnobs();
@@ -318,6 +341,7 @@ void WayHugeSwollenPickleMKII::applyCircuitKnobs() noexcept
     applySustain (circuitKnobs[1].load (std::memory_order_relaxed));
     applyClip (circuitKnobs[2].load (std::memory_order_relaxed));
     applyCrunch (circuitKnobs[3].load (std::memory_order_relaxed));
+    updateLinearPart();
 }
 
 void WayHugeSwollenPickleMKII::applyImpedance (float t) noexcept
@@ -376,10 +400,10 @@ void WayHugeSwollenPickleMKII::loadReferenceState() noexcept
 {
     for (int i = 0; i < numNodes; ++i)
     {
-        nodes[i][1] = referenceNodeVoltages[i];
-        nodes[i][2] = referenceNodeVoltages[i];
-        outputNodeVoltages[i] = 0.0;
+        history[newest][i] = referenceNodeVoltages[i];
+        history[(newest + 2) % 3][i] = referenceNodeVoltages[i];
     }
+    outputNodeVoltages = zeroNodeVoltages;
     inputs[1] = 0.0;
     inputs[2] = 0.0;
     for (double& current : capacitorCurrents)
@@ -406,8 +430,13 @@ void WayHugeSwollenPickleMKII::onProcessMono (double* in, double* out, int numSa
     if (circuitKnobChanges.load (std::memory_order_acquire) != appliedCircuitKnobChanges)
         applyCircuitKnobs();
 
+    // The block's iteration budget: once spent, the rest of the block takes the give-up path.
+    std::int64_t budgetLeft =
+        static_cast<std::int64_t> (blockIterationsPerSample) * numSamples + blockIterationAllowance;
     for (int i = 0; i < numSamples; ++i)
-        out[i] = solveSample (out[i]);
+        out[i] = solveSampleWithin (out[i], budgetLeft);
+    if (budgetLeft <= 0)
+        ++budgetCutBlocks;
 
     toneVolumeStage.process (out, out, numSamples);
     for (int i = 0; i < numSamples; ++i)
@@ -419,22 +448,21 @@ void WayHugeSwollenPickleMKII::onProcessMono (double* in, double* out, int numSa
 //======================================================================================================================
 // The circuit solver.
 
-double WayHugeSwollenPickleMKII::solveSample (double vin) noexcept
+void WayHugeSwollenPickleMKII::updateLinearPart() noexcept
 {
+    // The Newton system's linear part with every unknown at 0: conductances, the capacitor companions' conductances
+    // and the eliminated nodes' series branches in the Jacobian, the rails in the constant currents. The per-sample
+    // history offsets and vin are added in solveSample, in the order the elements are stamped here.
     const double* const c = components;
     const double fs = static_cast<double> (solverSampleRate);
-    inputs[0] = vin;
-
-    // The linear part of the system is the same for every iteration of the sample: conductances, capacitor
-    // companions (with their history) and the eliminated nodes' branches, as J x + offset.
     NewtonSystem linear{};
-    double x[numUnknowns];
-    auto terminal = [&] (int node, int& u) -> double
+    auto terminal = [c] (int node, int& u) -> double
     {
         u = -1;
         switch (node)
         {
         case ground:
+        case inputNode: // vin enters per sample
             return 0.0;
         case rail9:
             return c[0];
@@ -442,80 +470,538 @@ double WayHugeSwollenPickleMKII::solveSample (double vin) noexcept
             return c[1];
         case rail786:
             return c[2];
-        case inputNode:
-            return vin;
         default:
             u = unknownIndex[node];
             return 0.0;
         }
     };
-    // Stamped with all unknowns at 0, so that the residual holds the constant part alone.
     for (const Conductance& g : conductances)
     {
         int ua, ub;
         const double va = terminal (g.a, ua), vb = terminal (g.b, ub);
         linear.stamp (ua, ub, va, vb, c[g.entry], 0.0);
     }
-    bool eliminatedCapacitor[numCapacitors] = {};
-    for (const EliminatedNode& e : eliminatedNodes)
+    for (int k = 0; k < numCapacitors; ++k)
+        capacitorConductances[k] = 2.0 * c[capacitors[k].entry] * fs;
+    for (int q = 0; q < 7; ++q)
     {
-        const Capacitor& cap = capacitors[e.capacitor];
-        eliminatedCapacitor[e.capacitor] = true;
-        const double gc = 2.0 * c[cap.entry] * fs;
+        const EliminatedNode& e = eliminatedNodes[q];
+        const double gc = capacitorConductances[e.capacitor];
         const double conductance = c[e.conductance];
-        const double previousAcross = nodes[e.c][1] - nodes[e.m][1];
-        const double previousCurrent = cap.a == e.c ? capacitorCurrents[e.capacitor] : -capacitorCurrents[e.capacitor];
         const double sum = conductance + gc;
-        // Current from c to g through the capacitor and the conductance in series.
         int uc, ug;
         const double vc = terminal (e.c, uc), vg = terminal (e.g, ug);
-        linear.stamp (uc, ug, vc, vg, conductance * gc / sum,
-                      -conductance * (gc * previousAcross + previousCurrent) / sum);
+        linear.stamp (uc, ug, vc, vg, conductance * gc / sum, 0.0);
+        EliminatedCoefficients& k = eliminatedCoefficients[q];
+        k.series = conductance * gc / sum;
+        k.conductanceShare = conductance / sum;
+        k.capacitorShare = gc / sum;
+        k.inverseSum = 1.0 / sum;
     }
     for (int k = 0; k < numCapacitors; ++k)
     {
-        if (eliminatedCapacitor[k])
+        if (isEliminatedCapacitor[k])
             continue;
         const Capacitor& cap = capacitors[k];
-        const double gc = 2.0 * c[cap.entry] * fs;
-        const double previousAcross = nodes[cap.a][1] - (cap.b == ground ? 0.0 : nodes[cap.b][1]);
         int ua, ub;
         const double va = terminal (cap.a, ua), vb = terminal (cap.b, ub);
-        linear.stamp (ua, ub, va, vb, gc, -gc * previousAcross - capacitorCurrents[k]);
+        linear.stamp (ua, ub, va, vb, capacitorConductances[k], 0.0);
+    }
+    for (int r = 0; r < numUnknowns; ++r)
+    {
+        railCurrents[r] = linear.residual[r];
+        for (int k = 0; k < numUnknowns; ++k)
+            linearJacobian[r][k] = linear.jacobian[r][k];
+    }
+    inputConductance = c[3];
+}
+
+namespace
+{
+/** The whole system of one iteration in the dense form the pivoting solve takes. */
+void assembleDense (NewtonSystem& system, const double (&linearJacobian)[numUnknowns][numUnknowns], const double* x,
+                    const double* b, const WayHugeSwollenPickleMKII::DeviceValues& d) noexcept
+{
+    for (int r = 0; r < numUnknowns; ++r)
+    {
+        double sum = b[r];
+        for (int k = 0; k < numUnknowns; ++k)
+        {
+            system.jacobian[r][k] = linearJacobian[r][k];
+            sum += linearJacobian[r][k] * x[k];
+        }
+        system.residual[r] = sum;
+    }
+    for (int t = 0; t < 3; ++t)
+    {
+        const int* const n = transistorUnknowns[t]; // base, collector, emitter
+        const int by[3] = { unknownNodes[n[0]], unknownNodes[n[2]], unknownNodes[n[1]] };
+        const double* const base = d.baseDerivatives[t];
+        const double* const collector = d.collectorDerivatives[t];
+        system.addLeaving (unknownNodes[n[0]], d.baseCurrents[t], by, base, 3);
+        system.addLeaving (unknownNodes[n[1]], d.collectorCurrents[t], by, collector, 3);
+        const double entering[3] = { -(base[0] + collector[0]), -(base[1] + collector[1]), -(base[2] + collector[2]) };
+        system.addLeaving (unknownNodes[n[2]], -(d.baseCurrents[t] + d.collectorCurrents[t]), by, entering, 3);
+    }
+    for (int p = 0; p < 3; ++p)
+    {
+        const int ni = unknownNodes[pairUnknowns[p][0]], no = unknownNodes[pairUnknowns[p][1]];
+        const int by[2] = { ni, no };
+        const double derivatives[2] = { d.pairByVi[p], d.pairByVo[p] };
+        system.addLeaving (no, d.pairCurrents[p], by, derivatives, 2);
+        const double negated[2] = { -derivatives[0], -derivatives[1] };
+        system.addLeaving (ni, -d.pairCurrents[p], by, negated, 2);
+    }
+}
+} // namespace
+
+void WayHugeSwollenPickleMKII::updateDeviceConstants() noexcept
+{
+    const WayHugeSwollenPickleMKIIModel::BJTModel* const transistors[3] = { transistor1, transistor2, transistor3 };
+    for (int t = 0; t < 3; ++t)
+    {
+        const auto& base = transistors[t]->base->getParameterRecord();
+        const auto& collector = transistors[t]->collector->getParameterRecord();
+        TransistorConstants& law = devices.transistors[t];
+        law.baseK = base.k;
+        law.baseIsOverBetaF = base.is / base.betaF;
+        law.baseIsOverBetaR = base.is / base.betaR;
+        law.baseIsKOverBetaF = base.is * base.k / base.betaF;
+        law.baseIsKOverBetaR = base.is * base.k / base.betaR;
+        law.collectorK = collector.k;
+        law.collectorIs = collector.is;
+        law.collectorIsK = collector.is * collector.k;
+        law.inverseEarlyVoltage = 1.0 / collector.earlyVoltage;
+        law.inverseBetaR = 1.0 / collector.betaR;
+    }
+    const ShockleyAntiparallelDiodesCurrentModel* const pairs[3] = { diodePair1, ledPair, diodePair2 };
+    for (int p = 0; p < 3; ++p)
+    {
+        const double* const law = pairs[p]->getSymmetric().getParameters(); // Is, k, G
+        devices.pairs[p] = { law[1], law[0], law[0] * law[1], 2.0 * law[2] };
+    }
+}
+
+void WayHugeSwollenPickleMKII::evaluateDevices (const double* x, DeviceValues& d) const noexcept
+{
+    // The laws of the shared device models written out, with the quotients by their constant parameters taken as
+    // products by precomputed constants (the same values within rounding).
+    //   base:      Ib = Is ((ebe - 1) / betaF + (ebc - 1) / betaR), ebe = exp (k Vbe), ebc = exp (k Vbc)
+    //   collector: Ic = Is ((ebe - ebc) (1 - Vbc / VA) - (ebc - 1) / betaR)
+    //   pairs:     I = 2 (Is sinh (k V) + G V), V = Vo - Vi
+#pragma GCC unroll 16
+    for (int t = 0; t < 3; ++t)
+    {
+        const TransistorConstants& law = devices.transistors[t];
+        const double vb = x[transistorUnknowns[t][0]], vc = x[transistorUnknowns[t][1]],
+                     ve = x[transistorUnknowns[t][2]];
+        const double vbe = vb - ve, vbc = vb - vc;
+        {
+            const double ebe = std::exp (law.baseK * vbe);
+            const double ebc = std::exp (law.baseK * vbc);
+            d.baseCurrents[t] = law.baseIsOverBetaF * (ebe - 1.0) + law.baseIsOverBetaR * (ebc - 1.0);
+            const double byVe = -(law.baseIsKOverBetaF * ebe);
+            const double byVc = -(law.baseIsKOverBetaR * ebc);
+            d.baseDerivatives[t][0] = -(byVe + byVc);
+            d.baseDerivatives[t][1] = byVe;
+            d.baseDerivatives[t][2] = byVc;
+        }
+        {
+            const double ebe = std::exp (law.collectorK * vbe);
+            const double ebc = std::exp (law.collectorK * vbc);
+            const double early = 1.0 - vbc * law.inverseEarlyVoltage;
+            d.collectorCurrents[t] = law.collectorIs * ((ebe - ebc) * early - (ebc - 1.0) * law.inverseBetaR);
+            const double dbe = law.collectorIsK * ebe * early;
+            const double dbc = -(law.collectorIsK * ebc * (early + law.inverseBetaR)) -
+                               law.collectorIs * (ebe - ebc) * law.inverseEarlyVoltage;
+            d.collectorDerivatives[t][0] = dbe + dbc;
+            d.collectorDerivatives[t][1] = -dbe;
+            d.collectorDerivatives[t][2] = -dbc;
+        }
+    }
+#pragma GCC unroll 16
+    for (int p = 0; p < 3; ++p)
+    {
+        const PairConstants& law = devices.pairs[p];
+        const double v = x[pairUnknowns[p][1]] - x[pairUnknowns[p][0]];
+        const double e = std::exp (law.k * v);
+        const double inverse = 1.0 / e;
+        d.pairCurrents[p] = law.is * (e - inverse) + law.twoG * v;
+        d.pairByVo[p] = law.isK * (e + inverse) + law.twoG;
+        d.pairByVi[p] = -d.pairByVo[p];
+    }
+}
+
+WayHugeSwollenPickleMKII::SparseSolve WayHugeSwollenPickleMKII::solveSparse (const double* x, const double* b,
+                                                                             const DeviceValues& d, double* f,
+                                                                             bool checkResidual) const noexcept
+{
+    // The Jacobian's 49 structural non-zeros; nothing else of the array is read. The elimination order below
+    // (each stage's emitter and base, the leaves of the clipping legs, then the collectors and the links toward
+    // node 11) fills in none, and keeps the three stages' eliminations independent of each other until the end.
+    const double (&g)[numUnknowns][numUnknowns] = linearJacobian;
+    double a[numUnknowns][numUnknowns];
+    a[0][0] = g[0][0];
+    a[0][1] = g[0][1];
+    a[0][2] = 0.0;
+    a[1][0] = g[1][0];
+    a[1][1] = g[1][1];
+    a[1][2] = 0.0;
+    a[1][3] = g[1][3];
+    a[2][0] = 0.0;
+    a[2][1] = 0.0;
+    a[2][2] = g[2][2];
+    a[3][1] = g[3][1];
+    a[3][3] = g[3][3];
+    a[3][4] = g[3][4];
+    a[4][3] = g[4][3];
+    a[4][4] = g[4][4];
+    a[4][5] = g[4][5];
+    a[4][6] = g[4][6];
+    a[4][7] = g[4][7];
+    a[4][8] = 0.0;
+    a[5][4] = g[5][4];
+    a[5][5] = g[5][5];
+    a[5][7] = 0.0;
+    a[6][4] = g[6][4];
+    a[6][6] = g[6][6];
+    a[6][7] = 0.0;
+    a[7][4] = g[7][4];
+    a[7][5] = 0.0;
+    a[7][6] = 0.0;
+    a[7][7] = g[7][7];
+    a[7][8] = 0.0;
+    a[7][9] = g[7][9];
+    a[8][4] = 0.0;
+    a[8][7] = 0.0;
+    a[8][8] = g[8][8];
+    a[9][7] = g[9][7];
+    a[9][9] = g[9][9];
+    a[9][10] = g[9][10];
+    a[9][11] = g[9][11];
+    a[9][12] = 0.0;
+    a[10][9] = g[10][9];
+    a[10][10] = g[10][10];
+    a[10][11] = 0.0;
+    a[11][9] = g[11][9];
+    a[11][10] = 0.0;
+    a[11][11] = g[11][11];
+    a[11][12] = 0.0;
+    a[12][9] = 0.0;
+    a[12][11] = 0.0;
+    a[12][12] = g[12][12];
+
+    f[0] = b[0] + g[0][0] * x[0] + g[0][1] * x[1];
+    f[1] = b[1] + g[1][0] * x[0] + g[1][1] * x[1] + g[1][3] * x[3];
+    f[2] = b[2] + g[2][2] * x[2];
+    f[3] = b[3] + g[3][1] * x[1] + g[3][3] * x[3] + g[3][4] * x[4];
+    f[4] = b[4] + g[4][3] * x[3] + g[4][4] * x[4] + g[4][5] * x[5] + g[4][6] * x[6] + g[4][7] * x[7];
+    f[5] = b[5] + g[5][4] * x[4] + g[5][5] * x[5];
+    f[6] = b[6] + g[6][4] * x[4] + g[6][6] * x[6];
+    f[7] = b[7] + g[7][4] * x[4] + g[7][7] * x[7] + g[7][9] * x[9];
+    f[8] = b[8] + g[8][8] * x[8];
+    f[9] = b[9] + g[9][7] * x[7] + g[9][9] * x[9] + g[9][10] * x[10] + g[9][11] * x[11];
+    f[10] = b[10] + g[10][9] * x[9] + g[10][10] * x[10];
+    f[11] = b[11] + g[11][9] * x[9] + g[11][11] * x[11];
+    f[12] = b[12] + g[12][12] * x[12];
+
+// Devices, stamped in the order of the dense assembly: base, collector and emitter of each transistor, then the
+// pairs' Vo and Vi rows.
+#pragma GCC unroll 16
+    for (int t = 0; t < 3; ++t)
+    {
+        const int nb = transistorUnknowns[t][0], nc = transistorUnknowns[t][1], ne = transistorUnknowns[t][2];
+        const double* const base = d.baseDerivatives[t];
+        const double* const collector = d.collectorDerivatives[t];
+        f[nb] += d.baseCurrents[t];
+        a[nb][nb] += base[0];
+        a[nb][ne] += base[1];
+        a[nb][nc] += base[2];
+        f[nc] += d.collectorCurrents[t];
+        a[nc][nb] += collector[0];
+        a[nc][ne] += collector[1];
+        a[nc][nc] += collector[2];
+        f[ne] += -(d.baseCurrents[t] + d.collectorCurrents[t]);
+        a[ne][nb] += -(base[0] + collector[0]);
+        a[ne][ne] += -(base[1] + collector[1]);
+        a[ne][nc] += -(base[2] + collector[2]);
+    }
+#pragma GCC unroll 16
+    for (int p = 0; p < 3; ++p)
+    {
+        const int ni = pairUnknowns[p][0], no = pairUnknowns[p][1];
+        f[no] += d.pairCurrents[p];
+        a[no][ni] += d.pairByVi[p];
+        a[no][no] += d.pairByVo[p];
+        f[ni] += -d.pairCurrents[p];
+        a[ni][ni] += -d.pairByVi[p];
+        a[ni][no] += -d.pairByVo[p];
+    }
+    if (checkResidual)
+    {
+        double total = 0.0;
+#pragma GCC unroll 16
+        for (int r = 0; r < numUnknowns; ++r)
+            total += f[r];
+        if (!std::isfinite (total))
+            return SparseSolve::residualNotFinite;
     }
 
-    for (int k = 0; k < numUnknowns; ++k)
+    // LU without row exchanges in the order 0, 2, 5, 6, 8, 10, 12, 1, 11, 3, 9, 4, 7, reciprocal pivots; refused
+    // when a pivot is below pivotFraction of its row.
+    double inverse[numUnknowns];
+    // Unknown 0.
+    if (pivotTooSmall (a[0][0], { a[0][2], a[0][1] }))
+        return SparseSolve::pivotTooSmall;
+    inverse[0] = 1.0 / a[0][0];
     {
-        const int n = unknownNodes[k];
-        x[k] = 2.0 * nodes[n][1] - nodes[n][2];
+        const double l = a[2][0] * inverse[0];
+        a[2][2] -= l * a[0][2];
+        a[2][1] -= l * a[0][1];
+        f[2] -= l * f[0];
+    }
+    {
+        const double l = a[1][0] * inverse[0];
+        a[1][2] -= l * a[0][2];
+        a[1][1] -= l * a[0][1];
+        f[1] -= l * f[0];
+    }
+    // Unknown 2.
+    if (pivotTooSmall (a[2][2], { a[2][1] }))
+        return SparseSolve::pivotTooSmall;
+    inverse[2] = 1.0 / a[2][2];
+    {
+        const double l = a[1][2] * inverse[2];
+        a[1][1] -= l * a[2][1];
+        f[1] -= l * f[2];
+    }
+    // Unknown 5.
+    if (pivotTooSmall (a[5][5], { a[5][4], a[5][7] }))
+        return SparseSolve::pivotTooSmall;
+    inverse[5] = 1.0 / a[5][5];
+    {
+        const double l = a[4][5] * inverse[5];
+        a[4][4] -= l * a[5][4];
+        a[4][7] -= l * a[5][7];
+        f[4] -= l * f[5];
+    }
+    {
+        const double l = a[7][5] * inverse[5];
+        a[7][4] -= l * a[5][4];
+        a[7][7] -= l * a[5][7];
+        f[7] -= l * f[5];
+    }
+    // Unknown 6.
+    if (pivotTooSmall (a[6][6], { a[6][4], a[6][7] }))
+        return SparseSolve::pivotTooSmall;
+    inverse[6] = 1.0 / a[6][6];
+    {
+        const double l = a[4][6] * inverse[6];
+        a[4][4] -= l * a[6][4];
+        a[4][7] -= l * a[6][7];
+        f[4] -= l * f[6];
+    }
+    {
+        const double l = a[7][6] * inverse[6];
+        a[7][4] -= l * a[6][4];
+        a[7][7] -= l * a[6][7];
+        f[7] -= l * f[6];
+    }
+    // Unknown 8.
+    if (pivotTooSmall (a[8][8], { a[8][4], a[8][7] }))
+        return SparseSolve::pivotTooSmall;
+    inverse[8] = 1.0 / a[8][8];
+    {
+        const double l = a[4][8] * inverse[8];
+        a[4][4] -= l * a[8][4];
+        a[4][7] -= l * a[8][7];
+        f[4] -= l * f[8];
+    }
+    {
+        const double l = a[7][8] * inverse[8];
+        a[7][4] -= l * a[8][4];
+        a[7][7] -= l * a[8][7];
+        f[7] -= l * f[8];
+    }
+    // Unknown 10.
+    if (pivotTooSmall (a[10][10], { a[10][11], a[10][9] }))
+        return SparseSolve::pivotTooSmall;
+    inverse[10] = 1.0 / a[10][10];
+    {
+        const double l = a[11][10] * inverse[10];
+        a[11][11] -= l * a[10][11];
+        a[11][9] -= l * a[10][9];
+        f[11] -= l * f[10];
+    }
+    {
+        const double l = a[9][10] * inverse[10];
+        a[9][11] -= l * a[10][11];
+        a[9][9] -= l * a[10][9];
+        f[9] -= l * f[10];
+    }
+    // Unknown 12.
+    if (pivotTooSmall (a[12][12], { a[12][11], a[12][9] }))
+        return SparseSolve::pivotTooSmall;
+    inverse[12] = 1.0 / a[12][12];
+    {
+        const double l = a[11][12] * inverse[12];
+        a[11][11] -= l * a[12][11];
+        a[11][9] -= l * a[12][9];
+        f[11] -= l * f[12];
+    }
+    {
+        const double l = a[9][12] * inverse[12];
+        a[9][11] -= l * a[12][11];
+        a[9][9] -= l * a[12][9];
+        f[9] -= l * f[12];
+    }
+    // Unknown 1.
+    if (pivotTooSmall (a[1][1], { a[1][3] }))
+        return SparseSolve::pivotTooSmall;
+    inverse[1] = 1.0 / a[1][1];
+    {
+        const double l = a[3][1] * inverse[1];
+        a[3][3] -= l * a[1][3];
+        f[3] -= l * f[1];
+    }
+    // Unknown 11.
+    if (pivotTooSmall (a[11][11], { a[11][9] }))
+        return SparseSolve::pivotTooSmall;
+    inverse[11] = 1.0 / a[11][11];
+    {
+        const double l = a[9][11] * inverse[11];
+        a[9][9] -= l * a[11][9];
+        f[9] -= l * f[11];
+    }
+    // Unknown 3.
+    if (pivotTooSmall (a[3][3], { a[3][4] }))
+        return SparseSolve::pivotTooSmall;
+    inverse[3] = 1.0 / a[3][3];
+    {
+        const double l = a[4][3] * inverse[3];
+        a[4][4] -= l * a[3][4];
+        f[4] -= l * f[3];
+    }
+    // Unknown 9.
+    if (pivotTooSmall (a[9][9], { a[9][7] }))
+        return SparseSolve::pivotTooSmall;
+    inverse[9] = 1.0 / a[9][9];
+    {
+        const double l = a[7][9] * inverse[9];
+        a[7][7] -= l * a[9][7];
+        f[7] -= l * f[9];
+    }
+    // Unknown 4.
+    if (pivotTooSmall (a[4][4], { a[4][7] }))
+        return SparseSolve::pivotTooSmall;
+    inverse[4] = 1.0 / a[4][4];
+    {
+        const double l = a[7][4] * inverse[4];
+        a[7][7] -= l * a[4][7];
+        f[7] -= l * f[4];
+    }
+    // Unknown 7.
+    inverse[7] = 1.0 / a[7][7];
+    // Back substitution, in the reverse order.
+    f[7] *= inverse[7];
+    f[4] = (f[4] - a[4][7] * f[7]) * inverse[4];
+    f[9] = (f[9] - a[9][7] * f[7]) * inverse[9];
+    f[3] = (f[3] - a[3][4] * f[4]) * inverse[3];
+    f[11] = (f[11] - a[11][9] * f[9]) * inverse[11];
+    f[1] = (f[1] - a[1][3] * f[3]) * inverse[1];
+    f[12] = (f[12] - a[12][11] * f[11] - a[12][9] * f[9]) * inverse[12];
+    f[10] = (f[10] - a[10][11] * f[11] - a[10][9] * f[9]) * inverse[10];
+    f[8] = (f[8] - a[8][4] * f[4] - a[8][7] * f[7]) * inverse[8];
+    f[6] = (f[6] - a[6][4] * f[4] - a[6][7] * f[7]) * inverse[6];
+    f[5] = (f[5] - a[5][4] * f[4] - a[5][7] * f[7]) * inverse[5];
+    f[2] = (f[2] - a[2][1] * f[1]) * inverse[2];
+    f[0] = (f[0] - a[0][2] * f[2] - a[0][1] * f[1]) * inverse[0];
+    return SparseSolve::solved;
+}
+
+double WayHugeSwollenPickleMKII::solveSample (double vin) noexcept
+{
+    std::int64_t unlimited = std::numeric_limits<std::int64_t>::max();
+    return solveSampleWithin (vin, unlimited);
+}
+
+double WayHugeSwollenPickleMKII::solveSampleWithin (double vin, std::int64_t& budgetLeft) noexcept
+{
+    const double* const previous = history[newest];
+    const double* const beforePrevious = history[(newest + 2) % 3];
+    double* const next = history[(newest + 1) % 3];
+    inputs[0] = vin;
+
+    bool gaveUp = !std::isfinite (vin) || budgetLeft <= 0;
+    double x[numUnknowns];
+    double b[numUnknowns];
+    if (!gaveUp)
+    {
+// The constant currents of this sample: vin, the rails, then the capacitors' history offsets, in the order
+// of the dense assembly's stamps.
+#pragma GCC unroll 16
+        for (int r = 0; r < numUnknowns; ++r)
+            b[r] = railCurrents[r];
+        b[0] -= inputConductance * vin;
+#pragma GCC unroll 16
+        for (int q = 0; q < 7; ++q)
+        {
+            // The series branch's history: -G (gc u[n-1] + i[n-1]) / (G + gc).
+            const EliminatedNode& e = eliminatedNodes[q];
+            const Capacitor& cap = capacitors[e.capacitor];
+            const EliminatedCoefficients& k = eliminatedCoefficients[q];
+            const double previousAcross = previous[e.c] - previous[e.m];
+            const double previousCurrent =
+                cap.a == e.c ? capacitorCurrents[e.capacitor] : -capacitorCurrents[e.capacitor];
+            const double offset = -(k.series * previousAcross + k.conductanceShare * previousCurrent);
+            const int uc = unknownIndex[e.c];
+            const int ug = e.g == ground ? -1 : unknownIndex[e.g];
+            if (uc >= 0)
+                b[uc] += offset;
+            if (ug >= 0)
+                b[ug] -= offset;
+        }
+#pragma GCC unroll 16
+        for (int k = 0; k < numCapacitors; ++k)
+        {
+            if (isEliminatedCapacitor[k])
+                continue;
+            const Capacitor& cap = capacitors[k];
+            const double gc = capacitorConductances[k];
+            const double previousAcross = previous[cap.a] - (cap.b == ground ? 0.0 : previous[cap.b]);
+            const double offset = -gc * previousAcross - capacitorCurrents[k];
+            b[unknownIndex[cap.a]] += offset;
+            if (cap.b != ground)
+                b[unknownIndex[cap.b]] -= offset;
+        }
+#pragma GCC unroll 16
+        for (int k = 0; k < numUnknowns; ++k)
+        {
+            const int n = unknownNodes[k];
+            x[k] = 2.0 * previous[n] - beforePrevious[n];
+        }
     }
 
     double stepFactor = 1.0;
     int budget = iterationBudget;
     int j = 0;
-    bool converged = false;
-    bool gaveUp = false;
     const double tol = static_cast<double> (tolerance);
-    const WayHugeSwollenPickleMKIIModel::BJTModel* const transistors[3] = { transistor1, transistor2, transistor3 };
-    static constexpr int transistorNodes[3][3] = { { 0, 1, 2 },
-                                                   { 6, 11, 12 },
-                                                   { 14, 17, 18 } }; // base, collector, emitter
-    const ShockleyAntiparallelDiodesCurrentModel* const pairs[3] = { diodePair1, ledPair, diodePair2 };
-    static constexpr int pairNodes[3][2] = { { 11, 9 }, { 11, 10 }, { 17, 16 } }; // Vi, Vo
-    static constexpr int clampedUnknowns[4] = { 1, 7, 11, 12 };                   // nodes 1, 11, 17, 18
+    static constexpr int clampedUnknowns[4] = { 1, 7, 11, 12 }; // nodes 1, 11, 17, 18
 
-    for (;;)
+    while (!gaveUp)
     {
         if (j > budget)
         {
             stepFactor *= dampingFactor;
             for (int k = 0; k < numUnknowns; ++k)
-                x[k] = nodes[unknownNodes[k]][1];
+                x[k] = previous[unknownNodes[k]];
             budget *= 2;
             j = 0;
         }
         iterationCount += 1.0;
+        --budgetLeft;
 
+#pragma GCC unroll 16
         for (int k : clampedUnknowns)
         {
             double& v = x[k];
@@ -526,61 +1012,44 @@ double WayHugeSwollenPickleMKII::solveSample (double vin) noexcept
             else if (v > 9.0)
                 v = 9.0;
         }
-        double v[numNodes] = {};
-        for (int k = 0; k < numUnknowns; ++k)
-            v[unknownNodes[k]] = x[k];
         if (iterateObserver != nullptr)
-            iterateObserver (v, iterateObserverContext);
-
-        NewtonSystem system = linear;
-        for (int r = 0; r < numUnknowns; ++r)
         {
-            double sum = system.residual[r];
+            double v[numNodes] = {};
             for (int k = 0; k < numUnknowns; ++k)
-                sum += linear.jacobian[r][k] * x[k];
-            system.residual[r] = sum;
+                v[unknownNodes[k]] = x[k];
+            iterateObserver (v, iterateObserverContext);
         }
 
-        for (int t = 0; t < 3; ++t)
+        DeviceValues devices;
+        evaluateDevices (x, devices);
+        double delta[numUnknowns];
+        const SparseSolve outcome = solveSparse (x, b, devices, delta, iterationCount == 1.0);
+        if (outcome == SparseSolve::residualNotFinite)
         {
-            const int nb = transistorNodes[t][0], nc = transistorNodes[t][1], ne = transistorNodes[t][2];
-            const int by[3] = { nb, ne, nc };
-            double ib, ic, base[3], collector[3];
-            transistors[t]->base->calculateBaseCurrentAndDerivatives (v[nb], v[ne], v[nc], ib, base[0], base[1],
-                                                                      base[2]);
-            transistors[t]->collector->calculateCollectorCurrentAndDerivatives (v[nb], v[ne], v[nc], ic, collector[0],
-                                                                                collector[1], collector[2]);
-            // Ib flows from the base node into the transistor, Ic from the collector node; Ib + Ic leaves the
-            // transistor into the emitter node.
-            system.addLeaving (nb, ib, by, base, 3);
-            system.addLeaving (nc, ic, by, collector, 3);
-            const double entering[3] = { -(base[0] + collector[0]), -(base[1] + collector[1]),
-                                         -(base[2] + collector[2]) };
-            system.addLeaving (ne, -(ib + ic), by, entering, 3);
+            // Nothing to iterate on: give up at once.
+            gaveUp = true;
+            break;
         }
-        for (int p = 0; p < 3; ++p)
+        if (outcome == SparseSolve::pivotTooSmall || pivotingSolveOnly)
         {
-            const int ni = pairNodes[p][0], no = pairNodes[p][1];
-            const int by[2] = { ni, no };
-            double current, d[2];
-            pairs[p]->calculateSymmetricCurrentAndDerivatives (v[ni], v[no], current, d[0], d[1]);
-            // The current flows from the Vo node through the pair into the Vi node.
-            system.addLeaving (no, current, by, d, 2);
-            const double negated[2] = { -d[0], -d[1] };
-            system.addLeaving (ni, -current, by, negated, 2);
+            // A pivot too small for the fixed order: the pivoting solve of the same system.
+            NewtonSystem system;
+            assembleDense (system, linearJacobian, x, b, devices);
+            system.solve();
+            for (int k = 0; k < numUnknowns; ++k)
+                delta[k] = system.residual[k];
+            ++solveFallbacks;
         }
 
-        system.solve();
-
-        converged = true;
+        bool converged = true;
+#pragma GCC unroll 16
         for (int k = 0; k < numUnknowns; ++k)
         {
-            const double delta = system.residual[k];
-            x[k] -= stepFactor * delta;
-            if (!(std::abs (delta) <= tol))
+            x[k] -= stepFactor * delta[k];
+            if (!(std::abs (delta[k]) <= tol))
                 converged = false;
         }
-        if (budget >= 200)
+        if (budget >= 200 || budgetLeft <= 0)
         {
             gaveUp = true;
             break;
@@ -598,25 +1067,28 @@ double WayHugeSwollenPickleMKII::solveSample (double vin) noexcept
     bool reset = gaveUp;
     if (!reset)
     {
+#pragma GCC unroll 16
         for (int k = 0; k < numUnknowns; ++k)
-            nodes[unknownNodes[k]][0] = x[k];
-        for (const EliminatedNode& e : eliminatedNodes)
+            next[unknownNodes[k]] = x[k];
+#pragma GCC unroll 16
+        for (int q = 0; q < 7; ++q)
         {
+            // v_m = (G v_g + gc (v_c - u[n-1]) - i[n-1]) / (G + gc).
+            const EliminatedNode& e = eliminatedNodes[q];
             const Capacitor& cap = capacitors[e.capacitor];
-            const double gc = 2.0 * c[cap.entry] * fs;
-            const double conductance = c[e.conductance];
-            const double previousAcross = nodes[e.c][1] - nodes[e.m][1];
+            const EliminatedCoefficients& k = eliminatedCoefficients[q];
+            const double previousAcross = previous[e.c] - previous[e.m];
             const double previousCurrent =
                 cap.a == e.c ? capacitorCurrents[e.capacitor] : -capacitorCurrents[e.capacitor];
-            const double vg = e.g == ground ? 0.0 : nodes[e.g][0];
-            nodes[e.m][0] =
-                (conductance * vg + gc * (nodes[e.c][0] - previousAcross) - previousCurrent) / (conductance + gc);
+            const double vg = e.g == ground ? 0.0 : next[e.g];
+            next[e.m] = k.conductanceShare * vg + k.capacitorShare * (next[e.c] - previousAcross) -
+                        k.inverseSum * previousCurrent;
         }
 
-        const double v19 = nodes[19][0];
+        const double v19 = next[19];
         const bool dead = std::abs (inputs[0]) > 1e-9 && std::abs (inputs[1]) > 1e-9 && std::abs (inputs[2]) > 1e-9 &&
-                          iterations == 1 && std::abs (v19) < 1e-6 && std::abs (nodes[19][1]) < 1e-6 &&
-                          std::abs (nodes[19][2]) < 1e-6;
+                          iterations == 1 && std::abs (v19) < 1e-6 && std::abs (previous[19]) < 1e-6 &&
+                          std::abs (beforePrevious[19]) < 1e-6;
         reset = dead;
     }
 
@@ -624,27 +1096,23 @@ double WayHugeSwollenPickleMKII::solveSample (double vin) noexcept
     {
         loadReferenceState();
         lastSampleReset = true;
+        return 0.0;
     }
-    else
+#pragma GCC unroll 16
+    for (int k = 0; k < numCapacitors; ++k)
     {
-        for (int k = 0; k < numCapacitors; ++k)
-        {
-            const Capacitor& cap = capacitors[k];
-            const double gc = 2.0 * c[cap.entry] * fs;
-            const double bNow = cap.b == ground ? 0.0 : nodes[cap.b][0];
-            const double bBefore = cap.b == ground ? 0.0 : nodes[cap.b][1];
-            capacitorCurrents[k] = gc * ((nodes[cap.a][0] - bNow) - (nodes[cap.a][1] - bBefore)) - capacitorCurrents[k];
-        }
-        for (int n = 0; n < numNodes; ++n)
-        {
-            nodes[n][2] = nodes[n][1];
-            nodes[n][1] = nodes[n][0];
-            outputNodeVoltages[n] = nodes[n][0];
-        }
-        inputs[2] = inputs[1];
-        inputs[1] = inputs[0];
-        lastSampleReset = false;
+        const Capacitor& cap = capacitors[k];
+        const double bNow = cap.b == ground ? 0.0 : next[cap.b];
+        const double bBefore = cap.b == ground ? 0.0 : previous[cap.b];
+        capacitorCurrents[k] =
+            capacitorConductances[k] * ((next[cap.a] - bNow) - (previous[cap.a] - bBefore)) - capacitorCurrents[k];
     }
+    // The new values become the previous sample's, the previous ones the sample before's.
+    newest = (newest + 1) % 3;
+    outputNodeVoltages = history[newest];
+    inputs[2] = inputs[1];
+    inputs[1] = inputs[0];
+    lastSampleReset = false;
     return outputNodeVoltages[outputNodeIndex];
 }
 
