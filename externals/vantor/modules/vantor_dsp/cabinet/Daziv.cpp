@@ -113,7 +113,7 @@ void Daziv::applySlotParameter (int index)
     {
         const float gain = std::pow (10.0f, value / 20.0f);
         forEachChannel ([gain] (IRCabinetProcessor& channel)
-                        { channel.setInputGain (channel.isPolarityInverted() ? -gain : gain); });
+                        { channel.setInputGainKeepingPolarity (gain); });
         break;
     }
     case resonance:
@@ -141,13 +141,7 @@ void Daziv::applySlotParameter (int index)
     {
         const bool inverted = normalised >= 0.5f;
         forEachChannel (
-            [inverted] (IRCabinetProcessor& channel)
-            {
-                if (channel.isPolarityInverted() == inverted)
-                    return;
-                channel.setPolarityInverted (inverted);
-                channel.setInputGain (-channel.getInputGain());
-            });
+            [inverted] (IRCabinetProcessor& channel) { channel.setPolarityInvertedFlippingGain (inverted); });
         break;
     }
     case solo:
