@@ -55,6 +55,7 @@ struct TapEvaluation
 };
 
 thread_local TapEvaluation lastEvaluations[2];
+thread_local int evaluationsOnThisThread = 0;
 
 void evaluateTap (int which, const double* symbols, double* den, double* num) noexcept
 {
@@ -63,6 +64,7 @@ void evaluateTap (int which, const double* symbols, double* den, double* num) no
     constexpr std::size_t coefficientBytes = sizeof (double) * 11;
     if (!last.valid || std::memcmp (last.symbols, symbols, symbolBytes) != 0)
     {
+        ++evaluationsOnThisThread;
         if (which == 0)
             Taps::evaluateTap0 (symbols, last.den, last.num);
         else
@@ -112,6 +114,11 @@ BrannochReravuZoduzirirPowerAmpReactive::mapKnobs (const float* knobs, const Spe
         y[Taps::X0 + i] = load.values[BrannochReravuZoduzirirLoad::seriesResistance + i];
     y[Taps::X10] = loadFactor;
     return mapping;
+}
+
+int BrannochReravuZoduzirirPowerAmpReactive::getTapEvaluationsOnThisThread() noexcept
+{
+    return evaluationsOnThisThread;
 }
 
 void BrannochReravuZoduzirirPowerAmpReactive::onParameterValueChange()

@@ -74,6 +74,9 @@ public:
         Every knob value, NaN and infinities included, gives finite legs and one of the three capacitors. */
     static Mapping mapKnobs (const float* knobs, const SpeakerReactiveLoad& load, double loadFactor) noexcept;
 
+    /** Runs of the generated tap evaluations on the calling thread since it started (reuses not counted). */
+    static int getTapEvaluationsOnThisThread() noexcept;
+
     /** The mapping of the present knobs and network values. */
     Mapping currentMapping() const noexcept { return mapKnobs (parameters, speakerLoad, loadFactor); }
 
