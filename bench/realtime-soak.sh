@@ -2,8 +2,8 @@
 # The real-time soak, run by hand (not part of CI): the application on a private JACK server (dummy driver, no
 # real-time priority) at 48 kHz with periods of 64, 128 and 256 frames, in stereo routing with the mixer (both amp
 # chains) and every pedal on, plays the synthetic guitar DI of the tests for 60 s through jack-playrec and reports,
-# per period, the xruns the server counted during the recording and the largest time the application's process
-# callback took (timed by bench/soak/CallbackTiming.c, preloaded into the application).
+# per period, the xruns the server counted during the recording, the cycles the application ran, and the mean and the
+# largest time its process callback took (timed by bench/soak/CallbackTiming.c, preloaded into the application).
 #
 #     bench/realtime-soak.sh [build folder (build/release)] [seconds (60)] [periods ("64 128 256")]
 #
@@ -78,7 +78,8 @@ done
 [ -s "$work/display.txt" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -1 "$work/display.txt")"
 
-printf '%-8s %-7s %-8s %-20s %s\n' "period" "xruns" "cycles" "largest callback" "of the period"
+printf '%-8s %-7s %-8s %-16s %-16s %s\n' "period" "xruns" "cycles" "mean callback" "largest callback" \
+    "largest of the period"
 for period in $periods; do
     export JACK_DEFAULT_SERVER="tessivar-soak-$$-$period"
     jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r "$rate" -p "$period" >"$work/jackd-$period.log" 2>&1 &
@@ -126,10 +127,12 @@ XML
 
     xruns=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["xrunCount"])' \
         "$work/report-$period.json")
-    read -r largest cycles < <(awk -v s="$start" -v e="$end" \
-        '$1 >= s && $1 <= e + 0.25 { if ($2 > m) m = $2; c += $3 } END { printf "%.1f %d\n", m, c }' "$timing")
+    read -r largest cycles mean < <(awk -v s="$start" -v e="$end" \
+        '$1 >= s && $1 <= e + 0.25 { if ($2 > m) m = $2; c += $3; t += $4 }
+         END { printf "%.1f %d %.1f\n", m, c, (c > 0 ? t / c : 0) }' "$timing")
     budget=$(awk -v p="$period" -v r="$rate" 'BEGIN { printf "%.1f", 1e6 * p / r }')
     share=$(awk -v l="$largest" -v b="$budget" 'BEGIN { printf "%.0f%%", 100 * l / b }')
-    printf '%-8s %-7s %-8s %-20s %s\n' "$period" "$xruns" "$cycles" "$largest us" "$share of $budget us"
+    printf '%-8s %-7s %-8s %-16s %-16s %s\n' "$period" "$xruns" "$cycles" "$mean us" "$largest us" \
+        "$share of $budget us"
     stop_run
 done

@@ -3,9 +3,9 @@
 
    JUCE looks up the JACK functions with dlsym on its own handle of libjack, so this library answers dlsym: the
    process callback the application registers is wrapped in one that reads the monotonic clock around it. The
-   callback keeps the largest duration and the count of cycles in atomics; a thread of this library appends every
-   250 ms a line "<wall-clock seconds> <largest callback time in microseconds since the last line> <cycles>" to the
-   file named by TESSIVAR_SOAK_TIMING. */
+   callback keeps the largest duration, the sum of the durations and the count of cycles in atomics; a thread of this
+   library appends every 250 ms a line "<wall-clock seconds> <largest callback time in microseconds since the last
+   line> <cycles> <their total time in microseconds>" to the file named by TESSIVAR_SOAK_TIMING. */
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -24,6 +24,7 @@ static SetProcessCallback realSetProcessCallback;
 static ProcessCallback applicationCallback;
 static atomic_uint_fast64_t largestNanoseconds;
 static atomic_uint_fast64_t cycles;
+static atomic_uint_fast64_t totalNanoseconds;
 static pthread_t writer;
 static atomic_int writerStarted;
 
@@ -46,6 +47,7 @@ static int timedProcess (uint32_t frames, void* argument)
     {
     }
     atomic_fetch_add_explicit (&cycles, 1, memory_order_relaxed);
+    atomic_fetch_add_explicit (&totalNanoseconds, duration, memory_order_relaxed);
     return result;
 }
 
@@ -62,8 +64,9 @@ static void* writeTimings (void* unused)
         nanosleep (&interval, NULL);
         const uint64_t largest = atomic_exchange_explicit (&largestNanoseconds, 0, memory_order_relaxed);
         const uint64_t count = atomic_exchange_explicit (&cycles, 0, memory_order_relaxed);
-        fprintf (file, "%.3f %.1f %llu\n", (double) nanosecondsOf (CLOCK_REALTIME) * 1e-9, (double) largest * 1e-3,
-                 (unsigned long long) count);
+        const uint64_t total = atomic_exchange_explicit (&totalNanoseconds, 0, memory_order_relaxed);
+        fprintf (file, "%.3f %.1f %llu %.1f\n", (double) nanosecondsOf (CLOCK_REALTIME) * 1e-9,
+                 (double) largest * 1e-3, (unsigned long long) count, (double) total * 1e-3);
         fflush (file);
     }
     return NULL;
