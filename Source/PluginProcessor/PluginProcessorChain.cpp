@@ -28,6 +28,15 @@ void feedChainMeter (Vantor::PeakDetector<float>& meter, const float* samples, i
 /** The processor whose block's MIDI is being routed on this thread, if any: its parameter changes are collected and
     applied once per parameter at the end of the routing (see routeBlockMidi). */
 thread_local TessivarAudioProcessor* coalescingProcessor = nullptr;
+
+/** Marks the processor as routing its block's MIDI on this thread while it lives. */
+struct CoalescingScope
+{
+    explicit CoalescingScope (TessivarAudioProcessor& processor) noexcept { coalescingProcessor = &processor; }
+    ~CoalescingScope() { coalescingProcessor = nullptr; }
+    CoalescingScope (const CoalescingScope&) = delete;
+    CoalescingScope& operator= (const CoalescingScope&) = delete;
+};
 } // namespace
 
 bool TessivarAudioProcessor::cleanNonFinite (float* samples, int numSamples) noexcept
@@ -56,7 +65,7 @@ bool TessivarAudioProcessor::guardOutput (float* left, float* right, int numSamp
 void TessivarAudioProcessor::routeBlockMidi (const juce::MidiBuffer& midiMessages)
 {
     {
-        coalescingProcessor = this;
+        const CoalescingScope coalescing (*this);
         for (const juce::MidiMessageMetadata event : midiMessages)
         {
             if (event.numBytes <= 0)
@@ -79,7 +88,6 @@ void TessivarAudioProcessor::routeBlockMidi (const juce::MidiBuffer& midiMessage
             else
                 onMidiMessage (message);
         }
-        coalescingProcessor = nullptr;
     }
     applyCoalescedParameterChanges();
 }

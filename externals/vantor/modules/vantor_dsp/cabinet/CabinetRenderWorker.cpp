@@ -10,8 +10,10 @@ namespace Vantor
 
 CabinetRenderWorker& CabinetRenderWorker::getInstance()
 {
-    static CabinetRenderWorker worker;
-    return worker;
+    // Never destroyed: engines that other process-wide objects own may deregister during the process's exit, in any
+    // order; the sleeping thread ends with the process.
+    static CabinetRenderWorker* const worker = new CabinetRenderWorker();
+    return *worker;
 }
 
 CabinetRenderWorker::CabinetRenderWorker()

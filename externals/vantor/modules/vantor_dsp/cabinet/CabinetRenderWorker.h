@@ -19,8 +19,8 @@ namespace Vantor
     being destroyed. wake() may be called on any thread, the audio thread included: it is lock-free and makes at most
     one system call, a semaphore post, and none while a wake-up is already pending.
 
-    Created on first use (the first engine in the worker mode) and destroyed at exit, after every engine that used
-    it was built (so after every engine that is destroyed at exit). */
+    Created on first use (the first engine in the worker mode) and never destroyed, so that engines destroyed during
+    the process's exit, in whatever order, still deregister from a living worker. */
 class CabinetRenderWorker
 {
 public:
