@@ -7,6 +7,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "AllocationCounter.h"
+#include "VantorLib/models/BrannochReravuZoduzirir/BrannochReravuZoduzirirPowerAmpReactive.h"
 #include "vantor_components/midi/MidiLearnHandler.h"
 #include "vantor_core/json/JSONParser.h"
 
@@ -59,13 +60,19 @@ struct PluginProcessorMidiThreads : ConstructedProcessorTest
         std::thread audio (
             [&]
             {
+                using Reactive = VantorLib::BrannochReravuZoduzirirPowerAmpReactive;
+                const int evaluationsBefore = Reactive::getTapEvaluationsOnThisThread();
                 RealtimeScope scope;
                 processor->processBlock (buffer, midi);
                 counts = scope.counts();
+                tapEvaluations = Reactive::getTapEvaluationsOnThisThread() - evaluationsBefore;
             });
         audio.join();
         return counts;
     }
+
+    /** The power-amp tap evaluations the last block ran. */
+    int tapEvaluations = 0;
 
     /** A block of a quiet sine on both channels. */
     static juce::AudioBuffer<float> sineBlock()
@@ -135,6 +142,10 @@ TEST_F (PluginProcessorMidiThreads, KnobStormsRunInTheScopeAndEndOnTheLastValues
         EXPECT_TRUE (counts.isClean()) << counts;
         for (int c = first; c <= last; ++c)
             EXPECT_EQ (stored (P::amp6AMaster + (c - 30)), static_cast<float> ((63 * 13 + c) % 128) / 127.0f) << c;
+        // Each knob reaches the models once, and each tap is evaluated once for the chain's two instances.
+        if (first == 30 && last == 30)
+            EXPECT_EQ (tapEvaluations, 2);
+        EXPECT_LE (tapEvaluations, 2);
         for (int i = 0; i < blockSize; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
     }
