@@ -8,7 +8,8 @@
 #     bench/realtime-soak.sh [build folder (build/release)] [seconds (60)] [periods ("64 128 256")]
 #
 # Needs the release build's Tessivar, probe, jack-playrec and soak_guitar_di, and jackd, Xvfb and a C compiler. Pin
-# it to cores to measure a given share of the machine, e.g. `taskset -c 6,7 bench/realtime-soak.sh`.
+# it to cores to measure a given share of the machine, e.g. `taskset -c 6,7 bench/realtime-soak.sh`. Another state
+# may be given as probe render options in TESSIVAR_SOAK_STATE (e.g. "--set 216=0" for the default program alone).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build/release}" && pwd)
@@ -54,8 +55,9 @@ cc -O2 -shared -fPIC -o "$work/timing.so" "$here/soak/CallbackTiming.c" -ldl -lp
 
 # The state: stereo routing, the mixer on, the pedal board, delay, reverb, overdrive and fuzz on.
 mkdir -p "$work/probe-home"
-HOME="$work/probe-home" "$probe" render --as-standalone --meta 'Routing="Stereo"' --set 216=1 --set 4=1 --set 5=1 \
-    --set 16=1 --set 25=1 --set 277=1 --save-state "$work/program.state"
+state=${TESSIVAR_SOAK_STATE:---meta Routing=\"Stereo\" --set 216=1 --set 4=1 --set 5=1 --set 16=1 --set 25=1 --set 277=1}
+# shellcheck disable=SC2086 # the options are words
+HOME="$work/probe-home" "$probe" render --as-standalone $state --save-state "$work/program.state"
 
 # A private display for the application's window; a number already taken makes Xvfb exit, and the next one is tried.
 for attempt in $(seq 0 31); do
