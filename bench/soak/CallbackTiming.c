@@ -32,7 +32,7 @@ static uint64_t nanosecondsOf (clockid_t clock)
 {
     struct timespec now;
     clock_gettime (clock, &now);
-    return (uint64_t) now.tv_sec * 1000000000u + (uint64_t) now.tv_nsec;
+    return (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
 }
 
 static int timedProcess (uint32_t frames, void* argument)
@@ -41,9 +41,8 @@ static int timedProcess (uint32_t frames, void* argument)
     const int result = applicationCallback (frames, argument);
     const uint64_t duration = nanosecondsOf (CLOCK_MONOTONIC) - start;
     uint_fast64_t largest = atomic_load_explicit (&largestNanoseconds, memory_order_relaxed);
-    while (duration > largest &&
-           !atomic_compare_exchange_weak_explicit (&largestNanoseconds, &largest, duration, memory_order_relaxed,
-                                                   memory_order_relaxed))
+    while (duration > largest && !atomic_compare_exchange_weak_explicit (&largestNanoseconds, &largest, duration,
+                                                                         memory_order_relaxed, memory_order_relaxed))
     {
     }
     atomic_fetch_add_explicit (&cycles, 1, memory_order_relaxed);
@@ -53,7 +52,7 @@ static int timedProcess (uint32_t frames, void* argument)
 
 static void* writeTimings (void* unused)
 {
-    (void) unused;
+    (void)unused;
     const char* path = getenv ("TESSIVAR_SOAK_TIMING");
     FILE* file = path != NULL ? fopen (path, "a") : NULL;
     if (file == NULL)
@@ -65,8 +64,8 @@ static void* writeTimings (void* unused)
         const uint64_t largest = atomic_exchange_explicit (&largestNanoseconds, 0, memory_order_relaxed);
         const uint64_t count = atomic_exchange_explicit (&cycles, 0, memory_order_relaxed);
         const uint64_t total = atomic_exchange_explicit (&totalNanoseconds, 0, memory_order_relaxed);
-        fprintf (file, "%.3f %.1f %llu %.1f\n", (double) nanosecondsOf (CLOCK_REALTIME) * 1e-9,
-                 (double) largest * 1e-3, (unsigned long long) count, (double) total * 1e-3);
+        fprintf (file, "%.3f %.1f %llu %.1f\n", (double)nanosecondsOf (CLOCK_REALTIME) * 1e-9, (double)largest * 1e-3,
+                 (unsigned long long)count, (double)total * 1e-3);
         fflush (file);
     }
     return NULL;
@@ -86,17 +85,17 @@ void* dlsym (void* handle, const char* name)
     static void* (*realDlsym) (void*, const char*);
     if (realDlsym == NULL)
     {
-        realDlsym = (void* (*) (void*, const char*)) dlvsym (RTLD_NEXT, "dlsym", "GLIBC_2.34");
+        realDlsym = (void* (*)(void*, const char*))dlvsym (RTLD_NEXT, "dlsym", "GLIBC_2.34");
         if (realDlsym == NULL)
-            realDlsym = (void* (*) (void*, const char*)) dlvsym (RTLD_NEXT, "dlsym", "GLIBC_2.2.5");
+            realDlsym = (void* (*)(void*, const char*))dlvsym (RTLD_NEXT, "dlsym", "GLIBC_2.2.5");
         if (realDlsym == NULL)
             abort();
     }
     void* found = realDlsym (handle, name);
     if (found != NULL && strcmp (name, "jack_set_process_callback") == 0)
     {
-        realSetProcessCallback = (SetProcessCallback) found;
-        return (void*) setTimedProcessCallback;
+        realSetProcessCallback = (SetProcessCallback)found;
+        return (void*)setTimedProcessCallback;
     }
     return found;
 }

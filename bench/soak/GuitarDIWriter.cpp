@@ -15,7 +15,8 @@ namespace
 void put32 (std::FILE* file, std::uint32_t value)
 {
     const unsigned char bytes[4] = { static_cast<unsigned char> (value), static_cast<unsigned char> (value >> 8),
-                                     static_cast<unsigned char> (value >> 16), static_cast<unsigned char> (value >> 24) };
+                                     static_cast<unsigned char> (value >> 16),
+                                     static_cast<unsigned char> (value >> 24) };
     std::fwrite (bytes, 1, 4, file);
 }
 

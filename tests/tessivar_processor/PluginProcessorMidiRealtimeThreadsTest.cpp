@@ -129,8 +129,8 @@ TEST_F (PluginProcessorMidiThreads, SysExBurstNeitherAllocatesNorHidesTheBoundCo
 TEST_F (PluginProcessorMidiThreads, KnobStormsRunInTheScopeAndEndOnTheLastValues)
 {
     // Each knob alone, then the four interleaved.
-    for (const auto [first, last] : { std::pair{ 30, 30 }, std::pair{ 31, 31 }, std::pair{ 32, 32 }, std::pair{ 33, 33 },
-                                      std::pair{ 30, 33 } })
+    for (const auto [first, last] :
+         { std::pair{ 30, 30 }, std::pair{ 31, 31 }, std::pair{ 32, 32 }, std::pair{ 33, 33 }, std::pair{ 30, 33 } })
     {
         SCOPED_TRACE (testing::Message() << first << " .. " << last);
         juce::MidiBuffer midi;
@@ -192,8 +192,9 @@ TEST_F (PluginProcessorMidiThreads, ABlocksChangesTakeEachParametersLastValue)
     EXPECT_NE (stored (P::delayStatus), delayBefore);
 
     // Amp 4, then amp 2, under the amp-cabinet lock of chain A: the cabinet follows amp 2.
-    ASSERT_TRUE (processor->setMetadataValue (Vantor::String (TessivarMetadata::AmpCabinetALocked), Vantor::Variant (true))
-                     .isOk());
+    ASSERT_TRUE (
+        processor->setMetadataValue (Vantor::String (TessivarMetadata::AmpCabinetALocked), Vantor::Variant (true))
+            .isOk());
     processor->refreshAmpCabinetLocks();
     juce::MidiBuffer models;
     models.addEvent (juce::MidiMessage::controllerEvent (1, 20, 64), 0);  // 64 / 127 -> amp 4

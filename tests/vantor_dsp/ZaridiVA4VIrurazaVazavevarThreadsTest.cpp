@@ -151,8 +151,8 @@ TEST (ZaridiVA4VIrurazaVazavevarThreads, IdleCabinetsLeaveTheRenderThreadAsleep)
     std::vector<std::unique_ptr<Cabinet>> cabinets;
     for (int i = 0; i < 16; ++i)
     {
-        cabinets.push_back (std::make_unique<Cabinet> (&grid->handler, 48000.0f, 400.0f, 0.0f, 0.0f,
-                                                       Cabinet::RenderMode::worker));
+        cabinets.push_back (
+            std::make_unique<Cabinet> (&grid->handler, 48000.0f, 400.0f, 0.0f, 0.0f, Cabinet::RenderMode::worker));
         cabinets.back()->setBlockSize (128);
     }
     for (auto& cabinet : cabinets)

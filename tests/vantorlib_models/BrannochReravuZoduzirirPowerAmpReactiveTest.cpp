@@ -335,7 +335,8 @@ TEST (BrannochReravuZoduzirirPowerAmpReactive, ASecondFilterOfATapReusesTheEvalu
         Sym::evaluateTap0 (m.symbols, den, num);
         for (double& x : num)
             x *= m.trim;
-        EXPECT_TRUE (sameBits (analog (left0), [&]
+        EXPECT_TRUE (sameBits (analog (left0),
+                               [&]
                                {
                                    std::vector<double> all (den, den + 11);
                                    all.insert (all.end(), num, num + 11);

@@ -112,8 +112,7 @@ void Daziv::applySlotParameter (int index)
     case inputLevel:
     {
         const float gain = std::pow (10.0f, value / 20.0f);
-        forEachChannel ([gain] (IRCabinetProcessor& channel)
-                        { channel.setInputGainKeepingPolarity (gain); });
+        forEachChannel ([gain] (IRCabinetProcessor& channel) { channel.setInputGainKeepingPolarity (gain); });
         break;
     }
     case resonance:
@@ -140,8 +139,8 @@ void Daziv::applySlotParameter (int index)
     case phase:
     {
         const bool inverted = normalised >= 0.5f;
-        forEachChannel (
-            [inverted] (IRCabinetProcessor& channel) { channel.setPolarityInvertedFlippingGain (inverted); });
+        forEachChannel ([inverted] (IRCabinetProcessor& channel)
+                        { channel.setPolarityInvertedFlippingGain (inverted); });
         break;
     }
     case solo:

@@ -95,16 +95,20 @@ public:
     /** The gain, negated while the polarity flag is set, in one atomic step. */
     void setInputGainKeepingPolarity (float gain) noexcept
     {
-        updateGainAndPolarity ([gain] (GainAndPolarity word)
-                               { return GainAndPolarity{ word.inverted != 0 ? -gain : gain, word.inverted }; });
+        updateGainAndPolarity (
+            [gain] (GainAndPolarity word) {
+                return GainAndPolarity{ word.inverted != 0 ? -gain : gain, word.inverted };
+            });
     }
 
     /** When the flag changes, the flag and the sign of the input gain change in one atomic step. */
     void setPolarityInvertedFlippingGain (bool inverted) noexcept
     {
         const std::uint32_t flag = inverted ? 1u : 0u;
-        updateGainAndPolarity ([flag] (GainAndPolarity word)
-                               { return word.inverted == flag ? word : GainAndPolarity{ -word.gain, flag }; });
+        updateGainAndPolarity (
+            [flag] (GainAndPolarity word) {
+                return word.inverted == flag ? word : GainAndPolarity{ -word.gain, flag };
+            });
     }
 
     /** Multiplies the output after the filters. */

@@ -38,11 +38,10 @@ namespace Vantor
     slot followed by a wake-up of that thread, so refreshState() may be called on the audio thread,
     which then neither allocates, locks nor renders, and whose only system call is the semaphore
     post of the wake-up; the new kernel is adopted at a later block start (hasPendingRender() tells
-    when it is published). The render thread sleeps while nothing is asked. The render state (blend and resample buffers, post filters) belongs to
-    the render side and is guarded by a lock the audio thread never takes; callers that render
-    synchronously (construction, the rate hook, setPostProcessingFilter, the matching design) are
-    never the audio thread. A rendering depends on the newest request alone, never on the order of
-    earlier ones. */
+    when it is published). The render thread sleeps while nothing is asked. The render state (blend and resample
+   buffers, post filters) belongs to the render side and is guarded by a lock the audio thread never takes; callers that
+   render synchronously (construction, the rate hook, setPostProcessingFilter, the matching design) are never the audio
+   thread. A rendering depends on the newest request alone, never on the order of earlier ones. */
 class ZaridiVA4VIrurazaVazavevar : public SpecializedAudioProcessor<float>, public Uncopyable
 {
 public:

@@ -204,8 +204,8 @@ public:
         if (!crossfading || scratchCapacity == 0)
         {
             if (waiting)
-                waited = count > std::numeric_limits<int>::max() - waited ? std::numeric_limits<int>::max()
-                                                                          : waited + count;
+                waited =
+                    count > std::numeric_limits<int>::max() - waited ? std::numeric_limits<int>::max() : waited + count;
             run (getCurrentCopy(), 0, count, outputs);
             if (crossfading)
                 position = length;
