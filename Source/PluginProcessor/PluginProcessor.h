@@ -26,6 +26,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -135,7 +136,10 @@ public:
     //==============================================================================
     // Parameter routing.
 
-    /** Drops a value that is not finite or equal to the stored one; otherwise routes it, then stores it. */
+    /** Drops a value that is not finite or equal to the stored one; otherwise routes it, then stores it. While the
+        block's MIDI is routed (audio thread) the value is only stored and noted; once every event has run, each noted
+        parameter's last value is routed, in the order of each one's last event (so a model change and a knob of the
+        new model keep their order), as if it had been the block's only change of it. */
     void parameterValueChanged (int index, float value) override;
     /** Through the binding tables to the modules, or to the routing's own rules and processor-level values. A value
         that is not finite is ignored. */
@@ -275,6 +279,22 @@ private:
     void applyCabinetFollow (CabSimulator& cabinet, int cabinetNumber);
 
     void routeBlockMidi (const juce::MidiBuffer& midiMessages);
+    bool isCoalescingParameterChanges() const noexcept;
+    void deferParameterChange (int index, float value) noexcept;
+    void applyCoalescedParameterChanges();
+
+    /** The parameter changes of the block's MIDI events, one entry per parameter (audio thread only). */
+    struct CoalescedChanges
+    {
+        std::array<float, Parameter::count> value{};
+        std::array<float, Parameter::count> before{};
+        std::array<std::uint32_t, Parameter::count> stamp{};
+        std::array<bool, Parameter::count> pending{};
+        std::array<std::int16_t, Parameter::count> order{}; ///< the noted parameters, count of them
+        int count = 0;
+        std::uint32_t clock = 0;
+    };
+    CoalescedChanges coalescedChanges;
     void forwardHostTempo();
     void processChain (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int outputs);
     void processMonoPath (float* left, float* right, int numSamples, bool widen);

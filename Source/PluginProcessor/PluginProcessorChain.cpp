@@ -25,16 +25,18 @@ void feedChainMeter (Vantor::PeakDetector<float>& meter, const float* samples, i
     meter.rectifyAndProcess (samples, numSamples);
 }
 
-/** Whether a MIDI event carries every byte its status byte announces (a truncated channel message is dropped). */
-bool isCompleteMidiEvent (const juce::MidiMessageMetadata& event) noexcept
+/** The processor whose block's MIDI is being routed on this thread, if any: its parameter changes are collected and
+    applied once per parameter at the end of the routing (see routeBlockMidi). */
+thread_local TessivarAudioProcessor* coalescingProcessor = nullptr;
+
+/** Marks the processor as routing its block's MIDI on this thread while it lives. */
+struct CoalescingScope
 {
-    if (event.numBytes <= 0)
-        return false;
-    const int first = event.data[0];
-    if (first < 0x80 || first >= 0xf0)
-        return first >= 0xf0; // system messages: JUCE has already sized them
-    return event.numBytes >= juce::MidiMessage::getMessageLengthFromFirstByte (static_cast<juce::uint8> (first));
-}
+    explicit CoalescingScope (TessivarAudioProcessor& processor) noexcept { coalescingProcessor = &processor; }
+    ~CoalescingScope() { coalescingProcessor = nullptr; }
+    CoalescingScope (const CoalescingScope&) = delete;
+    CoalescingScope& operator= (const CoalescingScope&) = delete;
+};
 } // namespace
 
 bool TessivarAudioProcessor::cleanNonFinite (float* samples, int numSamples) noexcept
@@ -62,16 +64,87 @@ bool TessivarAudioProcessor::guardOutput (float* left, float* right, int numSamp
 
 void TessivarAudioProcessor::routeBlockMidi (const juce::MidiBuffer& midiMessages)
 {
-    for (const juce::MidiMessageMetadata event : midiMessages)
     {
-        if (!isCompleteMidiEvent (event))
-            continue;
-        const juce::MidiMessage message (event.data, event.numBytes, static_cast<double> (event.samplePosition));
-        if (isLearningMidi())
-            commitMidiLearn (message, true);
-        else
-            onMidiMessage (message);
+        const CoalescingScope coalescing (*this);
+        for (const juce::MidiMessageMetadata event : midiMessages)
+        {
+            if (event.numBytes <= 0)
+                continue;
+            // System messages (SysEx, clock, active sensing) are never bound nor learnt; they are skipped before a
+            // message is made, so a long one is never copied into allocated storage. A channel message is built from
+            // its two or three bytes (JUCE keeps those inline), and a truncated one is dropped.
+            const int status = event.data[0];
+            if (status < 0x80 || status >= 0xf0)
+                continue;
+            const int length = juce::MidiMessage::getMessageLengthFromFirstByte (static_cast<juce::uint8> (status));
+            if (event.numBytes < length)
+                continue;
+            const double time = static_cast<double> (event.samplePosition);
+            const juce::MidiMessage message = length == 3
+                                                  ? juce::MidiMessage (status, event.data[1], event.data[2], time)
+                                                  : juce::MidiMessage (status, event.data[1], time);
+            if (isLearningMidi())
+                commitMidiLearn (message, true);
+            else
+                onMidiMessage (message);
+        }
     }
+    applyCoalescedParameterChanges();
+}
+
+bool TessivarAudioProcessor::isCoalescingParameterChanges() const noexcept
+{
+    return coalescingProcessor == this;
+}
+
+void TessivarAudioProcessor::deferParameterChange (int index, float value) noexcept
+{
+    CoalescedChanges& c = coalescedChanges;
+    const auto i = static_cast<std::size_t> (index);
+    if (!c.pending[i])
+    {
+        c.pending[i] = true;
+        c.before[i] = getStoredParameterValue (index);
+        c.order[static_cast<std::size_t> (c.count++)] = static_cast<std::int16_t> (index);
+    }
+    c.value[i] = value;
+    c.stamp[i] = ++c.clock;
+    // Stored at once, so that the block's later events compare and toggle against it.
+    storeParameterValue (index, value);
+}
+
+void TessivarAudioProcessor::applyCoalescedParameterChanges()
+{
+    CoalescedChanges& c = coalescedChanges;
+    if (c.count == 0)
+        return;
+
+    // In the order of each parameter's last event (insertion sort: a block's parameters are few).
+    for (int k = 1; k < c.count; ++k)
+    {
+        const std::int16_t index = c.order[static_cast<std::size_t> (k)];
+        const std::uint32_t stamp = c.stamp[static_cast<std::size_t> (index)];
+        int j = k - 1;
+        for (; j >= 0 && c.stamp[static_cast<std::size_t> (c.order[static_cast<std::size_t> (j)])] > stamp; --j)
+            c.order[static_cast<std::size_t> (j + 1)] = c.order[static_cast<std::size_t> (j)];
+        c.order[static_cast<std::size_t> (j + 1)] = index;
+    }
+
+    // Every parameter back to its value at the block start, then each one's last value through the routing as if it
+    // had been the only event: the routing's rules read stored values (a status switched on reads its former value).
+    for (int k = 0; k < c.count; ++k)
+    {
+        const auto index = static_cast<std::size_t> (c.order[static_cast<std::size_t> (k)]);
+        storeParameterValue (static_cast<int> (index), c.before[index]);
+    }
+    for (int k = 0; k < c.count; ++k)
+    {
+        const auto index = static_cast<std::size_t> (c.order[static_cast<std::size_t> (k)]);
+        c.pending[index] = false;
+        parameterValueChanged (static_cast<int> (index), c.value[index]);
+    }
+    c.count = 0;
+    c.clock = 0;
 }
 
 void TessivarAudioProcessor::forwardHostTempo()

@@ -174,6 +174,11 @@ void TessivarAudioProcessor::parameterValueChanged (int index, float value)
         return; // would end in float-to-int conversions of the models
     if (getStoredParameterValue (index) == value)
         return;
+    if (index >= 0 && index < Index::count && isCoalescingParameterChanges())
+    {
+        deferParameterChange (index, value);
+        return;
+    }
     onParameterValueChanged (index, value);
     storeParameterValue (index, value);
 }

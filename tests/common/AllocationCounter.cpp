@@ -60,6 +60,7 @@ thread_local std::size_t allocations = 0;
 thread_local std::size_t frees = 0;
 thread_local std::size_t locks = 0;
 thread_local std::size_t systemCalls = 0;
+thread_local std::size_t semaphorePosts = 0;
 
 inline void noteAllocation() noexcept
 {
@@ -83,6 +84,12 @@ inline void noteSystemCall() noexcept
 {
     if (counting)
         ++systemCalls;
+}
+
+inline void noteSemaphorePost() noexcept
+{
+    if (counting)
+        ++semaphorePosts;
 }
 
 /** The next definition of a C library function after this executable's own: the C library's, or
@@ -157,7 +164,7 @@ namespace
 {
 RealtimeCounts countsNow() noexcept
 {
-    return { allocations, frees, locks, systemCalls };
+    return { allocations, frees, locks, systemCalls, semaphorePosts };
 }
 } // namespace
 
@@ -190,7 +197,7 @@ RealtimeCounts RealtimeScope::counts() const noexcept
 {
     const RealtimeCounts now = countsNow();
     return { now.allocations - start.allocations, now.frees - start.frees, now.locks - start.locks,
-             now.systemCalls - start.systemCalls };
+             now.systemCalls - start.systemCalls, now.semaphorePosts - start.semaphorePosts };
 }
 
 AllocationFailureScope::AllocationFailureScope (std::size_t failingAllocation) noexcept : savedCountdown (failCountdown)
@@ -445,7 +452,8 @@ TESSIVAR_INTERPOSE (noteSystemCall, int, pthread_cond_clockwait, (void* c, void*
 // What wakes another thread or puts this one to sleep.
 TESSIVAR_INTERPOSE (noteSystemCall, int, pthread_cond_signal, (void* c), (c))
 TESSIVAR_INTERPOSE (noteSystemCall, int, pthread_cond_broadcast, (void* c), (c))
-TESSIVAR_INTERPOSE (noteSystemCall, int, sem_post, (void* s), (s))
+// Counted apart: the one system call the real-time paths are allowed (RealtimeCounts::semaphorePosts).
+TESSIVAR_INTERPOSE (noteSemaphorePost, int, sem_post, (void* s), (s))
 TESSIVAR_INTERPOSE (noteSystemCall, int, nanosleep, (const void* t, void* r), (t, r))
 TESSIVAR_INTERPOSE (noteSystemCall, int, clock_nanosleep, (int c, int f, const void* t, void* r), (c, f, t, r))
 TESSIVAR_INTERPOSE (noteSystemCall, int, usleep, (unsigned u), (u))

@@ -47,12 +47,16 @@ struct RealtimeCounts
         critical sections lock through these. */
     std::size_t locks = 0;
     /** Where countsSystemCalls(): write, read, syscall (the futex waits and wakes of the C++
-        library go through it), sem_wait and its timed forms, sem_post, pthread_cond_wait and its
-        timed forms, pthread_cond_signal and pthread_cond_broadcast, nanosleep, clock_nanosleep,
-        usleep and sched_yield: whatever wakes another thread or puts this one to sleep. */
+        library go through it), sem_wait and its timed forms, pthread_cond_wait and its timed forms,
+        pthread_cond_signal and pthread_cond_broadcast, nanosleep, clock_nanosleep, usleep and
+        sched_yield: whatever wakes another thread or puts this one to sleep. */
     std::size_t systemCalls = 0;
+    /** Where countsSystemCalls(): sem_post, counted apart. The allowance of the real-time paths: a
+        semaphore post that wakes a worker (the cabinets' render thread) is the one system call an
+        audio thread may make, so isClean() does not look at it. */
+    std::size_t semaphorePosts = 0;
 
-    /** Nothing of the four. */
+    /** Nothing of the four; semaphore posts are allowed. */
     bool isClean() const noexcept { return allocations == 0 && frees == 0 && locks == 0 && systemCalls == 0; }
 
     bool operator== (const RealtimeCounts&) const = default;
@@ -64,11 +68,12 @@ struct RealtimeCounts
         frees += other.frees;
         locks += other.locks;
         systemCalls += other.systemCalls;
+        semaphorePosts += other.semaphorePosts;
         return *this;
     }
 };
 
-/** Prints "allocations a, frees f, locks l, system calls s". */
+/** Prints "allocations a, frees f, locks l, system calls s, semaphore posts p". */
 std::ostream& operator<< (std::ostream& stream, const RealtimeCounts& counts);
 
 /** Counts, on the calling thread while it is open, everything a real-time path must not do:

@@ -16,7 +16,7 @@ namespace tessivar::test
 std::ostream& operator<< (std::ostream& stream, const RealtimeCounts& counts)
 {
     return stream << "allocations " << counts.allocations << ", frees " << counts.frees << ", locks " << counts.locks
-                  << ", system calls " << counts.systemCalls;
+                  << ", system calls " << counts.systemCalls << ", semaphore posts " << counts.semaphorePosts;
 }
 
 CommandResult runCommand (const std::string& command)

@@ -77,9 +77,10 @@ timespec past()
     return timespec{ 1, 0 };
 }
 
-RealtimeCounts expected (std::size_t allocations, std::size_t frees, std::size_t locks, std::size_t systemCalls)
+RealtimeCounts expected (std::size_t allocations, std::size_t frees, std::size_t locks, std::size_t systemCalls,
+                         std::size_t semaphorePosts = 0)
 {
-    return { allocations, frees, locks, systemCalls };
+    return { allocations, frees, locks, systemCalls, semaphorePosts };
 }
 
 /** What a case can be seen doing in this build. */
@@ -92,7 +93,10 @@ RealtimeCounts visible (RealtimeCounts counts, bool viaMalloc, bool viaFree)
     if (!tessivar::test::countsLocks())
         counts.locks = 0;
     if (!tessivar::test::countsSystemCalls())
+    {
         counts.systemCalls = 0;
+        counts.semaphorePosts = 0;
+    }
     return counts;
 }
 } // namespace
@@ -175,7 +179,7 @@ TEST (RealtimeScope, CountsEachKindOnceOnThisThread)
               if (sem_wait (&r.semaphore) != 0)
                   std::abort();
           },
-          expected (0, 0, 0, 2) },
+          expected (0, 0, 0, 1, 1) },
         { "pthread_cond_signal and broadcast",
           [&]
           {
@@ -318,11 +322,18 @@ TEST (RealtimeScope, NestsWithTheAllocationScope)
     EXPECT_EQ (outer.counts().frees, 1u);
 }
 
+// A semaphore post is the one system call a real-time path may make: counted apart, and clean.
+TEST (RealtimeScope, AllowsASemaphorePost)
+{
+    EXPECT_TRUE ((RealtimeCounts{ 0, 0, 0, 0, 3 }.isClean()));
+    EXPECT_FALSE ((RealtimeCounts{ 0, 0, 0, 1, 0 }.isClean()));
+}
+
 TEST (RealtimeScope, PrintsItsCounts)
 {
     std::ostringstream text;
-    text << RealtimeCounts{ 1, 2, 3, 4 };
-    EXPECT_EQ (text.str(), "allocations 1, frees 2, locks 3, system calls 4");
+    text << RealtimeCounts{ 1, 2, 3, 4, 5 };
+    EXPECT_EQ (text.str(), "allocations 1, frees 2, locks 3, system calls 4, semaphore posts 5");
 }
 
 // The release build sees every kind; only the sanitizer builds may leave malloc and free to their

@@ -40,13 +40,13 @@ std::vector<float> noise (int n, unsigned seed)
     return x;
 }
 
-/** Lets an engine's pending renders land and its microphone crossfade finish, then clears its memory. */
+/** Lets an engine's pending renders land and its microphone crossfade start and finish, then clears its memory. */
 void settle (Vantor::Rodivi4& engine)
 {
     float silence[1] = {}, out[1];
     engine.processMono (silence, out, 1);
     engine.waitForPendingRender();
-    while (engine.getCrossfader().isCrossfading())
+    while (engine.getCrossfader().isCrossfading() || engine.getCrossfader().isWaitingForSpareCopy())
         engine.processMono (silence, out, 1);
     engine.resetMemory();
 }

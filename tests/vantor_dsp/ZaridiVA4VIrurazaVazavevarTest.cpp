@@ -516,19 +516,26 @@ TEST (ZaridiVA4VIrurazaVazavevar, WorkerAdoptsAPublishedHandler)
     EXPECT_EQ (playedKernel (*cabinet), playedKernel (*reference));
 }
 
-// Destroying a cabinet with renderings pending stops its render thread.
-TEST (ZaridiVA4VIrurazaVazavevar, DestroyedWithARenderPendingLeavesNothingRunning)
+// Cabinets share the process's one render thread: building one starts no thread, and destroying one with renderings
+// pending waits for its rendering in progress and leaves the others rendering.
+TEST (ZaridiVA4VIrurazaVazavevar, CabinetsShareOneRenderThreadAndLeaveItWhenDestroyed)
 {
     const auto grid = makeSmoothGrid (7, 2, 3, 3, 2048);
+    auto kept = makeCabinet (grid->handler, 96000.0f, Cabinet::RenderMode::worker);
     const int threadsBefore = threadCount();
     for (int i = 0; i < 5; ++i)
     {
         auto cabinet = makeCabinet (grid->handler, 96000.0f, Cabinet::RenderMode::worker);
-        EXPECT_EQ (threadCount(), threadsBefore + 1);
+        EXPECT_EQ (threadCount(), threadsBefore);
         moveTo (*cabinet, 0.5f, 0.5f, 0.5f, 0.5f);
+        moveTo (*kept, 0.1f * static_cast<float> (i), 0.5f, 0.5f, 0.5f);
         moveTo (*cabinet, -0.5f, 0.5f, 0.2f, 0.5f);
     }
     EXPECT_EQ (threadCount(), threadsBefore);
+    kept->waitForPendingRender();
+    auto reference = makeCabinet (grid->handler, 96000.0f);
+    moveTo (*reference, 0.4f, 0.5f, 0.5f, 0.5f);
+    EXPECT_EQ (playedKernel (*kept), playedKernel (*reference));
 }
 
 // A memory reset renders the same kernel again and clears the cabinet's history.

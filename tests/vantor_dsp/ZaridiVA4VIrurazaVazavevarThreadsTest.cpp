@@ -10,6 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -66,10 +70,10 @@ TEST (ZaridiVA4VIrurazaVazavevarThreads, MovesFiltersAndDesignsAtOnce)
     EXPECT_TRUE (finite);
 }
 
-// On the audio thread, moving the microphone only posts the request: no allocation, lock or system call (no wake-up
-// of the render thread). The render thread finds the newest request by itself, without anyone waking it, and the
-// audio thread soon plays the kernel of the last position.
-TEST (ZaridiVA4VIrurazaVazavevarThreads, TheAudioThreadPostsWithoutWakingAndTheWorkerFindsTheRequest)
+// On the audio thread, moving the microphone posts the request and wakes the render thread: no allocation, lock or
+// system call but the semaphore post of the wake-up, at most one per move. The render thread renders the newest
+// request without anyone else waking it, and the audio thread soon plays the kernel of the last position.
+TEST (ZaridiVA4VIrurazaVazavevarThreads, TheAudioThreadWakesTheRenderThreadWithASemaphorePostAlone)
 {
     const auto grid = tessivar::test::makeSmoothGrid (7, 2, 3, 3, 512);
     Cabinet cabinet (&grid->handler, 48000.0f, 400.0f, 0.0f, 0.0f, Cabinet::RenderMode::worker);
@@ -102,8 +106,10 @@ TEST (ZaridiVA4VIrurazaVazavevarThreads, TheAudioThreadPostsWithoutWakingAndTheW
                 counts += scope.counts();
             }
             EXPECT_TRUE (counts.isClean()) << counts;
+            EXPECT_LE (counts.semaphorePosts, 300u) << counts;
+            if (tessivar::test::countsSystemCalls())
+                EXPECT_GE (counts.semaphorePosts, 1u) << counts;
 
-            // Nobody wakes the render thread now: it must look for the request itself.
             const auto start = std::chrono::steady_clock::now();
             bool caughtUp = false;
             while (!caughtUp && std::chrono::steady_clock::now() - start < std::chrono::seconds (10))
@@ -115,6 +121,55 @@ TEST (ZaridiVA4VIrurazaVazavevarThreads, TheAudioThreadPostsWithoutWakingAndTheW
             EXPECT_TRUE (caughtUp);
         });
     audio.join();
+}
+
+/** The threads of this process whose name is the render thread's. */
+int renderThreadCount()
+{
+    int count = 0;
+    if (DIR* folder = ::opendir ("/proc/self/task"))
+    {
+        while (const dirent* entry = ::readdir (folder))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream comm (std::string ("/proc/self/task/") + entry->d_name + "/comm");
+            std::string name;
+            std::getline (comm, name);
+            count += name == Vantor::CabinetRenderWorker::threadName ? 1 : 0;
+        }
+        ::closedir (folder);
+    }
+    return count;
+}
+
+// Sixteen cabinets, as a processor holds them, and no microphone move: the render thread sleeps. Over one second it
+// wakes a handful of times at most (none is asked for), and the process has one render thread.
+TEST (ZaridiVA4VIrurazaVazavevarThreads, IdleCabinetsLeaveTheRenderThreadAsleep)
+{
+    const auto grid = tessivar::test::makeSmoothGrid (7, 2, 3, 3, 512);
+    std::vector<std::unique_ptr<Cabinet>> cabinets;
+    for (int i = 0; i < 16; ++i)
+    {
+        cabinets.push_back (
+            std::make_unique<Cabinet> (&grid->handler, 48000.0f, 400.0f, 0.0f, 0.0f, Cabinet::RenderMode::worker));
+        cabinets.back()->setBlockSize (128);
+    }
+    for (auto& cabinet : cabinets)
+        cabinet->waitForPendingRender();
+    EXPECT_EQ (renderThreadCount(), 1);
+
+    Vantor::CabinetRenderWorker& worker = Vantor::CabinetRenderWorker::getInstance();
+    const std::uint64_t before = worker.getWakeCount();
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    EXPECT_LE (worker.getWakeCount() - before, 3u);
+
+    // Asked again, it wakes and renders.
+    cabinets[7]->setNormalisedPosition (0.3f, -0.4f);
+    cabinets[7]->refreshState();
+    cabinets[7]->waitForPendingRender();
+    EXPECT_GT (worker.getWakeCount(), before);
+    EXPECT_FALSE (cabinets[7]->hasPendingRender());
 }
 
 } // namespace ZaridiVA4VIrurazaVazavevarThreadsTestFile

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Everything below is local to this file (the test executables are built in batches).
@@ -363,6 +365,69 @@ TEST (Rodivi4, WorkerMoveEndsOnTheSynchronousKernels)
         ASSERT_EQ (a.getKernelLength(), b.getKernelLength());
         EXPECT_TRUE (std::equal (a.getKernel(), a.getKernel() + a.getKernelLength(), b.getKernel()));
     }
+}
+
+// In worker mode a move renders the incoming core's kernel on the render thread, and the crossfade waits for it: the
+// output of a sine fades from the old kernel's to the new kernel's without a step (no sample-to-sample change larger
+// than those of the two kernels' own outputs, with a margin for the fade's slope), and ends on the new kernel's.
+TEST (Rodivi4, WorkerMoveFadesWithoutAStep)
+{
+    const float rate = 48000.0f;
+    const int block = 128;
+    const int before = 40, total = 240;
+    Buffer input (static_cast<std::size_t> (total * block));
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.5f * static_cast<float> (std::sin (2.0 * 3.141592653589793 * 150.0 * static_cast<double> (i) /
+                                                        static_cast<double> (rate)));
+
+    // The moved cabinet's blocks are paced like a device's while the crossfade waits (a block of 128 frames lasts
+    // 2.7 ms), so that the rendering ends within the run.
+    const auto render = [&] (Vantor::ProgrammableSpecializedAudioProcessor<float>& r, Rodivi4* move)
+    {
+        Buffer out (input.size());
+        for (int b = 0; b < total; ++b)
+        {
+            if (move != nullptr && b == before)
+                move->setParameterValue (P::x, 1.0f);
+            const auto offset = static_cast<std::size_t> (b * block);
+            r.processMono (input.data() + offset, out.data() + offset, block);
+            if (move != nullptr && move->getCrossfader().isWaitingForSpareCopy())
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        return out;
+    };
+    auto oldKernel = make<Rodivi4::Core> (rate, block);
+    auto newKernel = make<Rodivi4::Core> (rate, block);
+    newKernel->setParameterValue (P::x, 1.0f);
+    newKernel->resetMemory();
+    auto moved = std::make_unique<Rodivi4> (handler(), rate);
+    moved->setBlockSize (block);
+    moved->waitForPendingRender();
+    const Buffer oldOut = render (*oldKernel, nullptr);
+    const Buffer newOut = render (*newKernel, nullptr);
+    const Buffer out = render (*moved, moved.get());
+
+    const auto largestStep = [&] (const Buffer& x)
+    {
+        double step = 0.0;
+        for (std::size_t i = static_cast<std::size_t> (before * block); i < x.size(); ++i)
+            step = std::max (step, static_cast<double> (std::abs (x[i] - x[i - 1])));
+        return step;
+    };
+    const double kernelsStep = std::max (largestStep (oldOut), largestStep (newOut));
+    EXPECT_GT (maxDifference (oldOut, newOut), 10.0 * kernelsStep); // the move is audible
+    EXPECT_LE (largestStep (out), 1.2 * kernelsStep);
+
+    // Past the fade both cores play the new kernel: the output is the new kernel's.
+    const std::size_t tail = static_cast<std::size_t> ((total - 8) * block);
+    double tailDifference = 0.0, tailLargest = 0.0;
+    for (std::size_t i = tail; i < out.size(); ++i)
+    {
+        tailDifference = std::max (tailDifference, static_cast<double> (std::abs (out[i] - newOut[i])));
+        tailLargest = std::max (tailLargest, static_cast<double> (std::abs (newOut[i])));
+    }
+    EXPECT_FALSE (moved->getCrossfader().isCrossfading());
+    EXPECT_LT (tailDifference, 1e-4 * tailLargest);
 }
 
 // Processing allocates nothing, idle and during a fade, at any rate; in worker mode neither does

@@ -315,6 +315,40 @@ TEST (BrannochReravuZoduzirirPowerAmpReactive, TransconductanceAndSourceResistan
     }
 }
 
+// The two channel instances of an amp chain take a knob one after the other: the second filter of each tap reuses the
+// first one's evaluation, with the very coefficients a fresh evaluation gives; other knobs or the other tap evaluate.
+TEST (BrannochReravuZoduzirirPowerAmpReactive, ASecondFilterOfATapReusesTheEvaluation)
+{
+    Reactive left0 (44100.0f, Tap::beforePushPull), right0 (44100.0f, Tap::beforePushPull);
+    Reactive left2 (44100.0f, Tap::afterPushPull), right2 (44100.0f, Tap::afterPushPull);
+    for (float master : { 0.2f, 0.7f, 0.2f })
+    {
+        const int before = Reactive::getTapEvaluationsOnThisThread();
+        for (Reactive* f : { &left0, &left2, &right0, &right2 })
+            f->setParameter (2, master, true); // "Master 2", the one "Master Select" 0.5 uses
+        EXPECT_EQ (Reactive::getTapEvaluationsOnThisThread() - before, 2) << master;
+        EXPECT_TRUE (sameBits (analog (left0), analog (right0)));
+        EXPECT_TRUE (sameBits (analog (left2), analog (right2)));
+
+        const Reactive::Mapping m = left0.currentMapping();
+        double den[11], num[11];
+        Sym::evaluateTap0 (m.symbols, den, num);
+        for (double& x : num)
+            x *= m.trim;
+        EXPECT_TRUE (sameBits (analog (left0),
+                               [&]
+                               {
+                                   std::vector<double> all (den, den + 11);
+                                   all.insert (all.end(), num, num + 11);
+                                   return all;
+                               }()));
+    }
+    const int before = Reactive::getTapEvaluationsOnThisThread();
+    right0.setParameter (4, 0.3f, true);
+    EXPECT_EQ (Reactive::getTapEvaluationsOnThisThread() - before, 1);
+    EXPECT_FALSE (sameBits (analog (left0), analog (right0)));
+}
+
 TEST (BrannochReravuZoduzirirPowerAmpReactive, StoreWithoutUpdate)
 {
     Reactive f (44100.0f, Tap::beforePushPull);

@@ -55,7 +55,7 @@ int runCabSimCommand (const std::vector<std::string>& arguments)
             float silence[1] = {}, out[1];
             engine.processMono (silence, out, 1);
             engine.waitForPendingRender();
-            while (engine.getCrossfader().isCrossfading())
+            while (engine.getCrossfader().isCrossfading() || engine.getCrossfader().isWaitingForSpareCopy())
                 engine.processMono (silence, out, 1);
         }
     sim->resetMemory();

@@ -308,7 +308,7 @@ const std::vector<Command>& commands()
           "      the first channel of in.wav through the mic-positioned cabinet model (mono in, stereo out) on the\n"
           "      generated cabinet pack or the pack FILE, the parameters set by name (\"X\", \"Level\", ...) at\n"
           "      normalised values and their crossfade finished before the file starts; blocks of N samples (default\n"
-          "      128); --worker renders on the cabinets' render threads; a pack that cannot be read prints its\n"
+          "      128); --worker renders on the cabinets' render thread; a pack that cannot be read prints its\n"
           "      message and exits with status 1",
           runRodivi4Command },
         { "cabinet",

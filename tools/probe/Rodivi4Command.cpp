@@ -63,7 +63,7 @@ int runRodivi4Command (const std::vector<std::string>& arguments)
     float left[1], right[1];
     cabinet->processMonoToStereo (silence, left, right, 1);
     cabinet->waitForPendingRender();
-    while (cabinet->getCrossfader().isCrossfading())
+    while (cabinet->getCrossfader().isCrossfading() || cabinet->getCrossfader().isWaitingForSpareCopy())
         cabinet->processMonoToStereo (silence, left, right, 1);
     cabinet->resetMemory();
 

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace VantorLib
 {
@@ -39,6 +40,40 @@ int sharpCapPosition (float x) noexcept
     if (p >= 3)
         p = p - 1;
     return p;
+}
+
+/** The last evaluation of a tap on this thread: its symbols and the analog coefficients they gave. The two filters
+    of one tap in the two channel instances of an amp chain take the same knob and network values one after the
+    other on the same thread; the second finds the first's result here instead of evaluating the tap again. The
+    evaluation depends on the symbols alone, so a hit gives the same coefficients to the bit. */
+struct TapEvaluation
+{
+    bool valid = false;
+    double symbols[Taps::numSymbols];
+    double den[11];
+    double num[11];
+};
+
+thread_local TapEvaluation lastEvaluations[2];
+thread_local int evaluationsOnThisThread = 0;
+
+void evaluateTap (int which, const double* symbols, double* den, double* num) noexcept
+{
+    TapEvaluation& last = lastEvaluations[which];
+    constexpr std::size_t symbolBytes = sizeof (double) * Taps::numSymbols;
+    constexpr std::size_t coefficientBytes = sizeof (double) * 11;
+    if (!last.valid || std::memcmp (last.symbols, symbols, symbolBytes) != 0)
+    {
+        ++evaluationsOnThisThread;
+        if (which == 0)
+            Taps::evaluateTap0 (symbols, last.den, last.num);
+        else
+            Taps::evaluateTap2 (symbols, last.den, last.num);
+        std::memcpy (last.symbols, symbols, symbolBytes);
+        last.valid = true;
+    }
+    std::memcpy (den, last.den, coefficientBytes);
+    std::memcpy (num, last.num, coefficientBytes);
 }
 } // namespace
 
@@ -81,6 +116,11 @@ BrannochReravuZoduzirirPowerAmpReactive::mapKnobs (const float* knobs, const Spe
     return mapping;
 }
 
+int BrannochReravuZoduzirirPowerAmpReactive::getTapEvaluationsOnThisThread() noexcept
+{
+    return evaluationsOnThisThread;
+}
+
 void BrannochReravuZoduzirirPowerAmpReactive::onParameterValueChange()
 {
     const Mapping mapping = currentMapping();
@@ -88,10 +128,10 @@ void BrannochReravuZoduzirirPowerAmpReactive::onParameterValueChange()
     switch (outputTap)
     {
     case OutputTap::beforePushPull:
-        Taps::evaluateTap0 (mapping.symbols, analogDenominator, analogNumerator);
+        evaluateTap (0, mapping.symbols, analogDenominator, analogNumerator);
         break;
     case OutputTap::afterPushPull:
-        Taps::evaluateTap2 (mapping.symbols, analogDenominator, analogNumerator);
+        evaluateTap (1, mapping.symbols, analogDenominator, analogNumerator);
         break;
     default:
         break; // no transfer function: the arrays keep what they hold

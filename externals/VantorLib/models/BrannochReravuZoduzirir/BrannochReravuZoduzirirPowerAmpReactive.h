@@ -37,10 +37,12 @@ constexpr SpeakerReactiveLoad nearResistive{ { 0.0, 4.0, 0.001, 0.001, 0.001, 14
     Knobs: 0 "Master Select", 1 "Master 1", 2 "Master 2", 3 "Sharp", 4 "Rumble", 5 "SharpCap".
 
     onParameterValueChange() maps the knobs (in single precision) to the pot legs and the Sharp capacitor, runs the
-    generated evaluation of the tap, which writes all 22 analog coefficients, trims the numerator for Sharp settings
+    generated evaluation of the tap, which writes all 22 analog coefficients (the second filter of a tap to ask with
+    the same symbols on one thread, as the other channel instance of an amp chain does, takes the coefficients of the
+    thread's last evaluation of that tap instead of running it again), trims the numerator for Sharp settings
     of 0.9 and above, and performs the coefficient update (bilinear transform at the filter's rate, order 10, then
-    the listeners). It allocates nothing, takes no lock and makes no system call; its cost does not depend on the
-    values. Runs on one filter must not overlap. */
+    the listeners). It allocates nothing, takes no lock and makes no system call; beyond that reuse its cost does not
+    depend on the values. Runs on one filter must not overlap. */
 class BrannochReravuZoduzirirPowerAmpReactive final
     : public PowerAmpFilter<double, 10, 6, TDFII, ZTransformMethod::bilinear>
 {
@@ -71,6 +73,9 @@ public:
     /** The knob mapping: six knob values, a load record and the source resistance into the symbols and the trim.
         Every knob value, NaN and infinities included, gives finite legs and one of the three capacitors. */
     static Mapping mapKnobs (const float* knobs, const SpeakerReactiveLoad& load, double loadFactor) noexcept;
+
+    /** Runs of the generated tap evaluations on the calling thread since it started (reuses not counted). */
+    static int getTapEvaluationsOnThisThread() noexcept;
 
     /** The mapping of the present knobs and network values. */
     Mapping currentMapping() const noexcept { return mapKnobs (parameters, speakerLoad, loadFactor); }

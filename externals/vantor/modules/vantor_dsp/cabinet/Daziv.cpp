@@ -112,8 +112,7 @@ void Daziv::applySlotParameter (int index)
     case inputLevel:
     {
         const float gain = std::pow (10.0f, value / 20.0f);
-        forEachChannel ([gain] (IRCabinetProcessor& channel)
-                        { channel.setInputGain (channel.isPolarityInverted() ? -gain : gain); });
+        forEachChannel ([gain] (IRCabinetProcessor& channel) { channel.setInputGainKeepingPolarity (gain); });
         break;
     }
     case resonance:
@@ -140,14 +139,8 @@ void Daziv::applySlotParameter (int index)
     case phase:
     {
         const bool inverted = normalised >= 0.5f;
-        forEachChannel (
-            [inverted] (IRCabinetProcessor& channel)
-            {
-                if (channel.isPolarityInverted() == inverted)
-                    return;
-                channel.setPolarityInverted (inverted);
-                channel.setInputGain (-channel.getInputGain());
-            });
+        forEachChannel ([inverted] (IRCabinetProcessor& channel)
+                        { channel.setPolarityInvertedFlippingGain (inverted); });
         break;
     }
     case solo:

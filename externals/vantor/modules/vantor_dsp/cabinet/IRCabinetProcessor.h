@@ -83,9 +83,33 @@ public:
     //==============================================================================================
     // Members written by the owner.
 
-    /** Multiplies the signal before the convolution; negative for inverted polarity. */
-    void setInputGain (float gain) noexcept { inputGain.store (gain, std::memory_order_relaxed); }
-    float getInputGain() const noexcept { return inputGain.load (std::memory_order_relaxed); }
+    /** Multiplies the signal before the convolution; negative for inverted polarity. The gain and the
+        polarity flag are one atomic word, so that a gain change and a polarity change made on two
+        threads at once never lose either (every setter is one atomic read-modify-write). */
+    void setInputGain (float gain) noexcept
+    {
+        updateGainAndPolarity ([gain] (GainAndPolarity word) { return GainAndPolarity{ gain, word.inverted }; });
+    }
+    float getInputGain() const noexcept { return gainAndPolarity.load (std::memory_order_relaxed).gain; }
+
+    /** The gain, negated while the polarity flag is set, in one atomic step. */
+    void setInputGainKeepingPolarity (float gain) noexcept
+    {
+        updateGainAndPolarity (
+            [gain] (GainAndPolarity word) {
+                return GainAndPolarity{ word.inverted != 0 ? -gain : gain, word.inverted };
+            });
+    }
+
+    /** When the flag changes, the flag and the sign of the input gain change in one atomic step. */
+    void setPolarityInvertedFlippingGain (bool inverted) noexcept
+    {
+        const std::uint32_t flag = inverted ? 1u : 0u;
+        updateGainAndPolarity (
+            [flag] (GainAndPolarity word) {
+                return word.inverted == flag ? word : GainAndPolarity{ -word.gain, flag };
+            });
+    }
 
     /** Multiplies the output after the filters. */
     void setLevel (float newLevel) noexcept { level.store (newLevel, std::memory_order_relaxed); }
@@ -95,9 +119,13 @@ public:
     void setResonanceAmount (float amount) noexcept { resonanceAmount.store (amount, std::memory_order_relaxed); }
     float getResonanceAmount() const noexcept { return resonanceAmount.load (std::memory_order_relaxed); }
 
-    /** Kept for the owner, which folds the polarity into the sign of the input gain. */
-    void setPolarityInverted (bool inverted) noexcept { polarityInverted.store (inverted, std::memory_order_relaxed); }
-    bool isPolarityInverted() const noexcept { return polarityInverted.load (std::memory_order_relaxed); }
+    /** Kept for the owner, which folds the polarity into the sign of the input gain (the flag alone). */
+    void setPolarityInverted (bool inverted) noexcept
+    {
+        const std::uint32_t flag = inverted ? 1u : 0u;
+        updateGainAndPolarity ([flag] (GainAndPolarity word) { return GainAndPolarity{ word.gain, flag }; });
+    }
+    bool isPolarityInverted() const noexcept { return gainAndPolarity.load (std::memory_order_relaxed).inverted != 0; }
 
     /** The high-pass and low-pass corners (Hz) and wet amounts; any thread. Designed at the start
         of the next block, or at once by the rate hook. */
@@ -145,6 +173,22 @@ protected:
     void onProcessMono (float* input, float* output, int numSamples) override;
 
 private:
+    // Aligned to its size so every compiler keeps the atomic lock-free.
+    struct alignas (8) GainAndPolarity
+    {
+        float gain;
+        std::uint32_t inverted;
+    };
+
+    template <typename Update>
+    void updateGainAndPolarity (Update&& update) noexcept
+    {
+        GainAndPolarity word = gainAndPolarity.load (std::memory_order_relaxed);
+        while (!gainAndPolarity.compare_exchange_weak (word, update (word), std::memory_order_relaxed))
+        {
+        }
+    }
+
     static VicanekFilter<float> makeFilter (VicanekFilter<float>::Kind kind, float frequency,
                                             float sampleRate) noexcept;
 
@@ -162,10 +206,10 @@ private:
     std::atomic<std::uint32_t> cutFilterChanges{ 0 };
     std::uint32_t designedCutFilterChanges = 0; // the audio thread's own
     DelayCrossfader delay;
-    std::atomic<float> inputGain{ 1.0f };
+    static_assert (std::atomic<GainAndPolarity>::is_always_lock_free, "the input gain must be lock-free");
+    std::atomic<GainAndPolarity> gainAndPolarity{ GainAndPolarity{ 1.0f, 0u } };
     std::atomic<float> level{ 1.0f };
     std::atomic<float> resonanceAmount{ 0.0f };
-    std::atomic<bool> polarityInverted{ false };
     TemporaryBufferHolder<float, 1> scratch{ initialScratchSize };
 };
 

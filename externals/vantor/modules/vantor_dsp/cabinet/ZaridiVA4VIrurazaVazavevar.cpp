@@ -1,7 +1,6 @@
 #include "vantor_dsp/cabinet/ZaridiVA4VIrurazaVazavevar.h"
 
 #include "vantor_core/math/Curves.h"
-#include "vantor_core/misc/AudioThread.h"
 #include "vantor_dsp/delay/DelayMixer.h"
 #include "vantor_dsp/ir/ImpulseResponseFunctions.h"
 #include "vantor_dsp/ir/R8BrainResampler.h"
@@ -9,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <thread>
 
 namespace Vantor
 {
@@ -142,18 +142,16 @@ ZaridiVA4VIrurazaVazavevar::ZaridiVA4VIrurazaVazavevar (const IRHandler* handler
     refreshIRAndRender (true);
 
     if (renderMode == RenderMode::worker)
-        worker = std::thread ([this] { runWorker(); });
+    {
+        worker = &CabinetRenderWorker::getInstance();
+        worker->add (renderClient);
+    }
 }
 
 ZaridiVA4VIrurazaVazavevar::~ZaridiVA4VIrurazaVazavevar()
 {
-    if (worker.joinable())
-    {
-        stopping.store (true, std::memory_order_release);
-        wakeCounter.fetch_add (1, std::memory_order_release);
-        wakeRenderWorker();
-        worker.join();
-    }
+    if (worker != nullptr)
+        worker->remove (renderClient);
 }
 
 //==================================================================================================
@@ -224,7 +222,7 @@ void ZaridiVA4VIrurazaVazavevar::applyDistanceAndGain()
     const float attenuation = radiusGainLaw * coordinates[radiusCoordinate] + zGainLaw * coordinates[zCoordinate] +
                               wGainLaw * coordinates[wCoordinate];
     const float gain = std::pow (10.0f, (level - attenuation) * 0.05f);
-    cabinet.setInputGain (cabinet.isPolarityInverted() ? -gain : gain);
+    cabinet.setInputGainKeepingPolarity (gain);
 }
 
 void ZaridiVA4VIrurazaVazavevar::setIRHandler (const IRHandler* handler)
@@ -258,22 +256,9 @@ void ZaridiVA4VIrurazaVazavevar::postRequest (const RenderRequest& request) noex
         requestSlot.weights[k].store (request.weights[k], std::memory_order_release);
     requestSequence.store (sequence + 2, std::memory_order_release);
 
-    if (renderMode == RenderMode::worker)
-    {
-        // The count alone on the audio thread: the render thread finds it at its next look.
-        wakeCounter.fetch_add (1, std::memory_order_release);
-        if (!AudioThread::isCurrent())
-            wakeRenderWorker();
-    }
-}
-
-void ZaridiVA4VIrurazaVazavevar::wakeRenderWorker()
-{
-    if (renderMode != RenderMode::worker)
-        return;
-    // Without the lock: a notification that comes between the render thread's test of the count
-    // and its wait is lost, and the render thread finds the request at its next look instead.
-    wakeCondition.notify_one();
+    // Before construction ends the worker is not set: the constructor renders the first request itself.
+    if (worker != nullptr)
+        worker->wake();
 }
 
 ZaridiVA4VIrurazaVazavevar::RenderRequest ZaridiVA4VIrurazaVazavevar::readNewestRequest() const noexcept
@@ -406,29 +391,21 @@ void ZaridiVA4VIrurazaVazavevar::markCompleted (std::uint64_t version) noexcept
     }
 }
 
-void ZaridiVA4VIrurazaVazavevar::runWorker()
+bool ZaridiVA4VIrurazaVazavevar::hasPendingRender() const noexcept
 {
-    for (;;)
-    {
-        const std::uint32_t seen = wakeCounter.load (std::memory_order_acquire);
-        if (stopping.load (std::memory_order_acquire))
-            return;
-        {
-            const std::lock_guard lock (renderLock);
-            if (getPostedVersion() > completedVersion.load (std::memory_order_relaxed))
-                renderNewestUnlessRenderedLocked();
-        }
-        std::unique_lock lock (wakeLock);
-        wakeCondition.wait_for (lock, workerPollInterval,
-                                [&] { return wakeCounter.load (std::memory_order_acquire) != seen; });
-    }
+    return completedVersion.load (std::memory_order_acquire) < getPostedVersion();
+}
+
+void ZaridiVA4VIrurazaVazavevar::RenderClient::renderPending()
+{
+    const std::lock_guard lock (owner.renderLock);
+    if (owner.hasPendingRender())
+        owner.renderNewestUnlessRenderedLocked();
 }
 
 void ZaridiVA4VIrurazaVazavevar::waitForPendingRender()
 {
     const std::uint64_t target = getPostedVersion();
-    if (completedVersion.load (std::memory_order_acquire) < target)
-        wakeRenderWorker();
     for (std::uint64_t done = completedVersion.load (std::memory_order_acquire); done < target;
          done = completedVersion.load (std::memory_order_acquire))
         completedVersion.wait (done, std::memory_order_acquire);

@@ -3,17 +3,15 @@
 #include "vantor_audio/processors/SpecializedAudioProcessor.h"
 #include "vantor_components/parameters/Range.h"
 #include "vantor_core/memory/Uncopyable.h"
+#include "vantor_dsp/cabinet/CabinetRenderWorker.h"
 #include "vantor_dsp/cabinet/IRCabinetProcessor.h"
 #include "vantor_dsp/convolution/ConcurrentObject.h"
 #include "vantor_dsp/convolution/FFTConvolver.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace Vantor
@@ -35,16 +33,15 @@ namespace Vantor
     Threads. refreshState() computes the index pairs and weights, sets the distance delay and the
     input gain at once, and asks for a rendering of the kernel (the blend, the post filters, the
     resampling and the cabinet's new convolver). In the synchronous mode the rendering runs on the
-    calling thread. In the worker mode it runs on the cabinet's own render thread: posting is a
-    latest-wins store into a request slot and an atomic count of requests, so refreshState() may be
-    called on the audio thread, which then neither allocates, renders nor calls the system; the new
-    kernel is adopted at a later block start. The render thread looks for new requests every few
-    milliseconds (workerPollInterval); a request posted off the audio thread (AudioThread) also
-    wakes it at once. The render state (blend and resample buffers, post filters) belongs to
-    the render side and is guarded by a lock the audio thread never takes; callers that render
-    synchronously (construction, the rate hook, setPostProcessingFilter, the matching design) are
-    never the audio thread. A rendering depends on the newest request alone, never on the order of
-    earlier ones. */
+    calling thread. In the worker mode it runs on the process's cabinet render thread
+    (CabinetRenderWorker, shared by every cabinet): posting is a latest-wins store into a request
+    slot followed by a wake-up of that thread, so refreshState() may be called on the audio thread,
+    which then neither allocates, locks nor renders, and whose only system call is the semaphore
+    post of the wake-up; the new kernel is adopted at a later block start (hasPendingRender() tells
+    when it is published). The render thread sleeps while nothing is asked. The render state (blend and resample
+   buffers, post filters) belongs to the render side and is guarded by a lock the audio thread never takes; callers that
+   render synchronously (construction, the rate hook, setPostProcessingFilter, the matching design) are never the audio
+   thread. A rendering depends on the newest request alone, never on the order of earlier ones. */
 class ZaridiVA4VIrurazaVazavevar : public SpecializedAudioProcessor<float>, public Uncopyable
 {
 public:
@@ -135,11 +132,12 @@ public:
 
     /** Built bound to the handler at the rate, the position at the centre of the area, then the
         kernel rendered on the calling thread. The handler's render settings are not taken (the
-        distance delay stays off, gain laws and level 0). In the worker mode the render thread
-        starts here. */
+        distance delay stays off, gain laws and level 0). In the worker mode the cabinet registers
+        with the render thread here. */
     ZaridiVA4VIrurazaVazavevar (const IRHandler* handler, float sampleRate, float areaSize, float areaOriginX,
                                 float areaOriginY, RenderMode mode = RenderMode::worker);
-    /** Withdraws a pending request, waits for a rendering in progress and stops the render thread. */
+    /** Deregisters from the render thread, waiting for a rendering of this cabinet in progress (a
+        pending request is dropped). */
     ~ZaridiVA4VIrurazaVazavevar() override;
 
     //==============================================================================================
@@ -192,16 +190,11 @@ public:
                                                                    float x, float y, float z, float w);
 
     /** Returns once the newest request has been rendered and published (at once in the
-        synchronous mode). Wakes the render thread first. Never on the audio thread. */
+        synchronous mode). Never on the audio thread. */
     void waitForPendingRender();
 
-    /** Wakes the render thread to look for a request now rather than at its next look (a wake-up
-        that races with the render thread's own look is lost; the look after it finds the request).
-        Never on the audio thread: it calls the system. Nothing in the synchronous mode. */
-    void wakeRenderWorker();
-
-    /** The longest a request posted on the audio thread waits before the render thread sees it. */
-    static constexpr std::chrono::milliseconds workerPollInterval{ 4 };
+    /** Whether a request posted is not yet rendered and published. Any thread; lock-free. */
+    bool hasPendingRender() const noexcept;
 
     /** Renderings run on the calling thread since it started. */
     static int getRenderCountOnThisThread() noexcept;
@@ -247,7 +240,18 @@ private:
     void renderNewestUnlessRenderedLocked();
     void blendLocked (const RenderRequest& request);
     void markCompleted (std::uint64_t version) noexcept;
-    void runWorker();
+
+    /** The cabinet as the render thread sees it. */
+    class RenderClient : public CabinetRenderWorker::Client
+    {
+    public:
+        explicit RenderClient (ZaridiVA4VIrurazaVazavevar& ownerToUse) noexcept : owner (ownerToUse) {}
+        bool hasPendingRender() const noexcept override { return owner.hasPendingRender(); }
+        void renderPending() override;
+
+    private:
+        ZaridiVA4VIrurazaVazavevar& owner;
+    };
 
     float areaSize;
     float areaOriginX;
@@ -277,11 +281,6 @@ private:
     };
     alignas (64) std::atomic<std::uint64_t> requestSequence{ 0 };
     RequestSlot requestSlot;
-    alignas (64) std::atomic<std::uint32_t> wakeCounter{ 0 };
-    std::atomic<bool> stopping{ false };
-    // The render thread sleeps on these between its looks; the audio thread never touches them.
-    std::mutex wakeLock;
-    std::condition_variable wakeCondition;
     alignas (64) std::atomic<std::uint64_t> completedVersion{ 0 };
 
     // Render side, guarded by renderLock.
@@ -300,7 +299,9 @@ private:
     // anything else (the matching design's dirac).
     std::vector<float> postFilter1Taps;
 
-    std::thread worker;
+    // Registered with the render thread (worker mode) from the end of construction to destruction.
+    RenderClient renderClient{ *this };
+    CabinetRenderWorker* worker = nullptr;
 };
 
 } // namespace Vantor

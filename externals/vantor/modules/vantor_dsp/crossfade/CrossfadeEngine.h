@@ -28,14 +28,24 @@ namespace Vantor
     for a processor of the framework). A queued change (a float) is compared and applied as a
     Value; the catch-up after a swap goes through float.
 
+    A readiness check (setReadyCheck) holds a crossfade back until the spare copy is ready to be
+    heard (a copy that renders its new state on another thread): the changes go to the spare copy
+    at once, the current copy alone plays until the check passes, and then the crossfade starts
+    from its beginning. Changes that arrive meanwhile go to the spare copy too. The wait ends after
+    maximumWaitLengths crossfade lengths at the latest.
+
     Threads: setParameter from the message thread or the audio thread, never waiting; the rest on
-    the audio thread or in the owner's rate and block-size hooks. addCrossfadedParameter only
-    before processing starts. */
+    the audio thread or in the owner's rate and block-size hooks. addCrossfadedParameter and
+    setReadyCheck only before processing starts. */
 template <typename Copy, typename T, typename Access>
 class CrossfadeEngine
 {
 public:
     static constexpr int numScratchBuffers = 2;
+    /** Whether a copy may fade in now; called on the audio thread (lock-free, allocation-free). */
+    using ReadyCheck = bool (*) (const Copy&) noexcept;
+    /** The longest a crossfade waits for its spare copy, in crossfade lengths. */
+    static constexpr int maximumWaitLengths = 5;
 
     /** Takes over both copies. Enabled, not crossfading, no memory copy, no scratch; the length is
         the duration at the current copy's rate. */
@@ -80,6 +90,9 @@ public:
     }
 
     void addCrossfadedParameter (int index) { queue.add (index); }
+
+    /** The check a spare copy must pass before a crossfade to it starts; null: none (at once). */
+    void setReadyCheck (ReadyCheck check) noexcept { readyCheck = check; }
 
     /** Disabled, every change reaches both copies at once and the queue is never read. Not while
         processing. */
@@ -135,13 +148,16 @@ public:
 
     /** At a block start: publishes what writers could not, then, when enabled and idle, adopts
         every changed entry; a value that differs from the current copy's (a NaN always differs)
-        goes to the spare copy, and one crossfade starts that carries all of them. */
+        goes to the spare copy, and one crossfade starts that carries all of them, once the spare
+        copy passes the readiness check. While it waits, a changed entry goes to the spare copy
+        whenever it differs from the spare copy's value. */
     void updateBeforeProcessing()
     {
         queue.publishPending();
         if (!enabled || crossfading)
             return;
 
+        bool changed = waiting;
         for (int i = 0; i < queue.getSize(); ++i)
         {
             auto& entry = queue[i];
@@ -149,12 +165,30 @@ public:
                 continue;
             const auto& change = entry.getCurrent();
             const auto value = static_cast<Value> (change.value);
+            if (waiting)
+            {
+                if (!(value == Access::get (getSpareCopy(), change.parameterIndex)))
+                    Access::set (getSpareCopy(), change.parameterIndex, value);
+                continue;
+            }
             if (value == Access::get (getCurrentCopy(), change.parameterIndex))
                 continue;
             Access::set (getSpareCopy(), change.parameterIndex, value);
-            crossfading = true;
+            changed = true;
         }
-        if (crossfading && copyMemoryAtStart)
+        if (!changed)
+            return;
+
+        if (readyCheck != nullptr && !readyCheck (getSpareCopy()) && waited < maximumWaitLengths * length)
+        {
+            if (!waiting)
+                waited = 0;
+            waiting = true;
+            return;
+        }
+        waiting = false;
+        crossfading = true;
+        if (copyMemoryAtStart)
             getSpareCopy().copyMemory (getCurrentCopy());
     }
 
@@ -169,6 +203,9 @@ public:
         static_assert (NumOutputs <= numScratchBuffers);
         if (!crossfading || scratchCapacity == 0)
         {
+            if (waiting)
+                waited =
+                    count > std::numeric_limits<int>::max() - waited ? std::numeric_limits<int>::max() : waited + count;
             run (getCurrentCopy(), 0, count, outputs);
             if (crossfading)
                 position = length;
@@ -227,6 +264,8 @@ public:
 
     const CrossfadeQueue& getQueue() const noexcept { return queue; }
     bool isCrossfading() const noexcept { return crossfading; }
+    /** Whether a crossfade waits for its spare copy to pass the readiness check. */
+    bool isWaitingForSpareCopy() const noexcept { return waiting; }
     ScaleType getCurve() const noexcept { return curve; }
     int getLength() const noexcept { return length; }
     int getPosition() const noexcept { return position; }
@@ -260,6 +299,9 @@ private:
     CrossfadeQueue queue;
     bool enabled = true;
     bool crossfading = false;
+    bool waiting = false;
+    int waited = 0; // samples the current copy played alone while waiting
+    ReadyCheck readyCheck = nullptr;
     bool copyMemoryAtStart = false; // no crossfader copies memory: the incoming copy starts from silence
     ScaleType curve;
     int length;

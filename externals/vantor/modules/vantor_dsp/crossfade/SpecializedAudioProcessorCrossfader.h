@@ -61,6 +61,14 @@ public:
     /** Declares a parameter crossfaded; an index declared already is ignored. */
     void addCrossfadedParameter (int index) { engine.addCrossfadedParameter (index); }
 
+    /** Whether a copy may fade in now (audio thread; lock-free, allocation-free). */
+    using ReadyCheck = bool (*) (const Copy&) noexcept;
+
+    /** A crossfade starts only once its spare copy passes the check (at the latest after five
+        crossfade lengths); the current copy plays alone meanwhile. Before processing starts. */
+    void setReadyCheck (ReadyCheck check) noexcept { engine.setReadyCheck (check); }
+    bool isWaitingForSpareCopy() const noexcept { return engine.isWaitingForSpareCopy(); }
+
     Copy& getCurrentCopy() const noexcept { return engine.getCurrentCopy(); }
     Copy& getSpareCopy() const noexcept { return engine.getSpareCopy(); }
 

@@ -134,16 +134,9 @@ void Rodivi4::Core::onParameterValueChange (int index, float value)
         cabinet.getCabinet().setDelayInMillis (getParameterValueInRange (index));
         break;
     case P::phase:
-    {
-        auto& stage = cabinet.getCabinet();
-        const bool inverted = value >= 0.5f;
-        if (inverted != stage.isPolarityInverted())
-        {
-            stage.setPolarityInverted (inverted);
-            stage.setInputGain (-stage.getInputGain());
-        }
+        // One atomic step with the gain a microphone move sets on the audio thread, so neither is lost.
+        cabinet.getCabinet().setPolarityInvertedFlippingGain (value >= 0.5f);
         break;
-    }
     case P::level:
         cabinet.getCabinet().setLevel (decibelsToGain (getParameterValueInRange (index)));
         break;
@@ -226,6 +219,9 @@ Rodivi4::Rodivi4 (const IRHandler* handler, float sampleRate, RenderMode mode)
     registerParameters (*this);
     for (int index : { P::x, P::y, P::z, P::w })
         crossfader.addCrossfadedParameter (index);
+    // A microphone move fades in only once the incoming core's kernel for the new position is published.
+    crossfader.setReadyCheck ([] (const SpecializedAudioProcessorCrossfader<float>::Copy& copy) noexcept
+                              { return !static_cast<const Core&> (copy).getCabinet().hasPendingRender(); });
     reloadProgram();
 }
 

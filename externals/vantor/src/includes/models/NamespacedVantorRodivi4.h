@@ -38,7 +38,8 @@ namespace Vantor
 
     Two identical cores run behind a crossfader, so that a microphone move (parameters 1-4), which
     renders a new kernel, is heard as a 200 ms linear crossfade from the old core to the re-rendered
-    one. Every other parameter reaches both cores at once. */
+    one; the crossfade starts in the block where the incoming core's new kernel is published (at
+    once when rendering synchronously). Every other parameter reaches both cores at once. */
 class Rodivi4 : public ProgrammableSpecializedAudioProcessor<float>
 {
 public:
@@ -92,6 +93,7 @@ public:
         ~Core() override;
 
         ZaridiVA4VIrurazaVazavevar& getCabinet() noexcept { return cabinet; }
+        const ZaridiVA4VIrurazaVazavevar& getCabinet() const noexcept { return cabinet; }
         const VicanekFilter<float>& getPeak (int band) const noexcept { return peaks[band]; }
         bool arePeakFiltersActive() const noexcept { return peakStage == &Core::processPeakFilters; }
         bool areLateReflectionsOn() const noexcept { return lateReflectionStage == &Core::processLateReflections; }
