@@ -42,8 +42,19 @@ const Vantor::File& PluginProperties::getApplicationManualFile() const
 
 const Vantor::File& PluginProperties::getBinaryResourcesFolder() const
 {
-    static const Vantor::File folder = propertiesFileBelow (Vantor::File::SpecialLocation::commonApplicationData,
-                                                            Vantor::String (productFolderTail) + "/Resources");
+    static const Vantor::File folder = []
+    {
+        // The skins beside the program first (a build folder, or an installation under any prefix), then the
+        // installation's data folder.
+        const Vantor::File executable =
+            Vantor::File::getSpecialLocation (Vantor::File::SpecialLocation::currentExecutableFile);
+        const Vantor::File beside (executable.getParentDirectory().getParentDirectory().getFullPath() +
+                                   "/share/tessivar" + productFolderTail + "/Resources");
+        if (beside.isDirectory())
+            return beside;
+        return propertiesFileBelow (Vantor::File::SpecialLocation::commonApplicationData,
+                                    Vantor::String (productFolderTail) + "/Resources");
+    }();
     return folder;
 }
 

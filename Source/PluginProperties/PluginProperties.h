@@ -9,8 +9,8 @@
 
     Name and description "Tessivar", vendor "Zarn Tones", version "2.0.2" (2020), two inputs, two outputs, single
     precision, 287 parameters; the bank-file extension keeps the framework's default. The folders and files are built
-    once each, on the first call of their getter, from a special location and a fixed tail; the getters check and
-    create nothing on disk. Any thread: the instance and each file are initialised once, thread-safely, then only
+    once each, on the first call of their getter, from a special location and a fixed tail; the getters create
+    nothing on disk, and only the resources folder checks one folder, once. Any thread: the instance and each file are initialised once, thread-safely, then only
     read. */
 class PluginProperties : public Vantor::AudioApplicationDescriptor, public Vantor::Singleton<PluginProperties const>
 {
@@ -24,7 +24,9 @@ public:
     /** The user's documents folder + "/Zarn/Velmora/Brannoch/Manual/Tessivar - User Manual.pdf". */
     const Vantor::File& getApplicationManualFile() const;
 
-    /** The installation's data folder (shared by every user) + "/Zarn/Velmora/Brannoch/Resources". */
+    /** Where the skin archives lie, shared by every user: "<folder above the running executable's
+        folder>/share/tessivar/Zarn/Velmora/Brannoch/Resources" when that folder exists (the build folder, or an
+        installation under any prefix), else the installation's data folder + "/Zarn/Velmora/Brannoch/Resources". */
     const Vantor::File& getBinaryResourcesFolder() const;
 
     /** "rsc": the skin archives' extension, without the dot. */

@@ -121,12 +121,60 @@ TEST (PluginProperties, PathsFollowTheDocumentsFolderAndCreateNothing)
         EXPECT_EQ (valueOf (child.output, "BANKS"), product + "/Banks");
         EXPECT_EQ (valueOf (child.output, "MANUAL"), product + "/Manual/Tessivar - User Manual.pdf");
         EXPECT_EQ (valueOf (child.output, "BINDINGS"), product + "/GlobalMidiBindings.rlmb");
-        // The resources are the installation's, the same for every user.
-        EXPECT_EQ (valueOf (child.output, "RESOURCES"),
-                   valueOf (child.output, "COMMON") + "/Zarn/Velmora/Brannoch/Resources");
+        // The resources are the installation's, the same for every user (where exactly: the next test).
         EXPECT_EQ (valueOf (child.output, "RESOURCES").rfind (home.path(), 0), std::string::npos);
 
         EXPECT_EQ (entriesBelow (home.path()), before);
+    }
+}
+
+/** A prefix folder beside this executable (same file system, so a hard link works) with bin/ holding a link to it,
+    removed with the object. */
+struct LinkedPrefix
+{
+    LinkedPrefix()
+    {
+        const std::filesystem::path executable = std::filesystem::read_symlink ("/proc/self/exe");
+        std::string pattern = (executable.parent_path() / "prefix-XXXXXX").string();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("cannot create a prefix folder");
+        root = pattern;
+        std::filesystem::create_directories (root / "bin");
+        program = root / "bin" / executable.filename();
+        std::error_code linkFailed;
+        std::filesystem::create_hard_link (executable, program, linkFailed);
+        if (linkFailed)
+            std::filesystem::copy_file (executable, program);
+    }
+    ~LinkedPrefix()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (root, ignored);
+    }
+
+    std::filesystem::path root, program;
+};
+
+TEST (PluginProperties, ResourcesFolderIsBesideTheProgramWhenThereElseTheDataFolder)
+{
+    LinkedPrefix prefix;
+    tessivar::test::TemporaryFolder home;
+    const std::string beside = (prefix.root / "share/tessivar/Zarn/Velmora/Brannoch/Resources").string();
+
+    for (const bool withSkins : { true, false })
+    {
+        SCOPED_TRACE (withSkins ? "with <prefix>/share/..." : "without");
+        if (withSkins)
+            std::filesystem::create_directories (beside);
+        else
+            std::filesystem::remove_all (prefix.root / "share");
+
+        const tessivar::test::CommandResult child = tessivar::test::runCommand (
+            "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE HOME='" + home.path() + "' " +
+            childVariable + "=1 '" + prefix.program.string() + "' --gtest_filter=PluginPropertiesChild.PrintPaths 2>&1");
+        ASSERT_EQ (child.exitCode, 0) << child.output;
+        EXPECT_EQ (valueOf (child.output, "RESOURCES"),
+                   withSkins ? beside : valueOf (child.output, "COMMON") + "/Zarn/Velmora/Brannoch/Resources");
     }
 }
 

@@ -1,0 +1,212 @@
+#include "Art.h"
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace skins
+{
+namespace
+{
+// The theme palette.
+const juce::Colour background (23, 24, 25);
+const juce::Colour primary (43, 48, 44);
+const juce::Colour secondary (39, 39, 39);
+const juce::Colour text (255, 255, 255);
+
+constexpr float pi = juce::MathConstants<float>::pi;
+
+/** The window background: the theme background with a lighter header band (rows 0-89) and footer band (rows
+    740-899 at the reference 1600 x 900), each with a bright edge towards the middle; white text reads on all three. */
+void drawBackground (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const float sy = a.getHeight() / 900.0f;
+    g.setColour (background);
+    g.fillRect (a);
+
+    const juce::Rectangle<float> header = a.withHeight (90.0f * sy);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (58, 62, 60), header.getX(), header.getY(),
+                                             juce::Colour (44, 48, 46), header.getX(), header.getBottom(), false));
+    g.fillRect (header);
+    g.setColour (juce::Colour (84, 90, 86));
+    g.fillRect (header.withTop (header.getBottom() - 2.0f * sy));
+
+    const juce::Rectangle<float> footer = a.withTop (a.getY() + 740.0f * sy);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (46, 50, 48), footer.getX(), footer.getY(),
+                                             juce::Colour (34, 37, 36), footer.getX(), footer.getBottom(), false));
+    g.fillRect (footer);
+    g.setColour (juce::Colour (84, 90, 86));
+    g.fillRect (footer.withHeight (2.0f * sy));
+}
+
+juce::PathStrokeType roundStroke (float thickness)
+{
+    return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+}
+
+void drawChevron (juce::Graphics& g, juce::Rectangle<float> a, bool left)
+{
+    const float w = a.getWidth(), h = a.getHeight();
+    const float tip = left ? 0.36f : 0.64f, tail = left ? 0.62f : 0.38f;
+    juce::Path p;
+    p.startNewSubPath (a.getX() + tail * w, a.getY() + 0.22f * h);
+    p.lineTo (a.getX() + tip * w, a.getY() + 0.5f * h);
+    p.lineTo (a.getX() + tail * w, a.getY() + 0.78f * h);
+    g.setColour (text);
+    g.strokePath (p, roundStroke (0.11f * w));
+}
+
+void drawFourWayArrows (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const juce::Point<float> c = a.getCentre();
+    const float r = 0.40f * a.getWidth(), t = 0.07f * a.getWidth();
+    g.setColour (text);
+    juce::Path p;
+    for (const juce::Point<float> direction : { juce::Point<float> (1, 0), juce::Point<float> (-1, 0),
+                                                juce::Point<float> (0, 1), juce::Point<float> (0, -1) })
+        p.addArrow ({ c, c + direction * r }, t, 3.2f * t, 3.0f * t);
+    g.fillPath (p);
+    g.fillEllipse (juce::Rectangle<float> (1.6f * t, 1.6f * t).withCentre (c));
+}
+
+/** A padlock: frame 0 open (unlocked, the shackle raised and turned away), frame 1 closed (locked). */
+void drawPadlock (juce::Graphics& g, juce::Rectangle<float> a, bool closed)
+{
+    const float w = a.getWidth(), h = a.getHeight();
+    const juce::Rectangle<float> body (a.getX() + 0.20f * w, a.getY() + 0.46f * h, 0.60f * w, 0.42f * h);
+
+    juce::Path shackle;
+    const float legLeft = body.getX() + 0.18f * body.getWidth(), legRight = body.getRight() - 0.18f * body.getWidth();
+    const float radius = 0.5f * (legRight - legLeft);
+    const float lift = closed ? 0.0f : 0.12f * h;
+    const float shift = closed ? 0.0f : 0.30f * w;
+    const float top = body.getY() - 0.20f * h - lift;
+    shackle.startNewSubPath (legLeft + shift, closed ? body.getY() + 0.02f * h : top + radius + 0.10f * h);
+    shackle.lineTo (legLeft + shift, top + radius);
+    shackle.addCentredArc (legLeft + shift + radius, top + radius, radius, radius, 0.0f, -0.5f * pi, 0.5f * pi);
+    shackle.lineTo (legRight + shift, body.getY() + 0.02f * h - lift);
+    g.setColour (text);
+    g.strokePath (shackle, roundStroke (0.09f * w));
+
+    juce::Path lock;
+    lock.addRoundedRectangle (body, 0.08f * w);
+    const juce::Point<float> hole (body.getCentreX(), body.getY() + 0.42f * body.getHeight());
+    lock.addEllipse (juce::Rectangle<float> (0.16f * w, 0.16f * w).withCentre (hole));
+    lock.addRectangle (hole.x - 0.035f * w, hole.y, 0.07f * w, 0.30f * body.getHeight());
+    lock.setUsingNonZeroWinding (false);
+    g.fillPath (lock);
+}
+
+void drawCross (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const juce::Rectangle<float> r = a.reduced (0.26f * a.getWidth());
+    juce::Path p;
+    p.startNewSubPath (r.getTopLeft());
+    p.lineTo (r.getBottomRight());
+    p.startNewSubPath (r.getTopRight());
+    p.lineTo (r.getBottomLeft());
+    g.setColour (text);
+    g.strokePath (p, roundStroke (0.10f * a.getWidth()));
+}
+
+void drawGear (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const juce::Point<float> c = a.getCentre();
+    const float outer = 0.46f * a.getWidth(), inner = 0.35f * a.getWidth(), hole = 0.15f * a.getWidth();
+    constexpr int teeth = 8;
+    const float pitch = 2.0f * pi / teeth;
+    juce::Path p;
+    bool first = true;
+    auto point = [&] (float angle, float radius)
+    {
+        const juce::Point<float> q = c.getPointOnCircumference (radius, angle);
+        if (first)
+            p.startNewSubPath (q);
+        else
+            p.lineTo (q);
+        first = false;
+    };
+    for (int i = 0; i < teeth; ++i)
+    {
+        const float mid = i * pitch;
+        point (mid - 0.50f * pitch, inner);
+        point (mid - 0.24f * pitch, inner);
+        point (mid - 0.15f * pitch, outer);
+        point (mid + 0.15f * pitch, outer);
+        point (mid + 0.24f * pitch, inner);
+    }
+    p.closeSubPath();
+    p.addEllipse (juce::Rectangle<float> (2.0f * hole, 2.0f * hole).withCentre (c));
+    p.setUsingNonZeroWinding (false);
+    g.setColour (text);
+    g.fillPath (p);
+}
+
+/** The default knob: a dark disc with a rim and a white pointer from -135 degrees (frame 0) to +135 degrees (the
+    last frame), clockwise from straight up; the corners stay transparent. */
+void drawKnob (juce::Graphics& g, juce::Rectangle<float> a, int frame, int frames)
+{
+    const juce::Point<float> c = a.getCentre();
+    const float size = a.getWidth();
+    const float discRadius = 0.43f * size;
+
+    // A soft shadow below the disc.
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.55f), c.x, c.y + 0.02f * size,
+                                             juce::Colours::transparentBlack, c.x + 0.49f * size, c.y + 0.02f * size,
+                                             true));
+    g.fillEllipse (juce::Rectangle<float> (0.98f * size, 0.98f * size).withCentre (c.translated (0, 0.015f * size)));
+
+    const juce::Rectangle<float> disc = juce::Rectangle<float> (2 * discRadius, 2 * discRadius).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (92, 98, 94), c.x - 0.5f * discRadius,
+                                             c.y - 0.6f * discRadius, juce::Colour (26, 27, 28), c.x + 0.4f * discRadius,
+                                             c.y + 0.8f * discRadius, true));
+    g.fillEllipse (disc);
+    g.setGradientFill (juce::ColourGradient (primary.brighter (0.25f), c.x, c.y - discRadius, secondary.darker (0.3f),
+                                             c.x, c.y + discRadius, false));
+    g.fillEllipse (disc.reduced (0.12f * discRadius));
+    g.setColour (juce::Colour (110, 116, 112));
+    g.drawEllipse (disc.reduced (0.01f * size), 0.012f * size);
+
+    const float angle = juce::degreesToRadians (-135.0f + 270.0f * float (frame) / float (juce::jmax (1, frames - 1)));
+    juce::Path pointer;
+    pointer.startNewSubPath (c.getPointOnCircumference (0.30f * discRadius, angle));
+    pointer.lineTo (c.getPointOnCircumference (0.86f * discRadius, angle));
+    g.setColour (text);
+    g.strokePath (pointer, roundStroke (0.045f * size));
+}
+
+using Drawer = std::function<void (juce::Graphics&, juce::Rectangle<float>, int, int)>;
+
+const std::map<juce::String, Drawer>& drawers()
+{
+    static const std::map<juce::String, Drawer> table = {
+        { "background", [] (auto& g, auto a, int, int) { drawBackground (g, a); } },
+        { "chevron-left", [] (auto& g, auto a, int, int) { drawChevron (g, a, true); } },
+        { "chevron-right", [] (auto& g, auto a, int, int) { drawChevron (g, a, false); } },
+        { "arrows-four", [] (auto& g, auto a, int, int) { drawFourWayArrows (g, a); } },
+        { "padlock", [] (auto& g, auto a, int frame, int) { drawPadlock (g, a, frame == 1); } },
+        { "cross", [] (auto& g, auto a, int, int) { drawCross (g, a); } },
+        { "gear", [] (auto& g, auto a, int, int) { drawGear (g, a); } },
+        { "knob", [] (auto& g, auto a, int frame, int frames) { drawKnob (g, a, frame, frames); } },
+    };
+    return table;
+}
+} // namespace
+
+bool isArtKind (const juce::String& kind)
+{
+    return drawers().count (kind) != 0;
+}
+
+bool drawArt (const juce::String& kind, juce::Graphics& g, juce::Rectangle<float> area, int frame, int frames)
+{
+    const auto found = drawers().find (kind);
+    if (found == drawers().end())
+        return false;
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area.toNearestInt());
+    found->second (g, area, frame, frames);
+    return true;
+}
+
+} // namespace skins
