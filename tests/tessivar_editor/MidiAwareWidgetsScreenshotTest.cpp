@@ -80,7 +80,8 @@ juce::Component* visibleMenuWindow()
 
 unsigned long windowIdOf (juce::Component& component)
 {
-    return static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (component.getPeer()->getNativeHandle()));
+    return static_cast<unsigned long> (
+        reinterpret_cast<juce::pointer_sized_uint> (component.getPeer()->getNativeHandle()));
 }
 
 /** The share of a rectangle's pixels that are within the tolerance of a colour. */
@@ -88,7 +89,8 @@ double shareOf (const juce::Image& image, juce::Colour colour, juce::Rectangle<i
 {
     area = area.getIntersection (image.getBounds());
     return area.isEmpty() ? 0.0
-                          : tessivar::test::countPixels (image, colour, area, tolerance) / double (area.getWidth() * area.getHeight());
+                          : tessivar::test::countPixels (image, colour, area, tolerance) /
+                                double (area.getWidth() * area.getHeight());
 }
 
 using MidiAwareWidgets = GuiTest;
@@ -121,7 +123,8 @@ TEST_F (MidiAwareWidgets, FooterStripWithItsConfigurationMenuAndTheLearnNotice)
     tessivar::test::GuiTest::pump (200);
 
     // The whole screen around them, kept as the artefact a person looks at.
-    const std::string root = tessivar::test::runCommand ("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'").output;
+    const std::string root =
+        tessivar::test::runCommand ("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'").output;
     const juce::Image screen = tessivar::test::screenshotWindow (std::stoul (root, nullptr, 16), "screen");
     ASSERT_TRUE (screen.isValid());
     const juce::Image strip_ = tessivar::test::screenshot (host, "strip");
@@ -133,18 +136,19 @@ TEST_F (MidiAwareWidgets, FooterStripWithItsConfigurationMenuAndTheLearnNotice)
     juce::StringArray texts;
     for (juce::PopupMenu::MenuItemIterator it (items, false); it.next();)
         texts.add (it.getItem().isSeparator ? "---" : it.getItem().text + (it.getItem().isEnabled ? "" : " (greyed)"));
-    EXPECT_EQ (texts.joinIntoString ("|"),
-               "MIDI Learn - Preset (greyed)|MIDI Learn - Global|---|Toggle Mini Tuner");
+    EXPECT_EQ (texts.joinIntoString ("|"), "MIDI Learn - Preset (greyed)|MIDI Learn - Global|---|Toggle Mini Tuner");
 
     // Fills: the menu window in the menu background, the notice in the theme background, the buttons in the button
     // colour (a strip of each button's left edge, clear of its text), the strip in the window background.
     ASSERT_TRUE (menuImage.isValid());
     EXPECT_GT (shareOf (menuImage, lf.findColour (juce::PopupMenu::backgroundColourId), menuImage.getBounds()), 0.6);
     ASSERT_TRUE (noticeImage.isValid());
-    EXPECT_GT (shareOf (noticeImage, RigloftLookAndFeel::getThemeBackgroundColour(), noticeImage.getBounds().reduced (4)),
-               0.6);
+    EXPECT_GT (
+        shareOf (noticeImage, RigloftLookAndFeel::getThemeBackgroundColour(), noticeImage.getBounds().reduced (4)),
+        0.6);
     const juce::Colour buttonFill = lf.findColour (juce::TextButton::buttonColourId);
-    for (juce::Component* button : { static_cast<juce::Component*> (&strip.tap), static_cast<juce::Component*> (&strip.tuner) })
+    for (juce::Component* button :
+         { static_cast<juce::Component*> (&strip.tap), static_cast<juce::Component*> (&strip.tuner) })
     {
         const juce::Rectangle<int> edge = button->getBounds().withWidth (12).reduced (3, 6).translated (3, 0);
         EXPECT_GT (shareOf (strip_, buttonFill, edge), 0.9) << button->getName();

@@ -31,7 +31,8 @@ using Vantor::juce_ext::AudioApplicationEditor;
 class HookEditor : public AudioApplicationEditor
 {
 public:
-    explicit HookEditor (Vantor::juce_ext::AudioApplication& application) : AudioApplicationEditor (application, "hooks")
+    explicit HookEditor (Vantor::juce_ext::AudioApplication& application)
+        : AudioApplicationEditor (application, "hooks")
     {
     }
 
@@ -84,7 +85,7 @@ TEST_F (EditorBase, BoundSliderResetsToTheParameterDefaultOnDoubleClickAndAltCli
     slider.mouseDoubleClick (mouseEventOn (slider, juce::ModifierKeys::leftButtonModifier, 2));
     EXPECT_EQ (slider.getValue(), 2.5);
     EXPECT_EQ (events(), (std::vector<ParameterEvent>{ started (bridge_test::morph), valued (bridge_test::morph, 0.25f),
-                                                        ended (bridge_test::morph) }));
+                                                       ended (bridge_test::morph) }));
 
     slider.setValue (9.0, juce::dontSendNotification);
     events().clear();
@@ -93,7 +94,7 @@ TEST_F (EditorBase, BoundSliderResetsToTheParameterDefaultOnDoubleClickAndAltCli
     slider.mouseUp (mouseEventOn (slider, juce::ModifierKeys::altModifier));
     EXPECT_EQ (slider.getValue(), 2.5);
     EXPECT_EQ (events(), (std::vector<ParameterEvent>{ started (bridge_test::morph), valued (bridge_test::morph, 0.25f),
-                                                        ended (bridge_test::morph) }));
+                                                       ended (bridge_test::morph) }));
     EXPECT_EQ (application.hostParameter (bridge_test::morph).getValue(), 0.25f);
 }
 
@@ -107,12 +108,12 @@ TEST_F (EditorBase, BoundSliderSendsTheLinearPositionOfItsValueWithoutAGesture)
         float expected;
     };
     const Case cases[] = {
-        { 0.0, 10.0, {}, 10.0, 1.0f },           // the ends exactly
+        { 0.0, 10.0, {}, 10.0, 1.0f }, // the ends exactly
         { 0.0, 10.0, {}, 0.0, 0.0f },
-        { 0.1, 0.7, {}, 0.7, 1.0f },             // ends of a range that float cannot hold exactly
+        { 0.1, 0.7, {}, 0.7, 1.0f }, // ends of a range that float cannot hold exactly
         { 0.1, 0.7, {}, 0.1, 0.0f },
         { -5.0, 5.0, {}, 2.5, 0.75f },
-        { 0.0, 10.0, 1.0, 2.5, 0.25f },          // the slider's skew plays no part
+        { 0.0, 10.0, 1.0, 2.5, 0.25f }, // the slider's skew plays no part
         { 20.0, 20000.0, 1000.0, 10010.0, 0.5f },
     };
     HookEditor editor (application);
@@ -174,13 +175,15 @@ TEST_F (EditorBase, BoundToggleButtonSendsItsStateInsideOneGestureAndDoesNotTogg
     events().clear();
     toggle.triggerClick();
     ASSERT_TRUE (waitForEvents (3));
-    EXPECT_EQ (events(), (std::vector<ParameterEvent>{ started (bridge_test::voicing), valued (bridge_test::voicing, 1.0f),
-                                                        ended (bridge_test::voicing) }));
+    EXPECT_EQ (events(),
+               (std::vector<ParameterEvent>{ started (bridge_test::voicing), valued (bridge_test::voicing, 1.0f),
+                                             ended (bridge_test::voicing) }));
     events().clear();
     toggle.triggerClick();
     ASSERT_TRUE (waitForEvents (3));
-    EXPECT_EQ (events(), (std::vector<ParameterEvent>{ started (bridge_test::voicing), valued (bridge_test::voicing, 0.0f),
-                                                        ended (bridge_test::voicing) }));
+    EXPECT_EQ (events(),
+               (std::vector<ParameterEvent>{ started (bridge_test::voicing), valued (bridge_test::voicing, 0.0f),
+                                             ended (bridge_test::voicing) }));
 
     // A button that does not toggle on click stays off and sends 0 each time.
     events().clear();
@@ -188,7 +191,7 @@ TEST_F (EditorBase, BoundToggleButtonSendsItsStateInsideOneGestureAndDoesNotTogg
     ASSERT_TRUE (waitForEvents (3));
     EXPECT_FALSE (plain.getToggleState());
     EXPECT_EQ (events(), (std::vector<ParameterEvent>{ started (bridge_test::tone), valued (bridge_test::tone, 0.0f),
-                                                        ended (bridge_test::tone) }));
+                                                       ended (bridge_test::tone) }));
 }
 
 TEST_F (EditorBase, IdleRunsOnlyOnAShowingEditorUnlessForced)
@@ -305,10 +308,17 @@ TEST_F (EditorBase, AnEditorBaseWithoutOverridesChangesNothingButTheIdleCounter)
 
     const auto state = [&]
     {
-        return std::vector<juce::var>{ slider.getBounds().toString(), button.getBounds().toString(),
-                                       comboBox.getBounds().toString(), slider.getValue(), button.getToggleState(),
-                                       comboBox.getSelectedId(), editor.getName(), slider.isVisible(),
-                                       button.isVisible(), comboBox.isVisible(), editor.getNumChildComponents() };
+        return std::vector<juce::var>{ slider.getBounds().toString(),
+                                       button.getBounds().toString(),
+                                       comboBox.getBounds().toString(),
+                                       slider.getValue(),
+                                       button.getToggleState(),
+                                       comboBox.getSelectedId(),
+                                       editor.getName(),
+                                       slider.isVisible(),
+                                       button.isVisible(),
+                                       comboBox.isVisible(),
+                                       editor.getNumChildComponents() };
     };
     const auto before = state();
 

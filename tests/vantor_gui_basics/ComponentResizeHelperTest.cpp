@@ -55,19 +55,93 @@ TEST (ComponentResizeHelper, PlacesChildrenAtTheOwnersScaleRoundingHalvesToEven)
 {
     const PlacementCase cases[] = {
         { "centre at ratio 0.5", 800, 450, 1600, 900, 36, 36, Placement::centre, 36, 54, { 9, 18, 18, 18 } },
-        { "position at ratio 0.75, left and top truncated", 1200, 675, 1600, 900, 33, 33, Placement::position, 101, 61,
+        { "position at ratio 0.75, left and top truncated",
+          1200,
+          675,
+          1600,
+          900,
+          33,
+          33,
+          Placement::position,
+          101,
+          61,
           { 75, 45, 25, 25 } },
-        { "37 at ratio 0.5 rounds to even 18", 800, 450, 1600, 900, 37, 37, Placement::position, 0, 0, { 0, 0, 18, 18 } },
-        { "39 at ratio 0.5 rounds to even 20", 800, 450, 1600, 900, 39, 39, Placement::position, 0, 0, { 0, 0, 20, 20 } },
-        { "the top follows the height ratio, sizes the width ratio", 800, 900, 1600, 900, 40, 40, Placement::position,
-          100, 100, { 50, 100, 20, 20 } },
-        { "centre: a centre at x.5 rounds to even", 800, 450, 1600, 900, 20, 20, Placement::centre, 37, 39,
+        { "37 at ratio 0.5 rounds to even 18",
+          800,
+          450,
+          1600,
+          900,
+          37,
+          37,
+          Placement::position,
+          0,
+          0,
+          { 0, 0, 18, 18 } },
+        { "39 at ratio 0.5 rounds to even 20",
+          800,
+          450,
+          1600,
+          900,
+          39,
+          39,
+          Placement::position,
+          0,
+          0,
+          { 0, 0, 20, 20 } },
+        { "the top follows the height ratio, sizes the width ratio",
+          800,
+          900,
+          1600,
+          900,
+          40,
+          40,
+          Placement::position,
+          100,
+          100,
+          { 50, 100, 20, 20 } },
+        { "centre: a centre at x.5 rounds to even",
+          800,
+          450,
+          1600,
+          900,
+          20,
+          20,
+          Placement::centre,
+          37,
+          39,
           { 13, 15, 10, 10 } },
-        { "centre in parent on 1600 x 900 is centre at (800, 450)", 800, 450, 1600, 900, 36, 36,
-          Placement::centreInParent, 0, 0, { 391, 216, 18, 18 } },
-        { "centre in parent on 901 x 331 halves truncated", 901, 331, 901, 331, 10, 10, Placement::centreInParent, 3, 4,
+        { "centre in parent on 1600 x 900 is centre at (800, 450)",
+          800,
+          450,
+          1600,
+          900,
+          36,
+          36,
+          Placement::centreInParent,
+          0,
+          0,
+          { 391, 216, 18, 18 } },
+        { "centre in parent on 901 x 331 halves truncated",
+          901,
+          331,
+          901,
+          331,
+          10,
+          10,
+          Placement::centreInParent,
+          3,
+          4,
           { 448, 164, 10, 10 } },
-        { "an owner of width 0 gives empty children", 0, 0, 1600, 900, 36, 36, Placement::centre, 36, 54,
+        { "an owner of width 0 gives empty children",
+          0,
+          0,
+          1600,
+          900,
+          36,
+          36,
+          Placement::centre,
+          36,
+          54,
           { 0, 0, 0, 0 } },
     };
     for (const PlacementCase& c : cases)
@@ -76,9 +150,15 @@ TEST (ComponentResizeHelper, PlacesChildrenAtTheOwnersScaleRoundingHalvesToEven)
         juce::Component& child = layout.child (c.childWidth, c.childHeight);
         switch (c.placement)
         {
-            case Placement::position: layout.helper.setPosition (child, c.x, c.y); break;
-            case Placement::centre: layout.helper.setCenter (child, c.x, c.y); break;
-            case Placement::centreInParent: layout.helper.centerInParent (child, c.x, c.y); break;
+        case Placement::position:
+            layout.helper.setPosition (child, c.x, c.y);
+            break;
+        case Placement::centre:
+            layout.helper.setCenter (child, c.x, c.y);
+            break;
+        case Placement::centreInParent:
+            layout.helper.centerInParent (child, c.x, c.y);
+            break;
         }
         EXPECT_EQ (child.getBounds(), c.expected) << c.what << ": " << child.getBounds().toString();
     }
@@ -149,8 +229,8 @@ TEST (ComponentResizeHelper, BackAtTheReferenceSizeEveryChildIsExactlyWhereItSta
             layout.helper.setPosition (child, x, y);
         placed.push_back ({ &child, centred, x, y, child.getBounds() });
     }
-    for (const auto& [width, height] : { std::pair (592, 333), std::pair (3061, 1722), std::pair (1599, 899),
-                                         std::pair (1600, 900) })
+    for (const auto& [width, height] :
+         { std::pair (592, 333), std::pair (3061, 1722), std::pair (1599, 899), std::pair (1600, 900) })
     {
         layout.owner.setSize (width, height);
         for (const Placed& p : placed)

@@ -96,7 +96,7 @@ TEST_F (ConfigurationMenu, OnlyTheExactConfigurationKeysOpenTheMenuOnReleaseAndT
     {
         button.menuOpenings = 0;
         button.mouseDown (mouseEventOn (button, c.flags));
-        EXPECT_EQ (button.isDown(), ! c.opensMenu) << "flags " << c.flags;
+        EXPECT_EQ (button.isDown(), !c.opensMenu) << "flags " << c.flags;
         button.mouseDrag (mouseEventOn (button, c.flags));
         EXPECT_EQ (button.menuOpenings, 0) << "flags " << c.flags;
         button.mouseUp (mouseEventOn (button, c.flags));
@@ -185,7 +185,7 @@ TEST_F (ConfigurationMenu, TheLearnItemsComeOnceBetweenSeparatorsAroundTheOwners
                (std::vector<std::string>{ "Before", "---", "MIDI Learn - Preset", "MIDI Learn - Global", "---",
                                           "Toggle Mini Tuner" }));
     for (juce::PopupMenu::MenuItemIterator iterator (tuner.getConfigurationMenu(), false); iterator.next();)
-        if (! iterator.getItem().isSeparator)
+        if (!iterator.getItem().isSeparator)
         {
             EXPECT_EQ (iterator.getItem().itemID, -1);
             EXPECT_TRUE (iterator.getItem().isEnabled);
@@ -278,8 +278,9 @@ TEST_F (ConfigurationMenu, CheckersSetTheItemStatesAtEachOpeningOnly)
     {
         std::vector<std::string> result;
         for (juce::PopupMenu::MenuItemIterator iterator (button.getConfigurationMenu(), false); iterator.next();)
-            if (! iterator.getItem().isSeparator)
-                result.push_back (iterator.getItem().text.toStdString() + (iterator.getItem().isEnabled ? " on" : " off") +
+            if (!iterator.getItem().isSeparator)
+                result.push_back (iterator.getItem().text.toStdString() +
+                                  (iterator.getItem().isEnabled ? " on" : " off") +
                                   (iterator.getItem().isTicked ? " ticked" : ""));
         return result;
     };
@@ -353,7 +354,8 @@ struct LearnNotice : GuiTest
         backdrop.setSize (800, 600);
         host = std::make_unique<DesktopHost> (backdrop, juce::Point<int> (0, 0));
         notice.setVisible (true);
-        notice.enterModalState (true, juce::ModalCallbackFunction::create ([this] (int value) { result = value; }), false);
+        notice.enterModalState (true, juce::ModalCallbackFunction::create ([this] (int value) { result = value; }),
+                                false);
         ASSERT_TRUE (pumpUntil ([&] { return notice.isShowing() && notice.getPeer() != nullptr; }));
         EXPECT_TRUE (notice.isCurrentlyModal());
     }
@@ -361,7 +363,8 @@ struct LearnNotice : GuiTest
     juce::TextButton* cancelButton()
     {
         for (juce::Component* child : notice.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Cancel")
+            if (auto* button = dynamic_cast<juce::TextButton*> (child);
+                button != nullptr && button->getButtonText() == "Cancel")
                 return button;
         return nullptr;
     }

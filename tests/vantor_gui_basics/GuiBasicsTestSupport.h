@@ -49,9 +49,18 @@ inline void PrintTo (const ParameterEvent& event, std::ostream* out)
         *out << " " << juce::String (event.number, 9).toStdString();
 }
 
-inline ParameterEvent started (int index) { return { ParameterEvent::gestureStart, index }; }
-inline ParameterEvent valued (int index, float number) { return { ParameterEvent::value, index, number }; }
-inline ParameterEvent ended (int index) { return { ParameterEvent::gestureEnd, index }; }
+inline ParameterEvent started (int index)
+{
+    return { ParameterEvent::gestureStart, index };
+}
+inline ParameterEvent valued (int index, float number)
+{
+    return { ParameterEvent::value, index, number };
+}
+inline ParameterEvent ended (int index)
+{
+    return { ParameterEvent::gestureEnd, index };
+}
 
 /** The bridge tests' application, recording in order the gesture starts and ends and the values its host parameters
     report (then doing what the bridge does with them). */
@@ -116,7 +125,8 @@ inline juce::Component* findMenuWindow (bool visibleOnly = true)
     for (int i = 0; i < desktop.getNumComponents(); ++i)
     {
         juce::Component* const component = desktop.getComponent (i);
-        if ((! visibleOnly || component->isVisible()) && juce::String (typeid (*component).name()).contains ("MenuWindow"))
+        if ((!visibleOnly || component->isVisible()) &&
+            juce::String (typeid (*component).name()).contains ("MenuWindow"))
             return component;
     }
     return nullptr;
@@ -126,8 +136,9 @@ inline juce::Component* findMenuWindow (bool visibleOnly = true)
 inline unsigned long windowIdOf (juce::Component& component)
 {
     juce::ComponentPeer* const peer = component.getPeer();
-    return peer != nullptr ? static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()))
-                           : 0;
+    return peer != nullptr
+               ? static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()))
+               : 0;
 }
 
 /** Gives the host's window the keyboard focus, as a player's click on the application does: JUCE dismisses a popup
@@ -141,7 +152,7 @@ inline void focus (tessivar::test::DesktopHost& host)
     ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil (focused));
     // The focus events of windows that went before this call arrive on the next turns of the loop.
     tessivar::test::GuiTest::pump (30);
-    if (! focused())
+    if (!focused())
         peer->grabFocus();
     ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil (focused));
 }
@@ -156,8 +167,8 @@ inline void closeMenus (tessivar::test::DesktopHost& host)
 }
 
 /** A click of the button where the pointer is. The kit's click moves first, and a move that has nowhere to go waits
-    for the pointer's motion (xdotool's --sync) some fifteen seconds; with modifier keys held (xdotool key names, "shift")
-    around it when given. */
+    for the pointer's motion (xdotool's --sync) some fifteen seconds; with modifier keys held (xdotool key names,
+   "shift") around it when given. */
 inline bool clickHere (int button, const std::string& heldKeys = {})
 {
     const std::string click = "click " + std::to_string (button);
@@ -181,7 +192,7 @@ inline std::vector<std::string> menuTexts (const juce::PopupMenu& menu)
 inline const juce::PopupMenu::Item* menuItem (const juce::PopupMenu& menu, const juce::String& text)
 {
     for (juce::PopupMenu::MenuItemIterator iterator (menu, false); iterator.next();)
-        if (! iterator.getItem().isSeparator && iterator.getItem().text == text)
+        if (!iterator.getItem().isSeparator && iterator.getItem().text == text)
             return &iterator.getItem();
     return nullptr;
 }

@@ -24,7 +24,7 @@ struct SmallWidgets : GuiTest
     /** Waits for a list or menu window, returns its number of item rows and closes it (-1 when none opened). */
     int openedRows (DesktopHost& host)
     {
-        if (! pumpUntil ([] { return findMenuWindow() != nullptr; }, 3000))
+        if (!pumpUntil ([] { return findMenuWindow() != nullptr; }, 3000))
             return -1;
         const int rows = findMenuWindow()->getNumChildComponents();
         gui_basics_test::closeMenus (host);
