@@ -73,6 +73,9 @@ TEST_F (EditorBase, BoundSliderResetsToTheParameterDefaultOnDoubleClickAndAltCli
     juce::Slider slider;
     slider.setRange (0.0, 10.0);
     slider.setSize (200, 30);
+    int earlierCallbacks = 0;
+    slider.onDragStart = slider.onValueChange = slider.onDragEnd = [&] { ++earlierCallbacks; };
+    slider.setDoubleClickReturnValue (true, 9.0);
     editor.addMakeVisibleAndBind (slider, bridge_test::morph, -1);
     editor.setReferenceSize (400, 300);
     DesktopHost host (editor);
@@ -96,6 +99,18 @@ TEST_F (EditorBase, BoundSliderResetsToTheParameterDefaultOnDoubleClickAndAltCli
     EXPECT_EQ (events(), (std::vector<ParameterEvent>{ started (bridge_test::morph), valued (bridge_test::morph, 0.25f),
                                                        ended (bridge_test::morph) }));
     EXPECT_EQ (application.hostParameter (bridge_test::morph).getValue(), 0.25f);
+
+    // Each wheel step is one gesture too (one undo step).
+    events().clear();
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaY = 0.5f;
+    slider.mouseWheelMove (mouseEventOn (slider, 0), wheel);
+    ASSERT_EQ (events().size(), 3u);
+    EXPECT_EQ (events()[0], started (bridge_test::morph));
+    EXPECT_EQ (events()[1].kind, ParameterEvent::value);
+    EXPECT_EQ (events()[2], ended (bridge_test::morph));
+    EXPECT_TRUE (application.getUndoRedoHandler().canUndo());
+    EXPECT_EQ (earlierCallbacks, 0);
 }
 
 TEST_F (EditorBase, BoundSliderSendsTheLinearPositionOfItsValueWithoutAGesture)

@@ -406,6 +406,14 @@ TEST_F (LearnNotice, EscapeEndsItWithOneThroughTheButtonShortcutFirst)
     EXPECT_TRUE (static_cast<juce::Component&> (notice).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (pumpUntil ([&] { return result.has_value(); }));
     EXPECT_EQ (*result, 1);
+
+    // The real key, to the notice that took the focus.
+    result.reset();
+    showNotice();
+    ASSERT_TRUE (pumpUntil ([&] { return notice.hasKeyboardFocus (true); }));
+    ASSERT_TRUE (tessivar::test::input::key ("Escape"));
+    ASSERT_TRUE (pumpUntil ([&] { return result.has_value(); }));
+    EXPECT_EQ (*result, 1);
 }
 
 TEST_F (LearnNotice, AClickOutsideEndsItWithOne)
