@@ -156,7 +156,8 @@ TEST_F (ConfigurationMenu, ARealRightClickOpensTheMenuAtThePointerAndAShiftRight
     ASSERT_GE (menu->getNumChildComponents(), 2);
     const juce::Rectangle<int> row = menu->getChildComponent (1)->getBoundsInParent();
     ASSERT_TRUE (tessivar::test::input::move (windowIdOf (*menu), row.getCentreX(), row.getCentreY()));
-    pump (300);
+    ASSERT_TRUE (pumpUntil ([&] { return menu->getChildComponent (1)->isMouseOver(); }));
+    pump (200);
     ASSERT_TRUE (gui_basics_test::clickHere (1));
     ASSERT_TRUE (pumpUntil ([&] { return listener.requests.size() == 1; }));
     EXPECT_EQ (listener.requests[0].type, 1);
@@ -337,7 +338,8 @@ TEST_F (ConfigurationMenu, AControlDestroyedWhileItsMenuIsOpenSendsNothingWhenAn
     button.reset();
     const juce::Rectangle<int> row = menu->getChildComponent (0)->getBoundsInParent();
     ASSERT_TRUE (tessivar::test::input::move (windowIdOf (*menu), row.getCentreX(), row.getCentreY()));
-    pump (300);
+    ASSERT_TRUE (pumpUntil ([&] { return menu->getChildComponent (0)->isMouseOver(); }));
+    pump (200);
     ASSERT_TRUE (gui_basics_test::clickHere (1));
     ASSERT_TRUE (pumpUntil ([&] { return findMenuWindow() == nullptr; }));
     learnAction();
