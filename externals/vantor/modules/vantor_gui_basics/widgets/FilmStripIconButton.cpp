@@ -15,7 +15,12 @@ FilmStripIconButton::~FilmStripIconButton() = default;
 void FilmStripIconButton::mouseDown (const juce::MouseEvent& e)
 {
     if (shouldShowConfigurationPopup (e.mods))
+    {
+        // The keyboard focus that the press took has already put the button down: a configuration click presses
+        // nothing.
+        setState (isMouseOver (true) ? juce::Button::buttonOver : juce::Button::buttonNormal);
         return;
+    }
     juce::TextButton::mouseDown (e);
 }
 
@@ -30,6 +35,7 @@ void FilmStripIconButton::mouseUp (const juce::MouseEvent& e)
 {
     if (shouldShowConfigurationPopup (e.mods))
     {
+        setState (isMouseOver (true) ? juce::Button::buttonOver : juce::Button::buttonNormal);
         showConfigurationPopup();
         return;
     }

@@ -17,7 +17,12 @@ FilmStripToggleButton::~FilmStripToggleButton() = default;
 void FilmStripToggleButton::mouseDown (const juce::MouseEvent& e)
 {
     if (shouldShowConfigurationPopup (e.mods))
+    {
+        // The keyboard focus that the press took has already put the button down: a configuration click presses
+        // nothing.
+        setState (isMouseOver (true) ? juce::Button::buttonOver : juce::Button::buttonNormal);
         return;
+    }
     juce::ToggleButton::mouseDown (e);
 }
 
@@ -32,6 +37,7 @@ void FilmStripToggleButton::mouseUp (const juce::MouseEvent& e)
 {
     if (shouldShowConfigurationPopup (e.mods))
     {
+        setState (isMouseOver (true) ? juce::Button::buttonOver : juce::Button::buttonNormal);
         showConfigurationPopup();
         return;
     }

@@ -13,7 +13,12 @@ IconButton::~IconButton() = default;
 void IconButton::mouseDown (const juce::MouseEvent& e)
 {
     if (shouldShowConfigurationPopup (e.mods))
+    {
+        // The keyboard focus that the press took has already put the button down: a configuration click presses
+        // nothing.
+        setState (isMouseOver (true) ? juce::Button::buttonOver : juce::Button::buttonNormal);
         return;
+    }
     juce::TextButton::mouseDown (e);
 }
 
@@ -28,6 +33,7 @@ void IconButton::mouseUp (const juce::MouseEvent& e)
 {
     if (shouldShowConfigurationPopup (e.mods))
     {
+        setState (isMouseOver (true) ? juce::Button::buttonOver : juce::Button::buttonNormal);
         showConfigurationPopup();
         return;
     }

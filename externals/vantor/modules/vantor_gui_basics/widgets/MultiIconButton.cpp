@@ -34,7 +34,12 @@ void MultiIconButton::setActiveIcon (int index)
 void MultiIconButton::mouseDown (const juce::MouseEvent& e)
 {
     if (shouldShowConfigurationPopup (e.mods))
+    {
+        // The keyboard focus that the press took has already put the button down: a configuration click presses
+        // nothing.
+        setState (isMouseOver (true) ? juce::Button::buttonOver : juce::Button::buttonNormal);
         return;
+    }
     juce::TextButton::mouseDown (e);
 }
 
@@ -49,6 +54,7 @@ void MultiIconButton::mouseUp (const juce::MouseEvent& e)
 {
     if (shouldShowConfigurationPopup (e.mods))
     {
+        setState (isMouseOver (true) ? juce::Button::buttonOver : juce::Button::buttonNormal);
         showConfigurationPopup();
         return;
     }
