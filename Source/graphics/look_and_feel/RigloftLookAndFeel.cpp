@@ -2,6 +2,9 @@
 
 #include "BinaryResourcesFonts.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 
 namespace
@@ -25,6 +28,24 @@ float fullyRoundedRadius (int width, int height)
     return (float) std::min (width / 2, height / 2);
 }
 
+/** True when FreeType reads a face with glyphs from the data. JUCE 7.0.5 dereferences a null face when it is handed
+    data FreeType refuses, so the data is tried here first. */
+bool freeTypeReadsFace (const void* data, std::size_t size)
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType (&library) != 0)
+        return false;
+    FT_Face face = nullptr;
+    const bool readable = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), static_cast<FT_Long> (size), 0,
+                                              &face)
+                              == 0
+                          && face != nullptr && face->num_glyphs > 0;
+    if (face != nullptr)
+        FT_Done_Face (face);
+    FT_Done_FreeType (library);
+    return readable;
+}
+
 juce::Font fontOf (const juce::Typeface::Ptr& typeface, float height)
 {
     return juce::Font (typeface).withHeight (height);
@@ -36,7 +57,7 @@ juce::Font fontOf (const juce::Typeface::Ptr& typeface, float height)
 juce::Typeface::Ptr RigloftLookAndFeel::Fonts::createTypefaceOrDefault (const void* data, std::size_t size)
 {
     juce::Typeface::Ptr typeface;
-    if (data != nullptr && size > 0)
+    if (data != nullptr && size > 0 && freeTypeReadsFace (data, size))
         typeface = juce::Typeface::createSystemTypefaceFor (data, size);
     if (typeface == nullptr || typeface->getName().isEmpty())
         typeface = juce::Font::getDefaultTypefaceForFont (

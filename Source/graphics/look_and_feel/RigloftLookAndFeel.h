@@ -29,9 +29,9 @@ public:
         /** The LCD-style face of the numeric read-outs (the tuner's note names and figures). */
         static juce::Typeface::Ptr getLCDFont();
 
-        /** Makes a typeface from font file data. Data that gives no usable face (no typeface, or one without a name,
-            which is what FreeType's refusal looks like) gives the platform's default sans-serif face instead, so
-            that text never goes invisible. */
+        /** Makes a typeface from font file data. Data that gives no usable face (data FreeType cannot read, no
+            typeface, or one without a name) gives the platform's default sans-serif face instead, so that text never
+            goes invisible. */
         static juce::Typeface::Ptr createTypefaceOrDefault (const void* data, std::size_t size);
     };
 
