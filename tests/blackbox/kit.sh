@@ -9,8 +9,10 @@
 #     blackbox_shot <name>                     (<artefact folder>/<name>.png; $shot is its path)
 #     blackbox_close <s|d|Escape> [seconds]    (asks the window to close, answers the prompt, waits for the end)
 #
-# JUCE takes a machine-wide lock ("juceAppLock_Tessivar" in the system's temporary folder) that a second running
-# copy meets: the kit's tests run one at a time (RUN_SERIAL) and never beside the end-to-end tests.
+# JUCE takes a machine-wide lock ("juceAppLock_Tessivar" in /var/tmp) that a second running copy meets: it ends at
+# once. Where the machine lets it (unshare), the kit gives the application a /var/tmp of its own, so that copies run
+# by other checkouts on the same machine do not stop it; its own tests run one at a time anyway (RUN_SERIAL), never
+# beside the end-to-end tests.
 
 blackbox_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../common/xvfb.sh
@@ -59,6 +61,12 @@ blackbox_begin() {
     mkdir -p "$XDG_CONFIG_HOME"
     blackbox_settings="$XDG_CONFIG_HOME/Tessivar/Tessivar.settings"
 
+    blackbox_wrapper=()
+    if unshare -m sh -c 'mount -t tmpfs tmpfs /var/tmp' >/dev/null 2>&1; then
+        # shellcheck disable=SC2016
+        blackbox_wrapper=(unshare -m sh -c 'mount -t tmpfs tmpfs /var/tmp && exec "$0" "$@"')
+    fi
+
     start_private_xvfb "$blackbox_work" || blackbox_fail "Xvfb did not start"
     "$blackbox_python" -B "$blackbox_here/blackbox.py" atoms || blackbox_fail "could not prepare the display"
 }
@@ -71,7 +79,7 @@ blackbox_install_skins() {
 }
 
 blackbox_launch() {
-    "$blackbox_prefix/bin/Tessivar" "$@" >"$blackbox_work/app.log" 2>&1 &
+    "${blackbox_wrapper[@]}" "$blackbox_prefix/bin/Tessivar" "$@" >"$blackbox_work/app.log" 2>&1 &
     app_pid=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tessivar$' 2>/dev/null | head -1) || true
     [ -n "$window" ] || blackbox_fail "no window named Tessivar within 20 s"

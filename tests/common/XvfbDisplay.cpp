@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,10 +76,23 @@ public:
             const std::string wanted = ":" + std::to_string (100 + (::getpid() + 13 * attempt) % 800);
             int fds[2];
             ASSERT_EQ (::pipe (fds), 0);
+            const pid_t parent = ::getpid();
             server = ::fork();
             ASSERT_GE (server, 0);
             if (server == 0)
             {
+                // The server goes with the test process however that ends, and holds none of its output: a crashed
+                // test must not leave a server behind that keeps ctest waiting on the test's output pipe.
+                ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+                if (::getppid() != parent)
+                    ::_exit (127);
+                const int devNull = ::open ("/dev/null", O_RDWR);
+                if (devNull >= 0)
+                {
+                    ::dup2 (devNull, STDIN_FILENO);
+                    ::dup2 (devNull, STDOUT_FILENO);
+                    ::dup2 (devNull, STDERR_FILENO);
+                }
                 ::close (fds[0]);
                 const std::string fd = std::to_string (fds[1]);
                 ::execlp ("Xvfb", "Xvfb", wanted.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",

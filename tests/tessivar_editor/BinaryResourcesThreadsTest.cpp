@@ -38,6 +38,10 @@ TEST (BinaryResourcesThreads, EightThreadsOpenEachOfThreeArchivesOnce)
     for (int i = 0; i < 3; ++i)
         writeArchive (juce::File (folder.path()), names[i], colours[i]);
 
+    // JUCE's image cache starts its release timer, outside its own lock, when it takes its first image. In the
+    // program that happens on the message thread, as here: the threads below then find it running.
+    juce::ImageCache::addImageToCache (juce::Image (juce::Image::ARGB, 1, 1, true), 1);
+
     PluginResourceLoader loader (juce::File (folder.path()));
     std::atomic<int> wrong{ 0 };
     std::atomic<bool> go{ false };
