@@ -162,9 +162,13 @@ TEST_F (KnobListeningValueLabelGui, TakesTypedValues)
         EXPECT_FALSE (label.isBeingEdited());
         EXPECT_FALSE (label.isVisible());
         if (c.expected > 0)
+        {
             EXPECT_EQ (label.getText(), juce::String (20.0 * c.expected, 1) + " dB");
+        }
         else if (c.expected == 0)
+        {
             EXPECT_EQ (label.getText(), "0 dB"); // the core library prints a zero without decimals
+        }
     }
 
     knob.attachValueLabel (&label, modes());
