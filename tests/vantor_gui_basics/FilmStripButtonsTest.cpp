@@ -14,10 +14,10 @@
 namespace FilmStripButtonsTestFile
 {
 using namespace tessivar::test::widgets;
-using tessivar::test::DesktopHost;
-using tessivar::test::GuiTest;
 using tessivar::test::colourAt;
 using tessivar::test::countPixels;
+using tessivar::test::DesktopHost;
+using tessivar::test::GuiTest;
 using tessivar::test::snapshot;
 
 /** A picture of one colour. */

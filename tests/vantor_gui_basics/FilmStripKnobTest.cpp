@@ -1,6 +1,6 @@
+#include "vantor_gui_basics/widgets/FilmStripKnob.h"
 #include "GuiTestSupport.h"
 #include "WidgetTestSupport.h"
-#include "vantor_gui_basics/widgets/FilmStripKnob.h"
 #include "vantor_gui_basics/widgets/FilmStripMultiStateButton.h"
 #include "vantor_gui_basics/widgets/KnobListeningValueLabel.h"
 #include "vantor_gui_basics/widgets/SliderMidiAware.h"
@@ -262,9 +262,9 @@ TEST_F (FilmStripKnobGui, ShowsTheFrameOfItsValue)
         bool reversed;
         int frame;
     };
-    const Case cases[] = { { 0.0, false, 0 },  { 0.5, false, 55 },  { 1.0, false, 110 }, { 0.0, true, 110 },
-                           { 0.5, true, 55 },  { 1.0, true, 0 },    { 0.999, false, 110 }, { 0.009, false, 0 },
-                           { 0.01, false, 1 } };
+    const Case cases[] = { { 0.0, false, 0 },     { 0.5, false, 55 },  { 1.0, false, 110 },
+                           { 0.0, true, 110 },    { 0.5, true, 55 },   { 1.0, true, 0 },
+                           { 0.999, false, 110 }, { 0.009, false, 0 }, { 0.01, false, 1 } };
     const juce::Image strip = makeStrip (20, 16, 111);
     for (const Case& c : cases)
     {
@@ -383,7 +383,8 @@ TEST_F (FilmStripMultiStateButtonGui, StepsThroughItsStatesInsideOneGesture)
         double from;
         float to;
     };
-    for (const Case& c : { Case{ 0.0, 0.5f }, Case{ 0.3333, 0.5f }, Case{ 0.34, 0.8333334f }, Case{ 1.0, 0.16666667f } })
+    for (const Case& c :
+         { Case{ 0.0, 0.5f }, Case{ 0.3333, 0.5f }, Case{ 0.34, 0.8333334f }, Case{ 1.0, 0.16666667f } })
     {
         SCOPED_TRACE (c.from);
         button.setValue (c.from, juce::sendNotificationSync);

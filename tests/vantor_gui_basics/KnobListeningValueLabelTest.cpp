@@ -1,7 +1,7 @@
+#include "vantor_gui_basics/widgets/KnobListeningValueLabel.h"
 #include "GuiTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "vantor_core/containers/Array.h"
-#include "vantor_gui_basics/widgets/KnobListeningValueLabel.h"
 #include "vantor_gui_basics/widgets/SliderMidiAware.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -149,9 +149,8 @@ TEST_F (KnobListeningValueLabelGui, TakesTypedValues)
         double expected; // -1: the knob keeps its value
     };
     const Case cases[] = {
-        { "12 dB", 0.6 }, { "12dB", 0.6 }, { " 12 DB ", 0.6 }, { "12", 0.6 },  { "2,5", 0.125 },
-        { "25", 1.0 },    { "-3", 0.0 },   { "   ", -1 },       { "abc", -1 },  { "dB 12", -1 },
-        { "12 dBx", -1 }, { "", -1 },
+        { "12 dB", 0.6 }, { "12dB", 0.6 }, { " 12 DB ", 0.6 }, { "12", 0.6 },   { "2,5", 0.125 }, { "25", 1.0 },
+        { "-3", 0.0 },    { "   ", -1 },   { "abc", -1 },      { "dB 12", -1 }, { "12 dBx", -1 }, { "", -1 },
     };
     for (const Case& c : cases)
     {

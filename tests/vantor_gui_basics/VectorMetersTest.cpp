@@ -61,7 +61,8 @@ TEST_F (VectorVerticalMeterGui, ShowsTheSnappedLevelFromTheBottom)
     };
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        { 1.5f, 48 },  { -0.2f, 0 }, { 0.01f, 0 }, { 0.011f, 1 }, { 0.5f, 24 }, { 1.0f, 48 },
+        { 1.5f, 48 },  { -0.2f, 0 }, { 0.01f, 0 },
+        { 0.011f, 1 }, { 0.5f, 24 }, { 1.0f, 48 },
         { inf, 48 },   { -inf, 0 },  { std::numeric_limits<float>::quiet_NaN(), 0 },
     };
     for (const Case& c : cases)
@@ -74,7 +75,8 @@ TEST_F (VectorVerticalMeterGui, ShowsTheSnappedLevelFromTheBottom)
         const juce::Image picture = snapshot (meter);
         const int backgroundRows = 96 - 2 * c.steps;
         EXPECT_EQ (rowsOf (picture, testBackgroundColour), backgroundRows);
-        EXPECT_EQ (countPixels (picture, testLevelColour, { 0, backgroundRows, 12, 96 - backgroundRows }), 12 * 2 * c.steps);
+        EXPECT_EQ (countPixels (picture, testLevelColour, { 0, backgroundRows, 12, 96 - backgroundRows }),
+                   12 * 2 * c.steps);
     }
 }
 

@@ -19,7 +19,8 @@ namespace input = tessivar::test::input;
 /** The colour of frame k of a test strip: k, 255 - k, 128, opaque. */
 inline juce::Colour frameColour (int k)
 {
-    return juce::Colour (static_cast<juce::uint8> (k), static_cast<juce::uint8> (255 - k), static_cast<juce::uint8> (128));
+    return juce::Colour (static_cast<juce::uint8> (k), static_cast<juce::uint8> (255 - k),
+                         static_cast<juce::uint8> (128));
 }
 
 /** A strip of frames of width x height, frame k filled with frameColour (k); with discs, each frame holds an opaque
@@ -77,7 +78,10 @@ struct SliderEvents : juce::Slider::Listener
     void sliderDragStarted (juce::Slider*) override { events.push_back ("start"); }
     void sliderDragEnded (juce::Slider*) override { events.push_back ("end"); }
 
-    int count (const std::string& name) const { return static_cast<int> (std::count (events.begin(), events.end(), name)); }
+    int count (const std::string& name) const
+    {
+        return static_cast<int> (std::count (events.begin(), events.end(), name));
+    }
 
     juce::Slider& slider;
     std::vector<std::string> events;

@@ -57,7 +57,8 @@ struct SmokePanel : juce::Component
             addAndMakeVisible (knob);
         }
         addAndMakeVisible (label);
-        knobs[1]->attachValueLabel (&label, Vantor::ParameterTextToValueMapper (0.0f, 20.0f, Vantor::linearScale, 1, "dB"));
+        knobs[1]->attachValueLabel (&label,
+                                    Vantor::ParameterTextToValueMapper (0.0f, 20.0f, Vantor::linearScale, 1, "dB"));
         label.setTopLeftPosition (146, 114);
 
         lockOff = std::make_unique<FilmStripIconButton> (lock, 0.8f, "");

@@ -11,14 +11,10 @@ int checkedFrameCount (int numFrames)
 
 FilmStripKnob::FilmStripKnob (const juce::Image& filmStripToUse, int numFramesToUse, bool reversedToUse,
                               const juce::String& componentName, bool rectangularHitTestToUse)
-    : SliderMidiAware (juce::Slider::RotaryVerticalDrag, componentName),
-      filmStrip (filmStripToUse),
-      numFrames (checkedFrameCount (numFramesToUse)),
-      frameWidth (filmStripToUse.getWidth()),
-      frameHeight (filmStripToUse.getHeight() / numFrames),
-      reversed (reversedToUse),
-      rectangularHitTest (rectangularHitTestToUse),
-      frameArea (0, 0, frameWidth, frameHeight)
+    : SliderMidiAware (juce::Slider::RotaryVerticalDrag, componentName), filmStrip (filmStripToUse),
+      numFrames (checkedFrameCount (numFramesToUse)), frameWidth (filmStripToUse.getWidth()),
+      frameHeight (filmStripToUse.getHeight() / numFrames), reversed (reversedToUse),
+      rectangularHitTest (rectangularHitTestToUse), frameArea (0, 0, frameWidth, frameHeight)
 {
     setSize (frameWidth, frameHeight);
 }
@@ -53,9 +49,9 @@ bool FilmStripKnob::hitTest (int x, int y)
                                      (static_cast<float> (filmStrip.getWidth()) / static_cast<float> (width)));
     if (px < 0 || px >= filmStrip.getWidth())
         return false;
-    const int py = getShownFrame() * frameHeight +
-                   static_cast<int> (static_cast<float> (y) *
-                                     (static_cast<float> (frameHeight) / static_cast<float> (height)));
+    const int py =
+        getShownFrame() * frameHeight +
+        static_cast<int> (static_cast<float> (y) * (static_cast<float> (frameHeight) / static_cast<float> (height)));
     if (py < 0 || py >= filmStrip.getHeight())
         return false;
     return filmStrip.getPixelAt (px, py).getAlpha() != 0;

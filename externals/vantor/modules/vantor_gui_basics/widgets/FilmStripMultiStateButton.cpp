@@ -9,9 +9,7 @@ FilmStripMultiStateButton::FilmStripMultiStateButton (const juce::Image& filmStr
 
 FilmStripMultiStateButton::~FilmStripMultiStateButton() = default;
 
-void FilmStripMultiStateButton::mouseDrag (const juce::MouseEvent&)
-{
-}
+void FilmStripMultiStateButton::mouseDrag (const juce::MouseEvent&) {}
 
 void FilmStripMultiStateButton::mouseUp (const juce::MouseEvent& e)
 {
@@ -39,6 +37,4 @@ void FilmStripMultiStateButton::mouseUp (const juce::MouseEvent& e)
     juce::Slider::mouseUp (e);
 }
 
-void FilmStripMultiStateButton::mouseDoubleClick (const juce::MouseEvent&)
-{
-}
+void FilmStripMultiStateButton::mouseDoubleClick (const juce::MouseEvent&) {}

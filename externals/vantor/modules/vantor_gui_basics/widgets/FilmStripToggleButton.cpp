@@ -2,11 +2,9 @@
 
 FilmStripToggleButton::FilmStripToggleButton (const juce::Image& filmStripToUse, bool reversedToUse,
                                               const juce::String& name, bool rectangularHitTestToUse)
-    : juce::ToggleButton (name),
-      filmStrip (filmStripToUse),
+    : juce::ToggleButton (name), filmStrip (filmStripToUse),
       frameWidth (filmStripToUse.isValid() ? filmStripToUse.getWidth() : 0),
-      frameHeight (filmStripToUse.isValid() ? filmStripToUse.getHeight() / 2 : 0),
-      reversed (reversedToUse),
+      frameHeight (filmStripToUse.isValid() ? filmStripToUse.getHeight() / 2 : 0), reversed (reversedToUse),
       rectangularHitTest (rectangularHitTestToUse)
 {
     setSize (frameWidth, frameHeight);

@@ -3,8 +3,7 @@
 #include "vantor_audio/juce_ext/JuceStrings.h"
 
 KnobListeningValueLabel::KnobListeningValueLabel (juce::Slider* knob)
-    : juce::Label (juce::String(), juce::String()),
-      mapper (0.0f, 1.0f, Vantor::linearScale, 2, Vantor::String::empty)
+    : juce::Label (juce::String(), juce::String()), mapper (0.0f, 1.0f, Vantor::linearScale, 2, Vantor::String::empty)
 {
     setJustificationType (juce::Justification::centred);
     setColour (juce::Label::backgroundColourId, findColour (juce::Slider::textBoxBackgroundColourId, false));
@@ -79,7 +78,8 @@ void KnobListeningValueLabel::textEditorReturnKeyPressed (juce::TextEditor& edit
         {
             const float minimum = static_cast<float> (slider->getMinimum());
             const float maximum = static_cast<float> (slider->getMaximum());
-            slider->setValue (static_cast<double> (minimum + (maximum - minimum) * position), juce::sendNotificationSync);
+            slider->setValue (static_cast<double> (minimum + (maximum - minimum) * position),
+                              juce::sendNotificationSync);
         }
     }
     closeEditorAndHide();

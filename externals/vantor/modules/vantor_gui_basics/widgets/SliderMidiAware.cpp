@@ -20,7 +20,8 @@ SliderMidiAware::SliderMidiAware (juce::Slider::SliderStyle style, const juce::S
 
 SliderMidiAware::~SliderMidiAware() = default;
 
-void SliderMidiAware::attachValueLabel (KnobListeningValueLabel* label, const Vantor::ParameterTextToValueMapper& mapper)
+void SliderMidiAware::attachValueLabel (KnobListeningValueLabel* label,
+                                        const Vantor::ParameterTextToValueMapper& mapper)
 {
     if (label == nullptr)
         return;

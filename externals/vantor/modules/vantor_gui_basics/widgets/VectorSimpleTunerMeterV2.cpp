@@ -13,7 +13,8 @@ float tunerStepInterval (int numSteps)
 
 VectorSimpleTunerMeterV2::VectorSimpleTunerMeterV2 (juce::Colour markerColourToUse, int numSteps,
                                                     const juce::String& componentName)
-    : juce::Component (componentName), markerColour (markerColourToUse), stepRange (0.0f, 1.0f, tunerStepInterval (numSteps))
+    : juce::Component (componentName), markerColour (markerColourToUse),
+      stepRange (0.0f, 1.0f, tunerStepInterval (numSteps))
 {
     setOpaque (false);
 }

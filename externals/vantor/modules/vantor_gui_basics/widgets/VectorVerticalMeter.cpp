@@ -19,9 +19,7 @@ int nearestEven (double x)
 
 VectorVerticalMeter::VectorVerticalMeter (juce::Colour levelColourToUse, juce::Colour backgroundColourToUse,
                                           int numSteps, const juce::String& componentName)
-    : juce::Component (componentName),
-      levelColour (levelColourToUse),
-      backgroundColour (backgroundColourToUse),
+    : juce::Component (componentName), levelColour (levelColourToUse), backgroundColour (backgroundColourToUse),
       stepRange (0.0, 1.0, stepInterval (numSteps))
 {
     setOpaque (levelColour.isOpaque() && backgroundColour.isOpaque());
