@@ -2,7 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 /** The client of the preset-sharing service, with its configuration and the process's login session. */
 class SwapfieldClient
@@ -89,4 +93,108 @@ public:
 
     /** The one session of the whole program. */
     static Session sSessionAnon;
+
+    struct LoginV2Request
+    {
+        juce::String mAccountToken; // the account identity service's token, sent as the bearer
+    };
+
+    struct LoginV2Response
+    {
+        std::int32_t mStatusCode = 0; // the HTTP status, whenever a connection was made
+        juce::String mToken;
+        juce::String mUsername;
+    };
+
+    struct UsageReportEntry
+    {
+        juce::String mPackName;
+        std::int32_t mTotalUsec = 0;
+        std::int64_t mInitialTstamp = 0;  // ms since the Unix epoch
+        std::int64_t mLastCallTstamp = 0; // ms since the Unix epoch
+    };
+
+    struct PostUsageReportRequest
+    {
+        juce::Array<UsageReportEntry> mEntries;
+    };
+
+    struct PostUsageReportResponse
+    {
+        std::int32_t mStatusCode = 0;
+    };
+
+    /** A cancellation token for requests, shared by its owner's threads (std::shared_ptr) and safe to use from any
+        thread. A request started on a thread while a CancellationScope of the token is in force there registers
+        with it; cancel() ends every registered request at once and makes every later request under the token fail
+        at once with the connection message. A cancelled token stays cancelled. */
+    class Cancellation
+    {
+    public:
+        Cancellation() = default;
+        Cancellation (const Cancellation&) = delete;
+        Cancellation& operator= (const Cancellation&) = delete;
+
+        void cancel();
+        bool isCancelled() const;
+
+        /** Registers a running request; false, and nothing registered, when the token is cancelled already. */
+        bool attach (juce::WebInputStream& stream);
+        /** After this returns no cancel() reaches the stream any more. */
+        void detach (juce::WebInputStream& stream);
+
+    private:
+        mutable std::mutex mMutex;
+        bool mCancelled = false;
+        std::vector<juce::WebInputStream*> mStreams;
+    };
+
+    /** Puts a token in force on the calling thread until the scope ends (the token in force before comes back);
+        a null token leaves requests uncancellable from outside. Scopes nest and belong to one thread. */
+    class CancellationScope
+    {
+    public:
+        explicit CancellationScope (std::shared_ptr<Cancellation> token);
+        ~CancellationScope();
+        CancellationScope (const CancellationScope&) = delete;
+        CancellationScope& operator= (const CancellationScope&) = delete;
+
+    private:
+        std::shared_ptr<Cancellation> mToken;
+        Cancellation* mPrevious;
+    };
+
+    explicit SwapfieldClient (const Config& config);
+
+    /** Trades the account identity service's token for a service token and user name. Touches no session. */
+    juce::Result sendLoginV2Request (const LoginV2Request& request, LoginV2Response& response) const;
+
+    /** Posts the entries as one JSON array with the token of sSessionAnon; a 401 ends that session. */
+    juce::Result sendPostUsageReportRequest (const PostUsageReportRequest& request,
+                                             PostUsageReportResponse& response) const;
+
+    /** The same request sent with the given token instead of a copy of sSessionAnon's (for a caller that read token
+        and e-mail together). A 401 ends sSessionAnon only while it still holds that token. */
+    juce::Result sendPostUsageReportRequest (const PostUsageReportRequest& request, PostUsageReportResponse& response,
+                                             const juce::String& token) const;
+
+    /** For tests: the whole header block a request to the URL would carry with the token. */
+    juce::String headerBlockForTesting (const juce::URL& url, const juce::String& token, bool withJsonContentType) const;
+
+    /** Every exchange ends by this deadline whatever the server does (60 s); tests lower it. Process-wide. */
+    static void setRequestDeadlineForTesting (std::chrono::milliseconds deadline);
+    static constexpr std::chrono::milliseconds defaultRequestDeadline { 60000 };
+
+    /** The most of an answer that is read; the rest is left unread. */
+    static constexpr int maxAnswerBytes = 1 << 20;
+
+    const Config mConfig;
+    const juce::String mExtraHeaders; // the four product lines of the header block
+
+private:
+    juce::Result commonSwapfieldRequestHandler (const juce::URL& url, const juce::URL::InputStreamOptions& options,
+                                                juce::var* result, Session& session) const;
+    juce::Result commonSwapfieldRequestHandler (const juce::URL& url, const juce::URL::InputStreamOptions& options,
+                                                juce::var* result, Session& session,
+                                                const juce::String& token) const;
 };
