@@ -287,6 +287,37 @@ TEST (LocalAccountIdentityService, OneInstanceWhileHeldAndTheLastShareJoinsItsWa
     EXPECT_NE (fresh->getAccountFile().getFullPathName().toStdString(), firstPath);
 }
 
+// In a process of its own: the table of e-mails lasts as long as the process.
+TEST (LocalAccountIdentityServiceDeathTest, TheAudioThreadGetsAtMost256DistinctEmailsPerProcess)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            TemporaryHome home;
+            AccountOutputCapture capture;
+            const juce::String token = mintToken ("acct-table", secondsFromNow (3600));
+            writeAccount ("table-0@example.com", token);
+            auto service = LocalAccountIdentityService::getInstance();
+            service->setPollPeriodForTesting (std::chrono::hours (1));
+            int wrong = 0;
+            for (int i = 1; i < 300; ++i)
+            {
+                const std::string email = "table-" + std::to_string (i) + "@example.com";
+                writeAccount (email, token);
+                service->refreshForTesting();
+                wrong += service->getAccountEmailForAudioThread() == (i < 256 ? email : "") ? 0 : 1;
+            }
+            // One already in the table is still given.
+            writeAccount ("table-7@example.com", token);
+            service->refreshForTesting();
+            wrong += service->getAccountEmailForAudioThread() == "table-7@example.com" ? 0 : 1;
+            wrong += capture.countLine ("Account e-mails past the first 256 of this run are not given to the audio "
+                                        "thread") == 1 ? 0 : 1;
+            std::_Exit (wrong == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
+
 /** A listener that can stop listening on the test's command. */
 struct StoppingListener : RecordingAccountListener
 {
