@@ -89,7 +89,9 @@ bool AutoLoginManager::lockSession (std::unique_lock<std::timed_mutex>& lock)
     {
         if (SwapfieldClient::CancellationScope::isCancelledOnThisThread())
             return false;
-        if (lock.try_lock_for (sessionWaitStep))
+        // By the system clock: a steady-clock wait goes through pthread_mutex_clocklock, which GCC 12's
+        // ThreadSanitizer does not see, so it would take the later unlock for one of a mutex never locked.
+        if (lock.try_lock_until (std::chrono::system_clock::now() + sessionWaitStep))
             return true;
     }
 }

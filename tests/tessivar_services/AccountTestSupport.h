@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -32,6 +33,10 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+// Where the sanitizers write their reports (present only in the sanitizer builds): a report must reach the real
+// standard error, not the capture below, which is lost when the sanitizer ends the process.
+extern "C" void __sanitizer_set_report_fd (void* fd) __attribute__ ((weak));
 
 namespace tessivar::test
 {
@@ -202,6 +207,8 @@ public:
         flushAll();
         savedOut = ::dup (1);
         savedErr = ::dup (2);
+        if (__sanitizer_set_report_fd != nullptr)
+            __sanitizer_set_report_fd (reinterpret_cast<void*> (static_cast<std::intptr_t> (savedErr)));
         const int fd = ::open (folder.file ("output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ::dup2 (fd, 1);
         ::dup2 (fd, 2);
@@ -213,6 +220,8 @@ public:
         std::string captured = text();
         ::dup2 (savedOut, 1);
         ::dup2 (savedErr, 2);
+        if (__sanitizer_set_report_fd != nullptr)
+            __sanitizer_set_report_fd (reinterpret_cast<void*> (static_cast<std::intptr_t> (2)));
         ::close (savedOut);
         ::close (savedErr);
 
