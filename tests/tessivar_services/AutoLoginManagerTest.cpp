@@ -208,6 +208,17 @@ TEST_F (AutoLoginManagerTest, KeepsTheSessionInStepWithTheAccount)
               writeSession (serviceToken, emailE, "2.0.0", "");
           },
           nothing, [&] (AutoLoginManagerTest& t) { EXPECT_EQ (t.logins().size(), 1u); } },
+        { "a folder where the session file belongs: the write is dropped, the session stays",
+          [&] {
+              writeAccount (emailE, accountToken);
+              ASSERT_TRUE (sessionFile().createDirectory());
+          },
+          nothing,
+          [&] (AutoLoginManagerTest& t) {
+              EXPECT_EQ (t.logins().size(), 1u);
+              EXPECT_EQ (currentSession().email, emailE.toStdString());
+              EXPECT_TRUE (sessionFile().isDirectory());
+          } },
         { "an account file others may read: signed out",
           [&] {
               writeAccount (emailE, accountToken, 0644);
