@@ -147,11 +147,14 @@ Answer exchange (const juce::URL& url, const juce::URL::InputStreamOptions& opti
     {
         const DeadlineWatch watch (deadline, std::chrono::milliseconds (requestDeadlineMs.load()));
         const bool success = stream.connect (nullptr);
+        const int statusCode = stream.getStatusCode();
         if (auto* status = options.getStatusCode())
-            *status = stream.getStatusCode();
+            *status = statusCode;
         if (auto* headers = options.getResponseHeaders())
             *headers = stream.getResponseHeaders();
-        answer.connected = success && !stream.isError();
+        // An answer's status line arrived: its status decides, even when the connection broke in the body (which
+        // juce::URL::createInputStream would report as no stream when the break came before it returned).
+        answer.connected = success && statusCode > 0;
 
         if (answer.connected)
         {

@@ -20,8 +20,8 @@ every queue and the log. A step is a JSON object of:
     close         "before-headers": close without answering; "mid-body": headers and half the body, then close
 Defaults: POST /v1/login_v2 -> 201 with "Authorization: Bearer <token>" (an unsigned token whose payload is
 {"sub": "u-1", "exp": now + token-exp}) and {"username": "tester"}; POST /v1/usage_reports -> 201 {}; GET /img/<name>
--> 200 with a small PNG; anything else -> 404 with an HTML page. Every answer carries Content-Length and
-"Connection: close".
+-> 200 with a small PNG; anything else -> 404 with an HTML page. Every answer starts with the "Server" and "Date"
+headers and carries Content-Length and "Connection: close".
 """
 
 import argparse
@@ -166,7 +166,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             data = step.get("body", "").encode()
 
         status = int(step.get("status", 200))
-        self.send_response_only(status)
+        # "Server" and "Date" come first, as from most servers: JUCE's libcurl backend drops the first header line.
+        self.send_response(status)
         given = step.get("headers", {})
         for name, value in (given.items() if isinstance(given, dict) else given):
             self.send_header(name, value)
