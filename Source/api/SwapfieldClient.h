@@ -157,12 +157,11 @@ public:
         explicit CancellationScope (std::shared_ptr<Cancellation> token);
         ~CancellationScope();
         CancellationScope (const CancellationScope&) = delete;
+        CancellationScope& operator= (const CancellationScope&) = delete;
 
         /** True when a token is in force on the calling thread and has been cancelled: for a caller that waits on
             something other than a request (a lock held across one) and should give up as a request would. */
         static bool isCancelledOnThisThread();
-
-        CancellationScope& operator= (const CancellationScope&) = delete;
 
     private:
         std::shared_ptr<Cancellation> mToken;
