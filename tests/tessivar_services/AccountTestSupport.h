@@ -205,6 +205,10 @@ public:
     explicit AccountOutputCapture (std::vector<std::string> alsoSecret = {}) : extraSecrets (std::move (alsoSecret))
     {
         flushAll();
+        // A sanitizer that ends the process leaves the text there (UndefinedBehaviorSanitizer writes its reports
+        // to standard error whatever the report descriptor says).
+        std::cout << "(standard output and error captured in " << folder.file ("output") << " until the end of the test)"
+                  << std::endl;
         savedOut = ::dup (1);
         savedErr = ::dup (2);
         if (__sanitizer_set_report_fd != nullptr)
