@@ -238,6 +238,11 @@ SwapfieldClient::CancellationScope::~CancellationScope()
     currentCancellation = mPrevious;
 }
 
+bool SwapfieldClient::CancellationScope::isCancelledOnThisThread()
+{
+    return currentCancellation != nullptr && currentCancellation->isCancelled();
+}
+
 juce::String SwapfieldClient::headerBlockForTesting (const juce::URL& url, const juce::String& token,
                                                      bool withJsonContentType) const
 {

@@ -159,6 +159,10 @@ public:
         CancellationScope (const CancellationScope&) = delete;
         CancellationScope& operator= (const CancellationScope&) = delete;
 
+        /** True when a token is in force on the calling thread and has been cancelled: for a caller that waits on
+            something other than a request (a lock held across one) and should give up as a request would. */
+        static bool isCancelledOnThisThread();
+
     private:
         std::shared_ptr<Cancellation> mToken;
         Cancellation* mPrevious;
