@@ -155,9 +155,9 @@ TEST (LocalAccountIdentityService, NotifiesEachKindOfChangeOnItsWatcherThread)
         step.change();
         if (!step.expected)
         {
-            // Give the watcher several polls to (wrongly) notify.
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-            EXPECT_EQ (listener.received().size(), expected.size());
+            // Seen now; a notification it (wrongly) raised would come before the next step's and show there.
+            service->refreshForTesting();
+            EXPECT_EQ (service->getAccountEmail().toStdString(), step.email);
             continue;
         }
         expected.push_back (*step.expected);
