@@ -258,6 +258,12 @@ void ReportHandler::setClockForTesting (std::shared_ptr<ReportHandlerClock> cloc
     sClockForTesting = std::move (clock);
 }
 
+void ReportHandler::setKeyDefaultFilesForTesting (std::optional<std::vector<juce::File>> files)
+{
+    const std::lock_guard<std::mutex> lock (mInstanceCreationMutex);
+    sKeyDefaultFilesForTesting = std::move (files);
+}
+
 ReportHandler::ReportHandler (std::shared_ptr<AutoLoginManager> autoLoginManager)
     : mAutoLoginManager (std::move (autoLoginManager)),
       mDbFilePath (mAutoLoginManager->mClient.mConfig.mUsageDatabaseFile.getFullPathName().toStdString()),
@@ -291,7 +297,11 @@ bool ReportHandler::openStore()
         // No installer makes the service folder on this platform.
         if (const juce::Result folder = SwapfieldServiceFolder::ensureExists(); folder.failed())
             reason = folder.getErrorMessage().toStdString();
-        else if (const UsageDatabaseKey::Loaded key = UsageDatabaseKey::load(); !key.ok())
+        else if (const UsageDatabaseKey::Loaded key =
+                     sKeyDefaultFilesForTesting
+                         ? UsageDatabaseKey::load (ApplicationSettingsFile::file(), *sKeyDefaultFilesForTesting)
+                         : UsageDatabaseKey::load();
+                 !key.ok())
             reason = key.failure;
         else
             mDbStorage = std::make_unique<DbStorage> (mDbFilePath, key.key);
@@ -393,6 +403,7 @@ void ReportHandler::threadFuncInsertLocalDb()
             continue;
         }
         reportDropsIfGrown();
+        ++mIdleLooks;
         waitFor (idleWait);
     }
 

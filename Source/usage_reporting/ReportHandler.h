@@ -206,6 +206,11 @@ public:
 
     /** For tests: the clock of the handlers created from now on (null: the steady clock). */
     static void setClockForTesting (std::shared_ptr<ReportHandlerClock> clock);
+    /** For tests: the default configuration files the handlers created from now on look in for the usage-database
+        key (none: the installed ones). */
+    static void setKeyDefaultFilesForTesting (std::optional<std::vector<juce::File>> files);
+    /** For tests: how often the insert thread has found the queue empty. */
+    std::uint64_t getIdleLookCountForTesting() const noexcept { return mIdleLooks.load(); }
     /** For tests: records the insert thread has taken and written to the end. */
     std::uint64_t getProcessedRecordCountForTesting() const noexcept { return mProcessedRecords.load(); }
     /** For tests: passes of the insert thread that ended in an error. */
@@ -255,10 +260,12 @@ private:
     bool mPendingRecordMerged = false; // its samples are in mOpenReports; only the length limit is left
     std::atomic<std::uint64_t> mProcessedRecords { 0 };
     std::atomic<std::uint64_t> mFailedPasses { 0 };
+    std::atomic<std::uint64_t> mIdleLooks { 0 };
 
     inline static std::weak_ptr<ReportHandler> mInstance;
     inline static std::mutex mInstanceCreationMutex;
     inline static std::shared_ptr<ReportHandlerClock> sClockForTesting;
+    inline static std::optional<std::vector<juce::File>> sKeyDefaultFilesForTesting;
 };
 
 /** Only getInstance creates handlers, through this. */
