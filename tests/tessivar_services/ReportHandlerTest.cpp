@@ -72,7 +72,7 @@ struct ReportHandlerTest : ::testing::Test
         ASSERT_TRUE (environment.waitProcessed (++fed));
     }
 
-    std::vector<LocalDbReport> rows() { return readRows (environment.databasePath()); }
+    std::vector<LocalDbReport> rows() { return environment.rows(); }
 
     HandlerEnvironment environment;
     ReportHandler* handler = nullptr; // the environment holds the share
@@ -253,7 +253,7 @@ TEST (ReportHandlerIds, ConsecutiveFromARandomStartAndAFreshHandlerStartsAfresh)
         // A connection of its own on the same file, and an empty map: its first record opens a new row.
         handler->handlePluginProcReport (record (first, 512, 1000));
         ASSERT_TRUE (environment.waitProcessed (1));
-        const auto table = readRows (environment.databasePath());
+        const auto table = environment.rows();
         ASSERT_EQ (table.size(), round + 1);
         EXPECT_EQ (table.back().mPluginInstanceId, first);
         EXPECT_EQ (table.back().mTotalNumSamples, 512u);

@@ -134,10 +134,9 @@ private:
     int saved = -1;
 };
 
-/** Every row of the table "report" of the file, by id, read through a connection of its own. */
-inline std::vector<LocalDbReport> readRows (const std::string& path)
+/** Every row of the table "report", by id, read through the connection (keyed with the test key). */
+inline std::vector<LocalDbReport> readRows (usage_store_test::RawConnection& connection)
 {
-    usage_store_test::RawConnection connection (path, usage_store_test::TEST_KEY);
     std::vector<LocalDbReport> rows;
     sqlite3_stmt* statement = nullptr;
     const int prepared = sqlite3_prepare_v2 (
@@ -194,6 +193,7 @@ public:
 
     ~HandlerEnvironment()
     {
+        reader.reset();
         handler.reset();
         manager.reset();
         plugin.reset();
@@ -225,7 +225,18 @@ public:
         manager.reset();
     }
 
-    std::string databasePath() const { return makeSwapfieldClientConfig().mUsageDatabaseFile.getFullPathName().toStdString(); }
+    std::string databasePath() const
+    {
+        return makeSwapfieldClientConfig().mUsageDatabaseFile.getFullPathName().toStdString();
+    }
+
+    /** The rows of the table, read through a second connection that stays open (a keyed open is slow). */
+    std::vector<LocalDbReport> rows()
+    {
+        if (reader == nullptr)
+            reader = std::make_unique<usage_store_test::RawConnection> (databasePath(), usage_store_test::TEST_KEY);
+        return readRows (*reader);
+    }
 
     /** Wakes the insert thread until it has written `count` records in all; false when the time ran out first. */
     bool waitProcessed (std::uint64_t count, std::chrono::milliseconds limit = std::chrono::seconds (10))
@@ -253,6 +264,7 @@ public:
     std::unique_ptr<tessivar::test::AccountTestPluginInterface> plugin;
     std::shared_ptr<AutoLoginManager> manager;
     std::shared_ptr<ReportHandler> handler;
+    std::unique_ptr<usage_store_test::RawConnection> reader;
 };
 
 } // namespace report_handler_test

@@ -100,7 +100,7 @@ TEST (ReportHandlerThreads, TheHandOverNeitherAllocatesNorLocksNorCallsTheSystem
     }
 
     environment.release();
-    const auto table = readRows (environment.databasePath());
+    const auto table = environment.rows();
     ASSERT_EQ (table.size(), 1u);
     EXPECT_EQ (table[0].mTotalNumSamples, 16u * accepted);
     EXPECT_EQ (table[0].mEntryState, 2);
@@ -122,7 +122,7 @@ TEST (ReportHandlerThreads, OneTokenTakesTheWholeRoomOfAnEmptyQueue)
 
     ASSERT_TRUE (environment.waitProcessed (ReportHandler::queueCapacity));
     environment.release();
-    const auto table = readRows (environment.databasePath());
+    const auto table = environment.rows();
     ASSERT_EQ (table.size(), 1u);
     EXPECT_EQ (table[0].mTotalNumSamples, ReportHandler::queueCapacity);
     EXPECT_EQ (table[0].mLastCallTstamp, static_cast<std::int64_t> (ReportHandler::queueCapacity - 1));
@@ -157,7 +157,7 @@ TEST (ReportHandlerThreads, ABurstWhileTheStoreIsHeldDropsWhatFindsNoRoomAndCoun
     const auto lines = errors->linesStartingWith ("Usage records dropped: ");
     errors.reset();
 
-    const auto table = readRows (environment.databasePath());
+    const auto table = environment.rows();
     ASSERT_EQ (table.size(), 1u);
     EXPECT_EQ (table[0].mTotalNumSamples, 16u * (70000u - dropped));
     EXPECT_EQ (table[0].mEntryState, 2);
@@ -188,7 +188,7 @@ TEST (ReportHandlerThreads, StopMergesEveryQueuedRecordThenClosesEveryOpenRow)
 
     environment.release();
     std::map<std::pair<std::uint32_t, std::string_view>, std::uint32_t> merged;
-    const auto table = readRows (environment.databasePath());
+    const auto table = environment.rows();
     EXPECT_EQ (table.size(), 3u + 10u);
     for (const auto& row : table)
     {
@@ -234,7 +234,7 @@ TEST (ReportHandlerThreads, ABusyStoreDelaysRecordsButLosesNone)
 
         ASSERT_TRUE (environment.waitProcessed (static_cast<std::uint64_t> (fed)));
         environment.release();
-        const auto table = readRows (environment.databasePath());
+        const auto table = environment.rows();
         std::uint64_t samples = 0;
         for (const auto& row : table)
         {
