@@ -43,8 +43,8 @@ struct LocalDbReport
         plug-in instance. Totals, time stamps and state play no part. */
     bool canAccumulateFromProcReport (const PluginProcReport& report) const noexcept
     {
-        return mUserEmail == report.userEmail && mPackName == report.packName && mSamplerate == report.sampleRate
-               && mPluginInstanceId == report.pluginInstanceId;
+        return mUserEmail == report.userEmail && mPackName == report.packName && mSamplerate == report.sampleRate &&
+               mPluginInstanceId == report.pluginInstanceId;
     }
 };
 
@@ -187,12 +187,12 @@ public:
     /** A row closes when its time passes this many microseconds. */
     static constexpr std::uint32_t maxReportUsec = 1500000000u;
     /** An open row is written at most this often while it grows. */
-    static constexpr std::chrono::seconds dbUpdatePeriod { 300 };
+    static constexpr std::chrono::seconds dbUpdatePeriod{ 300 };
     /** The idle threads look for work this often. */
-    static constexpr std::chrono::milliseconds idleWait { 100 };
+    static constexpr std::chrono::milliseconds idleWait{ 100 };
     /** A failed pass of the insert thread waits this long, doubling after each failure up to maxFailureWait. */
-    static constexpr std::chrono::seconds firstFailureWait { 1 };
-    static constexpr std::chrono::seconds maxFailureWait { 60 };
+    static constexpr std::chrono::seconds firstFailureWait{ 1 };
+    static constexpr std::chrono::seconds maxFailureWait{ 60 };
 
     /** mTotalUsec of a row: samples x 1,000,000 / rate in double precision, truncated; 0 for rate 0, and at most
         4294967295. */
@@ -235,7 +235,7 @@ private:
     std::string mDbFilePath;
     std::uint32_t mNextPluginInstanceId = 0;
     moodycamel::ConcurrentQueue<PluginProcReport> mProcReportQueue;
-    std::atomic<bool> mShouldStopThreads { false };
+    std::atomic<bool> mShouldStopThreads{ false };
     std::thread mInsertThread;
     std::thread mUploadThread;
     std::mutex mDbMutex;
@@ -250,17 +250,17 @@ private:
     std::uint32_t mFirstPluginInstanceId = 0;
     /** The producer token of each instance id, at id - mFirstPluginInstanceId; made and deleted on the message
         thread, read by the audio threads. */
-    std::array<std::atomic<moodycamel::ProducerToken*>, maxReportingInstances> mProducerTokens {};
-    std::atomic<std::uint64_t> mDroppedRecords { 0 };
+    std::array<std::atomic<moodycamel::ProducerToken*>, maxReportingInstances> mProducerTokens{};
+    std::atomic<std::uint64_t> mDroppedRecords{ 0 };
     std::uint64_t mDroppedRecordsReported = 0; // insert thread
 
     /** The record the insert thread has taken and not yet written to the end (insert thread only): kept across a
         failed pass and written again before any other record is taken. */
     std::optional<PluginProcReport> mPendingRecord;
     bool mPendingRecordMerged = false; // its samples are in mOpenReports; only the length limit is left
-    std::atomic<std::uint64_t> mProcessedRecords { 0 };
-    std::atomic<std::uint64_t> mFailedPasses { 0 };
-    std::atomic<std::uint64_t> mIdleLooks { 0 };
+    std::atomic<std::uint64_t> mProcessedRecords{ 0 };
+    std::atomic<std::uint64_t> mFailedPasses{ 0 };
+    std::atomic<std::uint64_t> mIdleLooks{ 0 };
 
     inline static std::weak_ptr<ReportHandler> mInstance;
     inline static std::mutex mInstanceCreationMutex;

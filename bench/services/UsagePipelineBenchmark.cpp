@@ -28,7 +28,10 @@ public:
     AccountIdentityService* getAccountIdentityService() override { return service.get(); }
     std::optional<std::uint8_t> getEntityType (const ProgramInterface&) const override { return {}; }
     std::string getPresetName (const ProgramInterface&) const override { return {}; }
-    juce::DynamicObject* getPresetMetadata (const ProgramInterface&) const override { return new juce::DynamicObject(); }
+    juce::DynamicObject* getPresetMetadata (const ProgramInterface&) const override
+    {
+        return new juce::DynamicObject();
+    }
     std::optional<juce::MemoryBlock> dumpProgramToMemoryBlock (const ProgramInterface&) const override { return {}; }
     std::shared_ptr<ProgramInterface> loadProgramFromMemoryBlock (const juce::MemoryBlock&, std::string) override
     {

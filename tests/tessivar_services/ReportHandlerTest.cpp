@@ -23,11 +23,16 @@ TEST (ReportHandlerUsec, SamplesOverRateInDoubleTruncatedWithRateZeroAndSaturati
         std::uint32_t samples, rate, usec;
     };
     const Case cases[] = {
-        { 512, 44100, 11609 },        { 1024, 44100, 23219 },
-        { 0, 44100, 0 },              { 48000, 48000, 1000000 },
-        { 512, 0, 0 },                { MAX_USEC, 0, 0 },
-        { 4294, 1, 4294000000u },     { 4295, 1, MAX_USEC },
-        { 1u << 31, 1, MAX_USEC },    { MAX_USEC, 1, MAX_USEC },
+        { 512, 44100, 11609 },
+        { 1024, 44100, 23219 },
+        { 0, 44100, 0 },
+        { 48000, 48000, 1000000 },
+        { 512, 0, 0 },
+        { MAX_USEC, 0, 0 },
+        { 4294, 1, 4294000000u },
+        { 4295, 1, MAX_USEC },
+        { 1u << 31, 1, MAX_USEC },
+        { MAX_USEC, 1, MAX_USEC },
         { 1500000000u, 1000000, 1500000000u },
     };
     for (const auto& c : cases)
@@ -117,8 +122,10 @@ TEST_F (ReportHandlerTest, AnotherRateEmailOrPackClosesTheRowBeforeTheNewOneIsIn
     };
     const std::string longEmail (300, 'x');
     const Change changes[] = {
-        { "rate", 48000, EMAIL_A, PACK },      { "e-mail", 48000, EMAIL_B, PACK },
-        { "pack", 48000, EMAIL_B, "Other" },   { "empty e-mail", 48000, "", "Other" },
+        { "rate", 48000, EMAIL_A, PACK },
+        { "e-mail", 48000, EMAIL_B, PACK },
+        { "pack", 48000, EMAIL_B, "Other" },
+        { "empty e-mail", 48000, "", "Other" },
         { "long e-mail", 48000, longEmail, "Other" },
     };
 

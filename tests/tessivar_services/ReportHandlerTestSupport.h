@@ -187,7 +187,8 @@ public:
     explicit HandlerEnvironment (bool steadyClock = false)
         : clock (steadyClock ? nullptr : ReportHandlerClock::makeManual())
     {
-        tessivar::test::writeServiceOverride ("http://127.0.0.1:" + std::to_string (tessivar::test::closedLoopbackPort()));
+        tessivar::test::writeServiceOverride ("http://127.0.0.1:" +
+                                              std::to_string (tessivar::test::closedLoopbackPort()));
         ReportHandler::setClockForTesting (clock);
     }
 
@@ -259,7 +260,7 @@ public:
     }
 
     tessivar::test::TemporaryHome home;
-    ScopedVariable key { "TESSIVAR_USAGE_DB_KEY", usage_store_test::TEST_KEY.c_str() };
+    ScopedVariable key{ "TESSIVAR_USAGE_DB_KEY", usage_store_test::TEST_KEY.c_str() };
     const std::shared_ptr<ReportHandlerClock> clock;
     std::unique_ptr<tessivar::test::AccountTestPluginInterface> plugin;
     std::shared_ptr<AutoLoginManager> manager;

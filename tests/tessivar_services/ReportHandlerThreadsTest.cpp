@@ -58,7 +58,7 @@ public:
     }
 
 private:
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop{ false };
     std::thread thread;
 };
 
@@ -243,8 +243,9 @@ TEST (ReportHandlerThreads, ABusyStoreDelaysRecordsButLosesNone)
         }
         EXPECT_EQ (samples, 100u * static_cast<std::uint64_t> (fed));
     }
-    EXPECT_FALSE (output.linesStartingWith ("Exception in runWithRetriesAndExceptionHandling (tryProcessSingleEntry-insert2): ")
-                      .empty());
+    EXPECT_FALSE (
+        output.linesStartingWith ("Exception in runWithRetriesAndExceptionHandling (tryProcessSingleEntry-insert2): ")
+            .empty());
 }
 
 TEST (ReportHandlerThreads, ABrokenStoreKeepsTheThreadAliveAndTheStopReturns)
@@ -270,10 +271,12 @@ TEST (ReportHandlerThreads, ABrokenStoreKeepsTheThreadAliveAndTheStopReturns)
         }));
     handler->handlePluginProcReport (record (other, 100, 3));
     environment.release(); // the stop gives up on what the store refuses, and returns
-    EXPECT_FALSE (output.linesStartingWith ("Exception in runWithRetriesAndExceptionHandling (tryProcessSingleEntry-insert2): ")
-                      .empty());
-    EXPECT_FALSE (output.linesStartingWith ("Exception in runWithRetriesAndExceptionHandling (threadFuncInsertLocal-update): ")
-                      .empty());
+    EXPECT_FALSE (
+        output.linesStartingWith ("Exception in runWithRetriesAndExceptionHandling (tryProcessSingleEntry-insert2): ")
+            .empty());
+    EXPECT_FALSE (
+        output.linesStartingWith ("Exception in runWithRetriesAndExceptionHandling (threadFuncInsertLocal-update): ")
+            .empty());
     EXPECT_FALSE (errors.linesStartingWith ("Usage record not written: ").empty());
 }
 
