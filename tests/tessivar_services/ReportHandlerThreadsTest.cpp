@@ -206,7 +206,8 @@ TEST (ReportHandlerThreads, AnIdleHandlerStopsAtOnce)
     ASSERT_TRUE (eventually ([&] { return handler->getIdleLookCountForTesting() >= 1; }));
     const auto start = std::chrono::steady_clock::now();
     environment.handler.reset();
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (200));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
+    EXPECT_LT (took, std::chrono::milliseconds (200)) << took.count() << " ms";
 }
 
 TEST (ReportHandlerThreads, ABusyStoreDelaysRecordsButLosesNone)
