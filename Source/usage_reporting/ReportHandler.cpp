@@ -2,6 +2,7 @@
 
 #include "utils/ApplicationSettingsFile.h"
 #include "utils/OutsideText.h"
+#include "utils/SwapfieldServiceFolder.h"
 #include "vantor_core/files/File.h"
 
 #ifndef SQLITE_HAS_CODEC
@@ -11,8 +12,11 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <random>
 
 namespace
 {
@@ -226,4 +230,335 @@ UsageDatabaseKey::Loaded UsageDatabaseKey::load (const juce::File& settingsFile,
     }
 
     return { {}, "no usage-database key configured" };
+}
+
+//==============================================================================
+namespace
+{
+
+constexpr int STATEMENT_TRIES = 100;
+constexpr int STATEMENT_DELAY_MS = 5;
+
+} // namespace
+
+std::shared_ptr<ReportHandler> ReportHandler::getInstance (std::shared_ptr<AutoLoginManager> autoLoginManager)
+{
+    const std::lock_guard<std::mutex> lock (mInstanceCreationMutex);
+    if (auto living = mInstance.lock())
+        return living;
+    std::shared_ptr<ReportHandler> created =
+        std::make_shared<ReportHandlerMakeSharedEnabler> (std::move (autoLoginManager));
+    mInstance = created;
+    return created;
+}
+
+void ReportHandler::setClockForTesting (std::shared_ptr<ReportHandlerClock> clock)
+{
+    const std::lock_guard<std::mutex> lock (mInstanceCreationMutex);
+    sClockForTesting = std::move (clock);
+}
+
+void ReportHandler::setKeyDefaultFilesForTesting (std::optional<std::vector<juce::File>> files)
+{
+    const std::lock_guard<std::mutex> lock (mInstanceCreationMutex);
+    sKeyDefaultFilesForTesting = std::move (files);
+}
+
+ReportHandler::ReportHandler (std::shared_ptr<AutoLoginManager> autoLoginManager)
+    : mAutoLoginManager (std::move (autoLoginManager)),
+      mDbFilePath (mAutoLoginManager->mClient.mConfig.mUsageDatabaseFile.getFullPathName().toStdString()),
+      mProcReportQueue (queueCapacity),
+      mClock (sClockForTesting != nullptr ? sClockForTesting : ReportHandlerClock::makeSteady())
+{
+    mReportingEnabled = openStore();
+
+    mLastDbUpdateTime = mClock->now();
+    mLastUploadTime = mClock->now();
+    mLastUploadAttemptTime = mClock->now();
+
+    std::random_device device ("/dev/urandom");
+    std::mt19937 generator (static_cast<std::mt19937::result_type> (device()));
+    std::uniform_int_distribution<std::uint32_t> firstId (100, 999999);
+    mNextPluginInstanceId = firstId (generator);
+    mFirstPluginInstanceId = mNextPluginInstanceId;
+
+    if (mReportingEnabled)
+    {
+        mInsertThread = std::thread ([this] { threadFuncInsertLocalDb(); });
+        mUploadThread = std::thread ([this] { threadFuncUploadToSF(); });
+    }
+}
+
+bool ReportHandler::openStore()
+{
+    std::string reason;
+    try
+    {
+        // No installer makes the service folder on this platform.
+        if (const juce::Result folder = SwapfieldServiceFolder::ensureExists(); folder.failed())
+            reason = folder.getErrorMessage().toStdString();
+        else if (const UsageDatabaseKey::Loaded key =
+                     sKeyDefaultFilesForTesting
+                         ? UsageDatabaseKey::load (ApplicationSettingsFile::file(), *sKeyDefaultFilesForTesting)
+                         : UsageDatabaseKey::load();
+                 !key.ok())
+            reason = key.failure;
+        else
+            mDbStorage = std::make_unique<DbStorage> (mDbFilePath, key.key);
+    }
+    catch (const std::exception& e)
+    {
+        reason = e.what();
+        mDbStorage.reset();
+    }
+    if (mDbStorage != nullptr)
+        return true;
+
+    // On standard error: standard output may carry a tool's results.
+    std::cerr << "Usage reporting disabled: " << reason << std::endl;
+    return false;
+}
+
+ReportHandler::~ReportHandler()
+{
+    mShouldStopThreads.store (true);
+    mClock->wakeAll();
+    if (mInsertThread.joinable())
+        mInsertThread.join();
+    if (mUploadThread.joinable())
+        mUploadThread.join();
+
+    // The tokens belong to the queue's producers and go before the queue.
+    for (auto& slot : mProducerTokens)
+        delete slot.exchange (nullptr, std::memory_order_acq_rel);
+}
+
+void ReportHandler::handlePluginProcReport (const PluginProcReport& report)
+{
+    if (!mReportingEnabled)
+        return;
+    const std::uint32_t slot = report.pluginInstanceId - mFirstPluginInstanceId;
+    moodycamel::ProducerToken* const token =
+        slot < maxReportingInstances ? mProducerTokens[slot].load (std::memory_order_acquire) : nullptr;
+    if (token == nullptr || !mProcReportQueue.try_enqueue (*token, report))
+        mDroppedRecords.fetch_add (1, std::memory_order_relaxed);
+}
+
+std::uint32_t ReportHandler::getAnotherPluginInstanceId()
+{
+    const std::uint32_t id = mNextPluginInstanceId++;
+    const std::uint32_t slot = id - mFirstPluginInstanceId;
+    if (mReportingEnabled && slot < maxReportingInstances)
+    {
+        auto token = std::make_unique<moodycamel::ProducerToken> (mProcReportQueue);
+        if (token->valid())
+            mProducerTokens[slot].store (token.release(), std::memory_order_release);
+    }
+    return id;
+}
+
+std::uint32_t ReportHandler::usecOf (std::uint32_t numSamples, std::uint32_t sampleRate) noexcept
+{
+    if (sampleRate == 0)
+        return 0;
+    const double usec = static_cast<double> (numSamples) * 1000000.0 / static_cast<double> (sampleRate);
+    constexpr double largest = static_cast<double> (std::numeric_limits<std::uint32_t>::max());
+    return usec >= largest ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t> (usec);
+}
+
+void ReportHandler::waitFor (std::chrono::steady_clock::duration duration)
+{
+    const auto until = mClock->now() + duration;
+    mClock->waitUntil (until, mShouldStopThreads);
+}
+
+//==============================================================================
+void ReportHandler::threadFuncInsertLocalDb()
+{
+    std::chrono::steady_clock::duration failureWait = firstFailureWait;
+    const auto failed = [this] (const std::exception& e)
+    {
+        ++mFailedPasses;
+        std::cerr << "Usage record not written: " << e.what() << std::endl;
+    };
+
+    while (!mShouldStopThreads.load())
+    {
+        try
+        {
+            if (tryProcessSingleEntry (mClock->now()))
+            {
+                failureWait = firstFailureWait;
+                continue;
+            }
+        }
+        catch (const std::exception& e)
+        {
+            // The record stays pending and is written again after the wait, before any other.
+            failed (e);
+            const auto until = mClock->now() + failureWait;
+            while (!mShouldStopThreads.load() && mClock->now() < until)
+                mClock->waitUntil (until, mShouldStopThreads);
+            failureWait = std::min<std::chrono::steady_clock::duration> (failureWait * 2, maxFailureWait);
+            continue;
+        }
+        reportDropsIfGrown();
+        ++mIdleLooks;
+        waitFor (idleWait);
+    }
+
+    // Stopping: everything still queued is merged. A store that fails even now keeps the rest.
+    for (;;)
+    {
+        try
+        {
+            if (!tryProcessSingleEntry (mClock->now()))
+                break;
+        }
+        catch (const std::exception& e)
+        {
+            failed (e);
+            break;
+        }
+    }
+    reportDropsIfGrown();
+    closeOpenReports();
+}
+
+void ReportHandler::threadFuncUploadToSF()
+{
+    while (!mShouldStopThreads.load())
+        waitFor (idleWait);
+}
+
+void ReportHandler::reportDropsIfGrown()
+{
+    const std::uint64_t dropped = mDroppedRecords.load (std::memory_order_relaxed);
+    if (dropped == mDroppedRecordsReported)
+        return;
+    mDroppedRecordsReported = dropped;
+    std::cerr << "Usage records dropped: " << dropped << std::endl;
+}
+
+bool ReportHandler::tryProcessSingleEntry (std::chrono::steady_clock::time_point now)
+{
+    if (!mPendingRecord)
+    {
+        PluginProcReport record;
+        if (!mProcReportQueue.try_dequeue (record))
+            return false;
+        mPendingRecord = record;
+        mPendingRecordMerged = false;
+    }
+
+    const std::lock_guard<std::mutex> lock (mDbMutex);
+    const PluginProcReport& record = *mPendingRecord;
+    if (!mPendingRecordMerged)
+    {
+        mergeIntoOpenReports (record, now);
+        mPendingRecordMerged = true;
+    }
+    closeIfPastLengthLimit (record.pluginInstanceId);
+    mPendingRecord.reset();
+    ++mProcessedRecords;
+    return true;
+}
+
+namespace
+{
+
+LocalDbReport newReportFrom (const PluginProcReport& record)
+{
+    LocalDbReport row;
+    row.mPrimaryId = -1;
+    row.mUserEmail = std::string (record.userEmail);
+    row.mPackName = std::string (record.packName);
+    row.mSamplerate = record.sampleRate;
+    row.mPluginInstanceId = record.pluginInstanceId;
+    row.mTotalNumSamples = record.numSamples;
+    row.mTotalUsec = ReportHandler::usecOf (record.numSamples, record.sampleRate);
+    row.mInitialTstamp = record.timestampMs;
+    row.mLastCallTstamp = record.timestampMs;
+    row.mEntryState = 1;
+    return row;
+}
+
+} // namespace
+
+// Every statement runs on a copy; the map changes only once the statements have succeeded, so a record whose
+// statements failed is merged again from the same row (an update writes the same values once more, a failed insert
+// inserted nothing).
+void ReportHandler::mergeIntoOpenReports (const PluginProcReport& record, std::chrono::steady_clock::time_point now)
+{
+    ReportStorage& storage = mDbStorage->mStorage;
+    const auto found = mOpenReports.find (record.pluginInstanceId);
+    if (found != mOpenReports.end())
+    {
+        if (found->second.canAccumulateFromProcReport (record))
+        {
+            LocalDbReport merged = found->second;
+            merged.mTotalNumSamples += record.numSamples;
+            merged.mTotalUsec = usecOf (merged.mTotalNumSamples, merged.mSamplerate);
+            merged.mLastCallTstamp = record.timestampMs;
+            if (now - mLastDbUpdateTime >= dbUpdatePeriod)
+            {
+                runWithRetriesAndExceptionHandling ([&] { storage.update (merged); }, STATEMENT_TRIES,
+                                                    STATEMENT_DELAY_MS, "tryProcessSingleEntry-update1");
+                mLastDbUpdateTime = mClock->now();
+            }
+            found->second = std::move (merged);
+            return;
+        }
+
+        LocalDbReport closed = found->second;
+        closed.mEntryState = 2;
+        runWithRetriesAndExceptionHandling ([&] { storage.update (closed); }, STATEMENT_TRIES, STATEMENT_DELAY_MS,
+                                            "tryProcessSingleEntry-update2");
+        LocalDbReport fresh = newReportFrom (record);
+        runWithRetriesAndExceptionHandling ([&] { fresh.mPrimaryId = storage.insert (fresh); }, STATEMENT_TRIES,
+                                            STATEMENT_DELAY_MS, "tryProcessSingleEntry-insert1");
+        found->second = std::move (fresh);
+        return;
+    }
+
+    LocalDbReport fresh = newReportFrom (record);
+    runWithRetriesAndExceptionHandling ([&] { fresh.mPrimaryId = storage.insert (fresh); }, STATEMENT_TRIES,
+                                        STATEMENT_DELAY_MS, "tryProcessSingleEntry-insert2");
+    mOpenReports.emplace (record.pluginInstanceId, std::move (fresh));
+}
+
+void ReportHandler::closeIfPastLengthLimit (std::uint32_t pluginInstanceId)
+{
+    const auto found = mOpenReports.find (pluginInstanceId);
+    if (found == mOpenReports.end() || found->second.mTotalUsec <= maxReportUsec)
+        return;
+    LocalDbReport closed = found->second;
+    closed.mEntryState = 2;
+    runWithRetriesAndExceptionHandling ([&] { mDbStorage->mStorage.update (closed); }, STATEMENT_TRIES,
+                                        STATEMENT_DELAY_MS, "tryProcessSingleEntry-update3");
+    mOpenReports.erase (found);
+}
+
+void ReportHandler::closeOpenReports()
+{
+    for (auto& entry : mOpenReports)
+    {
+        LocalDbReport& row = entry.second;
+        const std::lock_guard<std::mutex> lock (mDbMutex);
+        if (row.mEntryState != 1)
+            continue;
+        LocalDbReport closed = row;
+        closed.mEntryState = 2;
+        try
+        {
+            runWithRetriesAndExceptionHandling ([&] { mDbStorage->mStorage.update (closed); }, STATEMENT_TRIES,
+                                                STATEMENT_DELAY_MS, "threadFuncInsertLocal-update");
+            row.mEntryState = 2;
+        }
+        catch (const std::exception& e)
+        {
+            ++mFailedPasses;
+            std::cerr << "Usage record not written: " << e.what() << std::endl;
+        }
+    }
 }

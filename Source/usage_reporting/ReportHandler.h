@@ -1,15 +1,27 @@
 #pragma once
 
+#include "usage_reporting/AutoLoginManager.h"
+#include "usage_reporting/IPluginProcReportHandler.h"
+#include "usage_reporting/PluginProcReport.h"
+#include "usage_reporting/ReportHandlerClock.h"
 #include "usage_reporting/ReportStorage.h"
 
 #include <juce_core/juce_core.h>
 
+#include <concurrentqueue/concurrentqueue.h>
+
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 /** One row of the usage-report table "report": the audio one plug-in instance processed for one signed-in user,
@@ -26,6 +38,14 @@ struct LocalDbReport
     std::int64_t mInitialTstamp = 0;  // ms since 1970-01-01 UTC, first record merged
     std::int64_t mLastCallTstamp = 0; // ms since 1970-01-01 UTC, last record merged
     std::int32_t mEntryState = 0;     // 1 open, 2 closed
+
+    /** True when the record belongs in this row: the same e-mail and pack (length and bytes), sample rate and
+        plug-in instance. Totals, time stamps and state play no part. */
+    bool canAccumulateFromProcReport (const PluginProcReport& report) const noexcept
+    {
+        return mUserEmail == report.userEmail && mPackName == report.packName && mSamplerate == report.sampleRate &&
+               mPluginInstanceId == report.pluginInstanceId;
+    }
 };
 
 /** The final failure of runWithRetriesAndExceptionHandling: "runWithRetriesAndExceptionHandling (<label>) failed",
@@ -128,4 +148,132 @@ public:
     static std::vector<juce::File> defaultFiles();
     /** Exactly 64 characters 0-9, a-f, A-F. */
     static bool isWellFormed (const std::string& key) noexcept;
+};
+
+/** The usage-report pipeline: takes one record per audio block from every processor, merges the records of each
+    plug-in instance into one open row of the store for as long as its account, pack and sample rate stay the same,
+    and closes the row when one of them changes, past 1,500,000,000 us, or at stop.
+
+    One handler per process while anything holds a share of it (getInstance). The audio threads only hand records
+    over: each plug-in instance id comes with a producer token of the queue, and a record goes into the queue's
+    pre-allocated room through its token or is dropped and counted; nothing on that path allocates, frees, locks or
+    calls the system. The insert thread merges the records, the upload thread talks to the service.
+
+    When the service folder, the usage-database key or the store cannot be had, the handler says so in one line on
+    standard error, keeps no store and runs no thread: ids are still handed out and records are discarded. */
+class ReportHandler : public IPluginProcReportHandler
+{
+public:
+    /** The living handler, or a new one (which opens the store and starts the threads); the argument is not used
+        while a handler lives. */
+    static std::shared_ptr<ReportHandler> getInstance (std::shared_ptr<AutoLoginManager> autoLoginManager);
+
+    /** Stops the threads: the insert thread merges every queued record and closes the open rows first. */
+    ~ReportHandler() override;
+
+    ReportHandler (const ReportHandler&) = delete;
+    ReportHandler& operator= (const ReportHandler&) = delete;
+
+    /** Audio thread: puts the record into the queue through its instance's token, or drops and counts it. */
+    void handlePluginProcReport (const PluginProcReport& report) override;
+
+    /** Message thread: the next id, with the producer token its records will use (made before the id is returned). */
+    std::uint32_t getAnotherPluginInstanceId() override;
+
+    /** Records the queue holds at most. */
+    static constexpr std::size_t queueCapacity = 65536;
+    /** Instances per handler whose records are taken; the records of later ones are dropped. */
+    static constexpr std::uint32_t maxReportingInstances = 256;
+    /** A row closes when its time passes this many microseconds. */
+    static constexpr std::uint32_t maxReportUsec = 1500000000u;
+    /** An open row is written at most this often while it grows. */
+    static constexpr std::chrono::seconds dbUpdatePeriod{ 300 };
+    /** The idle threads look for work this often. */
+    static constexpr std::chrono::milliseconds idleWait{ 100 };
+    /** A failed pass of the insert thread waits this long, doubling after each failure up to maxFailureWait. */
+    static constexpr std::chrono::seconds firstFailureWait{ 1 };
+    static constexpr std::chrono::seconds maxFailureWait{ 60 };
+
+    /** mTotalUsec of a row: samples x 1,000,000 / rate in double precision, truncated; 0 for rate 0, and at most
+        4294967295. */
+    static std::uint32_t usecOf (std::uint32_t numSamples, std::uint32_t sampleRate) noexcept;
+
+    /** Records dropped on the audio side so far (no room in the queue, or an id without a token). */
+    std::uint64_t getDroppedRecordCount() const noexcept { return mDroppedRecords.load (std::memory_order_relaxed); }
+
+    /** False when the handler runs without a store. */
+    bool isReportingEnabled() const noexcept { return mReportingEnabled; }
+
+    /** For tests: the clock of the handlers created from now on (null: the steady clock). */
+    static void setClockForTesting (std::shared_ptr<ReportHandlerClock> clock);
+    /** For tests: the default configuration files the handlers created from now on look in for the usage-database
+        key (none: the installed ones). */
+    static void setKeyDefaultFilesForTesting (std::optional<std::vector<juce::File>> files);
+    /** For tests: how often the insert thread has found the queue empty. */
+    std::uint64_t getIdleLookCountForTesting() const noexcept { return mIdleLooks.load(); }
+    /** For tests: records the insert thread has taken and written to the end. */
+    std::uint64_t getProcessedRecordCountForTesting() const noexcept { return mProcessedRecords.load(); }
+    /** For tests: passes of the insert thread that ended in an error. */
+    std::uint64_t getFailedPassCountForTesting() const noexcept { return mFailedPasses.load(); }
+
+protected:
+    explicit ReportHandler (std::shared_ptr<AutoLoginManager> autoLoginManager);
+
+private:
+    void threadFuncInsertLocalDb();
+    void threadFuncUploadToSF();
+    bool tryProcessSingleEntry (std::chrono::steady_clock::time_point now);
+
+    bool openStore();
+    void mergeIntoOpenReports (const PluginProcReport& record, std::chrono::steady_clock::time_point now);
+    void closeIfPastLengthLimit (std::uint32_t pluginInstanceId);
+    void closeOpenReports();
+    void reportDropsIfGrown();
+    void waitFor (std::chrono::steady_clock::duration duration);
+
+    std::shared_ptr<AutoLoginManager> mAutoLoginManager;
+    std::string mDbFilePath;
+    std::uint32_t mNextPluginInstanceId = 0;
+    moodycamel::ConcurrentQueue<PluginProcReport> mProcReportQueue;
+    std::atomic<bool> mShouldStopThreads{ false };
+    std::thread mInsertThread;
+    std::thread mUploadThread;
+    std::mutex mDbMutex;
+    std::unique_ptr<DbStorage> mDbStorage;
+    std::unordered_map<std::uint32_t, LocalDbReport> mOpenReports;
+    std::chrono::steady_clock::time_point mLastDbUpdateTime;
+    std::chrono::steady_clock::time_point mLastUploadTime;
+    std::chrono::steady_clock::time_point mLastUploadAttemptTime;
+
+    const std::shared_ptr<ReportHandlerClock> mClock;
+    bool mReportingEnabled = false;
+    std::uint32_t mFirstPluginInstanceId = 0;
+    /** The producer token of each instance id, at id - mFirstPluginInstanceId; made and deleted on the message
+        thread, read by the audio threads. */
+    std::array<std::atomic<moodycamel::ProducerToken*>, maxReportingInstances> mProducerTokens{};
+    std::atomic<std::uint64_t> mDroppedRecords{ 0 };
+    std::uint64_t mDroppedRecordsReported = 0; // insert thread
+
+    /** The record the insert thread has taken and not yet written to the end (insert thread only): kept across a
+        failed pass and written again before any other record is taken. */
+    std::optional<PluginProcReport> mPendingRecord;
+    bool mPendingRecordMerged = false; // its samples are in mOpenReports; only the length limit is left
+    std::atomic<std::uint64_t> mProcessedRecords{ 0 };
+    std::atomic<std::uint64_t> mFailedPasses{ 0 };
+    std::atomic<std::uint64_t> mIdleLooks{ 0 };
+
+    inline static std::weak_ptr<ReportHandler> mInstance;
+    inline static std::mutex mInstanceCreationMutex;
+    inline static std::shared_ptr<ReportHandlerClock> sClockForTesting;
+    inline static std::optional<std::vector<juce::File>> sKeyDefaultFilesForTesting;
+};
+
+/** Only getInstance creates handlers, through this. */
+class ReportHandlerMakeSharedEnabler : public ReportHandler
+{
+public:
+    explicit ReportHandlerMakeSharedEnabler (std::shared_ptr<AutoLoginManager> autoLoginManager)
+        : ReportHandler (std::move (autoLoginManager))
+    {
+    }
 };
