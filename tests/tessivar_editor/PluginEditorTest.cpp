@@ -5,6 +5,8 @@
 #include "vantor_audio/tempo/MonotonicClock.h"
 #include "vantor_audio/tempo/TapTempoCalculator.h"
 #include "vantor_components/midi/MidiBinding.h"
+#include "vantor_components/midi/MidiLearnHandler.h"
+#include "vantor_core/json/JSONSerializer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -563,6 +565,138 @@ TEST_F (EditorTest, CheckerSnapshotShowsTheHeaderControls)
                                                       .translated (icon.button->getX(), icon.button->getY())))
             << icon.entry;
     }
+}
+
+TEST_F (EditorTest, CheckerSnapshotOfTheTempoControlsMixerModeAndLock)
+{
+    StandaloneScope standalone (processor);
+    mixerModeParameter (processor).setValueNotifyingHost (0.0f);
+    auto& e = makeEditor (true);
+    e.idle (true);
+    const juce::Colour fill (31, 32, 33);
+    const juce::Colour outline (39, 39, 39);
+    juce::Image image = snapshot (e, "normal");
+    const auto field = e.tempoField.getBounds();
+    EXPECT_GT (tessivar::test::countPixels (image, fill, field.reduced (2), 2), field.reduced (2).getWidth() * field.reduced (2).getHeight() / 3);
+    EXPECT_GT (tessivar::test::countPixels (image, outline, field, 2), 0);
+    const auto tap = e.tapTempoButton.getBounds();
+    EXPECT_GT (tessivar::test::countPixels (image, fill, tap, 2), tap.getWidth() * tap.getHeight() / 3);
+
+    const juce::Colour unlocked (255, 0, 255);
+    const juce::Colour locked (0, 255, 255);
+    const auto lock = e.routingLockButton.getBounds();
+    EXPECT_GT (tessivar::test::countPixels (image, unlocked, lock, 2), 0);
+    EXPECT_EQ (tessivar::test::countPixels (image, locked, lock, 2), 0);
+
+    e.routingLockButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return e.routingLockButton.getToggleState(); }));
+    e.mixerModeButton.onClick();
+    e.idle (true);
+    image = snapshot (e, "mixer-locked");
+    EXPECT_GT (tessivar::test::countPixels (image, locked, lock, 2), 0);
+    EXPECT_EQ (tessivar::test::countPixels (image, unlocked, lock, 2), 0);
+    const auto mixer = e.mixerModeButton.getBounds();
+    EXPECT_GT (tessivar::test::countPixels (image, juce::Colour (43, 48, 44), mixer, 2), mixer.getWidth() * mixer.getHeight() / 3);
+}
+
+int tapClockReads = 0;
+long long countingTapClock()
+{
+    ++tapClockReads;
+    return Vantor::MonotonicClock::getMilliseconds();
+}
+
+TEST_F (EditorTest, RealInputTooltipTapAndCornerDrag)
+{
+    StandaloneScope standalone (processor);
+    auto& e = makeEditor (true);
+    const unsigned long window = host->getWindowId();
+
+    // Hovering the resize button shows its tip inside the editor.
+    const auto resize = e.resizeButton.getBounds();
+    ASSERT_TRUE (tessivar::test::input::move (window, resize.getCentreX(), resize.getCentreY()));
+    ASSERT_TRUE (pumpUntil ([&] { return e.tooltipWindow.isVisible() && e.tooltipWindow.getWidth() > 0; }, 2000));
+    const auto tip = e.tooltipWindow.getBounds();
+    EXPECT_TRUE (e.getLocalBounds().contains (tip)) << tip.toString();
+    const juce::Image root = tessivar::test::screenshot (*host, "tooltip");
+    ASSERT_TRUE (root.isValid());
+    EXPECT_GT (tessivar::test::countPixels (root, juce::Colour (39, 39, 39), tip, 2), tip.getWidth() * tip.getHeight() / 3);
+
+    // A real click on TAP reaches the calculator through the button's clock.
+    tapClockReads = 0;
+    TessivarAudioProcessorEditor::tapClock = &countingTapClock;
+    const auto tap = e.tapTempoButton.getBounds();
+    ASSERT_TRUE (tessivar::test::input::click (window, tap.getCentreX(), tap.getCentreY()));
+    const bool tapped = pumpUntil ([&] { return tapClockReads == 1; });
+    TessivarAudioProcessorEditor::tapClock = &Vantor::MonotonicClock::getMilliseconds;
+    EXPECT_TRUE (tapped);
+    EXPECT_NE (TessivarAudioProcessorEditor::getTapTempoCalculator(), nullptr);
+
+    // Dragging the corner keeps 16:9 between half and full size; the next idle pass stores the scale.
+    const struct
+    {
+        int dx, dy;
+    } drags[] = { { -700, -300 }, { 900, 600 }, { -200, -20 } };
+    for (const auto& drag : drags)
+    {
+        const auto corner = e.cornerResizer.getBounds();
+        ASSERT_TRUE (tessivar::test::input::press (window, corner.getCentreX(), corner.getCentreY()));
+        ASSERT_TRUE (tessivar::test::input::dragTo (window, corner.getCentreX() + drag.dx / 2, corner.getCentreY() + drag.dy / 2));
+        ASSERT_TRUE (tessivar::test::input::dragTo (window, corner.getCentreX() + drag.dx, corner.getCentreY() + drag.dy));
+        ASSERT_TRUE (tessivar::test::input::release());
+        pump (200);
+        EXPECT_GE (e.getWidth(), 800);
+        EXPECT_LE (e.getWidth(), 1600);
+        EXPECT_GE (e.getHeight(), 450);
+        EXPECT_LE (e.getHeight(), 900);
+        EXPECT_NEAR (double (e.getWidth()) / e.getHeight(), 16.0 / 9.0, 0.01) << e.getBounds().toString();
+        e.idle (true);
+        EXPECT_DOUBLE_EQ (processor.getSessionMetadataValue (Metadata::Session::GUIScalingFactor).doubleValue(), e.getWidth() / 1600.0);
+    }
+}
+
+TEST_F (EditorTest, GlobalLearnFromThePresetSelectorStoresBankAndPreset)
+{
+    editor_test::BankListGuard guard (processor);
+    auto& banks = processor.getProgramBanks();
+    const Vantor::Program program = Vantor::Program::buildFromPrototype ("P", *processor.findCurrentProgram());
+    Vantor::ProgramBank bank ("B", program, &processor.getProperties());
+    if (bank.size() == 0)
+        bank.addProgram (program, true);
+    banks.addProgramBank (bank, true);
+    processor.setCurrentProgram (0, true);
+    ASSERT_TRUE (processor.findCurrentProgram()->getName().equals ("P"));
+
+    auto& e = makeEditor (false);
+    std::function<void()> learnGlobal;
+    for (juce::PopupMenu::MenuItemIterator it (e.presetSelector.getConfigurationMenu()); it.next();)
+        if (it.getItem().text == "MIDI Learn - Global")
+            learnGlobal = it.getItem().action;
+    ASSERT_TRUE (learnGlobal != nullptr);
+    learnGlobal();
+    ASSERT_TRUE (processor.isLearningMidi());
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 77, 127), 0);
+    processor.processBlock (buffer, midi);
+    ASSERT_TRUE (pumpUntil ([&] { return processor.getAudioThreadEvents().getNumQueued() == 0 && ! processor.isLearningMidi(); }));
+
+    Vantor::Variant global (Vantor::Variant::Type::Object);
+    processor.getMidiLearnHandler()->exportBindingsToJSON (global, false);
+    const juce::String text = Vantor::juce_ext::toJuceString (Vantor::JSONSerializer::serialize (global));
+    EXPECT_TRUE (text.contains ("Preset - User selected")) << text;
+    EXPECT_TRUE (text.removeCharacters (" ").contains ("\"Data\":{\"Bank\":\"B\",\"Preset\":\"P\"}")) << text;
+
+    // The binding goes again, so later tests and runs see the global table as it was.
+    Vantor::MidiMessageReference cc77;
+    cc77.type = Vantor::MidiMessageType::controllerChange;
+    cc77.number = 77;
+    processor.getMidiLearnHandler()->removeGlobalBinding (Vantor::MidiBinding::presetUserSelected, cc77);
+    Vantor::Variant after (Vantor::Variant::Type::Object);
+    processor.getMidiLearnHandler()->exportBindingsToJSON (after, false);
+    EXPECT_FALSE (Vantor::juce_ext::toJuceString (Vantor::JSONSerializer::serialize (after)).contains ("Preset - User selected"));
 }
 
 } // namespace PluginEditorTestFile
