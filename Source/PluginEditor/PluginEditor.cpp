@@ -25,6 +25,7 @@ constexpr int cornerSize = 16;
 constexpr float headerFontHeight = 12.0f;
 constexpr float headerFontRelativeHeight = 0.45f;
 constexpr float iconScale = 0.75f;
+constexpr float tempoFieldRelativeFontHeight = 0.6f;
 constexpr double defaultScale = 0.75;
 constexpr double minimumScale = 0.5;
 constexpr double maximumScale = 1.0;
@@ -143,7 +144,9 @@ TessivarAudioProcessorEditor::TessivarAudioProcessorEditor (TessivarAudioProcess
     addAndMakeVisible (tooltipWindow);
     addAndMakeVisible (cornerResizer);
 
-    // 9: the tempo field keeps the label's own font, at the field's whole height.
+    // 9: the tempo field keeps the label's own face. At the field's whole height "120.0" would not fit its width and
+    // would show as "12...": it takes a height that fits the widest tempo, "960.0".
+    tempoField.setFont (tempoField.getFont(), tempoFieldRelativeFontHeight);
     tempoField.setEditable (false, true, true);
     tempoField.setColour (juce::Label::outlineColourId, findColour (juce::ComboBox::outlineColourId));
     tempoField.setColour (juce::Label::backgroundColourId, findColour (juce::ComboBox::backgroundColourId));
