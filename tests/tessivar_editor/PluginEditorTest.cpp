@@ -613,8 +613,15 @@ TEST_F (EditorTest, RealInputTooltipTapAndCornerDrag)
     const unsigned long window = host->getWindowId();
 
     // Hovering the resize button shows its tip inside the editor.
+    // Tips show only while the application has the focus, and the pointer enters the button from elsewhere (one
+    // already resting there would send no motion): a click on the empty middle of the window first.
     const auto resize = e.resizeButton.getBounds();
+    ASSERT_TRUE (tessivar::test::input::click (window, 600, 400));
+    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() != &e.resizeButton; }));
+    pump (100);
     ASSERT_TRUE (tessivar::test::input::move (window, resize.getCentreX(), resize.getCentreY()));
+    ASSERT_TRUE (pumpUntil ([&] { return e.resizeButton.isMouseOver(); }));
     ASSERT_TRUE (pumpUntil ([&] { return e.tooltipWindow.isVisible() && e.tooltipWindow.getWidth() > 0; }, 2000));
     const auto tip = e.tooltipWindow.getBounds();
     EXPECT_TRUE (e.getLocalBounds().contains (tip)) << tip.toString();
