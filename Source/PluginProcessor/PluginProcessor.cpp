@@ -3,7 +3,7 @@
 #include "ImpulseResponses.h"
 #include "PluginProcessor/Oversampling.h"
 #include "graphics/look_and_feel/RigloftLookAndFeel.h"
-#include "placeholders/PluginEditor.h"
+#include "PluginEditor/PluginEditor.h"
 #include "placeholders/SwapfieldPluginImpl.h"
 #include "vantor_audio/juce_ext/JuceStrings.h"
 #include "vantor_audio/juce_ext/StandaloneBasicAudioPlayHead.h"

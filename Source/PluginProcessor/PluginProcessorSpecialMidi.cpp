@@ -4,7 +4,7 @@
 
 #include "PluginProcessor/PluginProcessor.h"
 
-#include "placeholders/PluginEditor.h"
+#include "PluginEditor/PluginEditor.h"
 #include "vantor_audio/tempo/MonotonicClock.h"
 #include "vantor_audio/tempo/TapTempoCalculator.h"
 

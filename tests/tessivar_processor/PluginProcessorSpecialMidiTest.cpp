@@ -4,7 +4,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "AllocationCounter.h"
-#include "placeholders/PluginEditor.h"
+#include "PluginEditor/PluginEditor.h"
 #include "vantor_audio/tempo/MonotonicClock.h"
 #include "vantor_components/midi/MidiLearnHandler.h"
 #include "vantor_core/json/JSONParser.h"
@@ -236,17 +236,17 @@ TEST_F (SpecialMidi, TunerToggleActsOnTheOpenEditorOnly)
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
     auto* tessivarEditor = dynamic_cast<TessivarAudioProcessorEditor*> (editor.get());
     ASSERT_NE (tessivarEditor, nullptr);
-    EXPECT_FALSE (tessivarEditor->isTunerVisible());
+    EXPECT_FALSE (tessivarEditor->footer.isTunerVisible());
 
     processControllers (p, { tuner });
     settle (p);
-    EXPECT_TRUE (tessivarEditor->isTunerVisible());
+    EXPECT_TRUE (tessivarEditor->footer.isTunerVisible());
     processControllers (p, { tuner, tuner });
     settle (p);
-    EXPECT_TRUE (tessivarEditor->isTunerVisible());
+    EXPECT_TRUE (tessivarEditor->footer.isTunerVisible());
     processControllers (p, { tuner });
     settle (p);
-    EXPECT_FALSE (tessivarEditor->isTunerVisible());
+    EXPECT_FALSE (tessivarEditor->footer.isTunerVisible());
 }
 
 TEST_F (SpecialMidi, EventsOfADestroyedProcessorNeverRun)

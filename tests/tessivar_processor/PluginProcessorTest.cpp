@@ -3,7 +3,7 @@
 #include "ImpulseResponses.h"
 #include "PluginProcessor/Oversampling.h"
 #include "graphics/look_and_feel/RigloftLookAndFeel.h"
-#include "placeholders/PluginEditor.h"
+#include "PluginEditor/PluginEditor.h"
 #include "vantor_audio/juce_ext/JuceStrings.h"
 #include "vantor_audio/juce_ext/StandaloneBasicAudioPlayHead.h"
 
@@ -232,17 +232,18 @@ TEST_F (ConstructedProcessorTest, CreatesAnEditorWithItsTimerRunning)
     EXPECT_EQ (&editor->processor, processor.get());
     EXPECT_TRUE (tessivarEditor->isTimerRunning());
     EXPECT_EQ (tessivarEditor->getTimerInterval(), 1000 / 30);
+    // The first start: the default scale 0.75 of the 1600 x 900 canvas.
     EXPECT_EQ (editor->getWidth(), 1200);
-    EXPECT_EQ (editor->getHeight(), 800);
-    EXPECT_EQ (editor->getNumChildComponents(), 0);
+    EXPECT_EQ (editor->getHeight(), 675);
 
-    EXPECT_FALSE (tessivarEditor->isTunerVisible());
+    // Both footers' tuner popups follow the editor's toggle.
+    EXPECT_FALSE (tessivarEditor->footer.isTunerVisible());
     tessivarEditor->changeTunerVisibility();
-    EXPECT_TRUE (tessivarEditor->isTunerVisible());
+    EXPECT_TRUE (tessivarEditor->footer.isTunerVisible());
+    EXPECT_TRUE (tessivarEditor->footerMixer.isTunerVisible());
     tessivarEditor->changeTunerVisibility();
-    EXPECT_FALSE (tessivarEditor->isTunerVisible());
-    editor->setSize (600, 400);
-    EXPECT_EQ (editor->getWidth(), 600);
+    EXPECT_FALSE (tessivarEditor->footer.isTunerVisible());
+    EXPECT_FALSE (tessivarEditor->footerMixer.isTunerVisible());
 }
 
 TEST_F (ConstructedProcessorTest, ClientExtensionsMapEveryIndexToItsIdentifier)

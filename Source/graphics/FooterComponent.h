@@ -1,0 +1,38 @@
+#pragma once
+
+#include "vantor_audio/juce_ext/AudioApplicationEditor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class TessivarAudioProcessor;
+
+/** The footer of the single-amp mode. It covers the whole editor and takes no clicks itself, only
+    its children do.
+
+    So far a screen that covers the editor's reference canvas of 1600 x 900 and draws nothing; it counts its idle
+    passes and paints. Message thread. */
+class FooterComponent : public Vantor::juce_ext::AudioApplicationEditor
+{
+public:
+    explicit FooterComponent (TessivarAudioProcessor& processor, const juce::String& name = {});
+    ~FooterComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void onIdle() override;
+
+    /** Shows the tuner popup when it is hidden and hides it when it is shown. */
+    void changeTunerVisibility();
+    bool isTunerVisible() const noexcept { return tunerVisible; }
+
+    int getIdleCount() const noexcept { return idleCount; }
+    int getPaintCount() const noexcept { return paintCount; }
+
+    TessivarAudioProcessor& processor;
+
+private:
+    bool tunerVisible = false;
+    int idleCount = 0;
+    int paintCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FooterComponent)
+};
