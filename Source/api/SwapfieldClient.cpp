@@ -138,45 +138,60 @@ Answer exchange (const juce::URL& url, const juce::URL::InputStreamOptions& opti
 
     Answer answer;
     SwapfieldClient::Cancellation* const owner = currentCancellation;
-    if (owner != nullptr && !owner->attach (stream))
-        return answer;
-
-    SwapfieldClient::Cancellation deadline;
-    deadline.attach (stream);
-    bool ended = false;
+    try
     {
-        const DeadlineWatch watch (deadline, std::chrono::milliseconds (requestDeadlineMs.load()));
-        const bool success = stream.connect (nullptr);
-        const int statusCode = stream.getStatusCode();
-        if (auto* status = options.getStatusCode())
-            *status = statusCode;
-        if (auto* headers = options.getResponseHeaders())
-            *headers = stream.getResponseHeaders();
-        // An answer's status line arrived: its status decides, even when the connection broke in the body (which
-        // juce::URL::createInputStream would report as no stream when the break came before it returned).
-        answer.connected = success && statusCode > 0;
-
-        if (answer.connected)
+        if (owner != nullptr && !owner->attach (stream))
+            return answer;
+        // Until this ends, the owner's cancel() may reach the stream; afterwards it no longer can.
+        const struct Registration
         {
-            juce::MemoryBlock body;
-            char buffer[16384];
-            while (body.getSize() < static_cast<size_t> (SwapfieldClient::maxAnswerBytes))
+            SwapfieldClient::Cancellation* owner;
+            juce::WebInputStream& stream;
+            ~Registration()
             {
-                const int wanted = static_cast<int> (std::min (
-                    sizeof (buffer), static_cast<size_t> (SwapfieldClient::maxAnswerBytes) - body.getSize()));
-                const int got = stream.read (buffer, wanted);
-                if (got <= 0)
-                    break;
-                body.append (buffer, static_cast<size_t> (got));
+                if (owner != nullptr)
+                    owner->detach (stream);
             }
-            answer.text = OutsideText::fromUtf8 (static_cast<const char*> (body.getData()), body.getSize());
+        } registration { owner, stream };
+
+        SwapfieldClient::Cancellation deadline;
+        deadline.attach (stream);
+        {
+            const DeadlineWatch watch (deadline, std::chrono::milliseconds (requestDeadlineMs.load()));
+            const bool success = stream.connect (nullptr);
+            const int statusCode = stream.getStatusCode();
+            if (auto* status = options.getStatusCode())
+                *status = statusCode;
+            if (auto* headers = options.getResponseHeaders())
+                *headers = stream.getResponseHeaders();
+            // An answer's status line arrived: its status decides, even when the connection broke in the body
+            // (which juce::URL::createInputStream reports as no stream when the break comes before it returns).
+            answer.connected = success && statusCode > 0;
+
+            if (answer.connected)
+            {
+                juce::MemoryBlock body;
+                char buffer[16384];
+                while (body.getSize() < static_cast<size_t> (SwapfieldClient::maxAnswerBytes))
+                {
+                    const int wanted = static_cast<int> (std::min (
+                        sizeof (buffer), static_cast<size_t> (SwapfieldClient::maxAnswerBytes) - body.getSize()));
+                    const int got = stream.read (buffer, wanted);
+                    if (got <= 0)
+                        break;
+                    body.append (buffer, static_cast<size_t> (got));
+                }
+                answer.text = OutsideText::fromUtf8 (static_cast<const char*> (body.getData()), body.getSize());
+            }
         }
+        // A cancel or the deadline cut the exchange short: what arrived is no answer to go by.
+        if (deadline.isCancelled() || (owner != nullptr && owner->isCancelled()))
+            answer.connected = false;
     }
-    ended = deadline.isCancelled();
-    if (owner != nullptr)
-        owner->detach (stream);
-    if (ended || (owner != nullptr && owner->isCancelled()))
-        answer.connected = false;
+    catch (const std::exception&)
+    {
+        answer.connected = false; // no thread or memory for the exchange: as if no connection could be made
+    }
     return answer;
 }
 

@@ -31,10 +31,12 @@ void ProfileImageCache::finished (juce::URL::DownloadTask* task, bool success)
 
     // The task stays until the removal runs: it is never destroyed inside its own completion.
     juce::WeakReference<ProfileImageCache> cache (this);
-    juce::MessageManager::callAsync ([cache, key = std::move (key)] {
-        if (auto* living = cache.get())
-            living->removePendingDownload (key);
-    });
+    juce::MessageManager::callAsync (
+        [cache, key = std::move (key)]
+        {
+            if (auto* living = cache.get())
+                living->removePendingDownload (key);
+        });
 }
 
 void ProfileImageCache::removePendingDownload (const std::string& key)
@@ -43,8 +45,7 @@ void ProfileImageCache::removePendingDownload (const std::string& key)
     mPendingDownloads.erase (key);
 }
 
-bool ProfileImageCache::startDownloadForTesting (const std::string& key, const juce::URL& url,
-                                                 const juce::File& target)
+bool ProfileImageCache::startDownloadForTesting (const std::string& key, const juce::URL& url, const juce::File& target)
 {
     // The task goes into the table before its completion can look for it: finished() waits for the mutex.
     const std::lock_guard<std::mutex> lock (mDownloadsMutex);

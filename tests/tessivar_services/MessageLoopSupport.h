@@ -63,11 +63,13 @@ public:
     void completeFromThread (juce::URL::DownloadTask::Listener& listener, bool success,
                              std::shared_future<void> go = {})
     {
-        thread = std::thread ([this, &listener, success, go] {
-            if (go.valid())
-                go.wait();
-            listener.finished (this, success);
-        });
+        thread = std::thread (
+            [this, &listener, success, go]
+            {
+                if (go.valid())
+                    go.wait();
+                listener.finished (this, success);
+            });
     }
 
     void join()

@@ -56,9 +56,8 @@ TEST_F (ProfileImageCacheTest, SuccessReachesEveryListenerOnceBeforeTheRemoval)
     std::vector<bool> presentAtCallback;
     for (auto* listener : { &first, &second })
     {
-        listener->onMessage = [&] (const juce::String&) {
-            presentAtCallback.push_back (cache->hasPendingDownloadForTesting (key));
-        };
+        listener->onMessage = [&] (const juce::String&)
+        { presentAtCallback.push_back (cache->hasPendingDownloadForTesting (key)); };
         cache->addActionListener (listener);
     }
     auto& task = addTask (*cache, key);
@@ -69,9 +68,9 @@ TEST_F (ProfileImageCacheTest, SuccessReachesEveryListenerOnceBeforeTheRemoval)
     ASSERT_TRUE (pumpUntil ([&] { return !cache->hasPendingDownloadForTesting (key); }));
     ASSERT_TRUE (drainMessages());
     const juce::String expected = juce::String::fromUTF8 (key.data(), static_cast<int> (key.size()));
-    EXPECT_EQ (first.messages, std::vector<juce::String> { expected });
-    EXPECT_EQ (second.messages, std::vector<juce::String> { expected });
-    EXPECT_EQ (presentAtCallback, (std::vector<bool> { true, true }));
+    EXPECT_EQ (first.messages, std::vector<juce::String>{ expected });
+    EXPECT_EQ (second.messages, std::vector<juce::String>{ expected });
+    EXPECT_EQ (presentAtCallback, (std::vector<bool>{ true, true }));
     EXPECT_TRUE (cache->hasPendingDownloadForTesting ("other"));
 
     cache->removeActionListener (&first);
@@ -107,7 +106,7 @@ TEST_F (ProfileImageCacheTest, SecondCompletionAfterTheRemovalIsIgnored)
     // raw is gone with its entry; only its address is passed again.
     cache->finished (raw, true);
     ASSERT_TRUE (drainMessages());
-    EXPECT_EQ (listener.messages, std::vector<juce::String> { "k" });
+    EXPECT_EQ (listener.messages, std::vector<juce::String>{ "k" });
     cache->removeActionListener (&listener);
 }
 
@@ -138,7 +137,7 @@ TEST_F (ProfileImageCacheTest, RealDownloadDeliversItsKey)
                                                  juce::File (folder.file ("a.png"))));
     ASSERT_TRUE (pumpUntil ([&] { return cache->pendingDownloadCountForTesting() == 0; }));
     ASSERT_TRUE (drainMessages());
-    EXPECT_EQ (listener.messages, std::vector<juce::String> { "a.png" });
+    EXPECT_EQ (listener.messages, std::vector<juce::String>{ "a.png" });
     juce::MemoryBlock bytes;
     ASSERT_TRUE (juce::File (folder.file ("a.png")).loadFileAsData (bytes));
     ASSERT_GT (bytes.getSize(), 8u);
@@ -146,6 +145,35 @@ TEST_F (ProfileImageCacheTest, RealDownloadDeliversItsKey)
     ASSERT_EQ (stub.requests().size(), 1u);
     EXPECT_EQ (stub.requests()[0]["path"].toString(), "/img/a.png");
     cache->removeActionListener (&listener);
+}
+
+// A real download thread meets the destruction here. JUCE 7.0.5's download task reads its stream's state unlocked
+// while its destructor cancels the stream, which ThreadSanitizer reports inside JUCE, so this runs in the normal and
+// the AddressSanitizer builds only.
+TEST_F (ProfileImageCacheTest, DestructionDuringADownloadReturnsAtOnce)
+{
+    tessivar::test::TemporaryHome home;
+    const tessivar::test::ServiceStub stub;
+    const tessivar::test::TemporaryFolder folder;
+    RecordingListener listener;
+    stub.addSteps ("/img/slow.png", R"([{"status":200,"trickle_bps":50,"body_bytes":5000}])");
+
+    auto cache = std::make_unique<Cache>();
+    (*cache)->addActionListener (&listener);
+    // A finished task whose removal is posted now and runs after the destruction.
+    auto done = std::make_unique<FakeDownloadTask>();
+    auto* doneTask = done.get();
+    ASSERT_TRUE ((*cache)->addPendingDownloadForTesting ("done", std::move (done)));
+    (*cache)->finished (doneTask, true);
+    // A real download, its headers in, its body trickling.
+    ASSERT_TRUE ((*cache)->startDownloadForTesting ("slow", juce::URL (stub.baseUrl() + "/img/slow.png"),
+                                                    juce::File (folder.file ("slow.png"))));
+
+    const auto start = std::chrono::steady_clock::now();
+    cache.reset();
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
+    ASSERT_TRUE (drainMessages());
+    EXPECT_TRUE (listener.messages.empty()); // neither the posted broadcast nor a completion reached anything
 }
 
 } // namespace ProfileImageCacheTestFile

@@ -54,7 +54,7 @@ inline void writeServiceOverride (const std::string& text)
 inline int closedLoopbackPort()
 {
     const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
     socklen_t length = sizeof (address);
@@ -74,10 +74,12 @@ struct ThrowawayCertificate
 inline const ThrowawayCertificate& throwawayCertificate()
 {
     static TemporaryFolder folder;
-    static const ThrowawayCertificate made = [] {
-        ThrowawayCertificate files { folder.file ("cert.pem"), folder.file ("key.pem") };
+    static const ThrowawayCertificate made = []
+    {
+        ThrowawayCertificate files{ folder.file ("cert.pem"), folder.file ("key.pem") };
         const auto result = runCommand ("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost"
-                                        " -keyout '" + files.key + "' -out '" + files.certificate + "' 2>/dev/null");
+                                        " -keyout '" +
+                                        files.key + "' -out '" + files.certificate + "' 2>/dev/null");
         if (result.exitCode != 0)
             throw std::runtime_error ("openssl could not make a certificate");
         return files;
@@ -93,18 +95,20 @@ public:
     struct Options
     {
         std::optional<std::string> scenarioJson; // path -> steps, in force from the start
-        bool tls = false;                       // serve HTTPS with the throwaway certificate
+        bool tls = false;                        // serve HTTPS with the throwaway certificate
         int tokenLifetimeSeconds = 3600;
     };
 
-    ServiceStub() : ServiceStub (Options {}) {}
+    ServiceStub() : ServiceStub (Options{}) {}
 
     explicit ServiceStub (const Options& options) : tls (options.tls)
     {
         const std::string portFile = folder.file ("port");
-        std::vector<std::string> arguments { pythonExecutable(), "-B", TESSIVAR_TEST_DATA_DIR "/service_stub.py",
-                                             "--port-file", portFile, "--log", logFile(), "--token-exp",
-                                             std::to_string (options.tokenLifetimeSeconds) };
+        std::vector<std::string> arguments{
+            pythonExecutable(), "-B",          TESSIVAR_TEST_DATA_DIR "/service_stub.py",
+            "--port-file",      portFile,      "--log",
+            logFile(),          "--token-exp", std::to_string (options.tokenLifetimeSeconds)
+        };
         if (options.scenarioJson)
         {
             std::ofstream (folder.file ("scenario.json")) << *options.scenarioJson;
@@ -162,7 +166,10 @@ public:
     ServiceStub& operator= (const ServiceStub&) = delete;
 
     int port() const { return listeningPort; }
-    std::string baseUrl() const { return std::string (tls ? "https" : "http") + "://127.0.0.1:" + std::to_string (port()); }
+    std::string baseUrl() const
+    {
+        return std::string (tls ? "https" : "http") + "://127.0.0.1:" + std::to_string (port());
+    }
 
     /** Points the override file of the current HOME at this stub. */
     void writeOverride() const { writeServiceOverride (baseUrl()); }
@@ -170,8 +177,8 @@ public:
     /** Queues answers for a path: stepsJson is a JSON array of steps. */
     void addSteps (const std::string& path, const std::string& stepsJson) const
     {
-        control (R"({"path":)" + juce::JSON::toString (juce::String (path)).toStdString() + R"(,"steps":)" + stepsJson
-                 + "}");
+        control (R"({"path":)" + juce::JSON::toString (juce::String (path)).toStdString() + R"(,"steps":)" + stepsJson +
+                 "}");
     }
 
     /** Empties every queue and the log. */
@@ -186,7 +193,8 @@ public:
         while (std::getline (in, line))
         {
             if (!line.empty())
-                lines.push_back (juce::JSON::parse (juce::String::fromUTF8 (line.data(), static_cast<int> (line.size()))));
+                lines.push_back (
+                    juce::JSON::parse (juce::String::fromUTF8 (line.data(), static_cast<int> (line.size()))));
         }
         return lines;
     }
@@ -243,11 +251,11 @@ private:
         if (tls)
             throw std::logic_error ("the TLS stub takes no control requests");
         const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
+        sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons (static_cast<uint16_t> (listeningPort));
         address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        timeval timeout { 10, 0 };
+        timeval timeout{ 10, 0 };
         ::setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
         if (::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
         {
@@ -255,8 +263,8 @@ private:
             throw std::runtime_error ("cannot reach the service stub");
         }
         const std::string request = "POST /__control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                                    "Content-Length: " + std::to_string (body.size()) + "\r\nConnection: close\r\n\r\n"
-                                    + body;
+                                    "Content-Length: " +
+                                    std::to_string (body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         for (size_t sent = 0; sent < request.size();)
         {
             const auto n = ::send (fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);

@@ -1,5 +1,5 @@
-#include "api/SwapfieldClient.h"
 #include "SwapfieldPluginImpl/SwapfieldPluginImpl.h"
+#include "api/SwapfieldClient.h"
 
 #include "ServiceStub.h"
 #include "TestSupport.h"
@@ -32,8 +32,8 @@ std::string base64Url (const std::string& bytes)
 /** A token Session::set accepts, for the subject. */
 juce::String sessionToken (const std::string& subject)
 {
-    return juce::String (base64Url (R"({"alg":"none","typ":"JWT"})") + "."
-                         + base64Url (R"({"sub":")" + subject + R"(","exp":4102444800})") + "." + base64Url ("sig"));
+    return juce::String (base64Url (R"({"alg":"none","typ":"JWT"})") + "." +
+                         base64Url (R"({"sub":")" + subject + R"(","exp":4102444800})") + "." + base64Url ("sig"));
 }
 
 juce::String sessionToken()
@@ -85,8 +85,8 @@ TEST (SwapfieldClientHeaders, BlockOfEveryRequest)
     TemporaryHome home;
     const Client client (makeSwapfieldClientConfig());
     const juce::String fixed = "Zarn-Product-Name: Tessivar\nZarn-Product-Version: 2.0.0\nZarn-Preset-API-Version: "
-                               "2.0.0\nZarn-System-Information: "
-                               + client.mConfig.mSystemInformation;
+                               "2.0.0\nZarn-System-Information: " +
+                               client.mConfig.mSystemInformation;
     EXPECT_EQ (client.mExtraHeaders, fixed);
     EXPECT_FALSE (client.mConfig.mSystemInformation.isEmpty());
 
@@ -102,7 +102,8 @@ TEST (SwapfieldClientHeaders, BlockOfEveryRequest)
         { "http://127.0.0.1:5000/v1/x", "T.k-n", true,
           "\nauthorization: Bearer T.k-n\norigin: http://127.0.0.1:5000\nContent-Type: application/json" },
         { "https://a.invalid:443/v1/x?q=1", "t", false, "\nauthorization: Bearer t\norigin: https://a.invalid:443" },
-        { "http://localhost/x", "t", true, "\nauthorization: Bearer t\norigin: http://localhost\nContent-Type: application/json" },
+        { "http://localhost/x", "t", true,
+          "\nauthorization: Bearer t\norigin: http://localhost\nContent-Type: application/json" },
     };
     for (const auto& c : cases)
     {
@@ -159,27 +160,65 @@ TEST_F (SwapfieldClientProtocol, LoginAnswers)
     const juce::String badHeader ("Couldn't parse authorization header.");
     const juce::String unexpected ("Unexpected error occurred.");
     const std::vector<Case> cases = {
-        { "201 with header and name", R"([{"status":201,"headers":)" + bearer + R"(,"json":{"username":"u"}}])", {}, "T", "u" },
-        { "key in lower case", R"([{"status":201,"headers":{"authorization":"Bearer T"},"json":{"username":"u"}}])", {}, "T", "u" },
-        { "key in upper case", R"([{"status":201,"headers":{"AUTHORIZATION":"Bearer T"},"json":{"username":"u"}}])", {}, "T", "u" },
+        { "201 with header and name",
+          R"([{"status":201,"headers":)" + bearer + R"(,"json":{"username":"u"}}])",
+          {},
+          "T",
+          "u" },
+        { "key in lower case",
+          R"([{"status":201,"headers":{"authorization":"Bearer T"},"json":{"username":"u"}}])",
+          {},
+          "T",
+          "u" },
+        { "key in upper case",
+          R"([{"status":201,"headers":{"AUTHORIZATION":"Bearer T"},"json":{"username":"u"}}])",
+          {},
+          "T",
+          "u" },
         { "value in lower case", R"([{"status":201,"headers":{"Authorization":"bearer T"},"json":{}}])", badHeader },
         { "no header", R"([{"status":201,"json":{"username":"u"}}])", badHeader },
-        { "Bearer and nothing", R"([{"status":201,"headers":{"Authorization":"Bearer "},"json":{"username":"u"}}])", {}, "", "u" },
+        { "Bearer and nothing",
+          R"([{"status":201,"headers":{"Authorization":"Bearer "},"json":{"username":"u"}}])",
+          {},
+          "",
+          "u" },
         { "body an array", R"([{"status":201,"headers":)" + bearer + R"(,"body":"[1]"}])", {}, "T" },
-        { "body an HTML page", R"([{"status":201,"headers":)" + bearer + R"(,"body":"<html><body>hi</body></html>","content_type":"text/html"}])", {}, "T" },
+        { "body an HTML page",
+          R"([{"status":201,"headers":)" + bearer +
+              R"(,"body":"<html><body>hi</body></html>","content_type":"text/html"}])",
+          {},
+          "T" },
         { "body not JSON", R"([{"status":201,"headers":)" + bearer + R"(,"body":"{not json"}])", {}, "T" },
-        { "name served as text/plain", R"([{"status":201,"headers":)" + bearer + R"(,"body":"{\"username\":\"u\"}","content_type":"text/plain"}])", {}, "T", "u" },
+        { "name served as text/plain",
+          R"([{"status":201,"headers":)" + bearer + R"(,"body":"{\"username\":\"u\"}","content_type":"text/plain"}])",
+          {},
+          "T",
+          "u" },
         { "name absent", R"([{"status":201,"headers":)" + bearer + R"(,"json":{"user":"u"}}])", {}, "T", "" },
-        { "token of 8192 characters", R"([{"status":201,"headers":{"Authorization":"Bearer )" + longToken + R"("},"json":{}}])", {}, longToken, "" },
-        { "token of 8193 characters", R"([{"status":201,"headers":{"Authorization":"Bearer )" + longToken + R"(a"},"json":{}}])", badHeader },
+        { "token of 8192 characters",
+          R"([{"status":201,"headers":{"Authorization":"Bearer )" + longToken + R"("},"json":{}}])",
+          {},
+          longToken,
+          "" },
+        { "token of 8193 characters",
+          R"([{"status":201,"headers":{"Authorization":"Bearer )" + longToken + R"(a"},"json":{}}])", badHeader },
         { "token with a bar", R"([{"status":201,"headers":{"Authorization":"Bearer a|b"},"json":{}}])", badHeader },
         { "token with a blank", R"([{"status":201,"headers":{"Authorization":"Bearer a b"},"json":{}}])", badHeader },
-        { "200 with the header", R"([{"status":200,"headers":)" + bearer + R"(,"json":{"username":"u"}}])", unexpected, {}, "caller", 200 },
+        { "200 with the header",
+          R"([{"status":200,"headers":)" + bearer + R"(,"json":{"username":"u"}}])",
+          unexpected,
+          {},
+          "caller",
+          200 },
         { "401", R"([{"status":401,"json":{"detail":"no"}}])", "Login failed", {}, "caller", 401 },
         { "500", R"([{"status":500,"headers":)" + bearer + R"(}])", unexpected, {}, "caller", 500 },
         { "302", R"([{"status":302,"headers":{"Location":"/v1/login_v2"}}])", unexpected, {}, "caller", 302 },
         { "closed before headers", R"([{"close":"before-headers"}])", connectionMessage, {}, "caller", 0 },
-        { "reset in the body", R"([{"status":201,"headers":)" + bearer + R"(,"body":"{\"username\":\"u\",\"pad\":\"0123456789\"}","close":"mid-body"}])", {}, "T" },
+        { "reset in the body",
+          R"([{"status":201,"headers":)" + bearer +
+              R"(,"body":"{\"username\":\"u\",\"pad\":\"0123456789\"}","close":"mid-body"}])",
+          {},
+          "T" },
     };
     const Client client = makeClient();
     for (const auto& c : cases)
@@ -261,8 +300,7 @@ TEST_F (SwapfieldClientProtocol, Unauthorised401EndsOnlyTheSessionWhoseTokenWasS
 
     // Sent with a token the session no longer holds (renewed meanwhile): the renewed session stays.
     stub->addSteps ("/v1/usage_reports", R"([{"status":401,"json":{"detail":"Session expired"}}])");
-    EXPECT_EQ (client.sendPostUsageReportRequest (twoEntries(), response, sessionToken ("earlier"))
-                   .getErrorMessage(),
+    EXPECT_EQ (client.sendPostUsageReportRequest (twoEntries(), response, sessionToken ("earlier")).getErrorMessage(),
                "Session expired");
     EXPECT_EQ (sessionToken(), sessionToken ("signed-in"));
     EXPECT_EQ (stub->requests().back()["headers"]["authorization"].toString(), "Bearer " + sessionToken ("earlier"));
@@ -289,9 +327,11 @@ TEST_F (SwapfieldClientProtocol, UsageBodyAsPythonReadsIt)
     EXPECT_TRUE (body.contains ("\n")); // the multi-line form
     juce::File (folder.file ("body.json")).replaceWithData (body.toRawUTF8(), body.getNumBytesAsUTF8());
     const auto read = tessivar::test::runCommand (
-        "'" + tessivar::test::pythonExecutable() + "' -c 'import json,sys; d=json.load(open(sys.argv[1]), "
+        "'" + tessivar::test::pythonExecutable() +
+        "' -c 'import json,sys; d=json.load(open(sys.argv[1]), "
         "object_pairs_hook=lambda p: p); print(json.dumps([[(k, type(v).__name__, v) for k, v in o] for o in d], "
-        "ensure_ascii=True))' '" + folder.file ("body.json") + "'");
+        "ensure_ascii=True))' '" +
+        folder.file ("body.json") + "'");
     ASSERT_EQ (read.exitCode, 0);
     EXPECT_EQ (read.output,
                R"([[["product_type", "str", "velmora_brannoch"], ["pack_name", "str", "pack-1"], )"
@@ -315,8 +355,8 @@ TEST_F (SwapfieldClientProtocol, UsageBodyAsPythonReadsIt)
 TEST_F (SwapfieldClientProtocol, RefusedConnectionAndUnusableOverride)
 {
     const Client::PostUsageReportRequest report = twoEntries();
-    for (const std::string& base : { "http://127.0.0.1:" + std::to_string (tessivar::test::closedLoopbackPort()),
-                                     stub->baseUrl() + "\n" })
+    for (const std::string& base :
+         { "http://127.0.0.1:" + std::to_string (tessivar::test::closedLoopbackPort()), stub->baseUrl() + "\n" })
     {
         SCOPED_TRACE (base);
         tessivar::test::writeServiceOverride (base);
@@ -336,9 +376,10 @@ TEST_F (SwapfieldClientProtocol, RefusedConnectionAndUnusableOverride)
 TEST_F (SwapfieldClientProtocol, RedirectIsNotFollowed)
 {
     const ServiceStub elsewhere;
-    stub->addSteps ("/v1/login_v2", R"([{"status":302,"headers":{"Location":)" + quoted (elsewhere.baseUrl() + "/v1/login_v2") + "}}]");
-    stub->addSteps ("/v1/usage_reports",
-                    R"([{"status":307,"headers":{"Location":)" + quoted (elsewhere.baseUrl() + "/v1/usage_reports") + "}}]");
+    stub->addSteps ("/v1/login_v2",
+                    R"([{"status":302,"headers":{"Location":)" + quoted (elsewhere.baseUrl() + "/v1/login_v2") + "}}]");
+    stub->addSteps ("/v1/usage_reports", R"([{"status":307,"headers":{"Location":)" +
+                                             quoted (elsewhere.baseUrl() + "/v1/usage_reports") + "}}]");
     const Client client = makeClient();
     Client::LoginV2Response login;
     EXPECT_EQ (client.sendLoginV2Request ({ "account" }, login).getErrorMessage(), "Unexpected error occurred.");
@@ -368,18 +409,20 @@ TEST_F (SwapfieldClientProtocol, SelfSignedCertificateIsRefused)
 TEST_F (SwapfieldClientProtocol, AnswersAreReadUpToOneMebibyte)
 {
     // A JSON object naming a user, padded past the limit: cut, it no longer parses, and the name stays the caller's.
-    // Just under the limit it is read whole.
-    const auto padded = [] (size_t size) {
+    // One of exactly 1 MiB is read whole.
+    // Written as a JSON string for the control request by hand: juce::JSON takes seconds over 5 MiB unoptimised.
+    const auto padded = [] (size_t size)
+    {
         const std::string head = R"({"username":"u","pad":")";
-        return head + std::string (size - head.size() - 2, 'x') + "\"}";
+        return R"("{\"username\":\"u\",\"pad\":\")" + std::string (size - head.size() - 2, 'x') + R"(\"}")";
     };
     const Client client = makeClient();
-    for (const auto& [size, name] : { std::pair<size_t, const char*> { 5u << 20, "caller" }, { 1u << 20, "u" },
-                                      { (1u << 20) + 1, "caller" } })
+    for (const auto& [size, name] :
+         { std::pair<size_t, const char*>{ 5u << 20, "caller" }, { 1u << 20, "u" }, { (1u << 20) + 1, "caller" } })
     {
         SCOPED_TRACE (size);
-        stub->addSteps ("/v1/login_v2", R"([{"status":201,"headers":{"Authorization":"Bearer T"},"body":)"
-                                            + quoted (padded (size)) + "}]");
+        stub->addSteps ("/v1/login_v2",
+                        R"([{"status":201,"headers":{"Authorization":"Bearer T"},"body":)" + padded (size) + "}]");
         Client::LoginV2Response login;
         login.mUsername = "caller";
         EXPECT_TRUE (client.sendLoginV2Request ({ "account" }, login).wasOk());
@@ -399,8 +442,9 @@ TEST_F (SwapfieldClientProtocol, DeadlineEndsSilentAndTricklingServers)
         ~LowerDeadline() { Client::setRequestDeadlineForTesting (Client::defaultRequestDeadline); }
     } lower;
     const Client client = makeClient();
-    for (const char* steps : { R"([{"status":201,"delay_s":60}])",
-                               R"([{"status":201,"headers":{"Authorization":"Bearer T"},"trickle_bps":200,"body_bytes":100000}])" })
+    for (const char* steps :
+         { R"([{"status":201,"delay_s":60}])",
+           R"([{"status":201,"headers":{"Authorization":"Bearer T"},"trickle_bps":200,"body_bytes":100000}])" })
     {
         SCOPED_TRACE (steps);
         stub->addSteps ("/v1/login_v2", steps);

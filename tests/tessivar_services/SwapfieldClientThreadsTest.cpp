@@ -1,5 +1,5 @@
-#include "api/SwapfieldClient.h"
 #include "SwapfieldPluginImpl/SwapfieldPluginImpl.h"
+#include "api/SwapfieldClient.h"
 
 #include "ServiceStub.h"
 #include "TestSupport.h"
@@ -27,12 +27,14 @@ struct Outcome
 /** A login on a thread of its own under the token. */
 std::future<Outcome> loginUnder (const Client& client, std::shared_ptr<Client::Cancellation> token)
 {
-    return std::async (std::launch::async, [&client, token] {
-        const Client::CancellationScope scope (token);
-        Client::LoginV2Response response;
-        const auto result = client.sendLoginV2Request ({ "account" }, response);
-        return Outcome { result.getErrorMessage(), Clock::now() };
-    });
+    return std::async (std::launch::async,
+                       [&client, token]
+                       {
+                           const Client::CancellationScope scope (token);
+                           Client::LoginV2Response response;
+                           const auto result = client.sendLoginV2Request ({ "account" }, response);
+                           return Outcome{ result.getErrorMessage(), Clock::now() };
+                       });
 }
 
 TEST (SwapfieldClientCancellationThreads, CancelEndsTheRequestAndEveryLaterOneOfItsTokenOnly)
