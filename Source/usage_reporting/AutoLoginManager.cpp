@@ -11,7 +11,7 @@ namespace
 {
 
 /** How often a caller waiting for the session mutex looks at its cancellation token. */
-constexpr std::chrono::milliseconds sessionWaitStep { 50 };
+constexpr std::chrono::milliseconds sessionWaitStep{ 50 };
 
 /** A service session goes when it expires within this many minutes. */
 constexpr std::uint32_t sessionMarginMinutes = 3;
@@ -161,9 +161,8 @@ void AutoLoginManager::updateSessionIfNeeded (bool ignoreExpiry)
         {
             const bool complete =
                 session.mToken.isNotEmpty() && session.mSubject.isNotEmpty() && session.mEmail.isNotEmpty();
-            if (!complete
-                || !SwapfieldClient::Session::isTimestampValidForXMinutes (session.mExpiryMs, sessionMarginMinutes,
-                                                                           ServiceClock::nowMs()))
+            if (!complete || !SwapfieldClient::Session::isTimestampValidForXMinutes (
+                                 session.mExpiryMs, sessionMarginMinutes, ServiceClock::nowMs()))
                 changed = true;
         }
         username = session.mUsername;
@@ -242,8 +241,8 @@ void AutoLoginManager::onAccountMessage (const AccountIdentityService*, const Ac
 {
     if (mClosing)
         return;
-    if (message.kind == AccountIdentityService::Message::Kind::accountUpdated
-        || message.kind == AccountIdentityService::Message::Kind::signedOut)
+    if (message.kind == AccountIdentityService::Message::Kind::accountUpdated ||
+        message.kind == AccountIdentityService::Message::Kind::signedOut)
     {
         const SwapfieldClient::CancellationScope scope (mCancellation);
         updateSessionIfNeeded (true);

@@ -63,8 +63,8 @@ private:
     AccountIdentityService* mAccountService;
 
     std::shared_ptr<SwapfieldClient::Cancellation> mCancellation; // in force on the worker and in every callback
-    std::atomic<bool> mClosing { false };
-    std::atomic<bool> mListening { false }; // registered with the account service after the first check
+    std::atomic<bool> mClosing{ false };
+    std::atomic<bool> mListening{ false }; // registered with the account service after the first check
     std::mutex mFirstCheckMutex;
     std::condition_variable mFirstCheckDone;
     bool mFirstCheckOver = false;

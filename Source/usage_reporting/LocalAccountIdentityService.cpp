@@ -36,7 +36,7 @@ constexpr std::size_t maximumAccountFileSize = 64 * 1024;
 struct EmailTable
 {
     std::mutex mutex;
-    std::array<const void*, LocalAccountIdentityService::maxAudioThreadEmails> entries {};
+    std::array<const void*, LocalAccountIdentityService::maxAudioThreadEmails> entries{};
     int used = 0;
     bool reportedFull = false;
 };
@@ -100,10 +100,10 @@ bool readAccountFileBytes (const juce::File& file, std::string& bytes)
 
 bool LocalAccountIdentityService::FileSignature::operator== (const FileSignature& other) const noexcept
 {
-    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
-           && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-           && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec
-           && mode == other.mode && owner == other.owner;
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec && mode == other.mode &&
+           owner == other.owner;
 }
 
 std::shared_ptr<LocalAccountIdentityService> LocalAccountIdentityService::getInstance()
@@ -200,8 +200,8 @@ juce::Result LocalAccountIdentityService::renewAccountToken()
     const std::lock_guard<std::mutex> pollLock (mPollMutex);
     const AccountState fresh = readAccountFile (mFile);
     const std::lock_guard<std::mutex> lock (mMutex);
-    if (fresh.email.isNotEmpty() && fresh.email == mState.email
-        && SwapfieldClient::Session::isJWTTimestampValidForXMinutes (fresh.token, 5, ServiceClock::nowMs()))
+    if (fresh.email.isNotEmpty() && fresh.email == mState.email &&
+        SwapfieldClient::Session::isJWTTimestampValidForXMinutes (fresh.token, 5, ServiceClock::nowMs()))
     {
         // Only the token is taken: a change of account is the watcher's to notice and announce.
         mState.token = fresh.token;
@@ -268,7 +268,7 @@ void LocalAccountIdentityService::publishEmailForAudioThread (const juce::String
         {
             auto* data = new char[bytes.size()];
             std::memcpy (data, bytes.data(), bytes.size());
-            found = new EmailText { data, bytes.size() };
+            found = new EmailText{ data, bytes.size() };
             table.entries[static_cast<std::size_t> (table.used++)] = found;
         }
         else if (found == nullptr && !table.reportedFull)

@@ -50,7 +50,7 @@ public:
     /** The most distinct e-mails the audio thread is given per process; later ones read as empty there. */
     static constexpr int maxAudioThreadEmails = 256;
 
-    static constexpr std::chrono::milliseconds defaultPollPeriod { 250 };
+    static constexpr std::chrono::milliseconds defaultPollPeriod{ 250 };
 
     /** For tests. */
     void setPollPeriodForTesting (std::chrono::milliseconds period);
@@ -76,8 +76,8 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
         off_t size = 0;
-        timespec modified {};
-        timespec changed {};
+        timespec modified{};
+        timespec changed{};
         mode_t mode = 0;
         uid_t owner = 0;
 
@@ -118,8 +118,8 @@ private:
     mutable std::function<void()> mGetAccountTokenHook;
 
     struct EmailText;
-    std::atomic<const EmailText*> mAudioThreadEmail { nullptr };
-    std::atomic<int> mRenewals { 0 };
+    std::atomic<const EmailText*> mAudioThreadEmail{ nullptr };
+    std::atomic<int> mRenewals{ 0 };
 
     std::thread mWatcher; // last: started when everything else exists
 };

@@ -12,7 +12,7 @@ namespace ServiceClock
 
 namespace detail
 {
-inline std::atomic<std::int64_t> fixedNowMs { 0 };
+inline std::atomic<std::int64_t> fixedNowMs{ 0 };
 }
 
 /** Milliseconds since the Unix epoch. */

@@ -66,8 +66,8 @@ inline juce::String mintToken (const std::string& subject, std::optional<std::in
     if (expSeconds)
         payload += ",\"exp\":" + std::to_string (*expSeconds);
     payload += "}";
-    const std::string token = accountBase64Url (R"({"alg":"none","typ":"JWT"})") + "." + accountBase64Url (payload)
-                              + "." + accountBase64Url ("signature of " + subject);
+    const std::string token = accountBase64Url (R"({"alg":"none","typ":"JWT"})") + "." + accountBase64Url (payload) +
+                              "." + accountBase64Url ("signature of " + subject);
     mintedSecrets().push_back (token);
     return juce::String (token);
 }
@@ -121,7 +121,10 @@ public:
     AccountIdentityService* getAccountIdentityService() override { return service.get(); }
     std::optional<std::uint8_t> getEntityType (const ProgramInterface&) const override { return {}; }
     std::string getPresetName (const ProgramInterface&) const override { return {}; }
-    juce::DynamicObject* getPresetMetadata (const ProgramInterface&) const override { return new juce::DynamicObject(); }
+    juce::DynamicObject* getPresetMetadata (const ProgramInterface&) const override
+    {
+        return new juce::DynamicObject();
+    }
     std::optional<juce::MemoryBlock> dumpProgramToMemoryBlock (const ProgramInterface&) const override { return {}; }
     std::shared_ptr<ProgramInterface> loadProgramFromMemoryBlock (const juce::MemoryBlock&, std::string) override
     {
@@ -205,6 +208,10 @@ public:
     explicit AccountOutputCapture (std::vector<std::string> alsoSecret = {}) : extraSecrets (std::move (alsoSecret))
     {
         flushAll();
+        // A sanitizer that ends the process leaves the text there (UndefinedBehaviorSanitizer writes its reports
+        // to standard error whatever the report descriptor says).
+        std::cout << "(standard output and error captured in " << folder.file ("output")
+                  << " until the end of the test)" << std::endl;
         savedOut = ::dup (1);
         savedErr = ::dup (2);
         if (__sanitizer_set_report_fd != nullptr)
@@ -264,7 +271,8 @@ public:
     {
         const std::string all = "\n" + text();
         int count = 0;
-        for (auto at = all.find ("\n" + line + "\n"); at != std::string::npos; at = all.find ("\n" + line + "\n", at + 1))
+        for (auto at = all.find ("\n" + line + "\n"); at != std::string::npos;
+             at = all.find ("\n" + line + "\n", at + 1))
             ++count;
         return count;
     }

@@ -55,9 +55,9 @@ std::string quotedArgument (const juce::String& text)
 std::string opensslSession (const juce::File& written, const juce::File& made, const juce::String& text)
 {
     const auto result =
-        runCommand (pythonExecutable() + " -B " + quotedArgument (TESSIVAR_TEST_DATA_DIR "/session_file.py") + " check "
-                    + quotedArgument (written.getFullPathName()) + " " + quotedArgument (made.getFullPathName()) + " "
-                    + quotedArgument (text));
+        runCommand (pythonExecutable() + " -B " + quotedArgument (TESSIVAR_TEST_DATA_DIR "/session_file.py") +
+                    " check " + quotedArgument (written.getFullPathName()) + " " +
+                    quotedArgument (made.getFullPathName()) + " " + quotedArgument (text));
     EXPECT_EQ (result.exitCode, 0) << result.output;
     const juce::var parsed = juce::JSON::parse (juce::String (result.output));
     return parsed.getProperty ("plain", {}).toString().toStdString();
@@ -119,7 +119,7 @@ struct AutoLoginManagerTest : ::testing::Test
 
     inline static std::unique_ptr<ServiceStub> stub;
     TemporaryHome home;
-    AccountOutputCapture capture { { emailE.toStdString(), emailF.toStdString(), "g-person@example.com" } };
+    AccountOutputCapture capture{ { emailE.toStdString(), emailF.toStdString(), "g-person@example.com" } };
     std::unique_ptr<AccountTestPluginInterface> plugin;
 };
 
@@ -128,117 +128,137 @@ TEST_F (AutoLoginManagerTest, KeepsTheSessionInStepWithTheAccount)
     struct Row
     {
         const char* what;
-        std::function<void()> start;                                       // account file, session file, now
+        std::function<void()> start;                                        // account file, session file, now
         std::function<void (AutoLoginManagerTest&, AutoLoginManager&)> act; // after the first check
         std::function<void (AutoLoginManagerTest&)> check;
     };
     const auto nothing = [] (AutoLoginManagerTest&, AutoLoginManager&) {};
-    const auto checkNow = [] (AutoLoginManagerTest&, AutoLoginManager& manager) { manager.updateSessionIfNeeded (false); };
+    const auto checkNow = [] (AutoLoginManagerTest&, AutoLoginManager& manager)
+    { manager.updateSessionIfNeeded (false); };
     const std::int64_t nowMs = juce::Time::currentTimeMillis() / 1000 * 1000;
     const std::int64_t nowS = nowMs / 1000;
     const juce::String accountToken = mintToken ("acct-e", nowS + 3600);
     const juce::String serviceToken = mintToken ("svc-e", nowS + 3600);
 
     const Row rows[] = {
-        { "no account, a session file with an e-mail",
-          [&] { writeSession (serviceToken, emailE, "2.0.0", "tester"); }, nothing,
-          [&] (AutoLoginManagerTest& t) {
+        { "no account, a session file with an e-mail", [&] { writeSession (serviceToken, emailE, "2.0.0", "tester"); },
+          nothing,
+          [&] (AutoLoginManagerTest& t)
+          {
               EXPECT_EQ (currentSession().email, "");
               EXPECT_FALSE (sessionFile().exists());
               EXPECT_EQ (t.logins().size(), 0u);
           } },
         { "no account, no session file", [] {}, nothing,
-          [&] (AutoLoginManagerTest& t) {
+          [&] (AutoLoginManagerTest& t)
+          {
               EXPECT_EQ (currentSession().email, "");
               EXPECT_FALSE (sessionFile().exists());
               EXPECT_EQ (t.logins().size(), 0u);
           } },
         { "the account's session with an expired token: kept until a check that looks at the expiry",
-          [&] {
+          [&]
+          {
               writeAccount (emailE, accountToken);
               writeSession (mintToken ("svc-expired", nowS - 100), emailE, "2.0.0", "tester");
           },
-          [&] (AutoLoginManagerTest& t, AutoLoginManager& manager) {
+          [&] (AutoLoginManagerTest& t, AutoLoginManager& manager)
+          {
               EXPECT_EQ (t.logins().size(), 0u);
               EXPECT_EQ (currentSession().email, emailE.toStdString());
               manager.updateSessionIfNeeded (false);
           },
-          [&] (AutoLoginManagerTest& t) {
+          [&] (AutoLoginManagerTest& t)
+          {
               ASSERT_EQ (t.logins().size(), 1u);
               EXPECT_EQ (bearerOf (t.logins()[0]), "Bearer " + accountToken.toStdString());
               EXPECT_EQ (currentSession().subject, "u-1");
           } },
         { "the session's e-mail differs in letter case",
-          [&] {
+          [&]
+          {
               writeAccount (emailE, accountToken);
               writeSession (serviceToken, emailE.toUpperCase(), "2.0.0", "tester");
           },
           nothing,
-          [&] (AutoLoginManagerTest& t) {
+          [&] (AutoLoginManagerTest& t)
+          {
               EXPECT_EQ (t.logins().size(), 1u);
               EXPECT_EQ (currentSession().email, emailE.toStdString());
           } },
         { "the session's version differs",
-          [&] {
+          [&]
+          {
               writeAccount (emailE, accountToken);
               writeSession (serviceToken, emailE, "1.9.0", "tester");
           },
           nothing,
-          [&] (AutoLoginManagerTest& t) {
+          [&] (AutoLoginManagerTest& t)
+          {
               EXPECT_EQ (t.logins().size(), 1u);
               EXPECT_EQ (currentSession().version, "2.0.0");
               EXPECT_EQ (storedSession(), currentSession().token + "|" + emailE.toStdString() + "|2.0.0|tester");
           } },
         { "the session expires exactly 180000 ms ahead",
-          [&] {
+          [&]
+          {
               ServiceClock::setNowForTesting (nowMs);
               writeAccount (emailE, accountToken);
               writeSession (mintToken ("svc-180", nowS + 180), emailE, "2.0.0", "tester");
           },
           checkNow, [&] (AutoLoginManagerTest& t) { EXPECT_EQ (t.logins().size(), 1u); } },
         { "the session expires 181 s ahead",
-          [&] {
+          [&]
+          {
               ServiceClock::setNowForTesting (nowMs);
               writeAccount (emailE, accountToken);
               writeSession (mintToken ("svc-181", nowS + 181), emailE, "2.0.0", "tester");
           },
           checkNow, [&] (AutoLoginManagerTest& t) { EXPECT_EQ (t.logins().size(), 0u); } },
-        { "a session without a user name", [&] {
+        { "a session without a user name",
+          [&]
+          {
               writeAccount (emailE, accountToken);
               writeSession (serviceToken, emailE, "2.0.0", "");
           },
           nothing, [&] (AutoLoginManagerTest& t) { EXPECT_EQ (t.logins().size(), 1u); } },
         { "a folder where the session file belongs: the write is dropped, the session stays",
-          [&] {
+          [&]
+          {
               writeAccount (emailE, accountToken);
               ASSERT_TRUE (sessionFile().createDirectory());
           },
           nothing,
-          [&] (AutoLoginManagerTest& t) {
+          [&] (AutoLoginManagerTest& t)
+          {
               EXPECT_EQ (t.logins().size(), 1u);
               EXPECT_EQ (currentSession().email, emailE.toStdString());
               EXPECT_TRUE (sessionFile().isDirectory());
           } },
         { "an account file others may read: signed out",
-          [&] {
+          [&]
+          {
               writeAccount (emailE, accountToken, 0644);
               writeSession (serviceToken, emailE, "2.0.0", "tester");
           },
           nothing,
-          [&] (AutoLoginManagerTest& t) {
+          [&] (AutoLoginManagerTest& t)
+          {
               EXPECT_EQ (t.logins().size(), 0u);
               EXPECT_EQ (currentSession().email, "");
               EXPECT_FALSE (sessionFile().exists());
               EXPECT_EQ (t.capture.countLine ("Account file ignored: not private to this user"), 1);
           } },
         { "the account token cannot be renewed",
-          [&] {
+          [&]
+          {
               ServiceClock::setNowForTesting (nowMs);
               writeAccount (emailE, mintToken ("acct-short", nowS + 240));
               writeSession (serviceToken, emailE, "1.9.0", "tester");
           },
           nothing,
-          [&] (AutoLoginManagerTest& t) {
+          [&] (AutoLoginManagerTest& t)
+          {
               EXPECT_EQ (t.logins().size(), 0u);
               EXPECT_EQ (t.plugin->service->getRenewalCountForTesting(), 1);
               EXPECT_EQ (currentSession().email, "");
@@ -352,14 +372,15 @@ TEST_F (AutoLoginManagerTest, NotificationsClearRenewOrLeaveTheSession)
 /** Holds every notification, and so the listeners after it, until the test lets them through. */
 struct GateListener : RecordingAccountListener
 {
-    void onAccountMessage (const AccountIdentityService* service, const AccountIdentityService::Message& message) override
+    void onAccountMessage (const AccountIdentityService* service,
+                           const AccountIdentityService::Message& message) override
     {
         RecordingAccountListener::onAccountMessage (service, message);
         while (!open)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
-    std::atomic<bool> open { false };
+    std::atomic<bool> open{ false };
 };
 
 TEST_F (AutoLoginManagerTest, AnAccountChangeDuringTheLoginStoresNothingUntilItsNotification)
@@ -378,10 +399,12 @@ TEST_F (AutoLoginManagerTest, AnAccountChangeDuringTheLoginStoresNothingUntilIts
     // Two hours on, E's session has expired; the account becomes F while the manager reads the token for E's login.
     ServiceClock::setNowForTesting (nowMs + 2 * 3600 * 1000);
     auto* service = plugin->service.get();
-    service->setGetAccountTokenHookForTesting ([&] {
-        writeAccount (emailF, tokenF);
-        service->refreshForTesting();
-    });
+    service->setGetAccountTokenHookForTesting (
+        [&]
+        {
+            writeAccount (emailF, tokenF);
+            service->refreshForTesting();
+        });
     manager->updateSessionIfNeeded (false);
     ASSERT_EQ (logins().size(), 2u);
     EXPECT_EQ (bearerOf (logins()[1]), "Bearer " + tokenF.toStdString());
@@ -395,11 +418,13 @@ TEST_F (AutoLoginManagerTest, AnAccountChangeDuringTheLoginStoresNothingUntilIts
     gate.open = true;
     ASSERT_TRUE (waitUntil ([&] { return logins().size() == 3u; }));
     EXPECT_EQ (bearerOf (logins()[2]), "Bearer " + tokenF.toStdString());
-    EXPECT_TRUE (waitUntil ([&] {
-        const SessionCopy now = currentSession();
-        return now.email == emailF.toStdString()
-               && storedSession() == now.token + "|" + emailF.toStdString() + "|2.0.0|tester";
-    }));
+    EXPECT_TRUE (waitUntil (
+        [&]
+        {
+            const SessionCopy now = currentSession();
+            return now.email == emailF.toStdString() &&
+                   storedSession() == now.token + "|" + emailF.toStdString() + "|2.0.0|tester";
+        }));
     plugin->service->removeListener (&gate);
 }
 

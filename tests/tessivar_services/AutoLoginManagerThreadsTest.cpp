@@ -61,7 +61,7 @@ struct AutoLoginManagerThreads : ::testing::Test
 
     inline static std::unique_ptr<ServiceStub> stub;
     TemporaryHome home;
-    AccountOutputCapture capture { { flapE.toStdString(), flapF.toStdString() } };
+    AccountOutputCapture capture{ { flapE.toStdString(), flapF.toStdString() } };
 };
 
 TEST_F (AutoLoginManagerThreads, AnAccountFlappingUnderChecksAndReadersEndsInStep)
@@ -73,16 +73,20 @@ TEST_F (AutoLoginManagerThreads, AnAccountFlappingUnderChecksAndReadersEndsInSte
     {
         auto manager = AutoLoginManager::getInstance (plugin);
 
-        std::atomic<bool> running { true };
-        std::thread checker ([&] {
-            while (running)
-                manager->updateSessionIfNeeded (false);
-        });
-        std::thread reader ([&] {
-            std::size_t seen = 0;
-            while (running)
-                seen += AutoLoginManager::getUserEmail().size();
-        });
+        std::atomic<bool> running{ true };
+        std::thread checker (
+            [&]
+            {
+                while (running)
+                    manager->updateSessionIfNeeded (false);
+            });
+        std::thread reader (
+            [&]
+            {
+                std::size_t seen = 0;
+                while (running)
+                    seen += AutoLoginManager::getUserEmail().size();
+            });
 
         // 100 changes a second for 2 s.
         bool onF = false;
@@ -101,10 +105,11 @@ TEST_F (AutoLoginManagerThreads, AnAccountFlappingUnderChecksAndReadersEndsInSte
         manager->waitForFirstCheck();
 
         EXPECT_TRUE (waitUntil (
-            [&] {
+            [&]
+            {
                 const SessionView now = sessionNow();
-                return now.email == last.toStdString() && !now.token.empty()
-                       && sessionLine() == now.token + "|" + last.toStdString() + "|2.0.0|tester";
+                return now.email == last.toStdString() && !now.token.empty() &&
+                       sessionLine() == now.token + "|" + last.toStdString() + "|2.0.0|tester";
             },
             std::chrono::seconds (10)));
         EXPECT_GE (loginCount (*stub), 2u);
@@ -149,12 +154,14 @@ TEST_F (AutoLoginManagerThreads, AWaitForTheSessionBehindAHeldLoginEndsWhenItsTo
     ASSERT_TRUE (stub->waitForLogLines (1)); // the first check holds the session in its login
 
     auto token = std::make_shared<SwapfieldClient::Cancellation>();
-    std::atomic<bool> returned { false };
-    std::thread waiter ([&] {
-        const SwapfieldClient::CancellationScope scope (token);
-        manager->updateSessionIfNeeded (false);
-        returned = true;
-    });
+    std::atomic<bool> returned{ false };
+    std::thread waiter (
+        [&]
+        {
+            const SwapfieldClient::CancellationScope scope (token);
+            manager->updateSessionIfNeeded (false);
+            returned = true;
+        });
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
     EXPECT_FALSE (returned); // still waiting behind the login
 
@@ -172,9 +179,9 @@ struct HoldingListener : AccountIdentityService::Listener
 {
     struct Flags
     {
-        std::atomic<bool> entered { false };
-        std::atomic<bool> release { false };
-        std::atomic<bool> finished { false };
+        std::atomic<bool> entered{ false };
+        std::atomic<bool> release{ false };
+        std::atomic<bool> finished{ false };
     };
 
     explicit HoldingListener (Flags& f) : flags (f) {}
@@ -205,13 +212,15 @@ TEST (AccountIdentityServiceThreads, DestroyingAListenerWaitsForItsCallbackOnThe
     writeAccount ("held2@example.com", mintToken ("acct-held2", secondsFromNow (3600)));
     ASSERT_TRUE (waitUntil ([&] { return flags.entered.load(); }));
 
-    std::atomic<bool> destroyed { false };
+    std::atomic<bool> destroyed{ false };
     bool finishedWhenDestroyed = false;
-    std::thread destroyer ([&] {
-        listener.reset();
-        finishedWhenDestroyed = flags.finished;
-        destroyed = true;
-    });
+    std::thread destroyer (
+        [&]
+        {
+            listener.reset();
+            finishedWhenDestroyed = flags.finished;
+            destroyed = true;
+        });
     ASSERT_TRUE (waitUntil ([&] { return service->getListenerCountForTesting() == 0; })); // off the list at once
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     EXPECT_FALSE (destroyed); // but waits for the callback

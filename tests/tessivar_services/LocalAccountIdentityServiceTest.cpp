@@ -62,13 +62,16 @@ TEST (LocalAccountIdentityService, ReadsTheAccountFileAndSignsOutOnAnythingElse)
         { "mode 0644", [&] { writeAccountBytes (valid, 0644); }, "", true },
         { "mode 0640", [&] { writeAccountBytes (valid, 0640); }, "", true },
         { "a folder", [] { ASSERT_TRUE (accountFile().createDirectory()); }, "", false },
-        { "a FIFO", [] {
+        { "a FIFO",
+          []
+          {
               ASSERT_TRUE (accountFile().getParentDirectory().createDirectory());
               ASSERT_EQ (::mkfifo (accountFile().getFullPathName().toRawUTF8(), 0600), 0);
           },
           "", false },
         { "another user's file",
-          [&] {
+          [&]
+          {
               writeAccountBytes (valid);
               if (root)
               {
@@ -193,8 +196,8 @@ TEST (LocalAccountIdentityService, RenewalTakesAFileTokenValidForMoreThanFiveMin
     };
     juce::String fresh;
     const Case cases[] = {
-        { "exp 301 s ahead", [&] { writeAccount ("renew@example.com", fresh = mintToken ("acct-301", now / 1000 + 301)); },
-          true },
+        { "exp 301 s ahead",
+          [&] { writeAccount ("renew@example.com", fresh = mintToken ("acct-301", now / 1000 + 301)); }, true },
         { "exp exactly 5 minutes ahead",
           [&] { writeAccount ("renew@example.com", mintToken ("acct-300", now / 1000 + 300)); }, false },
         { "no exp", [&] { writeAccount ("renew@example.com", mintToken ("acct-noexp", std::nullopt)); }, false },
@@ -224,8 +227,8 @@ TEST (LocalAccountIdentityService, RenewalTakesAFileTokenValidForMoreThanFiveMin
 
     // A 20-digit "exp" (beyond a 64-bit integer) is no integer "exp".
     const std::string payload = R"({"sub":"acct-huge","exp":12345678901234567890})";
-    const std::string huge = accountBase64Url (R"({"alg":"none","typ":"JWT"})") + "." + accountBase64Url (payload)
-                             + ".c2ln";
+    const std::string huge =
+        accountBase64Url (R"({"alg":"none","typ":"JWT"})") + "." + accountBase64Url (payload) + ".c2ln";
     mintedSecrets().push_back (huge);
     writeAccount ("renew@example.com", huge);
     EXPECT_FALSE (service->renewAccountToken().wasOk());
@@ -250,12 +253,14 @@ TEST (LocalAccountIdentityService, TheAudioThreadReadsTheSignedInEmailWithoutAll
 
     std::string_view seen;
     RealtimeCounts counts;
-    std::thread audio ([&] {
-        RealtimeScope scope;
-        for (int i = 0; i < 1000; ++i)
-            seen = service->getAccountEmailForAudioThread();
-        counts = scope.counts();
-    });
+    std::thread audio (
+        [&]
+        {
+            RealtimeScope scope;
+            for (int i = 0; i < 1000; ++i)
+                seen = service->getAccountEmailForAudioThread();
+            counts = scope.counts();
+        });
     audio.join();
     EXPECT_EQ (seen, "audio-two@example.com");
     EXPECT_TRUE (counts.isClean()) << counts;
@@ -312,7 +317,9 @@ TEST (LocalAccountIdentityServiceDeathTest, TheAudioThreadGetsAtMost256DistinctE
             service->refreshForTesting();
             wrong += service->getAccountEmailForAudioThread() == "table-7@example.com" ? 0 : 1;
             wrong += capture.countLine ("Account e-mails past the first 256 of this run are not given to the audio "
-                                        "thread") == 1 ? 0 : 1;
+                                        "thread") == 1
+                         ? 0
+                         : 1;
             std::_Exit (wrong == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
