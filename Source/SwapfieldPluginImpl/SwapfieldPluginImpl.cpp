@@ -1,5 +1,6 @@
 #include "SwapfieldPluginImpl/SwapfieldPluginImpl.h"
 
+#include "usage_reporting/LocalAccountIdentityService.h"
 #include "utils/OutsideText.h"
 #include "utils/SwapfieldServiceFolder.h"
 
@@ -65,3 +66,75 @@ SwapfieldClient::Config makeSwapfieldClientConfig()
                                         .getChildFile ("Brannoch")
                                         .getChildFile ("img_cache"));
 }
+
+//==============================================================================
+SwapfieldPluginImpl::SwapfieldPluginImpl (TessivarAudioProcessor& processor)
+    : mProcessor (processor), mAccountService (LocalAccountIdentityService::getInstance())
+{
+}
+
+SwapfieldPluginImpl::~SwapfieldPluginImpl() = default;
+
+SwapfieldClient::Config SwapfieldPluginImpl::getSwapfieldClientConfig() const
+{
+    return makeSwapfieldClientConfig();
+}
+
+AccountIdentityService* SwapfieldPluginImpl::getAccountIdentityService()
+{
+    return mAccountService.get();
+}
+
+std::optional<std::uint8_t> SwapfieldPluginImpl::getEntityType (const ProgramInterface&) const
+{
+    return std::nullopt;
+}
+
+std::string SwapfieldPluginImpl::getPresetName (const ProgramInterface&) const
+{
+    return {};
+}
+
+juce::DynamicObject* SwapfieldPluginImpl::getPresetMetadata (const ProgramInterface&) const
+{
+    return new juce::DynamicObject();
+}
+
+std::optional<juce::MemoryBlock> SwapfieldPluginImpl::dumpProgramToMemoryBlock (const ProgramInterface&) const
+{
+    return std::nullopt;
+}
+
+std::shared_ptr<SwapfieldPluginInterface::ProgramInterface>
+    SwapfieldPluginImpl::loadProgramFromMemoryBlock (const juce::MemoryBlock&, std::string)
+{
+    return nullptr;
+}
+
+juce::Result SwapfieldPluginImpl::saveProgramIntoFolder (const ProgramInterface&, std::string, std::string,
+                                                         std::string)
+{
+    return juce::Result::fail ("NOT SUPPORTED!");
+}
+
+juce::Result SwapfieldPluginImpl::canSaveProgramIntoFolder (std::string, std::string, std::string)
+{
+    return juce::Result::fail ("NOT SUPPORTED!");
+}
+
+std::vector<std::string> SwapfieldPluginImpl::getExistingFolderChoices (std::string) const
+{
+    return {};
+}
+
+std::string SwapfieldPluginImpl::getMetadataText (const juce::var&, std::string) const
+{
+    return {};
+}
+
+bool SwapfieldPluginImpl::isViewInListMode() const
+{
+    return false;
+}
+
+void SwapfieldPluginImpl::setViewInListMode (bool) {}
