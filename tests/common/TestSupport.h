@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace tessivar::test
 {
@@ -89,5 +90,51 @@ private:
     TemporaryFolder folder;
     Variable variables[3] = { { "HOME", {} }, { "XDG_DATA_HOME", {} }, { "XDG_CONFIG_HOME", {} } };
 };
+
+/** Sets an environment variable for the life of the object; the earlier value (or its absence) comes back
+    afterwards. */
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable (const char* variableName, const std::string& value) : name (variableName)
+    {
+        if (const char* previous = std::getenv (name))
+            saved = previous;
+        ::setenv (name, value.c_str(), 1);
+    }
+
+    ~ScopedEnvironmentVariable()
+    {
+        if (saved)
+            ::setenv (name, saved->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    ScopedEnvironmentVariable (const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator= (const ScopedEnvironmentVariable&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+/** True inside a child process that runChild started with this variable. */
+inline bool isChild (const char* childVariable)
+{
+    return std::getenv (childVariable) != nullptr;
+}
+
+/** Runs the tests matching the filter in a fresh process of this executable (never a fork: it would carry JUCE's and
+    curl's state half-made), HOME at the folder given and the child variable set, and returns what they printed and
+    how they ended. */
+inline CommandResult runChild (const std::string& filter, const std::string& homeFolder, const char* childVariable)
+{
+    // The child runs exactly the filtered tests: a sharded parent's GoogleTest shard settings are not passed on.
+    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE HOME='" +
+                                homeFolder + "' " + childVariable + "=1 /proc/" + std::to_string (::getpid()) +
+                                "/exe --gtest_filter='" + filter + "' 2>&1";
+    return runCommand (command);
+}
 
 } // namespace tessivar::test

@@ -16,6 +16,7 @@ using namespace processor_test;
 
 struct PluginProcessorBanksRealtimeThreads : ProcessorTest
 {
+    UsageReportingOn reporting;
 };
 
 // The audio thread runs blocks while the message thread steps through every program of every bank, as the editor's

@@ -48,6 +48,22 @@ struct ConstructedProcessorTest : ProcessorTest
     std::unique_ptr<TessivarAudioProcessor> processor = std::make_unique<TessivarAudioProcessor>();
 };
 
+/** A key of the tests for the usage database (never the program's default key). */
+inline const std::string usageTestKey = "0123456789abcdefFEDCBA98765432100123456789ABCDEFfedcba9876543210";
+
+/** Usage reporting on for the processors built while it lives: the test key in TESSIVAR_USAGE_DB_KEY. */
+struct UsageReportingOn
+{
+    tessivar::test::ScopedEnvironmentVariable key{ "TESSIVAR_USAGE_DB_KEY", usageTestKey };
+};
+
+/** One processor built with usage reporting on, so that its audio thread hands every record to the real queue. */
+struct ReportingProcessorTest : ProcessorTest
+{
+    UsageReportingOn reporting;
+    std::unique_ptr<TessivarAudioProcessor> processor = std::make_unique<TessivarAudioProcessor>();
+};
+
 /** JUCE's application factory registered for the scope, as inside the standalone application (build the processor
     after it). The process's one standalone play head gets its tempo back at the end. */
 struct StandaloneApplicationScope
@@ -73,7 +89,7 @@ inline constexpr const char* childVariable = "TESSIVAR_PROCESSOR_CHILD";
 /** True inside a child process started by runChild. */
 inline bool isChild()
 {
-    return std::getenv (childVariable) != nullptr;
+    return tessivar::test::isChild (childVariable);
 }
 
 /** Runs the tests matching the filter in a fresh process of this executable, HOME at the folder given, and
@@ -81,11 +97,7 @@ inline bool isChild()
     FFT plans) are seen fresh there. */
 inline tessivar::test::CommandResult runChild (const std::string& filter, const std::string& homeFolder)
 {
-    // The child runs exactly the filtered tests: a sharded parent's GoogleTest shard settings are not passed on.
-    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE HOME='" +
-                                homeFolder + "' " + childVariable + "=1 /proc/" + std::to_string (::getpid()) +
-                                "/exe --gtest_filter='" + filter + "' 2>&1";
-    return tessivar::test::runCommand (command);
+    return tessivar::test::runChild (filter, homeFolder, childVariable);
 }
 
 } // namespace processor_test
