@@ -469,6 +469,7 @@ void ReportHandler::resumeSessionIfSignedIn (std::chrono::steady_clock::time_poi
     if (accounts == nullptr || accounts->getAccountEmail().isEmpty())
         return;
     mLastSessionResumeTime = now;
+    ++mSessionResumes;
     mAutoLoginManager->updateSessionIfNeeded (false);
 }
 

@@ -213,6 +213,8 @@ public:
     /** For tests: passes of the upload thread begun, and of those the ones that counted the account's closed rows. */
     std::uint64_t getUploadPassCountForTesting() const noexcept { return mUploadPasses.load(); }
     std::uint64_t getUploadCountCountForTesting() const noexcept { return mUploadCounts.load(); }
+    /** For tests: times the upload thread asked the auto-login manager to log the signed-in account in again. */
+    std::uint64_t getSessionResumeCountForTesting() const noexcept { return mSessionResumes.load(); }
     /** For tests: passes of the upload thread that ended in an error. */
     std::uint64_t getFailedUploadPassCountForTesting() const noexcept { return mFailedUploadPasses.load(); }
     /** For tests: calls of getInstance in this process so far. */
@@ -279,6 +281,7 @@ private:
     std::atomic<std::uint64_t> mUploadPasses { 0 };
     std::atomic<std::uint64_t> mUploadCounts { 0 };
     std::atomic<std::uint64_t> mFailedUploadPasses { 0 };
+    std::atomic<std::uint64_t> mSessionResumes { 0 };
     inline static std::atomic<std::uint64_t> sGetInstanceCalls { 0 };
 
     inline static std::weak_ptr<ReportHandler> mInstance;
