@@ -2,6 +2,7 @@
 
 #include "PluginProcessor/PluginProcessor.h"
 #include "TestSupport.h"
+#include "usage_reporting/ReportHandler.h"
 #include "vantor_audio/juce_ext/StandaloneBasicAudioPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -57,9 +58,18 @@ struct UsageReportingOn
     tessivar::test::ScopedEnvironmentVariable key{ "TESSIVAR_USAGE_DB_KEY", usageTestKey };
 };
 
+/** True when the processor's usage records go into the real handler's queue. */
+inline bool reportsIntoTheQueue (TessivarAudioProcessor& p)
+{
+    const auto* handler = dynamic_cast<const ReportHandler*> (&p.reporter.getHandler());
+    return handler != nullptr && handler->isReportingEnabled();
+}
+
 /** One processor built with usage reporting on, so that its audio thread hands every record to the real queue. */
 struct ReportingProcessorTest : ProcessorTest
 {
+    ReportingProcessorTest() { EXPECT_TRUE (reportsIntoTheQueue (*processor)); }
+
     UsageReportingOn reporting;
     std::unique_ptr<TessivarAudioProcessor> processor = std::make_unique<TessivarAudioProcessor>();
 };
