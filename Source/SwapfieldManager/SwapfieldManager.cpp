@@ -3,8 +3,7 @@
 #include "usage_reporting/ReportHandler.h"
 
 SwapfieldManager::SwapfieldManager (std::unique_ptr<SwapfieldPluginInterface> pluginInterface)
-    : mPluginInterface (std::move (pluginInterface)),
-      mClient (mPluginInterface->getSwapfieldClientConfig()),
+    : mPluginInterface (std::move (pluginInterface)), mClient (mPluginInterface->getSwapfieldClientConfig()),
       mAutoLoginManager (AutoLoginManager::getInstance (*mPluginInterface))
 {
 }

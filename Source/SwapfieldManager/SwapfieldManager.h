@@ -43,7 +43,10 @@ public:
     const SwapfieldClient& getClientForTesting() const noexcept { return mClient; }
     ProfileImageCache& getProfileImageCacheForTesting() const noexcept { return *mProfileImageCache; }
     int getProfileImageCacheReferenceCountForTesting() const noexcept { return mProfileImageCache.getReferenceCount(); }
-    const std::shared_ptr<AutoLoginManager>& getAutoLoginManagerForTesting() const noexcept { return mAutoLoginManager; }
+    const std::shared_ptr<AutoLoginManager>& getAutoLoginManagerForTesting() const noexcept
+    {
+        return mAutoLoginManager;
+    }
     void setOwnedObjectsForTesting (std::unique_ptr<SwapfieldManagerOwnedObject> a,
                                     std::unique_ptr<SwapfieldManagerOwnedObject> b,
                                     std::unique_ptr<juce::Component> attachedComponent,

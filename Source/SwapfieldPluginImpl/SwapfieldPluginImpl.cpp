@@ -22,8 +22,8 @@ bool isAcceptableServiceAddress (const juce::String& text)
     if (!text.startsWithIgnoreCase ("http://"))
         return false;
     const juce::String rest = text.substring (7);
-    const juce::String authority = rest.substring (0, rest.indexOfAnyOf ("/?#") < 0 ? rest.length()
-                                                                                       : rest.indexOfAnyOf ("/?#"));
+    const juce::String authority =
+        rest.substring (0, rest.indexOfAnyOf ("/?#") < 0 ? rest.length() : rest.indexOfAnyOf ("/?#"));
     const juce::String host = authority.upToFirstOccurrenceOf (":", false, false);
     const juce::String port = authority.fromFirstOccurrenceOf (":", false, false);
     const bool portOk = !authority.containsChar (':') || (port.isNotEmpty() && port.containsOnly ("0123456789"));
@@ -47,9 +47,8 @@ SwapfieldClient::Config makeSwapfieldClientConfig()
         if (overrideFile.loadFileAsData (bytes) && bytes.getSize() < (1u << 30))
         {
             const auto* data = static_cast<const char*> (bytes.getData());
-            const bool utf16 = bytes.getSize() >= 2
-                               && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
-                                   || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
+            const bool utf16 = bytes.getSize() >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data) ||
+                                                        juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
             if (utf16 || OutsideText::isValidUtf8 (data, bytes.getSize()))
                 text = juce::String::createStringFromData (data, static_cast<int> (bytes.getSize()));
         }
@@ -106,13 +105,12 @@ std::optional<juce::MemoryBlock> SwapfieldPluginImpl::dumpProgramToMemoryBlock (
 }
 
 std::shared_ptr<SwapfieldPluginInterface::ProgramInterface>
-    SwapfieldPluginImpl::loadProgramFromMemoryBlock (const juce::MemoryBlock&, std::string)
+SwapfieldPluginImpl::loadProgramFromMemoryBlock (const juce::MemoryBlock&, std::string)
 {
     return nullptr;
 }
 
-juce::Result SwapfieldPluginImpl::saveProgramIntoFolder (const ProgramInterface&, std::string, std::string,
-                                                         std::string)
+juce::Result SwapfieldPluginImpl::saveProgramIntoFolder (const ProgramInterface&, std::string, std::string, std::string)
 {
     return juce::Result::fail ("NOT SUPPORTED!");
 }

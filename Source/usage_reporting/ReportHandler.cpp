@@ -259,6 +259,12 @@ void ReportHandler::setClockForTesting (std::shared_ptr<ReportHandlerClock> cloc
     sClockForTesting = std::move (clock);
 }
 
+void ReportHandler::setKeyDefaultFilesForTesting (std::optional<std::vector<juce::File>> files)
+{
+    const std::lock_guard<std::mutex> lock (mInstanceCreationMutex);
+    sKeyDefaultFilesForTesting = std::move (files);
+}
+
 ReportHandler::ReportHandler (std::shared_ptr<AutoLoginManager> autoLoginManager)
     : mAutoLoginManager (std::move (autoLoginManager)),
       mDbFilePath (mAutoLoginManager->mClient.mConfig.mUsageDatabaseFile.getFullPathName().toStdString()),
@@ -293,7 +299,11 @@ bool ReportHandler::openStore()
         // No installer makes the service folder on this platform.
         if (const juce::Result folder = SwapfieldServiceFolder::ensureExists(); folder.failed())
             reason = folder.getErrorMessage().toStdString();
-        else if (const UsageDatabaseKey::Loaded key = UsageDatabaseKey::load(); !key.ok())
+        else if (const UsageDatabaseKey::Loaded key =
+                     sKeyDefaultFilesForTesting
+                         ? UsageDatabaseKey::load (ApplicationSettingsFile::file(), *sKeyDefaultFilesForTesting)
+                         : UsageDatabaseKey::load();
+                 !key.ok())
             reason = key.failure;
         else
             mDbStorage = std::make_unique<DbStorage> (mDbFilePath, key.key);
@@ -397,6 +407,7 @@ void ReportHandler::threadFuncInsertLocalDb()
             continue;
         }
         reportDropsIfGrown();
+        ++mIdleLooks;
         waitFor (idleWait);
     }
 
@@ -491,8 +502,8 @@ bool ReportHandler::runUploadPass()
 
     std::int64_t closedRows = 0;
     ++mUploadCounts;
-    runWithRetriesAndExceptionHandling ([&] { closedRows = storage.count (2, email); }, UPLOAD_TRIES,
-                                        UPLOAD_DELAY_MS, "threadFuncUpload-count");
+    runWithRetriesAndExceptionHandling ([&] { closedRows = storage.count (2, email); }, UPLOAD_TRIES, UPLOAD_DELAY_MS,
+                                        "threadFuncUpload-count");
     if (closedRows < minRowsToUpload)
         return false;
 
@@ -527,7 +538,8 @@ bool ReportHandler::runUploadPass()
                 for (const auto& row : rows)
                 {
                     SwapfieldClient::UsageReportEntry entry;
-                    entry.mPackName = juce::String::fromUTF8 (row.mPackName.data(), static_cast<int> (row.mPackName.size()));
+                    entry.mPackName =
+                        juce::String::fromUTF8 (row.mPackName.data(), static_cast<int> (row.mPackName.size()));
                     entry.mTotalUsec = usecForUpload (row.mTotalUsec);
                     entry.mInitialTstamp = row.mInitialTstamp;
                     entry.mLastCallTstamp = row.mLastCallTstamp;

@@ -43,8 +43,8 @@ struct LocalDbReport
         plug-in instance. Totals, time stamps and state play no part. */
     bool canAccumulateFromProcReport (const PluginProcReport& report) const noexcept
     {
-        return mUserEmail == report.userEmail && mPackName == report.packName && mSamplerate == report.sampleRate
-               && mPluginInstanceId == report.pluginInstanceId;
+        return mUserEmail == report.userEmail && mPackName == report.packName && mSamplerate == report.sampleRate &&
+               mPluginInstanceId == report.pluginInstanceId;
     }
 };
 
@@ -187,12 +187,12 @@ public:
     /** A row closes when its time passes this many microseconds. */
     static constexpr std::uint32_t maxReportUsec = 1500000000u;
     /** An open row is written at most this often while it grows. */
-    static constexpr std::chrono::seconds dbUpdatePeriod { 300 };
+    static constexpr std::chrono::seconds dbUpdatePeriod{ 300 };
     /** The idle threads look for work this often. */
-    static constexpr std::chrono::milliseconds idleWait { 100 };
+    static constexpr std::chrono::milliseconds idleWait{ 100 };
     /** A failed pass of the insert thread waits this long, doubling after each failure up to maxFailureWait. */
-    static constexpr std::chrono::seconds firstFailureWait { 1 };
-    static constexpr std::chrono::seconds maxFailureWait { 60 };
+    static constexpr std::chrono::seconds firstFailureWait{ 1 };
+    static constexpr std::chrono::seconds maxFailureWait{ 60 };
 
     /** mTotalUsec of a row: samples x 1,000,000 / rate in double precision, truncated; 0 for rate 0, and at most
         4294967295. */
@@ -206,6 +206,11 @@ public:
 
     /** For tests: the clock of the handlers created from now on (null: the steady clock). */
     static void setClockForTesting (std::shared_ptr<ReportHandlerClock> clock);
+    /** For tests: the default configuration files the handlers created from now on look in for the usage-database
+        key (none: the installed ones). */
+    static void setKeyDefaultFilesForTesting (std::optional<std::vector<juce::File>> files);
+    /** For tests: how often the insert thread has found the queue empty. */
+    std::uint64_t getIdleLookCountForTesting() const noexcept { return mIdleLooks.load(); }
     /** For tests: records the insert thread has taken and written to the end. */
     std::uint64_t getProcessedRecordCountForTesting() const noexcept { return mProcessedRecords.load(); }
     /** For tests: passes of the insert thread that ended in an error. */
@@ -221,8 +226,8 @@ public:
     static std::uint64_t getInstanceCallCountForTesting() noexcept { return sGetInstanceCalls.load(); }
 
     /** The upload thread waits this long between uploads, and between counts of the account's rows. */
-    static constexpr std::chrono::seconds uploadPeriod { 360 };
-    static constexpr std::chrono::seconds uploadAttemptPeriod { 15 };
+    static constexpr std::chrono::seconds uploadPeriod{ 360 };
+    static constexpr std::chrono::seconds uploadAttemptPeriod{ 15 };
     /** Closed rows of the account needed for an upload, and the most one upload takes. */
     static constexpr std::int64_t minRowsToUpload = 10;
     static constexpr std::int64_t maxRowsPerUpload = 50;
@@ -249,7 +254,7 @@ private:
     std::string mDbFilePath;
     std::uint32_t mNextPluginInstanceId = 0;
     moodycamel::ConcurrentQueue<PluginProcReport> mProcReportQueue;
-    std::atomic<bool> mShouldStopThreads { false };
+    std::atomic<bool> mShouldStopThreads{ false };
     std::thread mInsertThread;
     std::thread mUploadThread;
     std::mutex mDbMutex;
@@ -261,32 +266,35 @@ private:
     /** When the upload thread last asked the auto-login manager to log the signed-in account in again. */
     std::chrono::steady_clock::time_point mLastSessionResumeTime;
     /** In force on the upload thread; cancelled by the destructor, which ends a request or a wait for the session. */
-    const std::shared_ptr<SwapfieldClient::Cancellation> mCancellation = std::make_shared<SwapfieldClient::Cancellation>();
+    const std::shared_ptr<SwapfieldClient::Cancellation> mCancellation =
+        std::make_shared<SwapfieldClient::Cancellation>();
 
     const std::shared_ptr<ReportHandlerClock> mClock;
     bool mReportingEnabled = false;
     std::uint32_t mFirstPluginInstanceId = 0;
     /** The producer token of each instance id, at id - mFirstPluginInstanceId; made and deleted on the message
         thread, read by the audio threads. */
-    std::array<std::atomic<moodycamel::ProducerToken*>, maxReportingInstances> mProducerTokens {};
-    std::atomic<std::uint64_t> mDroppedRecords { 0 };
+    std::array<std::atomic<moodycamel::ProducerToken*>, maxReportingInstances> mProducerTokens{};
+    std::atomic<std::uint64_t> mDroppedRecords{ 0 };
     std::uint64_t mDroppedRecordsReported = 0; // insert thread
 
     /** The record the insert thread has taken and not yet written to the end (insert thread only): kept across a
         failed pass and written again before any other record is taken. */
     std::optional<PluginProcReport> mPendingRecord;
     bool mPendingRecordMerged = false; // its samples are in mOpenReports; only the length limit is left
-    std::atomic<std::uint64_t> mProcessedRecords { 0 };
-    std::atomic<std::uint64_t> mFailedPasses { 0 };
-    std::atomic<std::uint64_t> mUploadPasses { 0 };
-    std::atomic<std::uint64_t> mUploadCounts { 0 };
-    std::atomic<std::uint64_t> mFailedUploadPasses { 0 };
-    std::atomic<std::uint64_t> mSessionResumes { 0 };
-    inline static std::atomic<std::uint64_t> sGetInstanceCalls { 0 };
+    std::atomic<std::uint64_t> mProcessedRecords{ 0 };
+    std::atomic<std::uint64_t> mFailedPasses{ 0 };
+    std::atomic<std::uint64_t> mIdleLooks{ 0 };
+    std::atomic<std::uint64_t> mUploadPasses{ 0 };
+    std::atomic<std::uint64_t> mUploadCounts{ 0 };
+    std::atomic<std::uint64_t> mFailedUploadPasses{ 0 };
+    std::atomic<std::uint64_t> mSessionResumes{ 0 };
+    inline static std::atomic<std::uint64_t> sGetInstanceCalls{ 0 };
 
     inline static std::weak_ptr<ReportHandler> mInstance;
     inline static std::mutex mInstanceCreationMutex;
     inline static std::shared_ptr<ReportHandlerClock> sClockForTesting;
+    inline static std::optional<std::vector<juce::File>> sKeyDefaultFilesForTesting;
 };
 
 /** Only getInstance creates handlers, through this. */

@@ -19,10 +19,16 @@ public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
     /** The steady clock. */
-    static std::shared_ptr<ReportHandlerClock> makeSteady() { return std::shared_ptr<ReportHandlerClock> (new ReportHandlerClock (false)); }
+    static std::shared_ptr<ReportHandlerClock> makeSteady()
+    {
+        return std::shared_ptr<ReportHandlerClock> (new ReportHandlerClock (false));
+    }
 
     /** A clock that stands still at an arbitrary time until advanced. */
-    static std::shared_ptr<ReportHandlerClock> makeManual() { return std::shared_ptr<ReportHandlerClock> (new ReportHandlerClock (true)); }
+    static std::shared_ptr<ReportHandlerClock> makeManual()
+    {
+        return std::shared_ptr<ReportHandlerClock> (new ReportHandlerClock (true));
+    }
 
     ReportHandlerClock (const ReportHandlerClock&) = delete;
     ReportHandlerClock& operator= (const ReportHandlerClock&) = delete;
@@ -74,6 +80,6 @@ private:
     const bool manual;
     mutable std::mutex mutex;
     std::condition_variable changed;
-    TimePoint manualNow { std::chrono::hours (1000) };
+    TimePoint manualNow{ std::chrono::hours (1000) };
     std::uint64_t advances = 0;
 };

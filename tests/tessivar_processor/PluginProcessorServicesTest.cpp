@@ -28,9 +28,9 @@ TEST (ProcessorUsageRecord, TheSampleRateIsTruncatedOrZeroWhenOutOfRange)
     {
         double rate;
         std::uint32_t expected;
-    } cases[] = { { nan, 0 },          { -inf, 0 },   { inf, 0 },
-                  { -1.0, 0 },         { 0.0, 0 },    { 0.5, 0 },
-                  { 44100.7, 44100 }, { 4294967295.9, 4294967295u }, { 4294967296.0, 0 } };
+    } cases[] = { { nan, 0 },         { -inf, 0 }, { inf, 0 },         { -1.0, 0 },
+                  { 0.0, 0 },         { 0.5, 0 },  { 44100.7, 44100 }, { 4294967295.9, 4294967295u },
+                  { 4294967296.0, 0 } };
     for (const auto& c : cases)
         EXPECT_EQ (TessivarAudioProcessor::usageRecordSampleRate (c.rate), c.expected) << c.rate;
 }
@@ -121,7 +121,8 @@ TEST_F (ProcessorTest, EveryBlockReachesTheUsageTableAsClosedRows)
     }
 
     ReportStorage storage (makeSwapfieldClientConfig().mUsageDatabaseFile.getFullPathName().toStdString());
-    storage.onOpen = [] (sqlite3* db) { sqlite3_key (db, usageTestKey.data(), static_cast<int> (usageTestKey.size())); };
+    storage.onOpen = [] (sqlite3* db)
+    { sqlite3_key (db, usageTestKey.data(), static_cast<int> (usageTestKey.size())); };
     const std::vector<LocalDbReport> rows = storage.getAll (2, email, 1000);
     EXPECT_TRUE (storage.getAll (1, email, 1000).empty());
     std::uint64_t firstSamples = 0;

@@ -83,14 +83,15 @@ TEST_F (ReportHandlerUploadTest, AcceptedAnswersDeleteTheRowsAndRejectedOnesKeep
 {
     struct Case
     {
-        const char* step;          // the stub's answer to the POST; empty: the server is gone
-        bool deleted;              // the rows are gone afterwards
-        const char* offlineLine;   // the one line written, if any
+        const char* step;        // the stub's answer to the POST; empty: the server is gone
+        bool deleted;            // the rows are gone afterwards
+        const char* offlineLine; // the one line written, if any
     };
     const Case cases[] = {
         { R"({"status":204})", true, nullptr },
         { R"({"status":201,"body":"{not json","content_type":"application/json"})", true, nullptr },
-        { R"({"status":500,"json":{"detail":"broken"}})", false, "Online services offline: usage upload failed (HTTP 500)" },
+        { R"({"status":500,"json":{"detail":"broken"}})", false,
+          "Online services offline: usage upload failed (HTTP 500)" },
         { R"({"status":404,"body":"<html><body>missing</body></html>","content_type":"text/html"})", false,
           "Online services offline: usage upload failed (HTTP 404)" },
         { R"({"status":422,"json":{"detail":[{"msg":"e-person@example.com is wrong"}]}})", false,

@@ -66,7 +66,8 @@ TEST_F (ReportHandlerUploadThreads, RowsOfOneAccountNeverGoOutUnderAnothersToken
     const juce::String serviceTokenF = tessivar::test::mintToken ("service-f", tessivar::test::secondsFromNow (3600));
     stub->addSteps ("/v1/login_v2", R"([{"status":201,"delay_s":1,"headers":{"Authorization":"Bearer )" +
                                         serviceTokenF.toStdString() + R"("},"json":{"username":"tester"}}])");
-    tessivar::test::writeAccount (emailF, tessivar::test::mintToken ("account-f", tessivar::test::secondsFromNow (3600)));
+    tessivar::test::writeAccount (emailF,
+                                  tessivar::test::mintToken ("account-f", tessivar::test::secondsFromNow (3600)));
     ASSERT_TRUE (tessivar::test::waitUntil ([&] { return scene.logins().size() == 2; }, 10s));
     ASSERT_EQ (blocker.exec ("ROLLBACK"), SQLITE_OK);
 

@@ -38,8 +38,7 @@ TEST_F (SwapfieldManagerTest, ManagersShareTheProcessWideObjectsAndOwnTheirInter
     EXPECT_EQ (first->getAutoLoginManagerForTesting(), second->getAutoLoginManagerForTesting());
     EXPECT_NE (first->getPluginInterface(), second->getPluginInterface());
     EXPECT_NE (&first->getClientForTesting(), &second->getClientForTesting());
-    EXPECT_EQ (first->getClientForTesting().mConfig.mUsageReportsUrl,
-               makeSwapfieldClientConfig().mUsageReportsUrl);
+    EXPECT_EQ (first->getClientForTesting().mConfig.mUsageReportsUrl, makeSwapfieldClientConfig().mUsageReportsUrl);
 
     const auto handler = first->getPluginProcReportHandler();
     ASSERT_NE (handler, nullptr);

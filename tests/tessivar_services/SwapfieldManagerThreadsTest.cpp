@@ -25,7 +25,8 @@ struct SwapfieldManagerThreads : ::testing::Test
     void SetUp() override
     {
         stub->reset();
-        const std::string held = R"([{"status":201,"delay_s":120},{"status":201,"delay_s":120},{"status":201,"delay_s":120}])";
+        const std::string held =
+            R"([{"status":201,"delay_s":120},{"status":201,"delay_s":120},{"status":201,"delay_s":120}])";
         stub->addSteps ("/v1/login_v2", held);
         stub->addSteps ("/v1/usage_reports", held);
     }
@@ -35,9 +36,9 @@ struct SwapfieldManagerThreads : ::testing::Test
     {
         ASSERT_TRUE (SwapfieldServiceFolder::ensureExists().wasOk());
         const juce::String token = tessivar::test::mintToken ("service-e", tessivar::test::secondsFromNow (3600));
-        ASSERT_TRUE (SessionFile::writeLine (makeSwapfieldClientConfig().mSessionFile,
-                                             token + "|" + emailE + "|2.0.0|tester")
-                         .wasOk());
+        ASSERT_TRUE (
+            SessionFile::writeLine (makeSwapfieldClientConfig().mSessionFile, token + "|" + emailE + "|2.0.0|tester")
+                .wasOk());
     }
 
     std::chrono::steady_clock::duration timeToRelease (std::unique_ptr<SwapfieldManager>& manager,
@@ -88,7 +89,8 @@ TEST_F (SwapfieldManagerThreads, ReleasedAtOnceWhileThePassWaitsBehindAHeldLogin
     ASSERT_NE (handler, nullptr);
 
     // The account switches: the notification's login holds the session while the server holds it.
-    tessivar::test::writeAccount (emailF, tessivar::test::mintToken ("account-f", tessivar::test::secondsFromNow (3600)));
+    tessivar::test::writeAccount (emailF,
+                                  tessivar::test::mintToken ("account-f", tessivar::test::secondsFromNow (3600)));
     ASSERT_TRUE (tessivar::test::waitUntil ([&] { return scene.logins().size() == 1; }, 10s));
     scene.clock->advance (360s);
     // The login emptied the session first: the pass asks for the signed-in account's session and waits for it.

@@ -80,7 +80,8 @@ public:
     explicit UploadScene (const tessivar::test::ServiceStub& stub) : stubInUse (&stub)
     {
         stub.writeOverride();
-        tessivar::test::writeAccount (emailE, tessivar::test::mintToken ("account-e", tessivar::test::secondsFromNow (3600)));
+        tessivar::test::writeAccount (emailE,
+                                      tessivar::test::mintToken ("account-e", tessivar::test::secondsFromNow (3600)));
         ReportHandler::setClockForTesting (clock);
         SwapfieldClient::sSessionAnon.invalidate();
     }
