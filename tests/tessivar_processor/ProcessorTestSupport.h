@@ -34,12 +34,15 @@ inline const Vantor::File& processBanksFolder()
     return folder;
 }
 
-/** JUCE's message manager on the test thread, and HOME at a fresh temporary folder. */
+/** JUCE's message manager on the test thread, HOME at a fresh temporary folder, and no usable usage-database key
+    (the default file beside the build tree's executables would give one): the processors' handlers discard their
+    records and open no store. */
 struct ProcessorTest : ::testing::Test
 {
     ProcessorTest() { processBanksFolder(); }
 
     tessivar::test::TemporaryHome home;
+    tessivar::test::ScopedEnvironmentVariable noUsageKey{ "TESSIVAR_USAGE_DB_KEY", "" };
     juce::ScopedJuceInitialiser_GUI juce;
 };
 
