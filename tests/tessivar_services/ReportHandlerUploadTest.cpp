@@ -25,7 +25,7 @@ struct ReportHandlerUploadTest : ::testing::Test
 TEST_F (ReportHandlerUploadTest, NineRowsAreCountedEveryFifteenSecondsAndNeverSent)
 {
     UploadScene scene (*stub);
-    seedClosedRows (*openStorage(), emailE.toStdString(), 9);
+    seedClosedRows (scene.storage(), emailE.toStdString(), 9);
     scene.start();
 
     scene.advance (360s);
@@ -35,21 +35,21 @@ TEST_F (ReportHandlerUploadTest, NineRowsAreCountedEveryFifteenSecondsAndNeverSe
     scene.advance (1s);
     EXPECT_EQ (scene.handler->getUploadCountCountForTesting(), 2u);
     EXPECT_TRUE (scene.posts().empty());
-    EXPECT_EQ (closedRows (emailE.toStdString()).size(), 9u);
-    EXPECT_TRUE (exclusiveAtOnce());
+    EXPECT_EQ (scene.closedRows (emailE.toStdString()).size(), 9u);
+    EXPECT_TRUE (scene.exclusiveAtOnce());
 }
 
 TEST_F (ReportHandlerUploadTest, OnlyTheSignedInAccountsRowsGoOutFiftyPerPeriod)
 {
     UploadScene scene (*stub);
     {
-        auto storage = openStorage();
+        auto* storage = &scene.storage();
         seedClosedRows (*storage, emailE.toStdString(), 60);
         seedClosedRows (*storage, emailF.toStdString(), 5);
         seedClosedRows (*storage, "", 5);
         seedClosedRows (*storage, emailE.toStdString(), 60, 60);
     }
-    const std::vector<LocalDbReport> rowsE = closedRows (emailE.toStdString());
+    const std::vector<LocalDbReport> rowsE = scene.closedRows (emailE.toStdString());
     ASSERT_EQ (rowsE.size(), 120u);
     scene.start();
 
@@ -63,19 +63,19 @@ TEST_F (ReportHandlerUploadTest, OnlyTheSignedInAccountsRowsGoOutFiftyPerPeriod)
         ASSERT_TRUE (scene.advanceUntil (1s, [&] { return scene.posts().size() == i + 1; }));
         expectBodyIsRows (UploadScene::bodyOf (scene.posts()[i]), rowsE, sent, expectedSizes[i]);
         sent += expectedSizes[i];
-        const auto left = closedRows (emailE.toStdString());
+        const auto left = scene.closedRows (emailE.toStdString());
         ASSERT_EQ (left.size(), 120u - sent);
         if (!left.empty())
         {
             EXPECT_EQ (left.front().mPrimaryId, rowsE[sent].mPrimaryId);
         }
-        EXPECT_TRUE (exclusiveAtOnce());
+        EXPECT_TRUE (scene.exclusiveAtOnce());
     }
 
     scene.advance (400s);
     EXPECT_EQ (scene.posts().size(), 3u);
-    EXPECT_EQ (closedRows (emailF.toStdString()).size(), 5u);
-    EXPECT_EQ (closedRows ("").size(), 5u);
+    EXPECT_EQ (scene.closedRows (emailF.toStdString()).size(), 5u);
+    EXPECT_EQ (scene.closedRows ("").size(), 5u);
     EXPECT_EQ (scene.posts()[0].getProperty ("method", {}).toString(), "POST");
 }
 
@@ -109,7 +109,7 @@ TEST_F (ReportHandlerUploadTest, AcceptedAnswersDeleteTheRowsAndRejectedOnesKeep
         const ServiceStub& server = own != nullptr ? *own : *stub;
         server.reset();
         UploadScene scene (server);
-        seedClosedRows (*openStorage(), emailE.toStdString(), 10);
+        seedClosedRows (scene.storage(), emailE.toStdString(), 10);
         scene.start();
         if (serverGone)
             own.reset();
@@ -122,8 +122,8 @@ TEST_F (ReportHandlerUploadTest, AcceptedAnswersDeleteTheRowsAndRejectedOnesKeep
         else
             ASSERT_TRUE (scene.advanceUntil (360s, [&] { return scene.posts().size() == 1; }));
 
-        EXPECT_EQ (closedRows (emailE.toStdString()).size(), c.deleted ? 0u : 10u);
-        EXPECT_TRUE (exclusiveAtOnce());
+        EXPECT_EQ (scene.closedRows (emailE.toStdString()).size(), c.deleted ? 0u : 10u);
+        EXPECT_TRUE (scene.exclusiveAtOnce());
         if (c.offlineLine != nullptr)
         {
             EXPECT_EQ (capture.countLine (c.offlineLine), linesBefore + 1);
@@ -135,8 +135,8 @@ TEST_F (ReportHandlerUploadTest, AcceptedAnswersDeleteTheRowsAndRejectedOnesKeep
             scene.advance (359s);
             EXPECT_EQ (scene.posts().size(), 1u);
             ASSERT_TRUE (scene.advanceUntil (1s, [&] { return scene.posts().size() == 2; }));
-            EXPECT_EQ (closedRows (emailE.toStdString()).size(), 0u);
-            EXPECT_TRUE (exclusiveAtOnce());
+            EXPECT_EQ (scene.closedRows (emailE.toStdString()).size(), 0u);
+            EXPECT_TRUE (scene.exclusiveAtOnce());
         }
     }
 }
@@ -145,7 +145,7 @@ TEST_F (ReportHandlerUploadTest, AServerThatNeverAnswersEndsThePassAtTheDeadline
 {
     SwapfieldClient::setRequestDeadlineForTesting (1000ms);
     UploadScene scene (*stub);
-    seedClosedRows (*openStorage(), emailE.toStdString(), 10);
+    seedClosedRows (scene.storage(), emailE.toStdString(), 10);
     scene.start();
     stub->addSteps ("/v1/usage_reports", R"([{"status":201,"delay_s":120}])");
     const std::uint32_t id = scene.handler->getAnotherPluginInstanceId();
@@ -171,8 +171,8 @@ TEST_F (ReportHandlerUploadTest, AServerThatNeverAnswersEndsThePassAtTheDeadline
             return scene.handler->getProcessedRecordCountForTesting() == 100;
         },
         10s));
-    EXPECT_EQ (closedRows (emailE.toStdString()).size(), 10u);
-    EXPECT_TRUE (exclusiveAtOnce());
+    EXPECT_EQ (scene.closedRows (emailE.toStdString()).size(), 10u);
+    EXPECT_TRUE (scene.exclusiveAtOnce());
     SwapfieldClient::setRequestDeadlineForTesting (SwapfieldClient::defaultRequestDeadline);
 }
 
@@ -182,7 +182,7 @@ TEST_F (ReportHandlerUploadTest, AServiceTokenAboutToExpireIsRenewedBeforeEveryP
     options.tokenLifetimeSeconds = 170;
     ServiceStub shortLived (options);
     UploadScene scene (shortLived);
-    seedClosedRows (*openStorage(), emailE.toStdString(), 60);
+    seedClosedRows (scene.storage(), emailE.toStdString(), 60);
     scene.start();
 
     for (std::size_t i = 1; i <= 2; ++i)
@@ -196,15 +196,15 @@ TEST_F (ReportHandlerUploadTest, AServiceTokenAboutToExpireIsRenewedBeforeEveryP
     const std::vector<std::string> expected{ "/v1/login_v2", "/v1/login_v2", "/v1/usage_reports", "/v1/login_v2",
                                              "/v1/usage_reports" };
     EXPECT_EQ (paths, expected);
-    EXPECT_EQ (closedRows (emailE.toStdString()).size(), 0u);
-    EXPECT_TRUE (exclusiveAtOnce());
+    EXPECT_EQ (scene.closedRows (emailE.toStdString()).size(), 0u);
+    EXPECT_TRUE (scene.exclusiveAtOnce());
 }
 
 TEST_F (ReportHandlerUploadTest, TotalsPastTheSignedRangeAreSentAsTheLargestSignedValue)
 {
     UploadScene scene (*stub);
     {
-        auto storage = openStorage();
+        auto* storage = &scene.storage();
         seedClosedRows (*storage, emailE.toStdString(), 9);
         LocalDbReport absurd = usage_store_test::makeRow (emailE.toStdString(), 2);
         absurd.mTotalUsec = 4294967295u;

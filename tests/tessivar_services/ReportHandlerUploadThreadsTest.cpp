@@ -26,7 +26,7 @@ struct ReportHandlerUploadThreads : ::testing::Test
 TEST_F (ReportHandlerUploadThreads, AfterA401TheSignedInAccountIsLoggedInAgainAndTheRowsGoOut)
 {
     UploadScene scene (*stub);
-    seedClosedRows (*openStorage(), emailE.toStdString(), 10);
+    seedClosedRows (scene.storage(), emailE.toStdString(), 10);
     scene.start();
     ASSERT_EQ (scene.logins().size(), 1u);
     stub->addSteps ("/v1/usage_reports", R"([{"status":401,"json":{"detail":"expired"}}])");
@@ -35,16 +35,16 @@ TEST_F (ReportHandlerUploadThreads, AfterA401TheSignedInAccountIsLoggedInAgainAn
     ASSERT_TRUE (scene.advanceUntil (360s, [&] { return scene.logins().size() == 2; }));
     EXPECT_EQ (scene.posts().size(), 1u);
     EXPECT_EQ (scene.handler->getSessionResumeCountForTesting(), 1u);
-    EXPECT_EQ (closedRows (emailE.toStdString()).size(), 10u);
+    EXPECT_EQ (scene.closedRows (emailE.toStdString()).size(), 10u);
     EXPECT_EQ (capture.countLine ("Online services offline: usage upload failed (HTTP 401)"), 1);
-    EXPECT_TRUE (exclusiveAtOnce());
+    EXPECT_TRUE (scene.exclusiveAtOnce());
 
     ASSERT_TRUE (scene.advanceUntil (360s, [&] { return scene.posts().size() == 2; }));
     UploadScene::rememberSessionToken();
     EXPECT_EQ (scene.logins().size(), 2u);
     EXPECT_TRUE (UploadScene::sessionEmail() == emailE.toStdString());
-    EXPECT_EQ (closedRows (emailE.toStdString()).size(), 0u);
-    EXPECT_TRUE (exclusiveAtOnce());
+    EXPECT_EQ (scene.closedRows (emailE.toStdString()).size(), 0u);
+    EXPECT_TRUE (scene.exclusiveAtOnce());
 }
 
 // The pass has chosen E's rows by e-mail when the account switches to F and the notification's login (held by the
@@ -53,7 +53,7 @@ TEST_F (ReportHandlerUploadThreads, AfterA401TheSignedInAccountIsLoggedInAgainAn
 TEST_F (ReportHandlerUploadThreads, RowsOfOneAccountNeverGoOutUnderAnothersToken)
 {
     UploadScene scene (*stub);
-    seedClosedRows (*openStorage(), emailE.toStdString(), 10);
+    seedClosedRows (scene.storage(), emailE.toStdString(), 10);
     scene.start();
     ASSERT_EQ (UploadScene::sessionEmail(), emailE.toStdString());
 
@@ -75,8 +75,8 @@ TEST_F (ReportHandlerUploadThreads, RowsOfOneAccountNeverGoOutUnderAnothersToken
     scene.finishPass();
     EXPECT_EQ (scene.logins().size(), 2u);
     EXPECT_TRUE (scene.posts().empty());
-    EXPECT_EQ (closedRows (emailE.toStdString()).size(), 10u);
-    EXPECT_TRUE (exclusiveAtOnce());
+    EXPECT_EQ (scene.closedRows (emailE.toStdString()).size(), 10u);
+    EXPECT_TRUE (scene.exclusiveAtOnce());
 }
 
 } // namespace ReportHandlerUploadThreadsTestFile

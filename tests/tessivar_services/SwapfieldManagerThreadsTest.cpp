@@ -60,7 +60,7 @@ TEST_F (SwapfieldManagerThreads, MadeAtOnceAndReleasedAtOnceWhileAPostWaits)
 {
     UploadScene scene (*stub);
     storeSessionOfE();
-    seedClosedRows (*openStorage(), emailE.toStdString(), 10);
+    seedClosedRows (scene.storage(), emailE.toStdString(), 10);
 
     const auto started = std::chrono::steady_clock::now();
     auto manager = std::make_unique<SwapfieldManager> (std::make_unique<tessivar::test::AccountTestPluginInterface>());
@@ -72,15 +72,15 @@ TEST_F (SwapfieldManagerThreads, MadeAtOnceAndReleasedAtOnceWhileAPostWaits)
     scene.clock->advance (360s);
     ASSERT_TRUE (tessivar::test::waitUntil ([&] { return scene.posts().size() == 1; }, 10s));
     EXPECT_LT (timeToRelease (manager, share), 2s);
-    EXPECT_EQ (closedRows (emailE.toStdString()).size(), 10u);
-    EXPECT_TRUE (exclusiveAtOnce());
+    EXPECT_EQ (scene.closedRows (emailE.toStdString()).size(), 10u);
+    EXPECT_TRUE (scene.exclusiveAtOnce());
 }
 
 TEST_F (SwapfieldManagerThreads, ReleasedAtOnceWhileThePassWaitsBehindAHeldLogin)
 {
     UploadScene scene (*stub);
     storeSessionOfE();
-    seedClosedRows (*openStorage(), emailE.toStdString(), 10);
+    seedClosedRows (scene.storage(), emailE.toStdString(), 10);
 
     auto manager = std::make_unique<SwapfieldManager> (std::make_unique<tessivar::test::AccountTestPluginInterface>());
     auto share = manager->getPluginProcReportHandler();
@@ -98,8 +98,8 @@ TEST_F (SwapfieldManagerThreads, ReleasedAtOnceWhileThePassWaitsBehindAHeldLogin
 
     EXPECT_LT (timeToRelease (manager, share), 2s);
     EXPECT_TRUE (scene.posts().empty());
-    EXPECT_EQ (closedRows (emailE.toStdString()).size(), 10u);
-    EXPECT_TRUE (exclusiveAtOnce());
+    EXPECT_EQ (scene.closedRows (emailE.toStdString()).size(), 10u);
+    EXPECT_TRUE (scene.exclusiveAtOnce());
 }
 
 } // namespace SwapfieldManagerThreadsTestFile

@@ -57,21 +57,6 @@ inline void seedClosedRows (ReportStorage& storage, const std::string& email, in
     }
 }
 
-/** All closed rows of the e-mail, in the table's order. */
-inline std::vector<LocalDbReport> closedRows (const std::string& email)
-{
-    return openStorage()->getAll (2, email, 100000);
-}
-
-/** True when a second connection gets an exclusive transaction at once (no busy wait). */
-inline bool exclusiveAtOnce()
-{
-    usage_store_test::RawConnection connection (databasePath(), usage_store_test::TEST_KEY);
-    const bool ok = connection.exec ("BEGIN EXCLUSIVE") == SQLITE_OK;
-    connection.exec ("ROLLBACK");
-    return ok;
-}
-
 /** A HOME with account E signed in (its file written before the account service is made), the test key, a manual
     clock for the handlers made from now on, and the service address override at the stub given. */
 class UploadScene
@@ -88,6 +73,8 @@ public:
 
     ~UploadScene()
     {
+        raw.reset();
+        reader.reset();
         handler.reset();
         autoLogin.reset();
         plugin.reset();
@@ -150,6 +137,27 @@ public:
         }
     }
 
+    /** The kept connection the test reads and seeds the table through (a keyed open is slow). */
+    ReportStorage& storage()
+    {
+        if (reader == nullptr)
+            reader = openStorage();
+        return *reader;
+    }
+
+    /** All closed rows of the e-mail, in the table's order. */
+    std::vector<LocalDbReport> closedRows (const std::string& email) { return storage().getAll (2, email, 100000); }
+
+    /** True when a second connection gets an exclusive transaction at once (no busy wait). */
+    bool exclusiveAtOnce()
+    {
+        if (raw == nullptr)
+            raw = std::make_unique<usage_store_test::RawConnection> (databasePath(), usage_store_test::TEST_KEY);
+        const bool ok = raw->exec ("BEGIN EXCLUSIVE") == SQLITE_OK;
+        raw->exec ("ROLLBACK");
+        return ok;
+    }
+
     std::vector<juce::var> requestsTo (const std::string& path) const
     {
         std::vector<juce::var> found;
@@ -186,6 +194,8 @@ public:
     std::unique_ptr<tessivar::test::AccountTestPluginInterface> plugin;
     std::shared_ptr<AutoLoginManager> autoLogin;
     std::shared_ptr<ReportHandler> handler;
+    std::unique_ptr<ReportStorage> reader;
+    std::unique_ptr<usage_store_test::RawConnection> raw;
 };
 
 /** The entries of a posted body equal the rows, in order. */
