@@ -73,7 +73,6 @@ public:
 
     ~UploadScene()
     {
-        raw.reset();
         reader.reset();
         handler.reset();
         autoLogin.reset();
@@ -148,14 +147,20 @@ public:
     /** All closed rows of the e-mail, in the table's order. */
     std::vector<LocalDbReport> closedRows (const std::string& email) { return storage().getAll (2, email, 100000); }
 
-    /** True when a second connection gets an exclusive transaction at once (no busy wait). */
+    /** True when a second connection (the kept one, which has no busy timeout) gets an exclusive transaction at
+        once. */
     bool exclusiveAtOnce()
     {
-        if (raw == nullptr)
-            raw = std::make_unique<usage_store_test::RawConnection> (databasePath(), usage_store_test::TEST_KEY);
-        const bool ok = raw->exec ("BEGIN EXCLUSIVE") == SQLITE_OK;
-        raw->exec ("ROLLBACK");
-        return ok;
+        try
+        {
+            storage().beginExclusiveTransaction();
+        }
+        catch (const DbError&)
+        {
+            return false;
+        }
+        storage().rollback();
+        return true;
     }
 
     std::vector<juce::var> requestsTo (const std::string& path) const
@@ -195,7 +200,6 @@ public:
     std::shared_ptr<AutoLoginManager> autoLogin;
     std::shared_ptr<ReportHandler> handler;
     std::unique_ptr<ReportStorage> reader;
-    std::unique_ptr<usage_store_test::RawConnection> raw;
 };
 
 /** The entries of a posted body equal the rows, in order. */
