@@ -4,7 +4,7 @@
 #include "PluginProcessor/Oversampling.h"
 #include "graphics/look_and_feel/RigloftLookAndFeel.h"
 #include "PluginEditor/PluginEditor.h"
-#include "placeholders/SwapfieldPluginImpl.h"
+#include "SwapfieldPluginImpl/SwapfieldPluginImpl.h"
 #include "vantor_audio/juce_ext/JuceStrings.h"
 #include "vantor_audio/juce_ext/StandaloneBasicAudioPlayHead.h"
 #include "vantor_components/midi/MidiLearnHandler.h"
@@ -102,7 +102,8 @@ TessivarAudioProcessor::TessivarAudioProcessor (const AmpSimulator::ModelFactori
       mixerBuffers (512),
       swapfieldManager (std::unique_ptr<SwapfieldPluginInterface> (std::make_unique<SwapfieldPluginImpl> (*this))),
       reporter (swapfieldManager.getPluginProcReportHandler()),
-      instanceId (reporter.getHandler().getAnotherPluginInstanceId())
+      instanceId (reporter.getHandler().getAnotherPluginInstanceId()),
+      accountService (swapfieldManager.getPluginInterface()->getAccountIdentityService())
 {
     // Look and feel.
     juce::LookAndFeel::setDefaultLookAndFeel (&Vantor::Singleton<RigloftLookAndFeel>::getInstance());

@@ -6,13 +6,13 @@
 #include "Parameters/ParameterRegistry.h"
 #include "PluginProcessor/PluginProcessorReporter.h"
 #include "PluginProperties/PluginProperties.h"
+#include "SwapfieldManager/SwapfieldManager.h"
 #include "core/AmpSimulator.h"
 #include "core/CabSimulator.h"
 #include "models/FocusriteIsa110.h"
 #include "models/NamespacedVantorFilteredLongPlateReverb.h"
 #include "models/NamespacedVantorGuitarTuner.h"
 #include "models/NamespacedVantorNoiseGate.h"
-#include "placeholders/SwapfieldManager.h"
 #include "vantor_audio/juce_ext/AudioApplication.h"
 #include "vantor_components/programs/Program.h"
 #include "vantor_core/containers/HashMap.h"
@@ -160,6 +160,10 @@ public:
     /** The built-in cabinet ("Cab " + n) an amp-model value selects under the lock: amps 1-5 → 1-5, amp 6 → 1. */
     static int cabinetNumberForAmpValue (float value) noexcept;
 
+    /** The sample rate a usage record carries: the rate truncated toward zero when it is finite, at least 1 and below
+        2^32, else 0. */
+    static std::uint32_t usageRecordSampleRate (double sampleRate) noexcept;
+
     //==============================================================================
     // Program and session metadata (message thread).
 
@@ -254,7 +258,9 @@ public:
     Vantor::HashMap<Vantor::String, Vantor::String> legacyIRNames;
     SwapfieldManager swapfieldManager;
     PluginProcessorReporter reporter;
-    const int instanceId;
+    const std::uint32_t instanceId;
+    /** The account service of the processor's plug-in interface, read by the audio thread for each usage record. */
+    AccountIdentityService* const accountService;
 
 private:
     std::unique_ptr<TessivarVST3ClientExtensions> vst3Extensions;

@@ -165,11 +165,23 @@ void TessivarAudioProcessor::forwardHostTempo()
     postDelay.setBpm (bpm);
 }
 
+std::uint32_t TessivarAudioProcessor::usageRecordSampleRate (double sampleRate) noexcept
+{
+    // Written so that NaN fails the test too.
+    if (!(sampleRate >= 1.0 && sampleRate < 4294967296.0))
+        return 0;
+    return static_cast<std::uint32_t> (sampleRate);
+}
+
 void TessivarAudioProcessor::onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    const PluginProcReport record{ static_cast<std::int32_t> (getSampleRate()),
-                                   static_cast<std::int32_t> (buffer.getNumSamples()), instanceId,
-                                   static_cast<std::int64_t> (juce::Time::currentTimeMillis()) };
+    PluginProcReport record;
+    record.userEmail = accountService->getAccountEmailForAudioThread();
+    record.packName = "Brannoch";
+    record.sampleRate = usageRecordSampleRate (getSampleRate());
+    record.numSamples = static_cast<std::uint32_t> (buffer.getNumSamples());
+    record.pluginInstanceId = instanceId;
+    record.timestampMs = static_cast<std::int64_t> (juce::Time::currentTimeMillis());
     reporter.getHandler().handlePluginProcReport (record);
 
     routeBlockMidi (midiMessages);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "placeholders/IPluginProcReportHandler.h"
+#include "usage_reporting/IPluginProcReportHandler.h"
 
 #include <memory>
 #include <utility>

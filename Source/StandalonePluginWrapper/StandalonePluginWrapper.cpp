@@ -1,7 +1,8 @@
 #include "StandalonePluginWrapper/StandalonePluginWrapper.h"
 
+#include "utils/ApplicationSettingsFile.h"
+
 #include <cmath>
-#include <cstdlib>
 
 std::function<void (StandalonePluginWrapper::PromptAnswer)> StandalonePluginWrapper::quitPromptHandler;
 
@@ -15,21 +16,8 @@ StandalonePluginWrapper::~StandalonePluginWrapper() = default;
 
 juce::PropertiesFile::Options StandalonePluginWrapper::settingsFileOptions()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Tessivar";
-    options.filenameSuffix = ".settings";
-    options.osxLibrarySubFolder = "Application Support";
-#if JUCE_LINUX || JUCE_BSD
-    // JUCE would use ~/.Tessivar; the file belongs in the XDG configuration folder.
-    const char* configHome = std::getenv ("XDG_CONFIG_HOME");
-    const juce::String base = configHome != nullptr && juce::File::isAbsolutePath (configHome)
-                                  ? juce::String (configHome)
-                                  : juce::String ("~/.config");
-    options.folderName = base + "/Tessivar";
-#else
-    options.folderName = "";
-#endif
-    return options;
+    // One rule for the settings file, the usage-database key's second source and the account file.
+    return ApplicationSettingsFile::options();
 }
 
 const juce::String StandalonePluginWrapper::getApplicationName()

@@ -1,5 +1,6 @@
 #include "SwapfieldPluginImpl/SwapfieldPluginImpl.h"
 
+#include "usage_reporting/LocalAccountIdentityService.h"
 #include "utils/OutsideText.h"
 #include "utils/SwapfieldServiceFolder.h"
 
@@ -21,8 +22,8 @@ bool isAcceptableServiceAddress (const juce::String& text)
     if (!text.startsWithIgnoreCase ("http://"))
         return false;
     const juce::String rest = text.substring (7);
-    const juce::String authority = rest.substring (0, rest.indexOfAnyOf ("/?#") < 0 ? rest.length()
-                                                                                       : rest.indexOfAnyOf ("/?#"));
+    const juce::String authority =
+        rest.substring (0, rest.indexOfAnyOf ("/?#") < 0 ? rest.length() : rest.indexOfAnyOf ("/?#"));
     const juce::String host = authority.upToFirstOccurrenceOf (":", false, false);
     const juce::String port = authority.fromFirstOccurrenceOf (":", false, false);
     const bool portOk = !authority.containsChar (':') || (port.isNotEmpty() && port.containsOnly ("0123456789"));
@@ -46,9 +47,8 @@ SwapfieldClient::Config makeSwapfieldClientConfig()
         if (overrideFile.loadFileAsData (bytes) && bytes.getSize() < (1u << 30))
         {
             const auto* data = static_cast<const char*> (bytes.getData());
-            const bool utf16 = bytes.getSize() >= 2
-                               && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
-                                   || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
+            const bool utf16 = bytes.getSize() >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data) ||
+                                                        juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
             if (utf16 || OutsideText::isValidUtf8 (data, bytes.getSize()))
                 text = juce::String::createStringFromData (data, static_cast<int> (bytes.getSize()));
         }
@@ -65,3 +65,74 @@ SwapfieldClient::Config makeSwapfieldClientConfig()
                                         .getChildFile ("Brannoch")
                                         .getChildFile ("img_cache"));
 }
+
+//==============================================================================
+SwapfieldPluginImpl::SwapfieldPluginImpl (TessivarAudioProcessor& processor)
+    : mProcessor (processor), mAccountService (LocalAccountIdentityService::getInstance())
+{
+}
+
+SwapfieldPluginImpl::~SwapfieldPluginImpl() = default;
+
+SwapfieldClient::Config SwapfieldPluginImpl::getSwapfieldClientConfig() const
+{
+    return makeSwapfieldClientConfig();
+}
+
+AccountIdentityService* SwapfieldPluginImpl::getAccountIdentityService()
+{
+    return mAccountService.get();
+}
+
+std::optional<std::uint8_t> SwapfieldPluginImpl::getEntityType (const ProgramInterface&) const
+{
+    return std::nullopt;
+}
+
+std::string SwapfieldPluginImpl::getPresetName (const ProgramInterface&) const
+{
+    return {};
+}
+
+juce::DynamicObject* SwapfieldPluginImpl::getPresetMetadata (const ProgramInterface&) const
+{
+    return new juce::DynamicObject();
+}
+
+std::optional<juce::MemoryBlock> SwapfieldPluginImpl::dumpProgramToMemoryBlock (const ProgramInterface&) const
+{
+    return std::nullopt;
+}
+
+std::shared_ptr<SwapfieldPluginInterface::ProgramInterface>
+SwapfieldPluginImpl::loadProgramFromMemoryBlock (const juce::MemoryBlock&, std::string)
+{
+    return nullptr;
+}
+
+juce::Result SwapfieldPluginImpl::saveProgramIntoFolder (const ProgramInterface&, std::string, std::string, std::string)
+{
+    return juce::Result::fail ("NOT SUPPORTED!");
+}
+
+juce::Result SwapfieldPluginImpl::canSaveProgramIntoFolder (std::string, std::string, std::string)
+{
+    return juce::Result::fail ("NOT SUPPORTED!");
+}
+
+std::vector<std::string> SwapfieldPluginImpl::getExistingFolderChoices (std::string) const
+{
+    return {};
+}
+
+std::string SwapfieldPluginImpl::getMetadataText (const juce::var&, std::string) const
+{
+    return {};
+}
+
+bool SwapfieldPluginImpl::isViewInListMode() const
+{
+    return false;
+}
+
+void SwapfieldPluginImpl::setViewInListMode (bool) {}

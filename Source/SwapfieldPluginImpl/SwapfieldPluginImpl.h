@@ -11,6 +11,7 @@
 #include <vector>
 
 class AccountIdentityService;
+class LocalAccountIdentityService;
 class TessivarAudioProcessor;
 
 /** What the online-services code asks of the plug-in side: the service configuration, the account identity service
@@ -59,3 +60,39 @@ public:
     alternative built-in address), and the session file, usage database and image cache in the user's service folder.
     Reads the override file afresh on every call and creates nothing. */
 SwapfieldClient::Config makeSwapfieldClientConfig();
+
+/** The processor's side of the online services: this product's configuration and the process's account identity
+    service; every program operation is unsupported and answers with empty values. Made by the processor on itself
+    and owned by its service manager. It keeps a share of the account service, so the service (and its watcher
+    thread) lives exactly while some processor needs it. */
+class SwapfieldPluginImpl : public SwapfieldPluginInterface
+{
+public:
+    explicit SwapfieldPluginImpl (TessivarAudioProcessor& processor);
+    ~SwapfieldPluginImpl() override;
+
+    SwapfieldPluginImpl (const SwapfieldPluginImpl&) = delete;
+    SwapfieldPluginImpl& operator= (const SwapfieldPluginImpl&) = delete;
+
+    SwapfieldClient::Config getSwapfieldClientConfig() const override;
+    AccountIdentityService* getAccountIdentityService() override;
+    std::optional<std::uint8_t> getEntityType (const ProgramInterface& program) const override;
+    std::string getPresetName (const ProgramInterface& program) const override;
+    juce::DynamicObject* getPresetMetadata (const ProgramInterface& program) const override;
+    std::optional<juce::MemoryBlock> dumpProgramToMemoryBlock (const ProgramInterface& program) const override;
+    std::shared_ptr<ProgramInterface> loadProgramFromMemoryBlock (const juce::MemoryBlock& data,
+                                                                  std::string name) override;
+    juce::Result saveProgramIntoFolder (const ProgramInterface& program, std::string folder, std::string name,
+                                        std::string extension) override;
+    juce::Result canSaveProgramIntoFolder (std::string folder, std::string name, std::string extension) override;
+    std::vector<std::string> getExistingFolderChoices (std::string folder) const override;
+    std::string getMetadataText (const juce::var& metadata, std::string key) const override;
+    bool isViewInListMode() const override;
+    void setViewInListMode (bool listMode) override;
+
+    /** The processor that made it; no operation reads it. */
+    TessivarAudioProcessor& mProcessor;
+
+private:
+    std::shared_ptr<LocalAccountIdentityService> mAccountService;
+};

@@ -40,6 +40,9 @@ public:
     void onAccountMessage (const AccountIdentityService* service,
                            const AccountIdentityService::Message& message) override;
 
+    /** The account service the manager follows (not owned). */
+    AccountIdentityService* getAccountService() const noexcept { return mAccountService; }
+
     /** For tests: waits until the first check has ended. */
     void waitForFirstCheck();
 

@@ -243,6 +243,7 @@ constexpr int STATEMENT_DELAY_MS = 5;
 
 std::shared_ptr<ReportHandler> ReportHandler::getInstance (std::shared_ptr<AutoLoginManager> autoLoginManager)
 {
+    ++sGetInstanceCalls;
     const std::lock_guard<std::mutex> lock (mInstanceCreationMutex);
     if (auto living = mInstance.lock())
         return living;
@@ -275,6 +276,7 @@ ReportHandler::ReportHandler (std::shared_ptr<AutoLoginManager> autoLoginManager
     mLastDbUpdateTime = mClock->now();
     mLastUploadTime = mClock->now();
     mLastUploadAttemptTime = mClock->now();
+    mLastSessionResumeTime = mClock->now();
 
     std::random_device device ("/dev/urandom");
     std::mt19937 generator (static_cast<std::mt19937::result_type> (device()));
@@ -322,6 +324,8 @@ bool ReportHandler::openStore()
 ReportHandler::~ReportHandler()
 {
     mShouldStopThreads.store (true);
+    // Ends a request of the upload thread, or its wait for the session, at once: no destructor waits on the network.
+    mCancellation->cancel();
     mClock->wakeAll();
     if (mInsertThread.joinable())
         mInsertThread.join();
@@ -427,8 +431,176 @@ void ReportHandler::threadFuncInsertLocalDb()
 
 void ReportHandler::threadFuncUploadToSF()
 {
+    const SwapfieldClient::CancellationScope cancellation (mCancellation);
+    std::chrono::steady_clock::duration failureWait = firstFailureWait;
     while (!mShouldStopThreads.load())
-        waitFor (idleWait);
+    {
+        ++mUploadPasses;
+        try
+        {
+            const bool worked = runUploadPass();
+            failureWait = firstFailureWait;
+            if (!worked)
+                waitFor (idleWait);
+        }
+        catch (const std::exception& e)
+        {
+            ++mFailedUploadPasses;
+            std::cerr << "Usage upload failed: " << e.what() << std::endl;
+            const auto until = mClock->now() + failureWait;
+            while (!mShouldStopThreads.load() && mClock->now() < until)
+                mClock->waitUntil (until, mShouldStopThreads);
+            failureWait = std::min<std::chrono::steady_clock::duration> (failureWait * 2, maxFailureWait);
+        }
+    }
+}
+
+namespace
+{
+
+constexpr int UPLOAD_TRIES = 1000;
+constexpr int UPLOAD_DELAY_MS = 5;
+
+// "total_usec" is a 32-bit integer: a value past its range is sent as its largest value, never wrapped.
+std::int32_t usecForUpload (std::uint32_t usec) noexcept
+{
+    constexpr auto largest = static_cast<std::uint32_t> (std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t> (std::min (usec, largest));
+}
+
+} // namespace
+
+void ReportHandler::resumeSessionIfSignedIn (std::chrono::steady_clock::time_point now)
+{
+    // After a 401 or a failed login the session stays empty until the account changes; the signed-in account is
+    // logged in again here, at most once per upload period, with no pipeline lock held.
+    if (now - mLastSessionResumeTime < uploadPeriod)
+        return;
+    const AccountIdentityService* const accounts = mAutoLoginManager->getAccountService();
+    if (accounts == nullptr || accounts->getAccountEmail().isEmpty())
+        return;
+    mLastSessionResumeTime = now;
+    ++mSessionResumes;
+    mAutoLoginManager->updateSessionIfNeeded (false);
+}
+
+bool ReportHandler::runUploadPass()
+{
+    const std::string email = AutoLoginManager::getUserEmail();
+    const auto t = mClock->now();
+    if (email.empty())
+    {
+        resumeSessionIfSignedIn (t);
+        return false;
+    }
+    if (t - mLastUploadTime < uploadPeriod || t - mLastUploadAttemptTime < uploadAttemptPeriod)
+        return false;
+
+    mLastUploadAttemptTime = t;
+    const std::lock_guard<std::mutex> lock (mDbMutex);
+    ReportStorage& storage = mDbStorage->mStorage;
+
+    std::int64_t closedRows = 0;
+    ++mUploadCounts;
+    runWithRetriesAndExceptionHandling ([&] { closedRows = storage.count (2, email); }, UPLOAD_TRIES, UPLOAD_DELAY_MS,
+                                        "threadFuncUpload-count");
+    if (closedRows < minRowsToUpload)
+        return false;
+
+    runWithRetriesAndExceptionHandling ([&] { storage.beginExclusiveTransaction(); }, UPLOAD_TRIES, UPLOAD_DELAY_MS,
+                                        "threadFuncUpload-begin_exclusive_transaction");
+
+    // From here on the transaction ends on every path: committed, or rolled back after an error.
+    bool posted = false;
+    std::vector<LocalDbReport> rows;
+    try
+    {
+        if (storage.count (2, email) >= minRowsToUpload && !mShouldStopThreads.load())
+        {
+            mAutoLoginManager->updateSessionIfNeeded (false);
+
+            // The renewal may have switched the session to another account after the rows were chosen by e-mail:
+            // those rows never go out under that account's token.
+            juce::String token;
+            juce::String sessionEmail;
+            {
+                const juce::ScopedLock sessionLock (SwapfieldClient::sSessionAnon.mLock);
+                token = SwapfieldClient::sSessionAnon.mToken;
+                sessionEmail = SwapfieldClient::sSessionAnon.mEmail;
+            }
+            const bool sameAccount = sessionEmail.isEmpty() || sessionEmail.toStdString() == email;
+
+            if (sameAccount && !mShouldStopThreads.load())
+            {
+                rows = storage.getAll (2, email, maxRowsPerUpload);
+
+                SwapfieldClient::PostUsageReportRequest request;
+                for (const auto& row : rows)
+                {
+                    SwapfieldClient::UsageReportEntry entry;
+                    entry.mPackName =
+                        juce::String::fromUTF8 (row.mPackName.data(), static_cast<int> (row.mPackName.size()));
+                    entry.mTotalUsec = usecForUpload (row.mTotalUsec);
+                    entry.mInitialTstamp = row.mInitialTstamp;
+                    entry.mLastCallTstamp = row.mLastCallTstamp;
+                    request.mEntries.add (entry);
+                }
+
+                mLastUploadTime = mClock->now();
+                SwapfieldClient::PostUsageReportResponse response;
+                const juce::Result result =
+                    mAutoLoginManager->mClient.sendPostUsageReportRequest (request, response, token);
+                if (result.wasOk())
+                {
+                    posted = true;
+                    for (const auto& row : rows)
+                        storage.remove (row.mPrimaryId);
+                }
+                else if (!mShouldStopThreads.load())
+                {
+                    // Fixed texts and the status only: the server's own text may hold anything.
+                    if (response.mStatusCode > 0)
+                        std::cout << "Online services offline: usage upload failed (HTTP " << response.mStatusCode
+                                  << ")" << std::endl;
+                    else
+                        std::cout << "Online services offline: usage upload failed (no connection)" << std::endl;
+                }
+            }
+        }
+        storage.commit();
+    }
+    catch (const std::exception&)
+    {
+        // Rows the service accepted are deleted once more before giving up; they may then be sent again, but are
+        // never lost.
+        bool retried = false;
+        if (posted)
+        {
+            try
+            {
+                for (const auto& row : rows)
+                    storage.remove (row.mPrimaryId);
+                storage.commit();
+                retried = true;
+            }
+            catch (const std::exception&)
+            {
+            }
+        }
+        if (!retried && !storage.getAutocommit())
+        {
+            try
+            {
+                storage.rollback();
+            }
+            catch (const std::exception&)
+            {
+            }
+        }
+        if (!retried)
+            throw;
+    }
+    return true;
 }
 
 void ReportHandler::reportDropsIfGrown()

@@ -215,6 +215,22 @@ public:
     std::uint64_t getProcessedRecordCountForTesting() const noexcept { return mProcessedRecords.load(); }
     /** For tests: passes of the insert thread that ended in an error. */
     std::uint64_t getFailedPassCountForTesting() const noexcept { return mFailedPasses.load(); }
+    /** For tests: passes of the upload thread begun, and of those the ones that counted the account's closed rows. */
+    std::uint64_t getUploadPassCountForTesting() const noexcept { return mUploadPasses.load(); }
+    std::uint64_t getUploadCountCountForTesting() const noexcept { return mUploadCounts.load(); }
+    /** For tests: times the upload thread asked the auto-login manager to log the signed-in account in again. */
+    std::uint64_t getSessionResumeCountForTesting() const noexcept { return mSessionResumes.load(); }
+    /** For tests: passes of the upload thread that ended in an error. */
+    std::uint64_t getFailedUploadPassCountForTesting() const noexcept { return mFailedUploadPasses.load(); }
+    /** For tests: calls of getInstance in this process so far. */
+    static std::uint64_t getInstanceCallCountForTesting() noexcept { return sGetInstanceCalls.load(); }
+
+    /** The upload thread waits this long between uploads, and between counts of the account's rows. */
+    static constexpr std::chrono::seconds uploadPeriod{ 360 };
+    static constexpr std::chrono::seconds uploadAttemptPeriod{ 15 };
+    /** Closed rows of the account needed for an upload, and the most one upload takes. */
+    static constexpr std::int64_t minRowsToUpload = 10;
+    static constexpr std::int64_t maxRowsPerUpload = 50;
 
 protected:
     explicit ReportHandler (std::shared_ptr<AutoLoginManager> autoLoginManager);
@@ -222,6 +238,9 @@ protected:
 private:
     void threadFuncInsertLocalDb();
     void threadFuncUploadToSF();
+    /** One pass of the upload thread; false when it found nothing to do and the thread should idle. */
+    bool runUploadPass();
+    void resumeSessionIfSignedIn (std::chrono::steady_clock::time_point now);
     bool tryProcessSingleEntry (std::chrono::steady_clock::time_point now);
 
     bool openStore();
@@ -244,6 +263,11 @@ private:
     std::chrono::steady_clock::time_point mLastDbUpdateTime;
     std::chrono::steady_clock::time_point mLastUploadTime;
     std::chrono::steady_clock::time_point mLastUploadAttemptTime;
+    /** When the upload thread last asked the auto-login manager to log the signed-in account in again. */
+    std::chrono::steady_clock::time_point mLastSessionResumeTime;
+    /** In force on the upload thread; cancelled by the destructor, which ends a request or a wait for the session. */
+    const std::shared_ptr<SwapfieldClient::Cancellation> mCancellation =
+        std::make_shared<SwapfieldClient::Cancellation>();
 
     const std::shared_ptr<ReportHandlerClock> mClock;
     bool mReportingEnabled = false;
@@ -261,6 +285,11 @@ private:
     std::atomic<std::uint64_t> mProcessedRecords{ 0 };
     std::atomic<std::uint64_t> mFailedPasses{ 0 };
     std::atomic<std::uint64_t> mIdleLooks{ 0 };
+    std::atomic<std::uint64_t> mUploadPasses{ 0 };
+    std::atomic<std::uint64_t> mUploadCounts{ 0 };
+    std::atomic<std::uint64_t> mFailedUploadPasses{ 0 };
+    std::atomic<std::uint64_t> mSessionResumes{ 0 };
+    inline static std::atomic<std::uint64_t> sGetInstanceCalls{ 0 };
 
     inline static std::weak_ptr<ReportHandler> mInstance;
     inline static std::mutex mInstanceCreationMutex;

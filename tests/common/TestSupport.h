@@ -1,8 +1,15 @@
 #pragma once
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
+#include <spawn.h>
 #include <string>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace tessivar::test
 {
@@ -89,5 +96,87 @@ private:
     TemporaryFolder folder;
     Variable variables[3] = { { "HOME", {} }, { "XDG_DATA_HOME", {} }, { "XDG_CONFIG_HOME", {} } };
 };
+
+/** Sets an environment variable for the life of the object; the earlier value (or its absence) comes back
+    afterwards. */
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable (const char* variableName, const std::string& value) : name (variableName)
+    {
+        if (const char* previous = std::getenv (name))
+            saved = previous;
+        ::setenv (name, value.c_str(), 1);
+    }
+
+    ~ScopedEnvironmentVariable()
+    {
+        if (saved)
+            ::setenv (name, saved->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    ScopedEnvironmentVariable (const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator= (const ScopedEnvironmentVariable&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+/** True inside a child process that runChild started with this variable. */
+inline bool isChild (const char* childVariable)
+{
+    return std::getenv (childVariable) != nullptr;
+}
+
+/** Runs the tests matching the filter in a fresh process of this executable (never a fork: it would carry JUCE's and
+    curl's state half-made), HOME at the folder given and the child variable set, and returns what they printed and
+    how they ended. */
+inline CommandResult runChild (const std::string& filter, const std::string& homeFolder, const char* childVariable)
+{
+    // The child runs exactly the filtered tests: a sharded parent's GoogleTest shard settings are not passed on.
+    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE HOME='" +
+                                homeFolder + "' " + childVariable + "=1 /proc/" + std::to_string (::getpid()) +
+                                "/exe --gtest_filter='" + filter + "' 2>&1";
+    return runCommand (command);
+}
+
+/** The same without waiting: starts the child with its standard output and error in `outputFile` and returns its
+    process id (-1 when it could not be started), for a test that ends the child itself. */
+inline pid_t startChild (const std::string& filter, const std::string& homeFolder, const char* childVariable,
+                         const std::string& outputFile)
+{
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string text (*entry);
+        const std::string name = text.substr (0, text.find ('='));
+        if (name != "HOME" && name != childVariable && name.rfind ("GTEST_", 0) != 0)
+            variables.push_back (text);
+    }
+    variables.push_back ("HOME=" + homeFolder);
+    variables.push_back (std::string (childVariable) + "=1");
+    std::vector<char*> environment;
+    for (auto& variable : variables)
+        environment.push_back (variable.data());
+    environment.push_back (nullptr);
+
+    std::string executable = "/proc/" + std::to_string (::getpid()) + "/exe";
+    std::string filterArgument = "--gtest_filter=" + filter;
+    char* arguments[] = { executable.data(), filterArgument.data(), nullptr };
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    pid_t child = -1;
+    if (::posix_spawn (&child, executable.c_str(), &actions, nullptr, arguments, environment.data()) != 0)
+        child = -1;
+    posix_spawn_file_actions_destroy (&actions);
+    return child;
+}
 
 } // namespace tessivar::test

@@ -46,6 +46,8 @@ jack_wait -w -t 10 >/dev/null 2>&1 || { cat "$work/jackd.log"; fail "the JACK se
 # 2. A fresh home with a seeded settings file: the JACK device, input live, the default program with the fuzz on.
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config"
+# The application's usage database lands in this home, never in a developer's data folder.
+unset XDG_DATA_HOME
 mkdir -p "$XDG_CONFIG_HOME/Tessivar" "$work/probe-home"
 HOME="$work/probe-home" "$probe" render --as-standalone --set 277=1 --save-state "$work/program.state"
 settings="$XDG_CONFIG_HOME/Tessivar/Tessivar.settings"

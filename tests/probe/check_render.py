@@ -185,7 +185,9 @@ with tempfile.TemporaryDirectory() as folder:
     for arguments, message in refusals:
         refused = path("refused.wav")
         completed = render(*arguments, "--out", refused)
-        lines = completed.stderr.strip().splitlines()
+        # The usage pipeline's own line (no usage-database key beside a probe in the build tree) is no refusal.
+        lines = [line for line in completed.stderr.strip().splitlines()
+                 if not line.startswith("Usage reporting disabled: ")]
         checks.expect(completed.returncode == 2 and len(lines) == 1 and message in completed.stderr,
                       f"{arguments}: status {completed.returncode}, {completed.stderr!r}")
         checks.expect(not os.path.exists(refused), f"{arguments}: output written")

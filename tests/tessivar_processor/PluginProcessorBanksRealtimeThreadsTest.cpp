@@ -16,6 +16,7 @@ using namespace processor_test;
 
 struct PluginProcessorBanksRealtimeThreads : ProcessorTest
 {
+    UsageReportingOn reporting;
 };
 
 // The audio thread runs blocks while the message thread steps through every program of every bank, as the editor's
@@ -25,6 +26,7 @@ TEST_F (PluginProcessorBanksRealtimeThreads, SteppingThroughEveryFactoryProgramL
     for (const double rate : { 44100.0, 48000.0 })
     {
         TessivarAudioProcessor p;
+        ASSERT_TRUE (reportsIntoTheQueue (p));
         Vantor::ProgramBankAggregator& banks = p.getProgramBanks();
         ASSERT_GE (banks.size(), 6);
         constexpr int blockSize = 256;

@@ -1,6 +1,5 @@
 #include "ProcessorTestSupport.h"
 
-#include "placeholders/ReportHandler.h"
 
 #include <cmath>
 #include <limits>
@@ -150,28 +149,17 @@ TEST_F (ConstructedProcessorTest, PathChoiceByOutputsAndRouting)
     EXPECT_LT (rmsOf (right, 0), 1e-6);
 }
 
-TEST_F (ConstructedProcessorTest, ZeroSampleBlockStillReportsAndSetsTheMeters)
+TEST_F (ConstructedProcessorTest, ZeroSampleBlockStillSetsTheMeters)
 {
     TessivarAudioProcessor& p = *processor;
-    auto* handler = dynamic_cast<ReportHandler*> (&p.reporter.getHandler());
-    ASSERT_NE (handler, nullptr);
     prepare (p, 1, 1, 128);
     render (p, sine (200.0, 128, 0.5f), 128);
     p.inputMeterRight.setMemory (0.3f);
 
-    const std::int64_t before = handler->getNumReports();
-    const std::int64_t now = juce::Time::currentTimeMillis();
     juce::AudioBuffer<float> empty (1, 0);
     juce::MidiBuffer midi;
     p.processBlock (empty, midi);
 
-    EXPECT_EQ (handler->getNumReports(), before + 1);
-    const PluginProcReport record = handler->getLastReport();
-    EXPECT_EQ (record.sampleRate, 48000);
-    EXPECT_EQ (record.sampleCount, 0);
-    EXPECT_EQ (record.instanceId, p.instanceId);
-    EXPECT_GE (record.timeStamp, now);
-    EXPECT_LE (record.timeStamp, juce::Time::currentTimeMillis());
     EXPECT_EQ (p.inputMeterRight.getMemory(), 0.0f);
     EXPECT_GT (p.outputMeterLeft.getMemory(), 0.0f);
     EXPECT_EQ (p.outputMeterRight.getMemory(), p.outputMeterLeft.getMemory());

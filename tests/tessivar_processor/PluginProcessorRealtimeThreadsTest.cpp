@@ -20,7 +20,7 @@ using namespace processor_test;
 using tessivar::test::RealtimeScope;
 using P = TessivarParameter;
 
-struct PluginProcessorRealtimeThreads : ConstructedProcessorTest
+struct PluginProcessorRealtimeThreads : ReportingProcessorTest
 {
 };
 
@@ -163,7 +163,7 @@ TEST_F (PluginProcessorRealtimeThreads, BoundAmpModelSwitchesInTheBlockAndTheCab
 
 // CCs bound to the five special functions and to a "Tap" binding, every block, on an audio thread of its own while the
 // message thread runs what they queue (program switches, tuner toggles, tempo taps): the audio side only posts.
-struct SpecialBindingsRealtimeThreads : ConstructedProcessorTest
+struct SpecialBindingsRealtimeThreads : ReportingProcessorTest
 {
     /** "Tap Tempo" posts its tap as in the standalone application. */
     StandaloneApplicationScope standalone;

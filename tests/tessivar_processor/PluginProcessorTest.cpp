@@ -293,8 +293,11 @@ TEST_F (ProcessorTest, InsideAJuceApplicationTheStandalonePlayHeadIsInstalled)
 
 TEST_F (ProcessorTest, ProcessorsTakeConsecutiveInstanceIdsFromOneHandler)
 {
+    static_assert (std::is_same_v<decltype (TessivarAudioProcessor::instanceId), const std::uint32_t>);
     TessivarAudioProcessor first;
     TessivarAudioProcessor second;
+    EXPECT_GE (first.instanceId, 100u);
+    EXPECT_LE (first.instanceId, 999999u);
     EXPECT_EQ (second.instanceId, first.instanceId + 1);
     EXPECT_EQ (first.reporter.getSharedHandler(), second.reporter.getSharedHandler());
     EXPECT_EQ (first.reporter.getSharedHandler(), first.swapfieldManager.getPluginProcReportHandler());

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor/PluginProcessor.h"
 #include "TestSupport.h"
+#include "usage_reporting/ReportHandler.h"
 #include "vantor_audio/juce_ext/StandaloneBasicAudioPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,18 +34,46 @@ inline const Vantor::File& processBanksFolder()
     return folder;
 }
 
-/** JUCE's message manager on the test thread, and HOME at a fresh temporary folder. */
+/** JUCE's message manager on the test thread, HOME at a fresh temporary folder, and no usable usage-database key
+    (the default file beside the build tree's executables would give one): the processors' handlers discard their
+    records and open no store. */
 struct ProcessorTest : ::testing::Test
 {
     ProcessorTest() { processBanksFolder(); }
 
     tessivar::test::TemporaryHome home;
+    tessivar::test::ScopedEnvironmentVariable noUsageKey{ "TESSIVAR_USAGE_DB_KEY", "" };
     juce::ScopedJuceInitialiser_GUI juce;
 };
 
 /** The same with one processor, built after both. */
 struct ConstructedProcessorTest : ProcessorTest
 {
+    std::unique_ptr<TessivarAudioProcessor> processor = std::make_unique<TessivarAudioProcessor>();
+};
+
+/** A key of the tests for the usage database (never the program's default key). */
+inline const std::string usageTestKey = "0123456789abcdefFEDCBA98765432100123456789ABCDEFfedcba9876543210";
+
+/** Usage reporting on for the processors built while it lives: the test key in TESSIVAR_USAGE_DB_KEY. */
+struct UsageReportingOn
+{
+    tessivar::test::ScopedEnvironmentVariable key{ "TESSIVAR_USAGE_DB_KEY", usageTestKey };
+};
+
+/** True when the processor's usage records go into the real handler's queue. */
+inline bool reportsIntoTheQueue (TessivarAudioProcessor& p)
+{
+    const auto* handler = dynamic_cast<const ReportHandler*> (&p.reporter.getHandler());
+    return handler != nullptr && handler->isReportingEnabled();
+}
+
+/** One processor built with usage reporting on, so that its audio thread hands every record to the real queue. */
+struct ReportingProcessorTest : ProcessorTest
+{
+    ReportingProcessorTest() { EXPECT_TRUE (reportsIntoTheQueue (*processor)); }
+
+    UsageReportingOn reporting;
     std::unique_ptr<TessivarAudioProcessor> processor = std::make_unique<TessivarAudioProcessor>();
 };
 
@@ -73,7 +102,7 @@ inline constexpr const char* childVariable = "TESSIVAR_PROCESSOR_CHILD";
 /** True inside a child process started by runChild. */
 inline bool isChild()
 {
-    return std::getenv (childVariable) != nullptr;
+    return tessivar::test::isChild (childVariable);
 }
 
 /** Runs the tests matching the filter in a fresh process of this executable, HOME at the folder given, and
@@ -81,11 +110,7 @@ inline bool isChild()
     FFT plans) are seen fresh there. */
 inline tessivar::test::CommandResult runChild (const std::string& filter, const std::string& homeFolder)
 {
-    // The child runs exactly the filtered tests: a sharded parent's GoogleTest shard settings are not passed on.
-    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE HOME='" +
-                                homeFolder + "' " + childVariable + "=1 /proc/" + std::to_string (::getpid()) +
-                                "/exe --gtest_filter='" + filter + "' 2>&1";
-    return tessivar::test::runCommand (command);
+    return tessivar::test::runChild (filter, homeFolder, childVariable);
 }
 
 } // namespace processor_test

@@ -1,8 +1,0 @@
-#pragma once
-
-/** What the preset-sharing service asks of the application. */
-class SwapfieldPluginInterface
-{
-public:
-    virtual ~SwapfieldPluginInterface() = default;
-};
