@@ -100,6 +100,15 @@ std::pair<int, int> locateProgram (const Vantor::ProgramBankAggregator& banks, c
     return { -1, -1 };
 }
 
+/** A program back at its stored values and not modified. Values the audio thread wrote go into the program first,
+    and the mirror the audio thread reads takes the reverted values afterwards. */
+void revertToStored (Vantor::juce_ext::AudioApplication& application, Vantor::Program& program)
+{
+    application.flushParameterMirror();
+    program.resetParametersToDefaultValue (true);
+    application.refreshParameterMirror();
+}
+
 /** Whether a program uses a cabinet on side A (0) or B (1). */
 bool usesCabinet (const Vantor::Program& program, int side)
 {
@@ -152,14 +161,30 @@ void TessivarAudioProcessorEditor::refreshPresetSelector (bool textOnly)
             juce::PopupMenu::Item item (Vantor::juce_ext::toJuceString (bank.getProgram (presetIndex).getName()));
             item.setEnabled (true).setTicked (isCurrent);
             if (fitsScheme (bankIndex, presetIndex))
+            {
                 item.setID (presetId (bankIndex, presetIndex));
+                // JUCE's combo box reports nothing when the item already selected is chosen again, yet choosing the
+                // current preset reloads it: its item carries the choice itself. Its action runs before a change
+                // notification would be delivered and leaves the choice to it when there is one.
+                if (isCurrent)
+                    item.setAction (
+                        [safeEditor, id = item.itemID]
+                        {
+                            if (safeEditor != nullptr && ! safeEditor->presetSelector.isUpdatePending())
+                                safeEditor->onPresetChosen (id);
+                        });
+            }
             else
+            {
                 item.setID (overflowId++).setAction (
                     [safeEditor, bankIndex, presetIndex]
                     {
-                        if (safeEditor != nullptr)
-                            safeEditor->loadPreset (bankIndex, presetIndex);
+                        if (safeEditor == nullptr)
+                            return;
+                        safeEditor->loadPreset (bankIndex, presetIndex);
+                        safeEditor->refreshPresetSelector (true);
                     });
+            }
             if (isCurrent)
                 currentId = item.itemID;
             presets.addItem (std::move (item));
@@ -299,7 +324,7 @@ void TessivarAudioProcessorEditor::loadPreset (int bankIndex, int presetIndex)
             Vantor::Program& program = list.getProgramBank (notedBank).getProgram (notedIndex);
             temporary = program.isTemporary();
             if (! temporary)
-                program.resetParametersToDefaultValue (true);
+                revertToStored (editor.application, program);
             force = ! temporary && ! program.isModified();
         }
         editor.processor.setCurrentBank (targetBank);
@@ -346,7 +371,7 @@ void TessivarAudioProcessorEditor::revertPreset()
     Vantor::Program* current = processor.findCurrentProgram();
     if (current == nullptr)
         return;
-    current->resetParametersToDefaultValue (true);
+    revertToStored (application, *current);
     application.setCurrentProgram (processor.getProgramBanks().getDefaultProgramBank().getDefaultProgramIndex(), true);
 }
 
@@ -389,7 +414,7 @@ void TessivarAudioProcessorEditor::switchPreset (bool next)
             Vantor::Program& program = list.getProgramBank (notedBank).getProgram (notedIndex);
             temporary = program.isTemporary();
             if (! temporary)
-                program.resetParametersToDefaultValue (true);
+                revertToStored (editor.application, program);
         }
         editor.application.setCurrentProgram (targetIndex, false);
         if (temporary)
@@ -506,6 +531,7 @@ void TessivarAudioProcessorEditor::copyPresetToClipboard()
     const Vantor::Program* current = processor.findCurrentProgram();
     if (current == nullptr)
         return;
+    application.flushParameterMirror();
     if (Clipboard::program != nullptr)
         Clipboard::program->copySettingsFrom (*current);
     else
@@ -517,7 +543,9 @@ void TessivarAudioProcessorEditor::pastePresetFromClipboard()
     Vantor::Program* current = processor.findCurrentProgram();
     if (Clipboard::program == nullptr || current == nullptr)
         return;
+    application.flushParameterMirror();
     current->copySettingsFrom (*Clipboard::program);
+    application.refreshParameterMirror();
     application.setCurrentProgram (processor.getProgramBanks().getDefaultProgramBank().getDefaultProgramIndex(), true);
 }
 
