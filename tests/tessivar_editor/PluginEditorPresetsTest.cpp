@@ -596,3 +596,55 @@ TEST_F (PresetsTest, Guards)
 }
 
 } // namespace PluginEditorPresetsTestFile
+
+namespace PluginEditorPresetsTestFile
+{
+/** The whole screen of the test display, through ImageMagick (the popup menu is a window of its own). */
+juce::Image screenshotRoot (const std::string& name)
+{
+    const juce::File file = tessivar::test::artefactFile (name);
+    file.getParentDirectory().createDirectory();
+    const auto result = tessivar::test::runCommand ("import -window root 'png:" + file.getFullPathName().toStdString() + "' 2>&1");
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+    const juce::Image image = juce::ImageFileFormat::loadFrom (file);
+    return image.isNull() ? image : image.convertedToFormat (juce::Image::ARGB);
+}
+
+TEST_F (PresetsTest, RealMenuByKeysLoadsAPresetOfAnotherBank)
+{
+    install ({ { "First", { "A", "B" } }, { "Second", { "X", "Y", "Z" } } }, 0, 0);
+    auto& e = makeEditor (true);
+    const unsigned long window = host->getWindowId();
+
+    // The application takes the focus first (a popup closes while no window of the process has it); the pointer
+    // rests away from the selector, so that the click moves it.
+    ASSERT_TRUE (tessivar::test::input::click (window, 600, 400));
+    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }));
+    pump (100);
+    const auto selector = e.presetSelector.getBounds();
+    ASSERT_TRUE (tessivar::test::input::click (window, selector.getCentreX(), selector.getCentreY()));
+    ASSERT_TRUE (pumpUntil ([&] { return e.presetSelector.isPopupActive(); }));
+    pump (200);
+
+    // Down twice: the second bank; Right opens its presets at the first; Down: the second preset.
+    for (const char* keyName : { "Down", "Down", "Right", "Down" })
+    {
+        ASSERT_TRUE (tessivar::test::input::key (keyName));
+        pump (150);
+    }
+    host->flush();
+    pump (200);
+    const juce::Image screen = screenshotRoot ("menu-checker");
+    ASSERT_TRUE (screen.isValid());
+    const auto menuBox = tessivar::test::boundingBoxOf (screen, juce::Colour (31, 32, 33));
+    const auto highlight = tessivar::test::boundingBoxOf (screen, juce::Colour (40, 41, 42));
+    EXPECT_GT (tessivar::test::countPixels (screen, juce::Colour (31, 32, 33), menuBox), 2000) << menuBox.toString();
+    EXPECT_GT (tessivar::test::countPixels (screen, juce::Colour (40, 41, 42), highlight), 200) << highlight.toString();
+
+    ASSERT_TRUE (tessivar::test::input::key ("Return"));
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.presetSelector.isPopupActive() && ! e.presetSelector.isUpdatePending(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return currentName() == "Y"; }));
+    EXPECT_EQ (currentBankIndex(), 1);
+    EXPECT_EQ (e.presetSelector.getText(), "Y");
+}
+} // namespace PluginEditorPresetsTestFile
