@@ -327,6 +327,18 @@ TEST_F (PresetsTest, EmptyBankAndOneHundredBanks)
     EXPECT_TRUE (findItem (reopened, { "Bank 99" })->isTicked);
     EXPECT_EQ (editor->presetSelector.getText(), "D99");
     EXPECT_EQ (editor->presetSelector.getSelectedId(), findItem (reopened, { "Bank 99", "D99" })->itemID);
+
+    // 1000 presets: the 999th keeps the scheme's id, the 1000th takes one of its own.
+    BankSpec huge{ "Huge", {} };
+    for (int i = 0; i < 1000; ++i)
+        huge.presets.push_back ("H" + std::to_string (i));
+    install ({ huge, { "User", { "U" } } }, 0, 999);
+    const auto hugeItems = itemsOf (*findItem (openMenu(), { "Huge" })->subMenu);
+    ASSERT_EQ (hugeItems.size(), 1000u);
+    EXPECT_EQ (hugeItems[998]->itemID, 1999);
+    EXPECT_GE (hugeItems[999]->itemID, 3000000);
+    EXPECT_TRUE (hugeItems[999]->isTicked);
+    EXPECT_EQ (editor->presetSelector.getText(), "H999");
 }
 
 TEST_F (PresetsTest, LoadingFromTheMenu)
@@ -348,6 +360,16 @@ TEST_F (PresetsTest, LoadingFromTheMenu)
     choose (2003);
     EXPECT_FALSE (processor.findCurrentProgram()->isModified());
     EXPECT_FLOAT_EQ (processor.getParameters()[Parameter::cabAModel]->getValue(), stored);
+
+    // Between the pick and its delivery neither a text refresh nor the idle pass replaces the pick.
+    openMenu();
+    editor->presetSelector.setSelectedId (2002, juce::sendNotificationAsync);
+    editor->refreshPresetSelector (true);
+    editor->idle (true);
+    EXPECT_EQ (editor->presetSelector.getSelectedId(), 2002);
+    ASSERT_TRUE (pumpUntil ([&] { return ! editor->presetSelector.isUpdatePending(); }));
+    EXPECT_EQ (currentName(), "Y");
+    choose (2003);
 
     // An action entry: the box shows the preset's name again, not the entry's text.
     choose (100002);
