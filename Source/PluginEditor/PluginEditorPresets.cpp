@@ -131,7 +131,8 @@ void TessivarAudioProcessorEditor::refreshPresetSelector (bool textOnly)
     const Vantor::Program* current = processor.findCurrentProgram();
     if (textOnly)
     {
-        presetSelector.setText (current != nullptr ? Vantor::juce_ext::toJuceString (current->getName()) : juce::String(),
+        presetSelector.setText (current != nullptr ? Vantor::juce_ext::toJuceString (current->getName())
+                                                   : juce::String(),
                                 juce::dontSendNotification);
         return;
     }
@@ -170,20 +171,21 @@ void TessivarAudioProcessorEditor::refreshPresetSelector (bool textOnly)
                     item.setAction (
                         [safeEditor, id = item.itemID]
                         {
-                            if (safeEditor != nullptr && ! safeEditor->presetSelector.isUpdatePending())
+                            if (safeEditor != nullptr && !safeEditor->presetSelector.isUpdatePending())
                                 safeEditor->onPresetChosen (id);
                         });
             }
             else
             {
-                item.setID (overflowId++).setAction (
-                    [safeEditor, bankIndex, presetIndex]
-                    {
-                        if (safeEditor == nullptr)
-                            return;
-                        safeEditor->loadPreset (bankIndex, presetIndex);
-                        safeEditor->refreshPresetSelector (true);
-                    });
+                item.setID (overflowId++)
+                    .setAction (
+                        [safeEditor, bankIndex, presetIndex]
+                        {
+                            if (safeEditor == nullptr)
+                                return;
+                            safeEditor->loadPreset (bankIndex, presetIndex);
+                            safeEditor->refreshPresetSelector (true);
+                        });
             }
             if (isCurrent)
                 currentId = item.itemID;
@@ -200,32 +202,33 @@ void TessivarAudioProcessorEditor::refreshPresetSelector (bool textOnly)
     juce::PopupMenu saveIntoBank;
     populateSaveIntoBankMenu (saveIntoBank);
     juce::PopupMenu currentPreset;
-    currentPreset.addItem (idRenamePreset, "Rename", current != nullptr && ! presetReadOnly);
+    currentPreset.addItem (idRenamePreset, "Rename", current != nullptr && !presetReadOnly);
     currentPreset.addItem (idRevert, "Revert", presetModified);
-    currentPreset.addItem (idSavePreset, "Save", presetModified && ! presetReadOnly);
+    currentPreset.addItem (idSavePreset, "Save", presetModified && !presetReadOnly);
     currentPreset.addSubMenu ("Save into Bank", saveIntoBank, saveIntoBank.getNumItems() > 0);
     currentPreset.addItem (idDeletePreset, "Delete",
-                           current != nullptr && ! presetReadOnly && currentBank != nullptr && currentBank->size() >= 2);
+                           current != nullptr && !presetReadOnly && currentBank != nullptr && currentBank->size() >= 2);
     currentPreset.addSeparator();
     currentPreset.addItem (idCopy, "Copy", true);
     currentPreset.addItem (idPaste, "Paste", Clipboard::program != nullptr);
     root.addSubMenu ("Current preset", currentPreset, true);
 
     juce::PopupMenu currentBankMenu;
-    currentBankMenu.addItem (idRenameBank, "Rename", currentBank != nullptr && ! bankReadOnly);
-    currentBankMenu.addItem (idDeleteBank, "Delete", currentBank != nullptr && ! bankReadOnly && banks.size() >= 2);
+    currentBankMenu.addItem (idRenameBank, "Rename", currentBank != nullptr && !bankReadOnly);
+    currentBankMenu.addItem (idDeleteBank, "Delete", currentBank != nullptr && !bankReadOnly && banks.size() >= 2);
     root.addSubMenu ("Current bank", currentBankMenu, true);
     root.addSeparator();
 
     root.addSectionHeader ("Create");
-    root.addItem (idNewPreset, "New Preset", currentBank != nullptr && ! bankReadOnly);
+    root.addItem (idNewPreset, "New Preset", currentBank != nullptr && !bankReadOnly);
     root.addItem (idNewBank, "New Bank", true);
 
     // JUCE re-ticks every item with an id from the selected id when the popup opens: select the current preset's
     // own id, whichever scheme gave it. This also shows its name.
     presetSelector.setSelectedId (currentId, juce::dontSendNotification);
     if (currentId == 0)
-        presetSelector.setText (current != nullptr ? Vantor::juce_ext::toJuceString (current->getName()) : juce::String(),
+        presetSelector.setText (current != nullptr ? Vantor::juce_ext::toJuceString (current->getName())
+                                                   : juce::String(),
                                 juce::dontSendNotification);
 }
 
@@ -253,12 +256,14 @@ void TessivarAudioProcessorEditor::populateSaveIntoBankMenu (juce::PopupMenu& me
     }
     menu.addSeparator();
     juce::PopupMenu::Item newBank ("New Bank...");
-    newBank.setID (idSaveIntoNewBank).setEnabled (true).setAction (
-        [safeEditor]
-        {
-            if (safeEditor != nullptr)
-                safeEditor->addBank();
-        });
+    newBank.setID (idSaveIntoNewBank)
+        .setEnabled (true)
+        .setAction (
+            [safeEditor]
+            {
+                if (safeEditor != nullptr)
+                    safeEditor->addBank();
+            });
     menu.addItem (std::move (newBank));
 }
 
@@ -267,21 +272,41 @@ void TessivarAudioProcessorEditor::onPresetChosen (int id)
 {
     switch (id)
     {
-        case idNewPreset: addPreset(); break;
-        case idRevert: revertPreset(); break;
-        case idRenamePreset: renamePreset(); break;
-        case idSavePreset: savePreset(); break;
-        case idDeletePreset: removePreset(); break;
-        case idCopy: copyPresetToClipboard(); break;
-        case idPaste: pastePresetFromClipboard(); break;
-        case idNewBank: addBank(); break;
-        case idRenameBank: renameBank(); break;
-        case idDeleteBank: removeBank(); break;
-        default:
-            // Ids from 1000000 up run their item's own action; an id without a preset (0, a multiple of 1000) is none.
-            if (id < idFirstSaveIntoBank && id % 1000 != 0 && id > 1000)
-                loadPreset (id / 1000 - 1, id % 1000 - 1);
-            break;
+    case idNewPreset:
+        addPreset();
+        break;
+    case idRevert:
+        revertPreset();
+        break;
+    case idRenamePreset:
+        renamePreset();
+        break;
+    case idSavePreset:
+        savePreset();
+        break;
+    case idDeletePreset:
+        removePreset();
+        break;
+    case idCopy:
+        copyPresetToClipboard();
+        break;
+    case idPaste:
+        pastePresetFromClipboard();
+        break;
+    case idNewBank:
+        addBank();
+        break;
+    case idRenameBank:
+        renameBank();
+        break;
+    case idDeleteBank:
+        removeBank();
+        break;
+    default:
+        // Ids from 1000000 up run their item's own action; an id without a preset (0, a multiple of 1000) is none.
+        if (id < idFirstSaveIntoBank && id % 1000 != 0 && id > 1000)
+            loadPreset (id / 1000 - 1, id % 1000 - 1);
+        break;
     }
     refreshPresetSelector (true);
 }
@@ -289,14 +314,16 @@ void TessivarAudioProcessorEditor::onPresetChosen (int id)
 void TessivarAudioProcessorEditor::loadPreset (int bankIndex, int presetIndex)
 {
     Vantor::ProgramBankAggregator& banks = processor.getProgramBanks();
-    if (bankIndex < 0 || bankIndex >= banks.size() || presetIndex < 0 || presetIndex >= banks.getProgramBank (bankIndex).size())
+    if (bankIndex < 0 || bankIndex >= banks.size() || presetIndex < 0 ||
+        presetIndex >= banks.getProgramBank (bankIndex).size())
         return;
 
     const Vantor::Program* current = processor.findCurrentProgram();
     const int currentBankIndex = banks.getDefaultProgramBankIndex();
-    const NotedProgram noted = current != nullptr
-                                   ? noteProgram (banks, currentBankIndex, banks.getProgramBank (currentBankIndex).getDefaultProgramIndex())
-                                   : NotedProgram{};
+    const NotedProgram noted =
+        current != nullptr
+            ? noteProgram (banks, currentBankIndex, banks.getProgramBank (currentBankIndex).getDefaultProgramIndex())
+            : NotedProgram{};
     const NotedProgram target = noteProgram (banks, bankIndex, presetIndex);
 
     // Choosing the temporary current preset itself keeps it as it is.
@@ -323,9 +350,9 @@ void TessivarAudioProcessorEditor::loadPreset (int bankIndex, int presetIndex)
         {
             Vantor::Program& program = list.getProgramBank (notedBank).getProgram (notedIndex);
             temporary = program.isTemporary();
-            if (! temporary)
+            if (!temporary)
                 revertToStored (editor.application, program);
-            force = ! temporary && ! program.isModified();
+            force = !temporary && !program.isModified();
         }
         editor.processor.setCurrentBank (targetBank);
         editor.application.setCurrentProgram (targetIndex, force);
@@ -360,8 +387,8 @@ void TessivarAudioProcessorEditor::loadPreset (int bankIndex, int presetIndex)
                 runContinuation (refuse);
                 return;
             }
-            safeEditor->evaluateProgramIsUnsaved (safeEditor->processor.getProgramBanks().getProgramBank (bank).getProgram (index),
-                                                  load, refuse);
+            safeEditor->evaluateProgramIsUnsaved (
+                safeEditor->processor.getProgramBanks().getProgramBank (bank).getProgram (index), load, refuse);
         },
         refuse);
 }
@@ -379,7 +406,7 @@ void TessivarAudioProcessorEditor::revertPreset()
 void TessivarAudioProcessorEditor::switchPreset (bool next)
 {
     Vantor::ProgramBankAggregator& banks = processor.getProgramBanks();
-    if (! banks.hasDefaultProgramBank())
+    if (!banks.hasDefaultProgramBank())
         return;
     const int bankIndex = banks.getDefaultProgramBankIndex();
     const Vantor::ProgramBank& bank = banks.getProgramBank (bankIndex);
@@ -388,7 +415,8 @@ void TessivarAudioProcessorEditor::switchPreset (bool next)
         return;
     const Vantor::Program* current = processor.findCurrentProgram();
     const int currentIndex = current != nullptr ? bank.getDefaultProgramIndex() : -1;
-    const int targetIndex = next ? (currentIndex < count - 1 ? currentIndex + 1 : 0) : (currentIndex >= 1 ? currentIndex : count) - 1;
+    const int targetIndex =
+        next ? (currentIndex < count - 1 ? currentIndex + 1 : 0) : (currentIndex >= 1 ? currentIndex : count) - 1;
     const NotedProgram noted = noteProgram (banks, bankIndex, currentIndex);
     const NotedProgram target = noteProgram (banks, bankIndex, targetIndex);
 
@@ -413,7 +441,7 @@ void TessivarAudioProcessorEditor::switchPreset (bool next)
         {
             Vantor::Program& program = list.getProgramBank (notedBank).getProgram (notedIndex);
             temporary = program.isTemporary();
-            if (! temporary)
+            if (!temporary)
                 revertToStored (editor.application, program);
         }
         editor.application.setCurrentProgram (targetIndex, false);
@@ -437,8 +465,8 @@ void TessivarAudioProcessorEditor::switchPreset (bool next)
                     safeEditor->refreshPresetSelector (true);
                     return;
                 }
-                safeEditor->evaluateProgramIsUnsaved (safeEditor->processor.getProgramBanks().getProgramBank (bank).getProgram (index),
-                                                      doSwitch, {});
+                safeEditor->evaluateProgramIsUnsaved (
+                    safeEditor->processor.getProgramBanks().getProgramBank (bank).getProgram (index), doSwitch, {});
             },
             {});
 
@@ -458,8 +486,8 @@ void TessivarAudioProcessorEditor::switchPreset (bool next)
 
 //==============================================================================
 TessivarAudioProcessorEditor::ConfirmationCallback::ConfirmationCallback (TessivarAudioProcessorEditor& editorToUse,
-                                                                        Continuation proceedToRun,
-                                                                        Continuation refuseToRun)
+                                                                          Continuation proceedToRun,
+                                                                          Continuation refuseToRun)
     : editor (editorToUse), proceed (std::move (proceedToRun)), refuse (std::move (refuseToRun))
 {
 }
@@ -474,13 +502,14 @@ void TessivarAudioProcessorEditor::ConfirmationCallback::modalStateFinished (int
 void TessivarAudioProcessorEditor::askYesNo (const juce::String& message, Continuation proceed, Continuation refuse)
 {
     AlertManager::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Warning", message, "Yes", "No", this,
-                                   new ConfirmationCallback (*this, std::move (proceed), std::move (refuse)), nullptr, false);
+                                   new ConfirmationCallback (*this, std::move (proceed), std::move (refuse)), nullptr,
+                                   false);
 }
 
 void TessivarAudioProcessorEditor::evaluateProgramIsTemporary (const Vantor::Program& program, Continuation proceed,
-                                                             Continuation refuse)
+                                                               Continuation refuse)
 {
-    if (! program.isTemporary())
+    if (!program.isTemporary())
     {
         runContinuation (proceed);
         return;
@@ -490,9 +519,9 @@ void TessivarAudioProcessorEditor::evaluateProgramIsTemporary (const Vantor::Pro
 }
 
 void TessivarAudioProcessorEditor::evaluateProgramIsUnsaved (const Vantor::Program& program, Continuation proceed,
-                                                           Continuation refuse)
+                                                             Continuation refuse)
 {
-    if (! (promptForUnsavedChanges && program.isModified()))
+    if (!(promptForUnsavedChanges && program.isModified()))
     {
         runContinuation (proceed);
         return;
@@ -501,13 +530,14 @@ void TessivarAudioProcessorEditor::evaluateProgramIsUnsaved (const Vantor::Progr
               std::move (refuse));
 }
 
-void TessivarAudioProcessorEditor::evaluateProgramOverwrite (const juce::String& name, int bankIndex, bool inCurrentBank,
-                                                           Continuation proceed, Continuation refuse)
+void TessivarAudioProcessorEditor::evaluateProgramOverwrite (const juce::String& name, int bankIndex,
+                                                             bool inCurrentBank, Continuation proceed,
+                                                             Continuation refuse)
 {
     Vantor::ProgramBankAggregator& banks = processor.getProgramBanks();
     const bool taken = bankIndex >= 0 && bankIndex < banks.size() &&
                        banks.getProgramBank (bankIndex).containsProgram (Vantor::juce_ext::fromJuceString (name));
-    if (! taken)
+    if (!taken)
     {
         runContinuation (proceed);
         return;
@@ -519,10 +549,10 @@ void TessivarAudioProcessorEditor::evaluateProgramOverwrite (const juce::String&
 
 void TessivarAudioProcessorEditor::showAlertErrorPresetNameAlreadyUsed (const juce::String& name)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error",
-                                            "A preset named '" + name +
-                                                "' has already been stored by another instance, please choose another name.",
-                                            "OK", this, nullptr);
+    juce::AlertWindow::showMessageBoxAsync (
+        juce::MessageBoxIconType::WarningIcon, "Error",
+        "A preset named '" + name + "' has already been stored by another instance, please choose another name.", "OK",
+        this, nullptr);
 }
 
 //==============================================================================

@@ -69,7 +69,8 @@ juce::AlertWindow* modalAlert()
 /** The alert's message (its accessible description is its title, ". " and the message). */
 juce::String messageOf (juce::AlertWindow* alert)
 {
-    return alert == nullptr ? juce::String ("<no alert>") : alert->getDescription().fromFirstOccurrenceOf (alert->getName() + ". ", false, false);
+    return alert == nullptr ? juce::String ("<no alert>")
+                            : alert->getDescription().fromFirstOccurrenceOf (alert->getName() + ". ", false, false);
 }
 
 struct PresetsTest : EditorTest
@@ -92,7 +93,8 @@ struct PresetsTest : EditorTest
                                       Vantor::Program::buildFromPrototype (Vantor::String (first.c_str()), base),
                                       &processor.getProperties());
             for (size_t i = 1; i < spec.presets.size(); ++i)
-                bank.addProgram (Vantor::Program::buildFromPrototype (Vantor::String (spec.presets[i].c_str()), base), false);
+                bank.addProgram (Vantor::Program::buildFromPrototype (Vantor::String (spec.presets[i].c_str()), base),
+                                 false);
             if (spec.presets.empty())
                 bank.removeProgram (0);
             bank.setDefaultProgramIndex (spec.presets.empty() ? -1 : 0);
@@ -127,10 +129,15 @@ struct PresetsTest : EditorTest
             if (it.getItem().itemID == id && it.getItem().action != nullptr)
             {
                 actionRan = false;
-                juce::MessageManager::callAsync ([action = it.getItem().action, &actionRan] { action(); actionRan = true; });
+                juce::MessageManager::callAsync (
+                    [action = it.getItem().action, &actionRan]
+                    {
+                        action();
+                        actionRan = true;
+                    });
             }
         editor->presetSelector.setSelectedId (id, juce::sendNotificationAsync);
-        ASSERT_TRUE (pumpUntil ([&] { return actionRan && ! editor->presetSelector.isUpdatePending(); }));
+        ASSERT_TRUE (pumpUntil ([&] { return actionRan && !editor->presetSelector.isUpdatePending(); }));
     }
 
     /** Presses the named button of the modal alert and waits until it is gone. */
@@ -179,8 +186,8 @@ TEST_F (PresetsTest, MenuLayoutTicksAndColumns)
     ASSERT_GE (top.size(), 12u);
     EXPECT_TRUE (top[0]->isSectionHeader && top[0]->text == "Load");
     EXPECT_TRUE (top[1]->text == "Big" && top[1]->isTicked && top[1]->subMenu != nullptr && top[1]->itemID == 0);
-    EXPECT_TRUE (top[2]->text == "Other" && ! top[2]->isTicked);
-    EXPECT_TRUE (top[3]->text == "Factory" && ! top[3]->isTicked && top[3]->isEnabled);
+    EXPECT_TRUE (top[2]->text == "Other" && !top[2]->isTicked);
+    EXPECT_TRUE (top[3]->text == "Factory" && !top[3]->isTicked && top[3]->isEnabled);
     EXPECT_TRUE (top[4]->isSeparator);
     EXPECT_TRUE (top[5]->isSectionHeader && top[5]->text == "Edit");
     EXPECT_EQ (top[6]->text, "Current preset");
@@ -247,7 +254,14 @@ TEST_F (PresetsTest, EntriesFollowReadOnlyAndSizes)
     };
     const std::vector<Case> cases = {
         { "one bank of one preset", { { "Only", { "One" } } }, 0, true, false, true, false, true },
-        { "read-only current bank", { { "Factory", { "A", "B" }, true }, { "User", { "U" } } }, 0, false, false, false, false, false },
+        { "read-only current bank",
+          { { "Factory", { "A", "B" }, true }, { "User", { "U" } } },
+          0,
+          false,
+          false,
+          false,
+          false,
+          false },
         { "two banks", { { "User", { "U", "V" } }, { "Factory", { "A" }, true } }, 0, true, true, true, true, true },
     };
     for (const auto& c : cases)
@@ -267,7 +281,8 @@ TEST_F (PresetsTest, EntriesFollowReadOnlyAndSizes)
         const auto targets = itemsOf (*saveInto->subMenu);
         EXPECT_EQ (targets.back()->text, "New Bank...");
         for (const auto* target : targets)
-            EXPECT_TRUE (target->text != "Factory" && target->text != jstr (processor.getProgramBanks().getDefaultProgramBank().getName()));
+            EXPECT_TRUE (target->text != "Factory" &&
+                         target->text != jstr (processor.getProgramBanks().getDefaultProgramBank().getName()));
     }
 
     // A read-only preset: Revert as soon as it is modified; pasting into it is allowed and leaves it modified.
@@ -308,7 +323,9 @@ TEST_F (PresetsTest, EmptyBankAndOneHundredBanks)
     // 100 banks: bank 99's presets take ids of their own and load through their item's action, without a Revert.
     std::vector<BankSpec> many;
     for (int i = 0; i < 100; ++i)
-        many.push_back ({ "Bank " + std::to_string (i), { "A" + std::to_string (i), "B" + std::to_string (i), "C" + std::to_string (i), "D" + std::to_string (i) } });
+        many.push_back ({ "Bank " + std::to_string (i),
+                          { "A" + std::to_string (i), "B" + std::to_string (i), "C" + std::to_string (i),
+                            "D" + std::to_string (i) } });
     install (many, 0, 0);
     setHostParameter (Parameter::cabAModel, 0.7f);
     const auto& big = openMenu();
@@ -367,7 +384,7 @@ TEST_F (PresetsTest, LoadingFromTheMenu)
     editor->refreshPresetSelector (true);
     editor->idle (true);
     EXPECT_EQ (editor->presetSelector.getSelectedId(), 2002);
-    ASSERT_TRUE (pumpUntil ([&] { return ! editor->presetSelector.isUpdatePending(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return !editor->presetSelector.isUpdatePending(); }));
     EXPECT_EQ (currentName(), "Y");
     choose (2003);
 
@@ -590,12 +607,14 @@ TEST_F (PresetsTest, Guards)
     EXPECT_EQ (proceeded, 4);
     e.evaluateProgramOverwrite ("pLAIN", 0, true, proceed, refuse);
     ASSERT_NE (modalAlert(), nullptr);
-    EXPECT_EQ (messageOf (modalAlert()), "A Preset named 'pLAIN' already exists in the current bank, do you wish to overwrite it?");
+    EXPECT_EQ (messageOf (modalAlert()),
+               "A Preset named 'pLAIN' already exists in the current bank, do you wish to overwrite it?");
     press (juce::KeyPress::returnKey);
     EXPECT_EQ (proceeded, 5);
     e.evaluateProgramOverwrite ("plain", 0, false, proceed, refuse);
     ASSERT_NE (modalAlert(), nullptr);
-    EXPECT_EQ (messageOf (modalAlert()), "A Preset named 'plain' already exists in the selected bank, do you wish to overwrite it?");
+    EXPECT_EQ (messageOf (modalAlert()),
+               "A Preset named 'plain' already exists in the selected bank, do you wish to overwrite it?");
     answer ("No");
     EXPECT_EQ (refused, 2);
 
@@ -603,7 +622,8 @@ TEST_F (PresetsTest, Guards)
     juce::AlertWindow* box = nullptr;
     ASSERT_TRUE (pumpUntil ([&] { return (box = modalAlert()) != nullptr; }));
     EXPECT_EQ (box->getName(), "Error");
-    EXPECT_EQ (messageOf (box), "A preset named 'N & 100%' has already been stored by another instance, please choose another name.");
+    EXPECT_EQ (messageOf (box),
+               "A preset named 'N & 100%' has already been stored by another instance, please choose another name.");
     answer ("OK");
 
     // The editor goes while a prompt is up: neither continuation runs.
@@ -626,7 +646,8 @@ juce::Image screenshotRoot (const std::string& name)
 {
     const juce::File file = tessivar::test::artefactFile (name);
     file.getParentDirectory().createDirectory();
-    const auto result = tessivar::test::runCommand ("import -window root 'png:" + file.getFullPathName().toStdString() + "' 2>&1");
+    const auto result =
+        tessivar::test::runCommand ("import -window root 'png:" + file.getFullPathName().toStdString() + "' 2>&1");
     EXPECT_EQ (result.exitCode, 0) << result.output;
     const juce::Image image = juce::ImageFileFormat::loadFrom (file);
     return image.isNull() ? image : image.convertedToFormat (juce::Image::ARGB);
@@ -664,7 +685,7 @@ TEST_F (PresetsTest, RealMenuByKeysLoadsAPresetOfAnotherBank)
     EXPECT_GT (tessivar::test::countPixels (screen, juce::Colour (40, 41, 42), highlight), 200) << highlight.toString();
 
     ASSERT_TRUE (tessivar::test::input::key ("Return"));
-    ASSERT_TRUE (pumpUntil ([&] { return ! e.presetSelector.isPopupActive() && ! e.presetSelector.isUpdatePending(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return !e.presetSelector.isPopupActive() && !e.presetSelector.isUpdatePending(); }));
     ASSERT_TRUE (pumpUntil ([&] { return currentName() == "Y"; }));
     EXPECT_EQ (currentBankIndex(), 1);
     EXPECT_EQ (e.presetSelector.getText(), "Y");
