@@ -273,15 +273,6 @@ void TessivarAudioProcessorEditor::changeTunerVisibility()
     footerMixer.changeTunerVisibility();
 }
 
-void TessivarAudioProcessorEditor::refreshPresetSelector (bool textOnly)
-{
-    if (presetSelector.isUpdatePending() || ! textOnly)
-        return;
-    const Vantor::Program* program = processor.findCurrentProgram();
-    presetSelector.setText (program != nullptr ? Vantor::juce_ext::toJuceString (program->getName()) : juce::String(),
-                            juce::dontSendNotification);
-}
-
 //==============================================================================
 void TessivarAudioProcessorEditor::paint (juce::Graphics& g)
 {

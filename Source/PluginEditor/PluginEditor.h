@@ -16,14 +16,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class TessivarAudioProcessor;
 
 namespace Vantor
 {
+class Program;
 class TapTempoCalculator;
-}
+} // namespace Vantor
 
 /** The whole content of the application's window: the header bar (presets, tempo, routing and its lock, manual,
     version, GUI scale), six views of which one is shown at a time, the single-amp and the mixer footers above them,
@@ -82,9 +84,65 @@ public:
     /** Toggles the tuner popup of both footers. */
     void changeTunerVisibility();
 
-    /** With true, the shown text becomes the current program's name (empty without one), without notification.
-        Nothing while the selector holds a change notification not yet delivered. */
+    /** With true, the shown text becomes the current program's name (empty without one); with false the menu is
+        rebuilt from the bank list and the current preset's item selected. Both without notification, and nothing
+        while the selector holds a change notification not yet delivered. */
     void refreshPresetSelector (bool textOnly);
+
+    //==============================================================================
+    // Presets: the selector's actions, the switch, the guards and the clipboard (PluginEditorPresets.cpp).
+
+    /** What a guard runs after its check or the user's answer; an empty one does nothing. */
+    using Continuation = std::function<void()>;
+
+    /** The preset clipboard of the process, shared by every editor: empty until the first Copy. */
+    struct Clipboard
+    {
+        static std::unique_ptr<Vantor::Program> program;
+    };
+
+    /** The answer of a yes/no prompt: 1 runs proceed, any other answer refuse. Handed to AlertManager, which calls it
+        only while the editor lives and deletes it afterwards. */
+    class ConfirmationCallback : public juce::ModalComponentManager::Callback
+    {
+    public:
+        ConfirmationCallback (TessivarAudioProcessorEditor& editor, Continuation proceed, Continuation refuse);
+        void modalStateFinished (int result) override;
+
+        TessivarAudioProcessorEditor& editor;
+        Continuation proceed;
+        Continuation refuse;
+    };
+
+    /** proceed at once unless the program is temporary; then the "Warning" prompt decides. */
+    void evaluateProgramIsTemporary (const Vantor::Program& program, Continuation proceed, Continuation refuse);
+    /** proceed at once, unless promptForUnsavedChanges is set and the program is modified; then the prompt decides. */
+    void evaluateProgramIsUnsaved (const Vantor::Program& program, Continuation proceed, Continuation refuse);
+    /** proceed at once unless the bank at that index holds the name (ignoring case); then the overwrite prompt. */
+    void evaluateProgramOverwrite (const juce::String& name, int bankIndex, bool inCurrentBank, Continuation proceed,
+                                   Continuation refuse);
+    /** The "Error" box for a name another instance has stored meanwhile. */
+    void showAlertErrorPresetNameAlreadyUsed (const juce::String& name);
+
+    /** Appends every bank neither read-only nor current (id 1000000 + index), a separator and "New Bank..."
+        (2000000); each item runs its own action. */
+    void populateSaveIntoBankMenu (juce::PopupMenu& menu);
+
+    void copyPresetToClipboard();
+    void pastePresetFromClipboard();
+
+    // The bank and preset-store actions of the selector's menu.
+    void addPreset();
+    void savePreset();
+    void renamePreset();
+    void removePreset();
+    void addBank();
+    void renameBank();
+    void removeBank();
+    void savePresetIntoBank (int bankIndex);
+
+    /** Whether evaluateProgramIsUnsaved asks before modified settings are dropped; off, and nothing turns it on. */
+    bool promptForUnsavedChanges = false;
 
     //==============================================================================
     // Members, in construction order.
@@ -142,6 +200,11 @@ private:
     void onManualClicked();
     void onRoutingLockClicked();
     void setMixerMode (float value);
+    void onPresetChosen (int id);
+    void loadPreset (int bankIndex, int presetIndex);
+    void revertPreset();
+    void switchPreset (bool next);
+    void askYesNo (const juce::String& message, Continuation proceed, Continuation refuse);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessivarAudioProcessorEditor)
 };

@@ -214,7 +214,9 @@ void TessivarAudioProcessorEditor::sliderValueChanged (juce::Slider*) {}
 
 void TessivarAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
-    if (button == &manualButton)
+    if (button == &previousPresetButton || button == &nextPresetButton)
+        switchPreset (button == &nextPresetButton);
+    else if (button == &manualButton)
         onManualClicked();
     else if (button == &routingLockButton)
         onRoutingLockClicked();
@@ -222,7 +224,9 @@ void TessivarAudioProcessorEditor::buttonClicked (juce::Button* button)
 
 void TessivarAudioProcessorEditor::comboBoxChanged (juce::ComboBox* comboBox)
 {
-    if (comboBox == &routingSelector)
+    if (comboBox == &presetSelector)
+        onPresetChosen (presetSelector.getSelectedId());
+    else if (comboBox == &routingSelector)
     {
         const juce::String text = routingSelector.getText();
         application.setMetadataValue (Metadata::Routing, Vantor::Variant (Vantor::juce_ext::fromJuceString (text)));
