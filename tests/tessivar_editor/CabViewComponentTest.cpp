@@ -643,8 +643,9 @@ TEST_F (CabView, PaintingDimsASlotThatPlaysItsFile)
     const juce::Colour green = tessivar::test::checkerColour ("Commons", "CabMesa2001RightBlur2.png");
     ASSERT_EQ (red, juce::Colour (255, 0, 0));
     ASSERT_EQ (green, juce::Colour (0, 255, 0));
-    // Points of each half that no control covers.
-    const juce::Point<int> left (700, 60), right (1000, 60);
+    // At half size (quicker pictures); points of each half that no control covers.
+    a.setSize (800, 450);
+    const juce::Point<int> left (350, 30), right (500, 30);
 
     const auto alphaAt = [] (const juce::Image& image, juce::Point<int> p) { return (int) tessivar::test::colourAt (image, p.x, p.y).getAlpha(); };
 
@@ -670,6 +671,7 @@ TEST_F (CabView, PaintingDimsASlotThatPlaysItsFile)
 
     // Side B reads 215 and 265 only.
     auto& b = makeView (1, false);
+    b.setSize (800, 450);
     setValue (Parameter::cabBModel, 0.0f);
     setValue (Parameter::cabB2Model, 0.0f);
     setValue (Parameter::cabAModel, 1.0f);
@@ -737,6 +739,58 @@ TEST_F (CabView, InTheEditorAt1200)
         tessivar::test::boundingBoxOf (image.getClippedImage ({ 117, 197, 70, 66 }), knobColour);
     EXPECT_NEAR (drawn.getWidth(), 50, 2);
     EXPECT_NEAR (drawn.getHeight(), 50, 2);
+}
+
+/** The empty skin folder that the child reads its images from. */
+constexpr const char* emptySkinsVariable = "TESSIVAR_CABVIEW_EMPTY_SKINS";
+
+// Run in a child process: every skin picture missing (an empty skin folder) and no banks (a regular file where the
+// banks folder would be): both sides still paint, whatever the sources, and lay their controls out.
+TEST (NoSkinsChild, CabinetViewsPaintAndLayOutWithoutPictures)
+{
+    if (!processor_test::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    juce::ScopedJuceInitialiser_GUI juce;
+    ASSERT_NE (std::getenv (emptySkinsVariable), nullptr);
+    ASSERT_TRUE (PluginResourceLoader::useFolderForTests (juce::File (std::getenv (emptySkinsVariable))));
+    ASSERT_TRUE (BinaryResources::getImage ("CabMesa2001LeftBlur2.png").isNull());
+
+    const juce::File banks (Vantor::juce_ext::toJuceString (TessivarAudioProcessor::getProgramBanksFolder().getFullPath()));
+    ASSERT_TRUE (banks.getParentDirectory().createDirectory());
+    ASSERT_TRUE (banks.replaceWithText ("not a folder"));
+    TessivarAudioProcessor processor;
+
+    for (const int side : { 0, 1 })
+    {
+        CabViewComponent view (processor, side);
+        for (const float source : { 0.0f, 0.5f, 1.0f })
+        {
+            for (const int index : { 213, 215, 255, 265 })
+                processor.getParameters()[index]->setValueNotifyingHost (source);
+            const juce::Image image = snapshot (view, "side" + std::to_string (side));
+            ASSERT_TRUE (image.isValid());
+        }
+        EXPECT_EQ (view.cabinet1DistanceKnob.getWidth(), 0);
+        EXPECT_EQ (view.cabinet2LPFKnob.getHeight(), 0);
+        EXPECT_EQ (view.internalCabinet1Selector.getBounds(), juce::Rectangle<int> (203, 142, 360, 36));
+        EXPECT_EQ (view.cabinet2LinkLPFButton.getBounds(), juce::Rectangle<int> (1323, 531, 36, 36));
+        EXPECT_EQ (view.externalIR2NextButton.getBounds(), juce::Rectangle<int> (1440, 722, 36, 36));
+        EXPECT_EQ (view.micPositioner2.getBounds(), juce::Rectangle<int> (818, 306, 400, 400));
+        view.setSize (800, 450);
+        EXPECT_EQ (view.internalCabinet2Selector.getBounds(), juce::Rectangle<int> (518, 71, 180, 18));
+        EXPECT_TRUE (snapshot (view, "side" + std::to_string (side) + "-800").isValid());
+    }
+}
+
+TEST_F (CabView, WithoutAnyPicture)
+{
+    tessivar::test::TemporaryFolder childHome, emptySkins;
+    ::setenv (emptySkinsVariable, emptySkins.path().c_str(), 1);
+    const tessivar::test::CommandResult child =
+        processor_test::runChild ("NoSkinsChild.CabinetViewsPaintAndLayOutWithoutPictures", childHome.path());
+    ::unsetenv (emptySkinsVariable);
+    EXPECT_EQ (child.exitCode, 0) << child.output;
+    EXPECT_NE (child.output.find ("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
 } // namespace CabViewComponentTestFile
