@@ -1,3 +1,6 @@
+// The cabinet view on the shared processor. The file sorts after the look-and-feel gallery: the shared processor keeps
+// JUCE initialised from its first use on, and the gallery's pictures then see the pointer that the test kit's own test
+// leaves over the place where the gallery opens.
 #include "AllocationCounter.h"
 #include "EditorTestSupport.h"
 
@@ -15,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-namespace CabViewComponentTestFile
+namespace PluginEditorCabViewTestFile
 {
 using editor_test::EditorTest;
 using Parameter = TessivarAudioProcessor::Parameter;
@@ -793,4 +796,4 @@ TEST_F (CabView, WithoutAnyPicture)
     EXPECT_NE (child.output.find ("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
-} // namespace CabViewComponentTestFile
+} // namespace PluginEditorCabViewTestFile
