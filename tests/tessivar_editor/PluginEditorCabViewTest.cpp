@@ -742,6 +742,9 @@ TEST_F (CabView, InTheEditorAt1200)
         tessivar::test::boundingBoxOf (image.getClippedImage ({ 117, 197, 70, 66 }), knobColour);
     EXPECT_NEAR (drawn.getWidth(), 50, 2);
     EXPECT_NEAR (drawn.getHeight(), 50, 2);
+
+    // The shared processor's session goes back to the view the other editor tests expect.
+    e.setActiveView (TessivarAudioProcessorEditor::View::AmpA);
 }
 
 /** The empty skin folder that the child reads its images from. */
