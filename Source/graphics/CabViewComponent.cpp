@@ -21,12 +21,14 @@ struct SideKeys
 };
 
 // Built before main and kept for the process: the key mapping hands out references to them.
-const SideKeys sideAKeys{ Keys::IRPathA,           Keys::InternalCabinetA,  Keys::AmpCabinetALocked,
-                          Keys::IRPathA2,          Keys::InternalCabinetA2, Keys::CabsALinkDistance,
-                          Keys::CabsALinkHPF,      Keys::CabsALinkLPF };
-const SideKeys sideBKeys{ Keys::IRPathB,           Keys::InternalCabinetB,  Keys::AmpCabinetBLocked,
-                          Keys::IRPathB2,          Keys::InternalCabinetB2, Keys::CabsBLinkDistance,
-                          Keys::CabsBLinkHPF,      Keys::CabsBLinkLPF };
+const SideKeys sideAKeys{
+    Keys::IRPathA,           Keys::InternalCabinetA,  Keys::AmpCabinetALocked, Keys::IRPathA2,
+    Keys::InternalCabinetA2, Keys::CabsALinkDistance, Keys::CabsALinkHPF,      Keys::CabsALinkLPF
+};
+const SideKeys sideBKeys{
+    Keys::IRPathB,           Keys::InternalCabinetB,  Keys::AmpCabinetBLocked, Keys::IRPathB2,
+    Keys::InternalCabinetB2, Keys::CabsBLinkDistance, Keys::CabsBLinkHPF,      Keys::CabsBLinkLPF
+};
 const Vantor::String noKey;
 
 constexpr float buttonIconScale = 0.75f;
@@ -40,13 +42,8 @@ juce::Font defaultFont (float height)
 } // namespace
 
 CabViewComponent::CabViewComponent (TessivarAudioProcessor& processorToUse, int sideToUse, const juce::String& name)
-    : Vantor::juce_ext::AudioApplicationEditor (processorToUse, name),
-      processor (processorToUse),
-      side (sideToUse),
-      internalCabinet1Selector ({}),
-      internalCabinet2Selector ({}),
-      externalIR1Selector ({}),
-      externalIR2Selector ({}),
+    : Vantor::juce_ext::AudioApplicationEditor (processorToUse, name), processor (processorToUse), side (sideToUse),
+      internalCabinet1Selector ({}), internalCabinet2Selector ({}), externalIR1Selector ({}), externalIR2Selector ({}),
       internalCabinet1PreviousButton (BinaryResources::getImage ("IconPrev.png"), buttonIconScale, {}),
       internalCabinet1NextButton (BinaryResources::getImage ("IconNext.png"), buttonIconScale, {}),
       internalCabinet2PreviousButton (BinaryResources::getImage ("IconPrev.png"), buttonIconScale, {}),
@@ -67,26 +64,13 @@ CabViewComponent::CabViewComponent (TessivarAudioProcessor& processorToUse, int 
       cabinet2LinkHPFButton (BinaryResources::getImage ("ButtonLink.png"), buttonIconScale, {}),
       cabinet1LinkLPFButton (BinaryResources::getImage ("ButtonLink.png"), buttonIconScale, {}),
       cabinet2LinkLPFButton (BinaryResources::getImage ("ButtonLink.png"), buttonIconScale, {}),
-      internalCabinet1NameLabel ({}, {}),
-      internalCabinet2NameLabel ({}, {}),
-      cabinet1BlendLabel ({}, {}),
-      cabinet2BlendLabel ({}, {}),
-      cabinet1LevelLabel ({}, {}),
-      cabinet2LevelLabel ({}, {}),
-      internalCabinet1Caption ({}, {}),
-      internalCabinet2Caption ({}, {}),
-      externalIR1Caption ({}, {}),
-      externalIR2Caption ({}, {}),
-      cabinet1DistanceCaption ({}, {}),
-      cabinet1AngleCaption ({}, {}),
-      cabinet1HPFCaption ({}, {}),
-      cabinet1LPFCaption ({}, {}),
-      cabinet1ResonanceCaption ({}, {}),
-      cabinet2DistanceCaption ({}, {}),
-      cabinet2AngleCaption ({}, {}),
-      cabinet2HPFCaption ({}, {}),
-      cabinet2LPFCaption ({}, {}),
-      cabinet2ResonanceCaption ({}, {}),
+      internalCabinet1NameLabel ({}, {}), internalCabinet2NameLabel ({}, {}), cabinet1BlendLabel ({}, {}),
+      cabinet2BlendLabel ({}, {}), cabinet1LevelLabel ({}, {}), cabinet2LevelLabel ({}, {}),
+      internalCabinet1Caption ({}, {}), internalCabinet2Caption ({}, {}), externalIR1Caption ({}, {}),
+      externalIR2Caption ({}, {}), cabinet1DistanceCaption ({}, {}), cabinet1AngleCaption ({}, {}),
+      cabinet1HPFCaption ({}, {}), cabinet1LPFCaption ({}, {}), cabinet1ResonanceCaption ({}, {}),
+      cabinet2DistanceCaption ({}, {}), cabinet2AngleCaption ({}, {}), cabinet2HPFCaption ({}, {}),
+      cabinet2LPFCaption ({}, {}), cabinet2ResonanceCaption ({}, {}),
       micPositioner1 (processorToUse, "CabinetMicPositionerView"),
       micPositioner2 (processorToUse, "CabinetMicPositionerView"),
       cabinet1DistanceKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true),
@@ -99,8 +83,7 @@ CabViewComponent::CabViewComponent (TessivarAudioProcessor& processorToUse, int 
       cabinet2ResonanceKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true),
       cabinet2HPFKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true),
       cabinet2LPFKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true),
-      blendSlider (juce::Slider::LinearVertical, {}),
-      cabinet1LevelSlider (juce::Slider::LinearVertical, {}),
+      blendSlider (juce::Slider::LinearVertical, {}), cabinet1LevelSlider (juce::Slider::LinearVertical, {}),
       cabinet2LevelSlider (juce::Slider::LinearVertical, {})
 {
     // 2. The impulse-response icons.
@@ -132,10 +115,16 @@ CabViewComponent::CabViewComponent (TessivarAudioProcessor& processorToUse, int 
     for (AutoResizableLabel* label : { &internalCabinet2Caption, &externalIR2Caption })
         setUpLabel (*label, 12.0f, 1.0f, juce::Justification::right, false);
     const std::pair<AutoResizableLabel*, const char*> knobCaptions[] = {
-        { &cabinet1DistanceCaption, "DISTANCE" }, { &cabinet1AngleCaption, "ANGLE" }, { &cabinet1HPFCaption, "HPF" },
-        { &cabinet1LPFCaption, "LPF" },           { &cabinet1ResonanceCaption, "RESONANCE" },
-        { &cabinet2DistanceCaption, "DISTANCE" }, { &cabinet2AngleCaption, "ANGLE" }, { &cabinet2HPFCaption, "HPF" },
-        { &cabinet2LPFCaption, "LPF" },           { &cabinet2ResonanceCaption, "RESONANCE" },
+        { &cabinet1DistanceCaption, "DISTANCE" },
+        { &cabinet1AngleCaption, "ANGLE" },
+        { &cabinet1HPFCaption, "HPF" },
+        { &cabinet1LPFCaption, "LPF" },
+        { &cabinet1ResonanceCaption, "RESONANCE" },
+        { &cabinet2DistanceCaption, "DISTANCE" },
+        { &cabinet2AngleCaption, "ANGLE" },
+        { &cabinet2HPFCaption, "HPF" },
+        { &cabinet2LPFCaption, "LPF" },
+        { &cabinet2ResonanceCaption, "RESONANCE" },
     };
     for (const auto& [label, text] : knobCaptions)
     {
@@ -173,7 +162,8 @@ CabViewComponent::CabViewComponent (TessivarAudioProcessor& processorToUse, int 
     addMakeVisibleAndBind (cabinet2PhaseButton, parameterIndex (Parameter::cabA2Phase, Parameter::cabB2Phase), -1);
 
     // 7.
-    for (juce::ImageComponent* icon : { &externalIR1ErrorIcon, &externalIR1InfoIcon, &externalIR2ErrorIcon, &externalIR2InfoIcon })
+    for (juce::ImageComponent* icon :
+         { &externalIR1ErrorIcon, &externalIR1InfoIcon, &externalIR2ErrorIcon, &externalIR2InfoIcon })
         addChildComponent (icon);
 
     // 8.
@@ -203,20 +193,50 @@ CabViewComponent::CabViewComponent (TessivarAudioProcessor& processorToUse, int 
     }
 
     // 10. Later children lie above earlier ones.
-    for (juce::Component* child : std::initializer_list<juce::Component*>{
-             &internalCabinet1Selector, &internalCabinet2Selector, &externalIR1Selector, &externalIR2Selector,
-             &cabinet1LinkDistanceButton, &cabinet2LinkDistanceButton, &cabinet1LinkHPFButton, &cabinet2LinkHPFButton,
-             &cabinet1LinkLPFButton, &cabinet2LinkLPFButton,
-             &internalCabinet1NextButton, &internalCabinet1PreviousButton, &internalCabinet2NextButton,
-             &internalCabinet2PreviousButton, &externalIR1NextButton, &externalIR1PreviousButton, &externalIR2NextButton,
-             &externalIR2PreviousButton,
-             &internalCabinet1Button, &externalIR1Button, &internalCabinet2Button, &externalIR2Button,
-             &cabinet1BlendLabel, &cabinet2BlendLabel, &internalCabinet1NameLabel, &internalCabinet1Caption,
-             &externalIR1Caption, &internalCabinet2NameLabel, &internalCabinet2Caption, &externalIR2Caption,
-             &cabinet1DistanceCaption, &cabinet1AngleCaption, &cabinet1HPFCaption, &cabinet1LPFCaption,
-             &cabinet1ResonanceCaption, &cabinet2DistanceCaption, &cabinet2AngleCaption, &cabinet2HPFCaption,
-             &cabinet2LPFCaption, &cabinet2ResonanceCaption, &cabinet1LevelLabel, &cabinet2LevelLabel,
-             &micPositioner1, &micPositioner2 })
+    for (juce::Component* child : std::initializer_list<juce::Component*>{ &internalCabinet1Selector,
+                                                                           &internalCabinet2Selector,
+                                                                           &externalIR1Selector,
+                                                                           &externalIR2Selector,
+                                                                           &cabinet1LinkDistanceButton,
+                                                                           &cabinet2LinkDistanceButton,
+                                                                           &cabinet1LinkHPFButton,
+                                                                           &cabinet2LinkHPFButton,
+                                                                           &cabinet1LinkLPFButton,
+                                                                           &cabinet2LinkLPFButton,
+                                                                           &internalCabinet1NextButton,
+                                                                           &internalCabinet1PreviousButton,
+                                                                           &internalCabinet2NextButton,
+                                                                           &internalCabinet2PreviousButton,
+                                                                           &externalIR1NextButton,
+                                                                           &externalIR1PreviousButton,
+                                                                           &externalIR2NextButton,
+                                                                           &externalIR2PreviousButton,
+                                                                           &internalCabinet1Button,
+                                                                           &externalIR1Button,
+                                                                           &internalCabinet2Button,
+                                                                           &externalIR2Button,
+                                                                           &cabinet1BlendLabel,
+                                                                           &cabinet2BlendLabel,
+                                                                           &internalCabinet1NameLabel,
+                                                                           &internalCabinet1Caption,
+                                                                           &externalIR1Caption,
+                                                                           &internalCabinet2NameLabel,
+                                                                           &internalCabinet2Caption,
+                                                                           &externalIR2Caption,
+                                                                           &cabinet1DistanceCaption,
+                                                                           &cabinet1AngleCaption,
+                                                                           &cabinet1HPFCaption,
+                                                                           &cabinet1LPFCaption,
+                                                                           &cabinet1ResonanceCaption,
+                                                                           &cabinet2DistanceCaption,
+                                                                           &cabinet2AngleCaption,
+                                                                           &cabinet2HPFCaption,
+                                                                           &cabinet2LPFCaption,
+                                                                           &cabinet2ResonanceCaption,
+                                                                           &cabinet1LevelLabel,
+                                                                           &cabinet2LevelLabel,
+                                                                           &micPositioner1,
+                                                                           &micPositioner2 })
         addAndMakeVisible (child);
 
     // 11-12.
@@ -291,7 +311,8 @@ CabViewComponent::CabViewComponent (TessivarAudioProcessor& processorToUse, int 
         { &cabinet2LinkLPFButton, &CabSimulator::Metadata::CabsLinkLPF },
     };
     for (const auto& [button, key] : links)
-        button->onClick = [this, button = button, key = key] { CabViewActions::storeCabinetLink (*this, *key, *button); };
+        button->onClick = [this, button = button, key = key]
+        { CabViewActions::storeCabinetLink (*this, *key, *button); };
 
     // 16. MIDI learn of the bound controls, each for its own parameter.
     const auto learn = [this] (MidiConfigurableControl& control, int index)
@@ -313,11 +334,12 @@ CabViewComponent::CabViewComponent (TessivarAudioProcessor& processorToUse, int 
 
     // 17.
     const juce::Colour primary = RigloftLookAndFeel::getThemePrimaryColour();
-    for (FilmStripIconButton* button : { &cabinet1PhaseButton, &cabinet2PhaseButton, &cabinet1LinkDistanceButton,
-                                         &cabinet2LinkDistanceButton, &cabinet1LinkHPFButton, &cabinet2LinkHPFButton,
-                                         &cabinet1LinkLPFButton, &cabinet2LinkLPFButton })
+    for (FilmStripIconButton* button :
+         { &cabinet1PhaseButton, &cabinet2PhaseButton, &cabinet1LinkDistanceButton, &cabinet2LinkDistanceButton,
+           &cabinet1LinkHPFButton, &cabinet2LinkHPFButton, &cabinet1LinkLPFButton, &cabinet2LinkLPFButton })
         button->setColour (juce::TextButton::buttonOnColourId, primary.brighter (0.6f).withAlpha (1.0f));
-    for (FilmStripIconButton* button : { &internalCabinet1Button, &internalCabinet2Button, &externalIR1Button, &externalIR2Button })
+    for (FilmStripIconButton* button :
+         { &internalCabinet1Button, &internalCabinet2Button, &externalIR1Button, &externalIR2Button })
         button->setColour (juce::TextButton::buttonOnColourId, primary.brighter (0.1f));
 
     // 18. Fixed titles, in place of the parameter names the bound controls took.
@@ -405,8 +427,10 @@ bool CabViewComponent::isLinkOn (const Vantor::String& linkKey)
 void CabViewComponent::sliderValueChanged (juce::Slider* slider)
 {
     // Called before the knob's own binding writes its parameter: the copy goes first, outside any gesture.
-    const auto copyTo = [this, slider] (int target)
-    { processor.getParameters().getUnchecked (target)->setValueNotifyingHost (static_cast<float> (slider->getValue())); };
+    const auto copyTo = [this, slider] (int target) {
+        processor.getParameters().getUnchecked (target)->setValueNotifyingHost (
+            static_cast<float> (slider->getValue()));
+    };
 
     if (slider == &cabinet1DistanceKnob && isLinkOn (CabSimulator::Metadata::CabsLinkDistance))
         copyTo (parameterIndex (Parameter::cabA2MicZ, Parameter::cabB2MicZ));
@@ -478,13 +502,26 @@ void CabViewComponent::onResize()
     for (juce::Component* selector : std::initializer_list<juce::Component*>{
              &internalCabinet1Selector, &internalCabinet2Selector, &externalIR1Selector, &externalIR2Selector })
         selector->setSize (360, 36);
-    for (juce::Component* button : std::initializer_list<juce::Component*>{
-             &internalCabinet1PreviousButton, &internalCabinet1NextButton, &internalCabinet2PreviousButton,
-             &internalCabinet2NextButton, &externalIR1PreviousButton, &externalIR1NextButton, &externalIR2PreviousButton,
-             &externalIR2NextButton, &internalCabinet1Button, &internalCabinet2Button, &externalIR1Button,
-             &externalIR2Button, &cabinet1PhaseButton, &cabinet2PhaseButton, &cabinet1LinkDistanceButton,
-             &cabinet2LinkDistanceButton, &cabinet1LinkHPFButton, &cabinet2LinkHPFButton, &cabinet1LinkLPFButton,
-             &cabinet2LinkLPFButton })
+    for (juce::Component* button : std::initializer_list<juce::Component*>{ &internalCabinet1PreviousButton,
+                                                                            &internalCabinet1NextButton,
+                                                                            &internalCabinet2PreviousButton,
+                                                                            &internalCabinet2NextButton,
+                                                                            &externalIR1PreviousButton,
+                                                                            &externalIR1NextButton,
+                                                                            &externalIR2PreviousButton,
+                                                                            &externalIR2NextButton,
+                                                                            &internalCabinet1Button,
+                                                                            &internalCabinet2Button,
+                                                                            &externalIR1Button,
+                                                                            &externalIR2Button,
+                                                                            &cabinet1PhaseButton,
+                                                                            &cabinet2PhaseButton,
+                                                                            &cabinet1LinkDistanceButton,
+                                                                            &cabinet2LinkDistanceButton,
+                                                                            &cabinet1LinkHPFButton,
+                                                                            &cabinet2LinkHPFButton,
+                                                                            &cabinet1LinkLPFButton,
+                                                                            &cabinet2LinkLPFButton })
         button->setSize (36, 36);
     cabinet1BlendLabel.setSize (72, 36);
     cabinet2BlendLabel.setSize (72, 36);
@@ -498,14 +535,14 @@ void CabViewComponent::onResize()
              &cabinet1ResonanceCaption, &cabinet2DistanceCaption, &cabinet2AngleCaption, &cabinet2HPFCaption,
              &cabinet2LPFCaption, &cabinet2ResonanceCaption })
         caption->setSize (480, 18);
-    for (juce::Component* icon : std::initializer_list<juce::Component*>{
-             &externalIR1ErrorIcon, &externalIR2ErrorIcon, &externalIR1InfoIcon, &externalIR2InfoIcon })
+    for (juce::Component* icon : std::initializer_list<juce::Component*>{ &externalIR1ErrorIcon, &externalIR2ErrorIcon,
+                                                                          &externalIR1InfoIcon, &externalIR2InfoIcon })
         icon->setSize (32, 32);
 
     // 2.
-    for (FilmStripKnob* knob : { &cabinet1DistanceKnob, &cabinet1AngleKnob, &cabinet1ResonanceKnob, &cabinet1HPFKnob,
-                                 &cabinet1LPFKnob, &cabinet2DistanceKnob, &cabinet2AngleKnob, &cabinet2ResonanceKnob,
-                                 &cabinet2HPFKnob, &cabinet2LPFKnob })
+    for (FilmStripKnob* knob :
+         { &cabinet1DistanceKnob, &cabinet1AngleKnob, &cabinet1ResonanceKnob, &cabinet1HPFKnob, &cabinet1LPFKnob,
+           &cabinet2DistanceKnob, &cabinet2AngleKnob, &cabinet2ResonanceKnob, &cabinet2HPFKnob, &cabinet2LPFKnob })
         knob->setTransform (juce::AffineTransform::scale (knobScale));
 
     // 3. Centres on the 1600 x 900 canvas; slot 2 is not an exact mirror of slot 1.
@@ -561,7 +598,8 @@ void CabViewComponent::onResize()
     };
     const Row rows[] = {
         { &cabinet1DistanceKnob, &cabinet2DistanceKnob, &cabinet1DistanceValueLabel, &cabinet2DistanceValueLabel,
-          &cabinet1LinkDistanceButton, &cabinet2LinkDistanceButton, &cabinet1DistanceCaption, &cabinet2DistanceCaption, 309 },
+          &cabinet1LinkDistanceButton, &cabinet2LinkDistanceButton, &cabinet1DistanceCaption, &cabinet2DistanceCaption,
+          309 },
         { &cabinet1AngleKnob, &cabinet2AngleKnob, &cabinet1AngleValueLabel, &cabinet2AngleValueLabel, nullptr, nullptr,
           &cabinet1AngleCaption, &cabinet2AngleCaption, 389 },
         { &cabinet1HPFKnob, &cabinet2HPFKnob, &cabinet1HPFValueLabel, &cabinet2HPFValueLabel, &cabinet1LinkHPFButton,
@@ -590,8 +628,10 @@ void CabViewComponent::paint (juce::Graphics& g)
 {
     ++paintCount;
     const auto& parameters = processor.getParameters();
-    const float source1 = parameters.getUnchecked (parameterIndex (Parameter::cabAModel, Parameter::cabBModel))->getValue();
-    const float source2 = parameters.getUnchecked (parameterIndex (Parameter::cabA2Model, Parameter::cabB2Model))->getValue();
+    const float source1 =
+        parameters.getUnchecked (parameterIndex (Parameter::cabAModel, Parameter::cabBModel))->getValue();
+    const float source2 =
+        parameters.getUnchecked (parameterIndex (Parameter::cabA2Model, Parameter::cabB2Model))->getValue();
     const juce::Rectangle<float> area (0.0f, 0.0f, static_cast<float> (getWidth()), static_cast<float> (getHeight()));
 
     // A fresh copy each time: the cached picture is never dimmed, and a missing one (an invalid copy) is skipped.
@@ -605,5 +645,6 @@ void CabViewComponent::paint (juce::Graphics& g)
     };
     drawCabinet ("CabMesa2001LeftBlur2.png", source1);
     drawCabinet ("CabMesa2001RightBlur2.png", source2);
-    g.drawImage (BinaryResources::getImage ("BackgroundShadow.png"), area, juce::RectanglePlacement::stretchToFit, false);
+    g.drawImage (BinaryResources::getImage ("BackgroundShadow.png"), area, juce::RectanglePlacement::stretchToFit,
+                 false);
 }

@@ -56,7 +56,10 @@ struct CabView : EditorTest
         return values;
     }
 
-    void setLink (const char* key, bool on) { ASSERT_TRUE (processor.setMetadataValue (key, Vantor::Variant (on)).isOk()) << key; }
+    void setLink (const char* key, bool on)
+    {
+        ASSERT_TRUE (processor.setMetadataValue (key, Vantor::Variant (on)).isOk()) << key;
+    }
 
     std::unique_ptr<CabViewComponent> view;
     std::unique_ptr<tessivar::test::DesktopHost> viewHost;
@@ -102,19 +105,19 @@ TEST_F (CabView, EachBoundControlWritesExactlyItsParameterOfItsSide)
             const std::vector<float> before = allValues();
             if (auto* slider = dynamic_cast<juce::Slider*> (bound.control))
             {
-                const bool up = before[(size_t) index] < 0.5f;
+                const bool up = before[(size_t)index] < 0.5f;
                 slider->setValue (up ? slider->getMinimum() : slider->getMaximum(), juce::dontSendNotification);
                 slider->setValue (up ? slider->getMaximum() : slider->getMinimum(), juce::sendNotificationSync);
             }
             else if (auto* button = dynamic_cast<juce::Button*> (bound.control))
             {
-                const bool on = before[(size_t) index] < 0.5f;
+                const bool on = before[(size_t)index] < 0.5f;
                 button->setToggleState (!on, juce::dontSendNotification);
                 button->setToggleState (on, juce::sendNotificationSync);
             }
             const std::vector<float> after = allValues();
             for (size_t i = 0; i < after.size(); ++i)
-                if ((int) i == index)
+                if ((int)i == index)
                     EXPECT_NE (after[i], before[i]) << bound.title << " side " << side;
                 else
                     EXPECT_EQ (after[i], before[i]) << bound.title << " side " << side << " wrote parameter " << i;
@@ -196,9 +199,9 @@ TEST_F (CabView, TitlesLabelsSlidersColoursAndMidiLearn)
     }
     EXPECT_FALSE (v.micPositioner1.isAccessible());
     EXPECT_FALSE (v.micPositioner2.isAccessible());
-    for (juce::Label* label : { (juce::Label*) &v.internalCabinet1NameLabel, (juce::Label*) &v.internalCabinet2NameLabel,
-                                (juce::Label*) &v.cabinet1BlendLabel, (juce::Label*) &v.cabinet2BlendLabel,
-                                (juce::Label*) &v.cabinet1LevelLabel, (juce::Label*) &v.cabinet2LevelLabel })
+    for (juce::Label* label : { (juce::Label*)&v.internalCabinet1NameLabel, (juce::Label*)&v.internalCabinet2NameLabel,
+                                (juce::Label*)&v.cabinet1BlendLabel, (juce::Label*)&v.cabinet2BlendLabel,
+                                (juce::Label*)&v.cabinet1LevelLabel, (juce::Label*)&v.cabinet2LevelLabel })
     {
         EXPECT_FLOAT_EQ (label->getFont().getHeight(), 18.0f);
         EXPECT_EQ (label->getJustificationType().getFlags(), juce::Justification::centred);
@@ -228,11 +231,12 @@ TEST_F (CabView, TitlesLabelsSlidersColoursAndMidiLearn)
         EXPECT_EQ (slider->getTextBoxPosition(), juce::Slider::NoTextBox);
 
     // Colours.
-    for (juce::Button* button : { &v.cabinet1PhaseButton, &v.cabinet2PhaseButton, &v.cabinet1LinkDistanceButton,
-                                  &v.cabinet2LinkDistanceButton, &v.cabinet1LinkHPFButton, &v.cabinet2LinkHPFButton,
-                                  &v.cabinet1LinkLPFButton, &v.cabinet2LinkLPFButton })
+    for (juce::Button* button :
+         { &v.cabinet1PhaseButton, &v.cabinet2PhaseButton, &v.cabinet1LinkDistanceButton, &v.cabinet2LinkDistanceButton,
+           &v.cabinet1LinkHPFButton, &v.cabinet2LinkHPFButton, &v.cabinet1LinkLPFButton, &v.cabinet2LinkLPFButton })
         EXPECT_EQ (button->findColour (0x1000101), juce::Colour (122, 125, 123)) << button->getTitle();
-    for (juce::Button* button : { &v.internalCabinet1Button, &v.internalCabinet2Button, &v.externalIR1Button, &v.externalIR2Button })
+    for (juce::Button* button :
+         { &v.internalCabinet1Button, &v.internalCabinet2Button, &v.externalIR1Button, &v.externalIR2Button })
         EXPECT_EQ (button->findColour (0x1000101), juce::Colour (62, 66, 63)) << button->getTitle();
     for (juce::ComboBox* selector : { &v.internalCabinet1Selector, &v.internalCabinet2Selector })
         EXPECT_EQ (selector->findColour (0x1000a00), juce::Colours::transparentBlack);
@@ -261,8 +265,8 @@ TEST_F (CabView, TitlesLabelsSlidersColoursAndMidiLearn)
     }
     for (const auto& [control, title] : titles)
         EXPECT_TRUE (learnItems (*dynamic_cast<MidiConfigurableControl*> (control)).empty()) << title;
-    for (ComboBoxWithClickCallback* selector : { &v.internalCabinet1Selector, &v.internalCabinet2Selector,
-                                                 &v.externalIR1Selector, &v.externalIR2Selector })
+    for (ComboBoxWithClickCallback* selector :
+         { &v.internalCabinet1Selector, &v.internalCabinet2Selector, &v.externalIR1Selector, &v.externalIR2Selector })
         EXPECT_TRUE (learnItems (*selector).empty());
 }
 
@@ -283,15 +287,17 @@ TEST_F (CabView, ReadoutsShowTheMappedValueAndStayHidden)
         EXPECT_EQ (label->getText(), text);
         EXPECT_EQ (label->getSlider(), knob);
     }
-    for (KnobListeningValueLabel* label : { &v.cabinet1DistanceValueLabel, &v.cabinet1AngleValueLabel, &v.cabinet1ResonanceValueLabel,
-                                            &v.cabinet1HPFValueLabel, &v.cabinet1LPFValueLabel, &v.cabinet2DistanceValueLabel,
-                                            &v.cabinet2AngleValueLabel, &v.cabinet2ResonanceValueLabel,
-                                            &v.cabinet2HPFValueLabel, &v.cabinet2LPFValueLabel })
+    for (KnobListeningValueLabel* label :
+         { &v.cabinet1DistanceValueLabel, &v.cabinet1AngleValueLabel, &v.cabinet1ResonanceValueLabel,
+           &v.cabinet1HPFValueLabel, &v.cabinet1LPFValueLabel, &v.cabinet2DistanceValueLabel,
+           &v.cabinet2AngleValueLabel, &v.cabinet2ResonanceValueLabel, &v.cabinet2HPFValueLabel,
+           &v.cabinet2LPFValueLabel })
     {
         EXPECT_FALSE (label->isVisible());
         EXPECT_EQ (label->getParentComponent(), &v);
     }
-    for (juce::Component* icon : { &v.externalIR1ErrorIcon, &v.externalIR2ErrorIcon, &v.externalIR1InfoIcon, &v.externalIR2InfoIcon })
+    for (juce::Component* icon :
+         { &v.externalIR1ErrorIcon, &v.externalIR2ErrorIcon, &v.externalIR1InfoIcon, &v.externalIR2InfoIcon })
     {
         EXPECT_FALSE (icon->isVisible());
         EXPECT_EQ (icon->getParentComponent(), &v);
@@ -395,12 +401,14 @@ TEST_F (CabView, MetadataKeysOfEachSide)
     // Each side's link is its own flag: switching A's low-pass link leaves B's.
     setLink (Metadata::CabsBLinkLPF, false);
     setLink (Metadata::CabsALinkLPF, true);
-    EXPECT_TRUE (processor.getMetadataValue (a.getAudioProcessorMetadataKey (CabSimulator::Metadata::CabsLinkLPF)).boolValue());
-    EXPECT_FALSE (processor.getMetadataValue (b.getAudioProcessorMetadataKey (CabSimulator::Metadata::CabsLinkLPF)).boolValue());
+    EXPECT_TRUE (
+        processor.getMetadataValue (a.getAudioProcessorMetadataKey (CabSimulator::Metadata::CabsLinkLPF)).boolValue());
+    EXPECT_FALSE (
+        processor.getMetadataValue (b.getAudioProcessorMetadataKey (CabSimulator::Metadata::CabsLinkLPF)).boolValue());
 
     tessivar::test::AllocationScope scope;
     for (int i = 0; i < 1000; ++i)
-        (void) (i % 2 == 0 ? a : b).getAudioProcessorMetadataKey (*std::get<0> (rows[i % 8]));
+        (void)(i % 2 == 0 ? a : b).getAudioProcessorMetadataKey (*std::get<0> (rows[i % 8]));
     EXPECT_EQ (scope.count(), 0u);
 }
 
@@ -439,7 +447,7 @@ TEST_F (CabView, DistanceLinkFollowsThePositioners)
     auto& b = makeView (1, false);
     setLink (Metadata::CabsBLinkDistance, true);
     setValue (Parameter::cabBMicZ, 0.8f);
-    for (const int index : { (int) Parameter::cabB2MicX, (int) Parameter::cabB2MicY })
+    for (const int index : { (int)Parameter::cabB2MicX, (int)Parameter::cabB2MicY })
         setValue (index, 0.5f);
     setValue (Parameter::cabB2MicZ, 0.0f);
     setValue (Parameter::cabB2MicW, 0.0f);
@@ -488,7 +496,8 @@ TEST_F (CabView, KnobLinksCopyOnlyWhatTheUserTurns)
     setValue (Parameter::cabA2MicZ, 0.3f);
     setValue (Parameter::cabAMicZ, 0.9f);
     processor.reloadCurrentProgram();
-    EXPECT_FLOAT_EQ (value (Parameter::cabA2MicZ), processor.findCurrentProgram() != nullptr ? value (Parameter::cabA2MicZ) : 0.0f);
+    EXPECT_FLOAT_EQ (value (Parameter::cabA2MicZ),
+                     processor.findCurrentProgram() != nullptr ? value (Parameter::cabA2MicZ) : 0.0f);
     const float slot2 = value (Parameter::cabA2MicZ);
     setValue (Parameter::cabAMicZ, slot2 < 0.5f ? 0.8f : 0.1f);
     EXPECT_FLOAT_EQ (value (Parameter::cabA2MicZ), slot2);
@@ -514,8 +523,9 @@ TEST_F (CabView, LinkFlagsThatAreNotBooleansLinkNothing)
     auto& a = makeView (0, false);
     Vantor::Program* program = processor.findCurrentProgram();
     ASSERT_NE (program, nullptr);
-    const Vantor::Variant planted[] = { Vantor::Variant (Vantor::String ("yes")), Vantor::Variant (1), Vantor::Variant (1.0),
-                                        Vantor::Variant(), Vantor::Variant (Vantor::String ("true")) };
+    const Vantor::Variant planted[] = { Vantor::Variant (Vantor::String ("yes")), Vantor::Variant (1),
+                                        Vantor::Variant (1.0), Vantor::Variant(),
+                                        Vantor::Variant (Vantor::String ("true")) };
     for (const Vantor::Variant& flag : planted)
     {
         for (const char* key : { Metadata::CabsALinkDistance, Metadata::CabsALinkHPF, Metadata::CabsALinkLPF })
@@ -549,8 +559,8 @@ void expectPlacement (const Placement& p, const char* what)
     const juce::Rectangle<int> bounds = p.control->getBoundsInParent();
     EXPECT_EQ (p.control->getWidth(), p.width) << what << " " << p.x << "," << p.y;
     EXPECT_EQ (p.control->getHeight(), p.height) << what << " " << p.x << "," << p.y;
-    EXPECT_NEAR (bounds.toFloat().getCentreX(), (float) p.x, 0.5f) << what << " " << p.x << "," << p.y;
-    EXPECT_NEAR (bounds.toFloat().getCentreY(), (float) p.y, 0.5f) << what << " " << p.x << "," << p.y;
+    EXPECT_NEAR (bounds.toFloat().getCentreX(), (float)p.x, 0.5f) << what << " " << p.x << "," << p.y;
+    EXPECT_NEAR (bounds.toFloat().getCentreY(), (float)p.y, 0.5f) << what << " " << p.x << "," << p.y;
 }
 
 TEST_F (CabView, LayoutOnTheReferenceCanvasAndScaled)
@@ -559,45 +569,81 @@ TEST_F (CabView, LayoutOnTheReferenceCanvasAndScaled)
     ASSERT_EQ (v.getBounds(), juce::Rectangle<int> (0, 0, 1600, 900));
     const int frame = v.cabinet1DistanceKnob.getFrameWidth();
     const Placement table[] = {
-        { &v.internalCabinet1Button, 36, 36, 101, 160 },        { &v.internalCabinet2Button, 36, 36, 1498, 160 },
-        { &v.internalCabinet1PreviousButton, 36, 36, 141, 160 }, { &v.internalCabinet2PreviousButton, 36, 36, 1418, 160 },
-        { &v.internalCabinet1NextButton, 36, 36, 181, 160 },    { &v.internalCabinet2NextButton, 36, 36, 1458, 160 },
-        { &v.internalCabinet1Selector, 360, 36, 383, 160 },     { &v.internalCabinet2Selector, 360, 36, 1216, 160 },
-        { &v.internalCabinet1NameLabel, 330, 36, 368, 160 },    { &v.internalCabinet2NameLabel, 330, 36, 1201, 160 },
-        { &v.internalCabinet1Caption, 480, 18, 320, 198 },      { &v.internalCabinet2Caption, 480, 18, 1280, 198 },
-        { &v.cabinet1BlendLabel, 72, 36, 616, 160 },            { &v.cabinet2BlendLabel, 72, 36, 984, 160 },
+        { &v.internalCabinet1Button, 36, 36, 101, 160 },
+        { &v.internalCabinet2Button, 36, 36, 1498, 160 },
+        { &v.internalCabinet1PreviousButton, 36, 36, 141, 160 },
+        { &v.internalCabinet2PreviousButton, 36, 36, 1418, 160 },
+        { &v.internalCabinet1NextButton, 36, 36, 181, 160 },
+        { &v.internalCabinet2NextButton, 36, 36, 1458, 160 },
+        { &v.internalCabinet1Selector, 360, 36, 383, 160 },
+        { &v.internalCabinet2Selector, 360, 36, 1216, 160 },
+        { &v.internalCabinet1NameLabel, 330, 36, 368, 160 },
+        { &v.internalCabinet2NameLabel, 330, 36, 1201, 160 },
+        { &v.internalCabinet1Caption, 480, 18, 320, 198 },
+        { &v.internalCabinet2Caption, 480, 18, 1280, 198 },
+        { &v.cabinet1BlendLabel, 72, 36, 616, 160 },
+        { &v.cabinet2BlendLabel, 72, 36, 984, 160 },
         { &v.blendSlider, 320, 36, 800, 160 },
-        { &v.cabinet1LevelLabel, 72, 72, 101, 265 },            { &v.cabinet2LevelLabel, 72, 72, 1499, 265 },
-        { &v.cabinet1LevelSlider, 72, 320, 101, 444 },          { &v.cabinet2LevelSlider, 72, 320, 1499, 444 },
-        { &v.micPositioner1, 400, 400, 582, 506 },              { &v.micPositioner2, 400, 400, 1018, 506 },
-        { &v.cabinet1PhaseButton, 36, 36, 101, 629 },           { &v.cabinet2PhaseButton, 36, 36, 1498, 629 },
-        { &v.externalIR1Caption, 480, 18, 320, 700 },           { &v.externalIR2Caption, 480, 18, 1280, 700 },
-        { &v.externalIR1ErrorIcon, 32, 32, 61, 740 },           { &v.externalIR2ErrorIcon, 32, 32, 1538, 740 },
-        { &v.externalIR1Button, 36, 36, 101, 740 },             { &v.externalIR2Button, 36, 36, 1498, 740 },
-        { &v.externalIR1PreviousButton, 36, 36, 141, 740 },     { &v.externalIR2PreviousButton, 36, 36, 1418, 740 },
-        { &v.externalIR1NextButton, 36, 36, 181, 740 },         { &v.externalIR2NextButton, 36, 36, 1458, 740 },
-        { &v.externalIR1Selector, 360, 36, 383, 740 },          { &v.externalIR2Selector, 360, 36, 1216, 740 },
-        { &v.externalIR1InfoIcon, 32, 32, 585, 740 },           { &v.externalIR2InfoIcon, 32, 32, 1014, 740 },
-        { &v.cabinet1DistanceKnob, frame, frame, 202, 309 },    { &v.cabinet2DistanceKnob, frame, frame, 1401, 309 },
-        { &v.cabinet1AngleKnob, frame, frame, 202, 389 },       { &v.cabinet2AngleKnob, frame, frame, 1401, 389 },
-        { &v.cabinet1HPFKnob, frame, frame, 202, 469 },         { &v.cabinet2HPFKnob, frame, frame, 1401, 469 },
-        { &v.cabinet1LPFKnob, frame, frame, 202, 549 },         { &v.cabinet2LPFKnob, frame, frame, 1401, 549 },
-        { &v.cabinet1ResonanceKnob, frame, frame, 202, 629 },   { &v.cabinet2ResonanceKnob, frame, frame, 1401, 629 },
-        { &v.cabinet1DistanceValueLabel, 48, 20, 266, 309 },    { &v.cabinet2DistanceValueLabel, 48, 20, 1337, 309 },
-        { &v.cabinet1AngleValueLabel, 48, 20, 266, 389 },       { &v.cabinet2AngleValueLabel, 48, 20, 1337, 389 },
-        { &v.cabinet1HPFValueLabel, 48, 20, 266, 469 },         { &v.cabinet2HPFValueLabel, 48, 20, 1337, 469 },
-        { &v.cabinet1LPFValueLabel, 48, 20, 266, 549 },         { &v.cabinet2LPFValueLabel, 48, 20, 1337, 549 },
-        { &v.cabinet1ResonanceValueLabel, 48, 20, 266, 629 },   { &v.cabinet2ResonanceValueLabel, 48, 20, 1337, 629 },
-        { &v.cabinet1LinkDistanceButton, 36, 36, 262, 309 },    { &v.cabinet2LinkDistanceButton, 36, 36, 1341, 309 },
-        { &v.cabinet1LinkHPFButton, 36, 36, 262, 469 },         { &v.cabinet2LinkHPFButton, 36, 36, 1341, 469 },
-        { &v.cabinet1LinkLPFButton, 36, 36, 262, 549 },         { &v.cabinet2LinkLPFButton, 36, 36, 1341, 549 },
-        { &v.cabinet1DistanceCaption, 480, 18, 202, 344 },      { &v.cabinet2DistanceCaption, 480, 18, 1401, 344 },
-        { &v.cabinet1AngleCaption, 480, 18, 202, 424 },         { &v.cabinet2AngleCaption, 480, 18, 1401, 424 },
-        { &v.cabinet1HPFCaption, 480, 18, 202, 504 },           { &v.cabinet2HPFCaption, 480, 18, 1401, 504 },
-        { &v.cabinet1LPFCaption, 480, 18, 202, 584 },           { &v.cabinet2LPFCaption, 480, 18, 1401, 584 },
-        { &v.cabinet1ResonanceCaption, 480, 18, 202, 664 },     { &v.cabinet2ResonanceCaption, 480, 18, 1401, 664 },
+        { &v.cabinet1LevelLabel, 72, 72, 101, 265 },
+        { &v.cabinet2LevelLabel, 72, 72, 1499, 265 },
+        { &v.cabinet1LevelSlider, 72, 320, 101, 444 },
+        { &v.cabinet2LevelSlider, 72, 320, 1499, 444 },
+        { &v.micPositioner1, 400, 400, 582, 506 },
+        { &v.micPositioner2, 400, 400, 1018, 506 },
+        { &v.cabinet1PhaseButton, 36, 36, 101, 629 },
+        { &v.cabinet2PhaseButton, 36, 36, 1498, 629 },
+        { &v.externalIR1Caption, 480, 18, 320, 700 },
+        { &v.externalIR2Caption, 480, 18, 1280, 700 },
+        { &v.externalIR1ErrorIcon, 32, 32, 61, 740 },
+        { &v.externalIR2ErrorIcon, 32, 32, 1538, 740 },
+        { &v.externalIR1Button, 36, 36, 101, 740 },
+        { &v.externalIR2Button, 36, 36, 1498, 740 },
+        { &v.externalIR1PreviousButton, 36, 36, 141, 740 },
+        { &v.externalIR2PreviousButton, 36, 36, 1418, 740 },
+        { &v.externalIR1NextButton, 36, 36, 181, 740 },
+        { &v.externalIR2NextButton, 36, 36, 1458, 740 },
+        { &v.externalIR1Selector, 360, 36, 383, 740 },
+        { &v.externalIR2Selector, 360, 36, 1216, 740 },
+        { &v.externalIR1InfoIcon, 32, 32, 585, 740 },
+        { &v.externalIR2InfoIcon, 32, 32, 1014, 740 },
+        { &v.cabinet1DistanceKnob, frame, frame, 202, 309 },
+        { &v.cabinet2DistanceKnob, frame, frame, 1401, 309 },
+        { &v.cabinet1AngleKnob, frame, frame, 202, 389 },
+        { &v.cabinet2AngleKnob, frame, frame, 1401, 389 },
+        { &v.cabinet1HPFKnob, frame, frame, 202, 469 },
+        { &v.cabinet2HPFKnob, frame, frame, 1401, 469 },
+        { &v.cabinet1LPFKnob, frame, frame, 202, 549 },
+        { &v.cabinet2LPFKnob, frame, frame, 1401, 549 },
+        { &v.cabinet1ResonanceKnob, frame, frame, 202, 629 },
+        { &v.cabinet2ResonanceKnob, frame, frame, 1401, 629 },
+        { &v.cabinet1DistanceValueLabel, 48, 20, 266, 309 },
+        { &v.cabinet2DistanceValueLabel, 48, 20, 1337, 309 },
+        { &v.cabinet1AngleValueLabel, 48, 20, 266, 389 },
+        { &v.cabinet2AngleValueLabel, 48, 20, 1337, 389 },
+        { &v.cabinet1HPFValueLabel, 48, 20, 266, 469 },
+        { &v.cabinet2HPFValueLabel, 48, 20, 1337, 469 },
+        { &v.cabinet1LPFValueLabel, 48, 20, 266, 549 },
+        { &v.cabinet2LPFValueLabel, 48, 20, 1337, 549 },
+        { &v.cabinet1ResonanceValueLabel, 48, 20, 266, 629 },
+        { &v.cabinet2ResonanceValueLabel, 48, 20, 1337, 629 },
+        { &v.cabinet1LinkDistanceButton, 36, 36, 262, 309 },
+        { &v.cabinet2LinkDistanceButton, 36, 36, 1341, 309 },
+        { &v.cabinet1LinkHPFButton, 36, 36, 262, 469 },
+        { &v.cabinet2LinkHPFButton, 36, 36, 1341, 469 },
+        { &v.cabinet1LinkLPFButton, 36, 36, 262, 549 },
+        { &v.cabinet2LinkLPFButton, 36, 36, 1341, 549 },
+        { &v.cabinet1DistanceCaption, 480, 18, 202, 344 },
+        { &v.cabinet2DistanceCaption, 480, 18, 1401, 344 },
+        { &v.cabinet1AngleCaption, 480, 18, 202, 424 },
+        { &v.cabinet2AngleCaption, 480, 18, 1401, 424 },
+        { &v.cabinet1HPFCaption, 480, 18, 202, 504 },
+        { &v.cabinet2HPFCaption, 480, 18, 1401, 504 },
+        { &v.cabinet1LPFCaption, 480, 18, 202, 584 },
+        { &v.cabinet2LPFCaption, 480, 18, 1401, 584 },
+        { &v.cabinet1ResonanceCaption, 480, 18, 202, 664 },
+        { &v.cabinet2ResonanceCaption, 480, 18, 1401, 664 },
     };
-    EXPECT_EQ (v.getNumChildComponents(), (int) std::size (table));
+    EXPECT_EQ (v.getNumChildComponents(), (int)std::size (table));
     for (const Placement& p : table)
         expectPlacement (p, "at 1600");
 
@@ -650,7 +696,8 @@ TEST_F (CabView, PaintingDimsASlotThatPlaysItsFile)
     a.setSize (800, 450);
     const juce::Point<int> left (350, 30), right (500, 30);
 
-    const auto alphaAt = [] (const juce::Image& image, juce::Point<int> p) { return (int) tessivar::test::colourAt (image, p.x, p.y).getAlpha(); };
+    const auto alphaAt = [] (const juce::Image& image, juce::Point<int> p)
+    { return (int)tessivar::test::colourAt (image, p.x, p.y).getAlpha(); };
 
     setValue (Parameter::cabAModel, 0.0f);
     setValue (Parameter::cabA2Model, 0.0f);
@@ -719,13 +766,20 @@ TEST_F (CabView, InTheEditorAt1200)
 
     // Click targets, editor-relative: the table's boxes scaled by 0.75.
     const std::tuple<juce::Component*, int, int, int, int> targets[] = {
-        { &v.internalCabinet1Button, 76, 120, 27, 27 },       { &v.internalCabinet1PreviousButton, 106, 120, 27, 27 },
-        { &v.internalCabinet1NextButton, 136, 120, 27, 27 },  { &v.internalCabinet1Selector, 287, 120, 270, 27 },
-        { &v.externalIR1Button, 76, 555, 27, 27 },            { &v.externalIR1PreviousButton, 106, 555, 27, 27 },
-        { &v.externalIR1NextButton, 136, 555, 27, 27 },       { &v.externalIR1Selector, 287, 555, 270, 27 },
-        { &v.cabinet1DistanceKnob, 152, 232, 50, 50 },        { &v.cabinet1LinkDistanceButton, 196, 232, 27, 27 },
-        { &v.cabinet1PhaseButton, 76, 472, 27, 27 },          { &v.cabinet1LevelSlider, 76, 333, 54, 240 },
-        { &v.blendSlider, 600, 120, 240, 27 },                { &v.micPositioner1, 436, 380, 300, 300 },
+        { &v.internalCabinet1Button, 76, 120, 27, 27 },
+        { &v.internalCabinet1PreviousButton, 106, 120, 27, 27 },
+        { &v.internalCabinet1NextButton, 136, 120, 27, 27 },
+        { &v.internalCabinet1Selector, 287, 120, 270, 27 },
+        { &v.externalIR1Button, 76, 555, 27, 27 },
+        { &v.externalIR1PreviousButton, 106, 555, 27, 27 },
+        { &v.externalIR1NextButton, 136, 555, 27, 27 },
+        { &v.externalIR1Selector, 287, 555, 270, 27 },
+        { &v.cabinet1DistanceKnob, 152, 232, 50, 50 },
+        { &v.cabinet1LinkDistanceButton, 196, 232, 27, 27 },
+        { &v.cabinet1PhaseButton, 76, 472, 27, 27 },
+        { &v.cabinet1LevelSlider, 76, 333, 54, 240 },
+        { &v.blendSlider, 600, 120, 240, 27 },
+        { &v.micPositioner1, 436, 380, 300, 300 },
     };
     for (const auto& [control, x, y, w, h] : targets)
     {
@@ -737,7 +791,8 @@ TEST_F (CabView, InTheEditorAt1200)
     }
 
     // The distance knob's visible square, drawn by the checker strip, is about 50 px across.
-    const juce::Colour knobColour = tessivar::test::checkerColour ("Commons", "KnobDefault.png", v.cabinet1DistanceKnob.getShownFrame());
+    const juce::Colour knobColour =
+        tessivar::test::checkerColour ("Commons", "KnobDefault.png", v.cabinet1DistanceKnob.getShownFrame());
     const juce::Rectangle<int> drawn =
         tessivar::test::boundingBoxOf (image.getClippedImage ({ 117, 197, 70, 66 }), knobColour);
     EXPECT_NEAR (drawn.getWidth(), 50, 2);
@@ -761,7 +816,8 @@ TEST (NoSkinsChild, CabinetViewsPaintAndLayOutWithoutPictures)
     ASSERT_TRUE (PluginResourceLoader::useFolderForTests (juce::File (std::getenv (emptySkinsVariable))));
     ASSERT_TRUE (BinaryResources::getImage ("CabMesa2001LeftBlur2.png").isNull());
 
-    const juce::File banks (Vantor::juce_ext::toJuceString (TessivarAudioProcessor::getProgramBanksFolder().getFullPath()));
+    const juce::File banks (
+        Vantor::juce_ext::toJuceString (TessivarAudioProcessor::getProgramBanksFolder().getFullPath()));
     ASSERT_TRUE (banks.getParentDirectory().createDirectory());
     ASSERT_TRUE (banks.replaceWithText ("not a folder"));
     TessivarAudioProcessor processor;
