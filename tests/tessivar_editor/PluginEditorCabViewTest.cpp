@@ -455,10 +455,19 @@ TEST_F (CabView, DistanceLinkFollowsThePositioners)
     EXPECT_FLOAT_EQ (value (Parameter::cabBMicZ), 0.0f);
     EXPECT_FLOAT_EQ (value (Parameter::cabAMicZ), 0.6f);
 
-    // Drag start and end write nothing.
+    // Drag start and end repaint the view and write nothing.
+    auto& shown = makeView (1);
+    viewHost->flush();
     const std::vector<float> before = allValues();
-    b.micPositioner1.notifyMicDraggingStarted();
-    b.micPositioner1.notifyMicDraggingEnded();
+    for (const bool started : { true, false })
+    {
+        const int paints = shown.getPaintCount();
+        if (started)
+            shown.micPositioner1.notifyMicDraggingStarted();
+        else
+            shown.micPositioner2.notifyMicDraggingEnded();
+        EXPECT_TRUE (pumpUntil ([&] { return shown.getPaintCount() > paints; }, 3000));
+    }
     EXPECT_EQ (allValues(), before);
 }
 
