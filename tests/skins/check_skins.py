@@ -79,7 +79,7 @@ def check_set(label, folder, manifest):
 
 def expected_checker_colours(row):
     if row["checker"] != "frames":
-        text = row["checker"]
+        text = row["checker"].split(":", 1)[-1]
         if text == "transparent":
             return [[0, 0, 0, 0]]
         values = [int(v) for v in text.split(",")]
@@ -108,7 +108,17 @@ def check_checker_index(folder, index_path, manifest):
                     fail(f"checker index/{name}/{entry}: sizes {described} against the manifest's {row}")
                 if described["colours"] != expected_checker_colours(row):
                     fail(f"checker index/{name}/{entry}: colours against the manifest's rule")
+                half = row["checker"].split("-half:")[0] if "-half:" in row["checker"] else None
+                if described.get("half") != half:
+                    fail(f"checker index/{name}/{entry}: half {described.get('half')}, the manifest's rule {half}")
                 pixels = numpy.asarray(Image.open(archive.open(entry)).convert("RGBA"))
+                if half is not None:
+                    # The colour over one half, transparent over the other.
+                    y, quarter = frame_height // 2, described["width"] // 4
+                    filled, empty = (quarter, 3 * quarter) if half == "left" else (3 * quarter, quarter)
+                    if [int(v) for v in pixels[y, filled]] != described["colours"][0] or pixels[y, empty][3] != 0:
+                        fail(f"checker {name}/{entry}: not {described['colours'][0]} over its {half} half only")
+                    continue
                 for frame in range(frames):
                     y = frame * frame_height + frame_height // 2
                     x = described["width"] // 2

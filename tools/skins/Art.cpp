@@ -175,6 +175,135 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> a, int frame, int frame
     g.strokePath (pointer, roundStroke (0.045f * size));
 }
 
+/** A switch icon: grey when off (frame 0), lit when on (frame 1). */
+juce::Colour switchColour (bool on)
+{
+    return on ? juce::Colour (255, 196, 92) : juce::Colour (150, 156, 152);
+}
+
+void drawPower (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    juce::Path ring;
+    ring.addCentredArc (c.x, c.y + 0.03f * w, 0.26f * w, 0.26f * w, 0.0f, 0.22f * pi, 1.78f * pi, true);
+    g.setColour (switchColour (on));
+    g.strokePath (ring, roundStroke (0.08f * w));
+    juce::Path stem;
+    stem.startNewSubPath (c.x, c.y - 0.30f * w);
+    stem.lineTo (c.x, c.y + 0.02f * w);
+    g.strokePath (stem, roundStroke (0.08f * w));
+}
+
+void drawPhase (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    g.setColour (switchColour (on));
+    g.drawEllipse (juce::Rectangle<float> (0.46f * w, 0.46f * w).withCentre (c), 0.07f * w);
+    juce::Path slash;
+    slash.startNewSubPath (c.x - 0.26f * w, c.y + 0.30f * w);
+    slash.lineTo (c.x + 0.26f * w, c.y - 0.30f * w);
+    g.strokePath (slash, roundStroke (0.07f * w));
+}
+
+void drawLink (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    g.setColour (switchColour (on));
+    for (const float side : { -1.0f, 1.0f })
+    {
+        // Two rounded links, tilted, overlapping in the middle; apart a little when off.
+        const float gap = on ? 0.0f : 0.05f * w;
+        const juce::Point<float> centre (c.x + side * (0.13f * w + gap), c.y - side * (0.13f * w + gap));
+        juce::Path link;
+        link.addRoundedRectangle (juce::Rectangle<float> (0.40f * w, 0.20f * w).withCentre ({ 0.0f, 0.0f }), 0.10f * w);
+        link.applyTransform (juce::AffineTransform::rotation (-0.25f * pi).translated (centre));
+        g.strokePath (link, roundStroke (0.07f * w));
+    }
+}
+
+void drawWarning (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const float w = a.getWidth(), h = a.getHeight();
+    juce::Path triangle;
+    triangle.addTriangle (a.getX() + 0.5f * w, a.getY() + 0.10f * h, a.getX() + 0.92f * w, a.getY() + 0.86f * h,
+                          a.getX() + 0.08f * w, a.getY() + 0.86f * h);
+    g.setColour (juce::Colour (236, 176, 40));
+    g.fillPath (triangle);
+    g.setColour (juce::Colour (30, 30, 30));
+    g.fillRoundedRectangle (a.getX() + 0.46f * w, a.getY() + 0.34f * h, 0.08f * w, 0.30f * h, 0.04f * w);
+    g.fillEllipse (a.getX() + 0.455f * w, a.getY() + 0.70f * h, 0.09f * w, 0.09f * w);
+}
+
+void drawInfo (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const float w = a.getWidth(), h = a.getHeight();
+    g.setColour (juce::Colour (74, 144, 226));
+    g.fillEllipse (a.reduced (0.08f * w));
+    g.setColour (text);
+    g.fillEllipse (a.getX() + 0.45f * w, a.getY() + 0.24f * h, 0.10f * w, 0.10f * w);
+    g.fillRoundedRectangle (a.getX() + 0.455f * w, a.getY() + 0.42f * h, 0.09f * w, 0.34f * h, 0.04f * w);
+}
+
+/** A speaker cabinet seen from the front, soft at its edges, drawn over a whole 1600 x 900 canvas around the
+    microphone pad of one slot (pad centre at x = 582 or 1018, y = 506; the pad is 400 units square); transparent
+    elsewhere. */
+void drawCabinet (juce::Graphics& g, juce::Rectangle<float> a, float padCentreX)
+{
+    const float s = a.getWidth() / 1600.0f;
+    const juce::Point<float> pad (a.getX() + padCentreX * s, a.getY() + 506.0f * s);
+    const juce::Rectangle<float> box = juce::Rectangle<float> (424.0f * s, 500.0f * s).withCentre (pad.translated (0, -10.0f * s));
+
+    // A blurred halo around the box, then the tolex, the piping and the grille cloth.
+    for (int i = 6; i >= 1; --i)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.10f));
+        g.fillRoundedRectangle (box.expanded (float (i) * 4.0f * s), (18.0f + float (i) * 4.0f) * s);
+    }
+    g.setGradientFill (juce::ColourGradient (juce::Colour (52, 50, 48), box.getX(), box.getY(), juce::Colour (22, 21, 20),
+                                             box.getRight(), box.getBottom(), false));
+    g.fillRoundedRectangle (box, 18.0f * s);
+    const juce::Rectangle<float> grille = box.reduced (26.0f * s);
+    g.setColour (juce::Colour (150, 140, 118));
+    g.drawRoundedRectangle (grille.expanded (5.0f * s), 10.0f * s, 3.0f * s);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (66, 62, 56), grille.getCentreX(), grille.getCentreY(),
+                                             juce::Colour (34, 32, 30), grille.getX(), grille.getY(), true));
+    g.fillRoundedRectangle (grille, 8.0f * s);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (grille.toNearestInt());
+        g.setColour (juce::Colour (90, 84, 74).withAlpha (0.35f));
+        for (float d = -grille.getHeight(); d < grille.getWidth(); d += 9.0f * s)
+        {
+            g.drawLine (grille.getX() + d, grille.getY(), grille.getX() + d + grille.getHeight(), grille.getBottom(), 1.4f * s);
+            g.drawLine (grille.getX() + d + grille.getHeight(), grille.getY(), grille.getX() + d, grille.getBottom(), 1.4f * s);
+        }
+    }
+    // The speaker behind the cloth, under the pad.
+    for (int ring = 0; ring < 4; ++ring)
+    {
+        const float radius = (175.0f - float (ring) * 42.0f) * s;
+        g.setColour (juce::Colours::black.withAlpha (0.16f + 0.05f * float (ring)));
+        g.fillEllipse (juce::Rectangle<float> (2 * radius, 2 * radius).withCentre (pad));
+    }
+    g.setColour (juce::Colour (120, 112, 98).withAlpha (0.5f));
+    g.drawEllipse (juce::Rectangle<float> (352.0f * s, 352.0f * s).withCentre (pad), 2.0f * s);
+    // A small logo plate at the top of the cloth.
+    g.setColour (juce::Colour (196, 188, 170));
+    g.fillRoundedRectangle (juce::Rectangle<float> (70.0f * s, 14.0f * s).withCentre ({ pad.x, grille.getY() + 20.0f * s }), 4.0f * s);
+}
+
+/** A shadow that darkens the edges of the whole canvas and leaves its middle clear. */
+void drawShadow (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const juce::Point<float> c = a.getCentre();
+    g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, c.x, c.y, juce::Colours::black.withAlpha (0.55f),
+                                             a.getX(), a.getY(), true));
+    g.fillRect (a);
+}
+
 using Drawer = std::function<void (juce::Graphics&, juce::Rectangle<float>, int, int)>;
 
 const std::map<juce::String, Drawer>& drawers()
@@ -188,6 +317,14 @@ const std::map<juce::String, Drawer>& drawers()
         { "cross", [] (auto& g, auto a, int, int) { drawCross (g, a); } },
         { "gear", [] (auto& g, auto a, int, int) { drawGear (g, a); } },
         { "knob", [] (auto& g, auto a, int frame, int frames) { drawKnob (g, a, frame, frames); } },
+        { "power", [] (auto& g, auto a, int frame, int) { drawPower (g, a, frame == 1); } },
+        { "phase", [] (auto& g, auto a, int frame, int) { drawPhase (g, a, frame == 1); } },
+        { "link", [] (auto& g, auto a, int frame, int) { drawLink (g, a, frame == 1); } },
+        { "warning", [] (auto& g, auto a, int, int) { drawWarning (g, a); } },
+        { "info", [] (auto& g, auto a, int, int) { drawInfo (g, a); } },
+        { "cabinet-left", [] (auto& g, auto a, int, int) { drawCabinet (g, a, 582.0f); } },
+        { "cabinet-right", [] (auto& g, auto a, int, int) { drawCabinet (g, a, 1018.0f); } },
+        { "shadow", [] (auto& g, auto a, int, int) { drawShadow (g, a); } },
     };
     return table;
 }

@@ -29,6 +29,7 @@ struct Row
     juce::String folder, entry, art;
     int frameWidth = 0, frameHeight = 0, frames = 0;
     std::optional<juce::Colour> checker; // a one-frame image's colour; none for the strip rules
+    juce::String half;                   // "left" or "right": the checker colour covers that half only
     int line = 0;
 };
 
@@ -105,7 +106,14 @@ std::vector<Row> readManifest (const juce::File& file)
         }
         else
         {
-            row.checker = parseColour (checker);
+            juce::String colour = checker;
+            for (const char* half : { "left", "right" })
+                if (checker.startsWith (juce::String (half) + "-half:"))
+                {
+                    row.half = half;
+                    colour = checker.fromFirstOccurrenceOf (":", false, false);
+                }
+            row.checker = parseColour (colour);
             if (!row.checker)
                 fail (where + "checker must be r,g,b or r,g,b,a (0-255), \"transparent\" or \"frames\"");
             if (row.frames != 1)
@@ -137,7 +145,11 @@ juce::MemoryBlock renderPng (const Row& row, bool checker)
         for (int frame = 0; frame < row.frames; ++frame)
         {
             const juce::Rectangle<int> area (0, frame * row.frameHeight, row.frameWidth, row.frameHeight);
-            if (checker)
+            if (checker && row.half == "left")
+                image.clear (area.withWidth (row.frameWidth / 2), checkerColour (row, frame));
+            else if (checker && row.half == "right")
+                image.clear (area.withLeft (row.frameWidth / 2), checkerColour (row, frame));
+            else if (checker)
                 image.clear (area, checkerColour (row, frame));
             else
                 skins::drawArt (row.art, g, area.toFloat(), frame, row.frames);
@@ -233,7 +245,9 @@ int main (int argc, char* argv[])
             folderIndex << (folderIndex.isEmpty() ? "" : ",\n") << "    " << juce::JSON::toString (row->entry)
                         << ": {\"width\": " << row->frameWidth << ", \"height\": " << row->frameHeight * row->frames
                         << ", \"frames\": " << row->frames << ", \"frameHeight\": " << row->frameHeight
-                        << ", \"colours\": [" << colours.joinIntoString (", ") << "]}";
+                        << ", \"colours\": [" << colours.joinIntoString (", ") << "]"
+                        << (row->half.isEmpty() ? juce::String() : ", \"half\": " + juce::JSON::toString (row->half))
+                        << "}";
         }
         juce::MemoryOutputStream zip;
         if (!builder.writeToStream (zip, nullptr))
