@@ -277,6 +277,29 @@ TEST_F (ModelSelectorTest, LockKeysThatAreNotABooleanTrueDoNotLock)
     }
 }
 
+TEST_F (ModelSelectorTest, ABankWithoutProgramsTakesThePickAndWritesNoKeys)
+{
+    editor_test::BankListGuard guard (processor);
+    auto& e = makeEditor (false);
+    auto& selector = e.ampAView.modelSelector;
+    Vantor::ProgramBank empty ("Empty", &processor.getProperties());
+    while (empty.size() > 0)
+        empty.removeProgram (0);
+    processor.getProgramBanks().addProgramBank (empty, true);
+    ASSERT_FALSE (processor.getProgramBanks().getDefaultProgramBank().hasDefaultProgram());
+    ASSERT_EQ (processor.findCurrentProgram(), nullptr);
+    processor.getUndoRedoHandler().resetHistory();
+
+    ChangeCounter changes (selector);
+    e.ampAView.openModelSelector();
+    pick (selector, 4);
+    ASSERT_TRUE (pumpUntil ([&] { return changes.count > 0; }));
+    EXPECT_EQ (processor.getParameters()[P::ampAModel]->getValue(), modelValues[4]);
+    EXPECT_EQ (processor.getStoredParameterValue (P::ampAModel), modelValues[4]);
+    EXPECT_TRUE (metadataWrites (processor).empty());
+    EXPECT_FALSE (selector.isVisible());
+}
+
 TEST_F (ModelSelectorTest, ClosingWithoutAChangeAndKeysThatPassOn)
 {
     auto& e = makeEditor (false);
