@@ -59,7 +59,10 @@ struct ParameterLog : juce::AudioProcessorParameter::Listener
 /** Counts the change messages of a broadcaster. */
 struct ChangeCounter : juce::ChangeListener
 {
-    explicit ChangeCounter (juce::ChangeBroadcaster& source) : broadcaster (source) { broadcaster.addChangeListener (this); }
+    explicit ChangeCounter (juce::ChangeBroadcaster& source) : broadcaster (source)
+    {
+        broadcaster.addChangeListener (this);
+    }
     ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
 
@@ -76,7 +79,8 @@ std::vector<std::string> metadataWrites (TessivarAudioProcessor& p)
     {
         const auto& action = history.getAction (i);
         if (action.getType().isString() && action.getType().stringValue() == Vantor::String ("Metadata"))
-            writes.push_back (describe (action.getParameterIdentifier()) + "=" + describe (action.getParameterNewValue()));
+            writes.push_back (describe (action.getParameterIdentifier()) + "=" +
+                              describe (action.getParameterNewValue()));
     }
     return writes;
 }
@@ -85,8 +89,9 @@ std::vector<std::string> metadataWrites (TessivarAudioProcessor& p)
 bool parameterRecordedFirst (TessivarAudioProcessor& p, int index)
 {
     auto& history = p.getUndoRedoHandler();
-    return history.getNumActions() > 0 && history.getAction (0).getType().stringValue() == Vantor::String ("Parameter")
-           && history.getAction (0).getParameterIdentifier().intValue() == index;
+    return history.getNumActions() > 0 &&
+           history.getAction (0).getType().stringValue() == Vantor::String ("Parameter") &&
+           history.getAction (0).getParameterIdentifier().intValue() == index;
 }
 
 /** Counts the mouse-ups anywhere in a component, so that a test knows its real clicks have arrived. */
@@ -140,7 +145,7 @@ TEST (ModelSelector, NamesToModels)
     {
         const char* name;
         int model;
-    } rows[] = { { "Amp 1", 0 }, { "Amp 2", 1 }, { "Amp 3", 2 }, { "aMP 4", 3 }, { "AMP 5", 4 }, { "amp 6", 5 },
+    } rows[] = { { "Amp 1", 0 }, { "Amp 2", 1 }, { "Amp 3", 2 }, { "aMP 4", 3 },  { "AMP 5", 4 }, { "amp 6", 5 },
                  { "", 0 },      { "Amp 7", 0 }, { "Amp", 0 },   { " Amp 4", 0 }, { "Amp 4 ", 0 } };
     for (const auto& row : rows)
         EXPECT_EQ (Amplifier::fromName (row.name), row.model) << '"' << row.name << '"';
@@ -197,8 +202,8 @@ TEST_F (ModelSelectorTest, EveryModelInBothSlotsLockedAndUnlocked)
                 ASSERT_TRUE (pumpUntil ([&] { return changes.count > 0; })) << model;
                 pump (20);
 
-                const std::string where = std::string (slot.lock) + (locked ? " locked, model " : " unlocked, model ")
-                                          + std::to_string (model);
+                const std::string where = std::string (slot.lock) + (locked ? " locked, model " : " unlocked, model ") +
+                                          std::to_string (model);
                 EXPECT_EQ (parameter.getValue(), modelValues[model]) << where;
                 EXPECT_EQ (processor.getStoredParameterValue (slot.parameter), modelValues[model]) << where;
                 EXPECT_EQ (log.entries, (std::vector<std::string>{ "begin", "value", "end" })) << where;
@@ -242,7 +247,8 @@ TEST_F (ModelSelectorTest, TheModelInUseRunsTheWholeChoiceAgain)
     EXPECT_EQ (log.entries.front(), "begin");
     EXPECT_EQ (log.entries.back(), "end");
     EXPECT_EQ (parameter.getValue(), modelValues[2]);
-    EXPECT_EQ (metadataWrites (processor), (std::vector<std::string>{ "InternalCabinetA=Cab 3", "InternalCabinetA2=Cab 3" }));
+    EXPECT_EQ (metadataWrites (processor),
+               (std::vector<std::string>{ "InternalCabinetA=Cab 3", "InternalCabinetA2=Cab 3" }));
     EXPECT_FALSE (selector.isVisible());
 }
 
@@ -251,7 +257,8 @@ TEST_F (ModelSelectorTest, LockKeysThatAreNotABooleanTrueDoNotLock)
     auto& e = makeEditor (false);
     auto& selector = e.ampAView.modelSelector;
     juce::AudioProcessorParameter& parameter = *processor.getParameters()[P::ampAModel];
-    const Vantor::Variant values[] = { Vantor::Variant (1), Vantor::Variant (Vantor::String ("yes")), Vantor::Variant() };
+    const Vantor::Variant values[] = { Vantor::Variant (1), Vantor::Variant (Vantor::String ("yes")),
+                                       Vantor::Variant() };
     int model = 0;
     for (const Vantor::Variant& lock : values)
     {
@@ -402,11 +409,12 @@ TEST_F (ModelSelectorTest, DisclaimerRowAtTwoWidths)
     EXPECT_FLOAT_EQ (row.headingLabel.getFont().getHeight(), 18.0f);
     EXPECT_FLOAT_EQ (row.bodyLabel.getFont().getHeight(), 18.0f);
     EXPECT_EQ (row.headingLabel.getText(), "Disclaimer:");
-    EXPECT_EQ (row.bodyLabel.getText(),
-               "All names of amps, pedals, cabinets, microphones, and other gear and/or accessory brands are trademarks "
-               "owned by their respective manufacturers and are in no way affiliated with Zarn Tones.\nProduct names "
-               "are simply used for the purpose of identifying the hardware that was used as reference when creating "
-               "the digital models.");
+    EXPECT_EQ (
+        row.bodyLabel.getText(),
+        "All names of amps, pedals, cabinets, microphones, and other gear and/or accessory brands are trademarks "
+        "owned by their respective manufacturers and are in no way affiliated with Zarn Tones.\nProduct names "
+        "are simply used for the purpose of identifying the hardware that was used as reference when creating "
+        "the digital models.");
     EXPECT_EQ (row.headingLabel.getJustificationType().getFlags(), 17);
     EXPECT_EQ (row.bodyLabel.getJustificationType().getFlags(), 9);
     for (juce::Label* label : { &row.headingLabel, &row.bodyLabel })
@@ -433,7 +441,8 @@ TEST_F (ModelSelectorTest, DisclaimerRowAtTwoWidths)
     row.setSize (1500, 152);
     const juce::Image picture = tessivar::test::snapshot (row, "row");
     const juce::Colour white = RigloftLookAndFeel::getThemeTextColour();
-    const auto heading = tessivar::test::boundingBoxOf (picture.getClippedImage (row.headingLabel.getBounds()), white, 60);
+    const auto heading =
+        tessivar::test::boundingBoxOf (picture.getClippedImage (row.headingLabel.getBounds()), white, 60);
     const auto body = tessivar::test::boundingBoxOf (picture.getClippedImage (row.bodyLabel.getBounds()), white, 60);
     EXPECT_FALSE (heading.isEmpty());
     ASSERT_FALSE (body.isEmpty());
@@ -461,7 +470,8 @@ TEST_F (ModelSelectorTest, RealClicksOnTheListAndTheDisclaimer)
         e.ampAView.openModelSelector();
         selector.modelList.scrollToEnsureRowIsOnscreen (6);
         ASSERT_TRUE (pumpUntil ([&] { return selector.modelList.getComponentForRowNumber (6) != nullptr; }));
-        const auto rowArea = e.getLocalArea (selector.modelList.getComponentForRowNumber (6), selector.modelList.getComponentForRowNumber (6)->getLocalBounds());
+        const auto rowArea = e.getLocalArea (selector.modelList.getComponentForRowNumber (6),
+                                             selector.modelList.getComponentForRowNumber (6)->getLocalBounds());
         host->flush();
         tessivar::test::snapshot (e, "disclaimer");
         ASSERT_TRUE (input::click (window, rowArea.getX() + 40, rowArea.getY() + 30));
@@ -485,7 +495,8 @@ TEST_F (ModelSelectorTest, RealClicksOnTheListAndTheDisclaimer)
         EXPECT_EQ (changes.count, 1);
         EXPECT_FALSE (selector.isVisible());
         EXPECT_EQ (processor.getParameters()[P::ampAModel]->getValue(), modelValues[0]);
-        EXPECT_EQ (metadataWrites (processor), (std::vector<std::string>{ "InternalCabinetA=Cab 1", "InternalCabinetA2=Cab 1" }));
+        EXPECT_EQ (metadataWrites (processor),
+                   (std::vector<std::string>{ "InternalCabinetA=Cab 1", "InternalCabinetA2=Cab 1" }));
     }
 
     // A click outside the open selector (the header) closes it unchanged.
@@ -521,8 +532,7 @@ TEST_F (ModelSelectorTest, RealKeysOpenThePopupPickAndClose)
     for (int round = 0; round < 2; ++round)
     {
         ASSERT_TRUE (input::key ("Right"));
-        ASSERT_TRUE (pumpUntil ([] { return modalCount() > 1 && juce::Process::isForegroundProcess(); }))
-            << round;
+        ASSERT_TRUE (pumpUntil ([] { return modalCount() > 1 && juce::Process::isForegroundProcess(); })) << round;
         ASSERT_EQ (selector.comboBox.getNumItems(), 6);
         for (int i = 0; i < 6; ++i)
         {
@@ -534,7 +544,9 @@ TEST_F (ModelSelectorTest, RealKeysOpenThePopupPickAndClose)
             pump (100);
             auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
             ASSERT_NE (menu, nullptr);
-            EXPECT_TRUE (tessivar::test::screenshotWindow ((unsigned long) (juce::pointer_sized_int) menu->getWindowHandle(), "popup").isValid());
+            EXPECT_TRUE (tessivar::test::screenshotWindow (
+                             (unsigned long)(juce::pointer_sized_int)menu->getWindowHandle(), "popup")
+                             .isValid());
         }
         ASSERT_TRUE (input::key ("Escape"));
         ASSERT_TRUE (pumpUntil ([] { return modalCount() == 1; }));
@@ -580,7 +592,8 @@ TEST_F (ModelSelectorTest, CheckerSnapshotOfTheOpenSelector)
         EXPECT_TRUE (tessivar::test::coloursMatch (tessivar::test::colourAt (top, point.x, point.y), background, 2))
             << point.toString() << " " << tessivar::test::colourAt (top, point.x, point.y).toString();
     // The model names in white on the background.
-    EXPECT_GT (tessivar::test::countPixels (top, juce::Colours::white, area.withTrimmedTop (2).withHeight (107), 40), 50);
+    EXPECT_GT (tessivar::test::countPixels (top, juce::Colours::white, area.withTrimmedTop (2).withHeight (107), 40),
+               50);
 
     selector.modelList.scrollToEnsureRowIsOnscreen (6);
     pump (50);

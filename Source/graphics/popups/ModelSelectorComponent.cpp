@@ -14,11 +14,8 @@ constexpr int selectorRowHeight = 143;
 
 ModelSelectorComponent::ModelSelectorComponent (TessivarAudioProcessor& processorToUse, int columns,
                                                 TessivarAudioProcessor::Parameter::Value parameter)
-    : Vantor::juce_ext::AudioApplicationEditor (processorToUse, "ModelSelectorView"),
-      processor (processorToUse),
-      numberOfColumns (juce::jmax (1, columns)),
-      comboBox ({}),
-      modelList (processorToUse, numberOfColumns, parameter),
+    : Vantor::juce_ext::AudioApplicationEditor (processorToUse, "ModelSelectorView"), processor (processorToUse),
+      numberOfColumns (juce::jmax (1, columns)), comboBox ({}), modelList (processorToUse, numberOfColumns, parameter),
       modelParameter (parameter)
 {
     jassert (columns > 0);

@@ -17,15 +17,17 @@ juce::String ModelSelectorTableDisclaimerItem::getNoticeText()
            "creating the digital models.";
 }
 
-ModelSelectorTableDisclaimerItem::ModelSelectorTableDisclaimerItem (juce::TableListBoxModel& tableModelToUse,
-                                                                    int row, int column)
-    : tableModel (tableModelToUse), rowNumber (row), columnId (column), layout (this, disclaimerReferenceWidth, disclaimerReferenceHeight)
+ModelSelectorTableDisclaimerItem::ModelSelectorTableDisclaimerItem (juce::TableListBoxModel& tableModelToUse, int row,
+                                                                    int column)
+    : tableModel (tableModelToUse), rowNumber (row), columnId (column),
+      layout (this, disclaimerReferenceWidth, disclaimerReferenceHeight)
 {
     RigloftLookAndFeel::getInstance();
     const juce::Colour textColour = RigloftLookAndFeel::getThemeTextColour();
 
     headingLabel.setText ("Disclaimer:", juce::dontSendNotification);
-    headingLabel.setFont (juce::Font (RigloftLookAndFeel::Fonts::getDefaultFontBold()).withHeight (disclaimerFontHeight));
+    headingLabel.setFont (
+        juce::Font (RigloftLookAndFeel::Fonts::getDefaultFontBold()).withHeight (disclaimerFontHeight));
     headingLabel.setJustificationType (juce::Justification::bottomLeft);
     headingLabel.setSize (1484, 36);
     headingLabel.setInterceptsMouseClicks (false, false);

@@ -29,11 +29,8 @@ std::unique_ptr<juce::XmlElement> makeModelListTree()
 
 ModelSelectorTableListBox::ModelSelectorTableListBox (TessivarAudioProcessor& processorToUse, int columns,
                                                       TessivarAudioProcessor::Parameter::Value parameter)
-    : juce::TableListBox ({}, this),
-      processor (processorToUse),
-      numberOfColumns (juce::jmax (1, columns)),
-      modelParameter (parameter),
-      models (makeModelListTree())
+    : juce::TableListBox ({}, this), processor (processorToUse), numberOfColumns (juce::jmax (1, columns)),
+      modelParameter (parameter), models (makeModelListTree())
 {
     jassert (columns > 0);
     for (int i = 0; i < numberOfColumns; ++i)
@@ -73,7 +70,7 @@ void ModelSelectorTableListBox::paintCell (juce::Graphics& g, int rowNumber, int
     if (element == nullptr || isDisclaimer (*element))
         return;
     g.setColour (RigloftLookAndFeel::getThemeTextColour());
-    g.setFont (juce::Font (RigloftLookAndFeel::Fonts::getDefaultFontBold()).withHeight ((float) height * 0.3f));
+    g.setFont (juce::Font (RigloftLookAndFeel::Fonts::getDefaultFontBold()).withHeight ((float)height * 0.3f));
     g.drawText (element->getStringAttribute ("name"), 0, 0, width, height, juce::Justification::centred, true);
 }
 
