@@ -157,8 +157,15 @@ public:
     /** The guard on one channel: true when its sum was not finite (its non-finite samples are then 0). */
     static bool cleanNonFinite (float* samples, int numSamples) noexcept;
 
-    /** The built-in cabinet ("Cab " + n) an amp-model value selects under the lock: amps 1-5 → 1-5, amp 6 → 1. */
+    /** The built-in cabinet ("Cab " + n) an amp-model value selects under the lock: amps 1-5 → 1-5, amp 6 → 1; any
+        value reads as one of the six models (ampModelForValue). */
     static int cabinetNumberForAmpValue (float value) noexcept;
+    /** The normalised value of amp model k (0-5): the centre of the k-th sixth, k × (1/6) + 1/12 in single
+        precision. */
+    static float ampModelValue (int model) noexcept;
+    /** The amp model (0-5) of a normalised value: 6v truncated, 6 and above counting as 5; NaN and values at or below
+        0 as 0. No float-to-int conversion can overflow. */
+    static int ampModelForValue (float value) noexcept;
 
     /** The sample rate a usage record carries: the rate truncated toward zero when it is finite, at least 1 and below
         2^32, else 0. */

@@ -32,8 +32,6 @@ constexpr int oldCabinetPositions = 6;
 constexpr int oldFilePosition = 5;
 /** The old amp selector had five models; the current one has six. */
 constexpr int oldAmpModels = 5;
-constexpr float sixModelBandWidth = 0.16666667f;
-constexpr float sixModelBandCentre = 0.083333336f;
 
 /** The position an old cabinet selector value stands for, 0 .. 5. */
 int oldCabinetPosition (float value)
@@ -238,7 +236,7 @@ Vantor::Result TessivarAudioProcessor::onProgramUpdateRequested (Vantor::Program
             const int model =
                 std::clamp (static_cast<int> (program.getParameterValue (selector) * static_cast<float> (oldAmpModels)),
                             0, oldAmpModels - 1);
-            program.setParameterValue (selector, static_cast<float> (model) * sixModelBandWidth + sixModelBandCentre);
+            program.setParameterValue (selector, TessivarAudioProcessor::ampModelValue (model));
         }
     }
 

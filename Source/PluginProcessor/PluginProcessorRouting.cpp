@@ -4,6 +4,7 @@
 
 #include "PluginProcessor/PluginProcessor.h"
 
+#include "vantor_components/programs/MetadataValue.h"
 #include "vantor_core/misc/AudioThread.h"
 
 #include <cmath>
@@ -25,18 +26,6 @@ bool isRoutingExcluded (const int (&excluded)[7], int index)
     for (int candidate : excluded)
         if (candidate == index)
             return true;
-    return false;
-}
-
-/** A program-metadata value as a boolean: a boolean as it is, a number when not zero, anything else false. */
-bool routingMetadataAsBool (const Vantor::Variant& value)
-{
-    if (value.isBoolean())
-        return value.boolValue();
-    if (value.isInteger())
-        return value.intValue() != 0;
-    if (value.isNumeric())
-        return value.doubleValue() != 0.0;
     return false;
 }
 
@@ -102,11 +91,23 @@ void TessivarAudioProcessor::CabinetFollowTimer::timerCallback()
 //==============================================================================
 int TessivarAudioProcessor::cabinetNumberForAmpValue (float value) noexcept
 {
-    int amp = static_cast<int> (value * static_cast<float> (ampModelCount));
-    if (amp >= ampModelCount)
-        amp -= 1;
-    amp = std::max (0, amp);
+    const int amp = ampModelForValue (value);
     return amp == ampModelCount - 1 ? 1 : amp + 1;
+}
+
+float TessivarAudioProcessor::ampModelValue (int model) noexcept
+{
+    return static_cast<float> (model) * 0.16666667f + 0.083333336f;
+}
+
+int TessivarAudioProcessor::ampModelForValue (float value) noexcept
+{
+    if (!(value > 0.0f)) // NaN included
+        return 0;
+    const float scaled = value * static_cast<float> (ampModelCount);
+    if (scaled >= static_cast<float> (ampModelCount - 1))
+        return ampModelCount - 1;
+    return static_cast<int> (scaled);
 }
 
 Vantor::String TessivarAudioProcessor::builtInCabinetName (int number)
@@ -124,7 +125,7 @@ void TessivarAudioProcessor::refreshAmpCabinetLocks()
     {
         const Vantor::String name (key);
         const bool locked =
-            program->containsMetadata (name) && routingMetadataAsBool (program->getMetadataValue (name));
+            program->containsMetadata (name) && Vantor::MetadataValue::getBool (program->getMetadataValue (name), false);
         flag->store (locked, std::memory_order_relaxed);
     }
 }

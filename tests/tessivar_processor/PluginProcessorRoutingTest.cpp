@@ -304,6 +304,85 @@ TEST (PluginProcessorRouting, CabinetNumberForAmpValue)
         EXPECT_EQ (TessivarAudioProcessor::cabinetNumberForAmpValue (value), number) << value;
 }
 
+TEST (PluginProcessorRouting, EveryValueReadsAsOneOfTheSixModels)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row
+    {
+        float value;
+        int model;
+        int cabinet;
+    };
+    for (const Row& row : { Row{ 0.0f, 0, 1 }, Row{ 1.0f / 12.0f, 0, 1 }, Row{ 0.5f, 3, 4 }, Row{ 0.999f, 5, 1 },
+                            Row{ 1.0f, 5, 1 }, Row{ 7.0f / 6.0f, 5, 1 }, Row{ 2.0f, 5, 1 }, Row{ 1e9f, 5, 1 },
+                            Row{ -0.5f, 0, 1 }, Row{ nan, 0, 1 },
+                            Row{ std::numeric_limits<float>::infinity(), 5, 1 },
+                            Row{ -std::numeric_limits<float>::infinity(), 0, 1 } })
+    {
+        EXPECT_EQ (TessivarAudioProcessor::ampModelForValue (row.value), row.model) << row.value;
+        EXPECT_EQ (TessivarAudioProcessor::cabinetNumberForAmpValue (row.value), row.cabinet) << row.value;
+    }
+}
+
+TEST (PluginProcessorRouting, AmpModelValuesAreTheCentresOfTheSixths)
+{
+    // Single precision, as the model parameter stores them: model k at k x (1/6) + 1/12.
+    const float values[] = { 0.083333336f, 0.25f, 0.41666669f, 0.58333331f, 0.75f, 0.91666669f };
+    const int cabinets[] = { 1, 2, 3, 4, 5, 1 };
+    for (int k = 0; k < 6; ++k)
+    {
+        EXPECT_EQ (TessivarAudioProcessor::ampModelValue (k), values[k]) << k;
+        EXPECT_EQ (TessivarAudioProcessor::ampModelForValue (values[k]), k) << k;
+        EXPECT_EQ (TessivarAudioProcessor::cabinetNumberForAmpValue (values[k]), cabinets[k]) << k;
+        EXPECT_EQ (TessivarAudioProcessor::builtInCabinetName (cabinets[k]),
+                   Vantor::String ("Cab ") + cabinets[k]);
+    }
+}
+
+TEST_F (ConstructedProcessorTest, OnlyABooleanTrueLockFollowsTheAmpWithTheCabinet)
+{
+    TessivarAudioProcessor& p = *processor;
+    Vantor::Program* program = p.findCurrentProgram();
+    ASSERT_NE (program, nullptr);
+    const auto installed = [&p] (const Vantor::String& key)
+    { return p.cabSimA.getMetadataValue (key).stringValue(); };
+
+    struct Row
+    {
+        Vantor::Variant lock;
+        float amp;
+        const char* cabinet; // null: nothing installed
+    };
+    const Row rows[] = {
+        { Vantor::Variant (1), 0.41666669f, nullptr },
+        { Vantor::Variant (Vantor::String ("yes")), 0.58333331f, nullptr },
+        { Vantor::Variant(), 0.75f, nullptr },
+        { Vantor::Variant (1.0), 0.25f, nullptr },
+        { Vantor::Variant (true), 0.41666669f, "Cab 3" },
+    };
+    for (const Row& row : rows)
+    {
+        // A known cabinet on both simulator slots and in both keys first.
+        program->setMetadataValue ("AmpCabinetALocked", Vantor::Variant (false));
+        p.reloadCurrentProgram();
+        for (const char* key : { "InternalCabinetA", "InternalCabinetA2" })
+            ASSERT_TRUE (p.setMetadataValue (key, Vantor::Variant (Vantor::String ("Cab 5"))).isOk());
+        setHost (p, P::ampAModel, 0.083333336f);
+
+        program->setMetadataValue ("AmpCabinetALocked", row.lock);
+        p.reloadCurrentProgram();
+        setHost (p, P::ampAModel, row.amp);
+        const Vantor::String expected (row.cabinet != nullptr ? row.cabinet : "Cab 5");
+        EXPECT_EQ (installed (CabSimulator::Metadata::InternalCabinet), expected) << row.amp;
+        EXPECT_EQ (installed (CabSimulator::Metadata::InternalCabinet2), expected) << row.amp;
+        if (row.cabinet == nullptr)
+        {
+            EXPECT_EQ (p.getMetadataValue ("InternalCabinetA").stringValue(), Vantor::String ("Cab 5"));
+            EXPECT_EQ (p.getMetadataValue ("InternalCabinetA2").stringValue(), Vantor::String ("Cab 5"));
+        }
+    }
+}
+
 TEST_F (ConstructedProcessorTest, SwitchesAndProcessorLevelValues)
 {
     TessivarAudioProcessor& p = *processor;
