@@ -91,8 +91,16 @@ public:
 
     void addCrossfadedParameter (int index) { queue.add (index); }
 
-    /** The check a spare copy must pass before a crossfade to it starts; null: none (at once). */
-    void setReadyCheck (ReadyCheck check) noexcept { readyCheck = check; }
+    /** The check a spare copy must pass before a crossfade to it starts; null: none (at once). With
+        fromNextBlock, a change is never heard as ready at the block start that made it, only from the
+        next one on: a copy that renders on another thread could otherwise be found ready or not by
+        the same call depending on that thread's timing, and a render that waits for the worker
+        between blocks would not give the same output twice. */
+    void setReadyCheck (ReadyCheck check, bool fromNextBlock = false) noexcept
+    {
+        readyCheck = check;
+        checkFromNextBlock = fromNextBlock;
+    }
 
     /** Disabled, every change reaches both copies at once and the queue is never read. Not while
         processing. */
@@ -179,7 +187,9 @@ public:
         if (!changed)
             return;
 
-        if (readyCheck != nullptr && !readyCheck (getSpareCopy()) && waited < maximumWaitLengths * length)
+        const bool madeNow = !waiting;
+        if (readyCheck != nullptr && ((madeNow && checkFromNextBlock) || !readyCheck (getSpareCopy()))
+            && waited < maximumWaitLengths * length)
         {
             if (!waiting)
                 waited = 0;
@@ -302,6 +312,7 @@ private:
     bool waiting = false;
     int waited = 0; // samples the current copy played alone while waiting
     ReadyCheck readyCheck = nullptr;
+    bool checkFromNextBlock = false;
     bool copyMemoryAtStart = false; // no crossfader copies memory: the incoming copy starts from silence
     ScaleType curve;
     int length;

@@ -65,8 +65,12 @@ public:
     using ReadyCheck = bool (*) (const Copy&) noexcept;
 
     /** A crossfade starts only once its spare copy passes the check (at the latest after five
-        crossfade lengths); the current copy plays alone meanwhile. Before processing starts. */
-    void setReadyCheck (ReadyCheck check) noexcept { engine.setReadyCheck (check); }
+        crossfade lengths); the current copy plays alone meanwhile. With fromNextBlock a change is
+        checked from the next block start on, never at the one that made it. Before processing starts. */
+    void setReadyCheck (ReadyCheck check, bool fromNextBlock = false) noexcept
+    {
+        engine.setReadyCheck (check, fromNextBlock);
+    }
     bool isWaitingForSpareCopy() const noexcept { return engine.isWaitingForSpareCopy(); }
 
     Copy& getCurrentCopy() const noexcept { return engine.getCurrentCopy(); }

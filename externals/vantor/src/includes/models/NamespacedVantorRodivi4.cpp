@@ -219,9 +219,12 @@ Rodivi4::Rodivi4 (const IRHandler* handler, float sampleRate, RenderMode mode)
     registerParameters (*this);
     for (int index : { P::x, P::y, P::z, P::w })
         crossfader.addCrossfadedParameter (index);
-    // A microphone move fades in only once the incoming core's kernel for the new position is published.
+    // A microphone move fades in only once the incoming core's kernel for the new position is published. A worker
+    // renders it while the audio thread goes on, so its move is looked at from the next block start on: whether the
+    // worker has already finished within the block start that posted the move is a matter of its timing.
     crossfader.setReadyCheck ([] (const SpecializedAudioProcessorCrossfader<float>::Copy& copy) noexcept
-                              { return !static_cast<const Core&> (copy).getCabinet().hasPendingRender(); });
+                              { return !static_cast<const Core&> (copy).getCabinet().hasPendingRender(); },
+                              mode == RenderMode::worker);
     reloadProgram();
 }
 
