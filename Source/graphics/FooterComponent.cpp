@@ -33,7 +33,7 @@ void FooterComponent::onResize()
 
 void FooterComponent::toggleInputLevelListener()
 {
-    inputLevelListener.setVisible (! inputLevelListener.isVisible());
+    inputLevelListener.setVisible (!inputLevelListener.isVisible());
 }
 
 void FooterComponent::changeTunerVisibility()

@@ -33,7 +33,7 @@ void FooterMixerComponent::onResize()
 
 void FooterMixerComponent::toggleInputLevelListener()
 {
-    inputLevelListener.setVisible (! inputLevelListener.isVisible());
+    inputLevelListener.setVisible (!inputLevelListener.isVisible());
 }
 
 void FooterMixerComponent::changeTunerVisibility()

@@ -53,7 +53,8 @@ TEST_F (EditorTest, ShowingDimsTheEditorAndBlocksItsInputUntilHidden)
     e.footer.addAndMakeVisible (other, 0);
     other.setBounds (0, 0, 10, 10);
 
-    const int area = e.presetSelector.getBounds().reduced (3).getWidth() * e.presetSelector.getBounds().reduced (3).getHeight();
+    const int area =
+        e.presetSelector.getBounds().reduced (3).getWidth() * e.presetSelector.getBounds().reduced (3).getHeight();
     const juce::Image before = snapshot (e, "before");
     ASSERT_GT (selectorPixels (before, e, selectorFill), area / 2);
 
@@ -62,7 +63,8 @@ TEST_F (EditorTest, ShowingDimsTheEditorAndBlocksItsInputUntilHidden)
     EXPECT_TRUE (popup.isCurrentlyModal (false));
     EXPECT_EQ (popup.backgroundDimmer.getParentComponent(), &e.footer);
     EXPECT_EQ (popup.backgroundDimmer.getBounds(), juce::Rectangle<int> (0, 0, 1200, 675));
-    EXPECT_EQ (e.footer.getIndexOfChildComponent (&popup.backgroundDimmer) + 1, e.footer.getIndexOfChildComponent (&popup));
+    EXPECT_EQ (e.footer.getIndexOfChildComponent (&popup.backgroundDimmer) + 1,
+               e.footer.getIndexOfChildComponent (&popup));
     EXPECT_GT (e.footer.getIndexOfChildComponent (&popup.backgroundDimmer), e.footer.getIndexOfChildComponent (&other));
     const juce::Image dimmed = snapshot (e, "dimmed");
     EXPECT_GT (selectorPixels (dimmed, e, dimmedSelectorFill), area / 2);
@@ -73,7 +75,11 @@ TEST_F (EditorTest, ShowingDimsTheEditorAndBlocksItsInputUntilHidden)
     const auto resize = e.resizeButton.getBounds();
     ASSERT_TRUE (tessivar::test::input::move (window, 1101, 611));
     ASSERT_TRUE (tessivar::test::input::click (window, resize.getCentreX(), resize.getCentreY()));
-    ASSERT_TRUE (pumpUntil ([&] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == &popup.backgroundDimmer; }));
+    ASSERT_TRUE (pumpUntil (
+        [&] {
+            return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() ==
+                   &popup.backgroundDimmer;
+        }));
     pump (300);
     EXPECT_EQ (e.getBounds().getWidth(), 1200);
     EXPECT_TRUE (popup.isCurrentlyModal (false));

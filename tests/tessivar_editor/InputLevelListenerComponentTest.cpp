@@ -42,7 +42,7 @@ struct AssistantTest : EditorTest
     InputLevelListenerComponent& open()
     {
         auto& a = editor->footer.inputLevelListener;
-        if (! a.isVisible())
+        if (!a.isVisible())
             editor->footer.toggleInputLevelListener();
         return a;
     }
@@ -58,7 +58,8 @@ struct AssistantTest : EditorTest
         const auto centre = a.getLocalArea (&a.levelKnob, a.levelKnob.getLocalBounds()).getCentre();
         const juce::Colour colour = tessivar::test::colourAt (image, centre.x, centre.y);
         for (int frame = 0; frame < 111; ++frame)
-            if (tessivar::test::coloursMatch (colour, tessivar::test::checkerColour ("Commons", "KnobDefault.png", frame)))
+            if (tessivar::test::coloursMatch (colour,
+                                              tessivar::test::checkerColour ("Commons", "KnobDefault.png", frame)))
                 return frame;
         return -1;
     }
@@ -102,8 +103,8 @@ TEST_F (AssistantTest, LayoutAtTwoScales)
     EXPECT_EQ (a.getLocalArea (&a.levelKnob, a.levelKnob.getLocalBounds()).getCentre(), juce::Point<int> (120, 123));
 
     // The order of the children is their z-order.
-    const juce::Component* order[] = { &a.titleLabel,  &a.closeButton, &a.inputMeter,       &a.pickupSelector,
-                                       &a.levelKnob,   &a.valueLabel,  &a.instructionLabel, &a.pickupCaption };
+    const juce::Component* order[] = { &a.titleLabel, &a.closeButton, &a.inputMeter,       &a.pickupSelector,
+                                       &a.levelKnob,  &a.valueLabel,  &a.instructionLabel, &a.pickupCaption };
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (a.getChildComponent (i), order[i]) << i;
 
@@ -121,10 +122,11 @@ TEST_F (AssistantTest, TextsFontsAndColours)
     EXPECT_EQ (a.closeButton.getTitle(), "Close window");
     EXPECT_TRUE (a.closeButton.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (a.pickupCaption.getText(), "Pickup Type");
-    EXPECT_EQ (a.instructionLabel.getText(),
-               "1. Select your pickup type\n\n2. Set your guitar volume potentiometer to max\n\n3. Adjust your soundcard input level to "
-               "peak around -6dB\n\n4. Play a few chords (5-10 seconds), the software will automatically adjust the Input Level for "
-               "best performances");
+    EXPECT_EQ (a.instructionLabel.getText(), "1. Select your pickup type\n\n2. Set your guitar volume potentiometer to "
+                                             "max\n\n3. Adjust your soundcard input level to "
+                                             "peak around -6dB\n\n4. Play a few chords (5-10 seconds), the software "
+                                             "will automatically adjust the Input Level for "
+                                             "best performances");
     ASSERT_EQ (a.pickupSelector.getNumItems(), 3);
     const char* items[] = { "Low Output", "Medium Output", "High Output" };
     for (int i = 0; i < 3; ++i)
@@ -133,7 +135,8 @@ TEST_F (AssistantTest, TextsFontsAndColours)
         EXPECT_EQ (a.pickupSelector.getItemId (i), i + 1);
     }
     EXPECT_EQ (a.pickupSelector.getSelectedId(), 2);
-    EXPECT_EQ (a.titleLabel.getFont().getTypefaceName(), juce::Font (RigloftLookAndFeel::Fonts::getDefaultFontBold()).getTypefaceName());
+    EXPECT_EQ (a.titleLabel.getFont().getTypefaceName(),
+               juce::Font (RigloftLookAndFeel::Fonts::getDefaultFontBold()).getTypefaceName());
     EXPECT_FLOAT_EQ (a.titleLabel.getRelativeFontHeight(), 0.75f);
     EXPECT_FLOAT_EQ (a.valueLabel.getRelativeFontHeight(), 0.5f);
     EXPECT_FLOAT_EQ (a.instructionLabel.getRelativeFontHeight(), 0.07f);
@@ -168,7 +171,7 @@ TEST_F (AssistantTest, WorkedValuesAndLimits)
         { 2, 1e-6f, 1.0f, "12.0 dB", 110 },
         { 2, std::numeric_limits<float>::infinity(), 0.0f, "-12.0 dB", 0 },
         { 2, 1e-30f, 1.0f, "12.0 dB", 110 },
-        { 7, 1.0f, 0.25f, "-6.0 dB", 27 },   // an unknown pickup counts as medium
+        { 7, 1.0f, 0.25f, "-6.0 dB", 27 }, // an unknown pickup counts as medium
     };
     auto& a = open();
     for (const auto& row : rows)
@@ -188,6 +191,7 @@ TEST_F (AssistantTest, WorkedValuesAndLimits)
         EXPECT_EQ (stored.getType(), Vantor::Variant::Type::Double);
         EXPECT_EQ (stored.doubleValue(), static_cast<double> (row.level));
         EXPECT_EQ (a.valueLabel.getText(), "0.0 dB"); // the value read at the start of that tick
+        EXPECT_EQ (a.levelKnob.getShownFrame(), 55);
         tick();
         EXPECT_EQ (a.valueLabel.getText(), row.label);
         EXPECT_EQ (a.levelKnob.getShownFrame(), row.frame);
@@ -295,7 +299,11 @@ TEST_F (AssistantTest, SelectorFollowsThePickupUnlessItsNotificationIsPending)
     parent.addChildComponent (a);
     EXPECT_EQ (a.maxPeak, 0.0f);
     EXPECT_EQ (processor.inputPeakHolder.getValue(), 0.0f);
+    a.maxPeak = 0.4f;
+    processor.inputPeakHolder.hold (0.3f);
     editor->footer.addChildComponent (a);
+    EXPECT_EQ (a.maxPeak, 0.0f);
+    EXPECT_EQ (processor.inputPeakHolder.getValue(), 0.0f);
 }
 
 TEST_F (AssistantTest, MeterShowsTheInputAfterItsGain)
@@ -315,7 +323,8 @@ TEST_F (AssistantTest, MeterShowsTheInputAfterItsGain)
     const auto upper = meter.withHeight (meter.getHeight() / 2).reduced (0, 2);
     const auto lower = meter.withTop (meter.getCentreY()).reduced (0, 2);
     EXPECT_EQ (tessivar::test::countPixels (image, background, upper, 1), upper.getWidth() * upper.getHeight());
-    EXPECT_EQ (tessivar::test::countPixels (image, juce::Colours::white, lower, 1), lower.getWidth() * lower.getHeight());
+    EXPECT_EQ (tessivar::test::countPixels (image, juce::Colours::white, lower, 1),
+               lower.getWidth() * lower.getHeight());
     processor.releaseResources();
 }
 
@@ -355,7 +364,7 @@ TEST_F (AssistantTest, CloseButtonEscapeAndToggle)
     auto& a = open();
     EXPECT_TRUE (a.isCurrentlyModal (false));
     a.closeButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ! a.isVisible(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return !a.isVisible(); }));
     EXPECT_FALSE (a.isCurrentlyModal (false));
 
     // Escape, with the window focused by a click inside the popup.
@@ -366,7 +375,7 @@ TEST_F (AssistantTest, CloseButtonEscapeAndToggle)
     ASSERT_TRUE (tessivar::test::input::click (window, inside.x, inside.y));
     ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }));
     ASSERT_TRUE (tessivar::test::input::key ("Escape"));
-    ASSERT_TRUE (pumpUntil ([&] { return ! a.isVisible(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return !a.isVisible(); }));
     EXPECT_EQ (a.backgroundDimmer.getParentComponent(), nullptr);
 
     editor->footer.toggleInputLevelListener();
@@ -383,17 +392,22 @@ TEST_F (AssistantTest, CheckerSnapshotOverTheDimmedEditor)
     const auto inFooter = [&] (juce::Component& child) { return editor->footer.getLocalArea (&a, child.getBounds()); };
     // The popup's own fill, left of the instructions and below the title.
     const juce::Rectangle<int> fillArea (popup.getX() + 200, popup.getBottom() - 12, 200, 8);
-    EXPECT_EQ (tessivar::test::countPixels (image, juce::Colour (23, 24, 25), fillArea, 1), fillArea.getWidth() * fillArea.getHeight());
+    EXPECT_EQ (tessivar::test::countPixels (image, juce::Colour (23, 24, 25), fillArea, 1),
+               fillArea.getWidth() * fillArea.getHeight());
     // The meter's empty bar and the selector's fill.
     const auto meter = inFooter (a.inputMeter).reduced (1);
-    EXPECT_GT (tessivar::test::countPixels (image, RigloftLookAndFeel::getThemePrimaryColour().withBrightness (0.2f), meter, 1),
+    EXPECT_GT (tessivar::test::countPixels (image, RigloftLookAndFeel::getThemePrimaryColour().withBrightness (0.2f),
+                                            meter, 1),
                meter.getWidth() * meter.getHeight() * 9 / 10);
     const auto selector = inFooter (a.pickupSelector).reduced (4);
-    EXPECT_GT (tessivar::test::countPixels (image, juce::Colour (31, 32, 33), selector, 1), selector.getWidth() * selector.getHeight() / 2);
+    EXPECT_GT (tessivar::test::countPixels (image, juce::Colour (31, 32, 33), selector, 1),
+               selector.getWidth() * selector.getHeight() / 2);
     EXPECT_EQ (a.pickupSelector.getText(), "Medium Output");
     EXPECT_EQ (a.valueLabel.getText(), "0.0 dB");
     // The editor around it is dimmed.
-    EXPECT_GT (tessivar::test::countPixels (image, juce::Colour (15, 16, 16), editor->presetSelector.getBounds().reduced (3), 1), 0);
+    EXPECT_GT (tessivar::test::countPixels (image, juce::Colour (15, 16, 16),
+                                            editor->presetSelector.getBounds().reduced (3), 1),
+               0);
 }
 
 } // namespace InputLevelListenerComponentTestFile

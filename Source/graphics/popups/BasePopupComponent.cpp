@@ -17,7 +17,7 @@ BasePopupComponent::~BasePopupComponent() = default;
 
 void BasePopupComponent::onVisibilityChanged()
 {
-    if (! isShowing())
+    if (!isShowing())
     {
         if (auto* parent = backgroundDimmer.getParentComponent())
             parent->removeChildComponent (&backgroundDimmer);

@@ -42,8 +42,8 @@ float inputLevelOf (const Vantor::Variant& value) noexcept
 InputLevelListenerComponent::InputLevelListenerComponent (TessivarAudioProcessor& processorToUse)
     : BasePopupComponent (processorToUse, "InputLevelListenerView"), processor (processorToUse),
       closeButton (BinaryResources::getImage ("IconClose.png"), closeIconScale, {}),
-      inputMeter (RigloftLookAndFeel::getMeterColour(), RigloftLookAndFeel::getThemePrimaryColour().withBrightness (0.2f),
-                  meterSteps, {}),
+      inputMeter (RigloftLookAndFeel::getMeterColour(),
+                  RigloftLookAndFeel::getThemePrimaryColour().withBrightness (0.2f), meterSteps, {}),
       levelKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true)
 {
     pickupSelector.addItem ("Low Output", lowOutput);
@@ -92,8 +92,9 @@ InputLevelListenerComponent::InputLevelListenerComponent (TessivarAudioProcessor
     addAndMakeVisible (instructionLabel);
     addAndMakeVisible (pickupCaption);
 
-    levelKnob.setValue (inputLevelOf (processor.getSessionMetadataValue (TessivarAudioProcessor::Metadata::Session::InputLevel)),
-                        juce::sendNotificationAsync);
+    levelKnob.setValue (
+        inputLevelOf (processor.getSessionMetadataValue (TessivarAudioProcessor::Metadata::Session::InputLevel)),
+        juce::sendNotificationAsync);
     titleLabel.setAccessible (false);
     closeButton.setTitle ("Close window");
     setReferenceSize (referenceWidth, referenceHeight);
@@ -121,7 +122,8 @@ float InputLevelListenerComponent::levelForPeak (float peak, float factor) noexc
         return 1.0f;
     if (gainDb <= levelMinimumDb)
         return 0.0f;
-    return Vantor::Math::Curves::applyReverseCurve ((gainDb - levelMinimumDb) / levelSpanDb, Vantor::linearScale, 0.0f, 0.0f);
+    return Vantor::Math::Curves::applyReverseCurve ((gainDb - levelMinimumDb) / levelSpanDb, Vantor::linearScale, 0.0f,
+                                                    0.0f);
 }
 
 void InputLevelListenerComponent::resetMeasurement()
@@ -152,8 +154,10 @@ void InputLevelListenerComponent::comboBoxChanged (juce::ComboBox* comboBox)
 
 void InputLevelListenerComponent::onIdle()
 {
-    const float x = inputLevelOf (processor.getSessionMetadataValue (TessivarAudioProcessor::Metadata::Session::InputLevel));
-    const float shownDb = Vantor::Math::Curves::applyCurve (x, Vantor::linearScale, 0.0f, 0.0f) * levelSpanDb + levelMinimumDb;
+    const float x =
+        inputLevelOf (processor.getSessionMetadataValue (TessivarAudioProcessor::Metadata::Session::InputLevel));
+    const float shownDb =
+        Vantor::Math::Curves::applyCurve (x, Vantor::linearScale, 0.0f, 0.0f) * levelSpanDb + levelMinimumDb;
 
     const float meterLevel = processor.inputMeterLeft.getMemory() / TessivarAudioProcessor::inputMeterScalingFactor;
     const float m = std::max (std::min (meterLevel, 1.0f), 0.0f);
@@ -177,7 +181,7 @@ void InputLevelListenerComponent::onIdle()
                                            Vantor::Variant (static_cast<double> (level)));
     }
 
-    if (! isComboBoxUpdatePending (pickupSelector))
+    if (!isComboBoxUpdatePending (pickupSelector))
         pickupSelector.setSelectedId (selectedPickupId, juce::dontSendNotification);
 }
 
