@@ -10,8 +10,8 @@
     Name and description "Tessivar", vendor "Zarn Tones", version "2.0.2" (2020), two inputs, two outputs, single
     precision, 287 parameters; the bank-file extension keeps the framework's default. The folders and files are built
     once each, on the first call of their getter, from a special location and a fixed tail; the getters create
-    nothing on disk, and only the resources folder checks one folder, once. Any thread: the instance and each file are initialised once, thread-safely, then only
-    read. */
+    nothing on disk, and only the resources folder checks one folder, once. Any thread: the instance and each file
+    are initialised once, thread-safely, then only read. */
 class PluginProperties : public Vantor::AudioApplicationDescriptor, public Vantor::Singleton<PluginProperties const>
 {
 public:

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <unistd.h>
 
 #ifndef TESSIVAR_GUI_ARTEFACTS_DIR
 #error "TESSIVAR_GUI_ARTEFACTS_DIR must name the folder of the GUI tests' pictures"
@@ -96,8 +97,9 @@ juce::ComponentPeer* DesktopHost::getPeer() const
 unsigned long DesktopHost::getWindowId() const
 {
     juce::ComponentPeer* const peer = host->getPeer();
-    return peer != nullptr ? static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()))
-                           : 0;
+    return peer != nullptr
+               ? static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()))
+               : 0;
 }
 
 void DesktopHost::flush()
@@ -131,14 +133,24 @@ juce::File artefactFile (const std::string& name)
 
 namespace
 {
+/** A file beside the given one that only this process writes, written in full before it replaces the other. */
+juce::File privateSibling (const juce::File& file)
+{
+    return file.getSiblingFile (file.getFileNameWithoutExtension() + "." + juce::String (::getpid()) + ".part.png");
+}
+
 void keep (const juce::Image& image, const juce::File& file)
 {
     if (image.isNull())
         return;
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    if (stream.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, stream);
+    const juce::File part = privateSibling (file);
+    {
+        part.deleteFile();
+        juce::FileOutputStream stream (part);
+        if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream (image, stream))
+            return;
+    }
+    part.moveFileTo (file);
 }
 
 std::string quoted (const std::string& text)
@@ -171,16 +183,18 @@ juce::Image snapshot (juce::Component& component, const std::string& name)
 juce::Image screenshotWindow (unsigned long windowId, const std::string& name)
 {
     const juce::File file = artefactFile (name);
-    file.deleteFile();
-    const CommandResult result =
-        runCommand ("import -window " + window (windowId) + " " + quoted ("png:" + file.getFullPathName().toStdString()) +
-                    " 2>&1");
-    if (result.exitCode != 0)
+    const juce::File part = privateSibling (file);
+    const CommandResult result = runCommand ("import -window " + window (windowId) + " " +
+                                             quoted ("png:" + part.getFullPathName().toStdString()) + " 2>&1");
+    const juce::Image image = juce::ImageFileFormat::loadFrom (part);
+    if (result.exitCode != 0 || image.isNull())
     {
         ADD_FAILURE() << "import failed: " << result.output;
+        part.deleteFile();
         return {};
     }
-    return juce::ImageFileFormat::loadFrom (file).convertedToFormat (juce::Image::ARGB);
+    part.moveFileTo (file);
+    return image.convertedToFormat (juce::Image::ARGB);
 }
 
 juce::Image screenshot (DesktopHost& host, const std::string& name)

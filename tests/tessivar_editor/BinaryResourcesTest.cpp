@@ -33,9 +33,9 @@ struct BinaryResourcesLoader : GuiTest
     static void SetUpTestSuite()
     {
         archives = std::make_unique<tessivar::test::TemporaryFolder>();
-        const tessivar::test::CommandResult made =
-            tessivar::test::runCommand (tessivar::test::pythonExecutable() + " -B '" TESSIVAR_TEST_DATA_DIR
-                                        "/make_archives.py' '" + archives->path() + "' 2>&1");
+        const tessivar::test::CommandResult made = tessivar::test::runCommand (
+            tessivar::test::pythonExecutable() + " -B '" TESSIVAR_TEST_DATA_DIR "/make_archives.py' '" +
+            archives->path() + "' 2>&1");
         ASSERT_EQ (made.exitCode, 0) << made.output;
     }
 
@@ -85,12 +85,12 @@ TEST_F (BinaryResourcesLoader, AnswersEachEntryAndOpensEachFolderOnce)
         { "Commons", "Missing.png", std::nullopt }, // no such entry
         { "Commons", "red.png", std::nullopt },     // entry names are exact
         { "EQ", "Colour.png", red },
-        { "eq", "Colour.png", green },              // another archive, eq.rsc
-        { "Amp 1", "Colour.png", blue },            // a folder name with a space
-        { "Nowhere", "Red.png", std::nullopt },     // no archive
-        { "Empty", "Red.png", std::nullopt },       // a file of 0 bytes
+        { "eq", "Colour.png", green },          // another archive, eq.rsc
+        { "Amp 1", "Colour.png", blue },        // a folder name with a space
+        { "Nowhere", "Red.png", std::nullopt }, // no archive
+        { "Empty", "Red.png", std::nullopt },   // a file of 0 bytes
         { "NotZip", "Red.png", std::nullopt },
-        { "Truncated", "Red.png", std::nullopt },   // the first half of a good archive
+        { "Truncated", "Red.png", std::nullopt }, // the first half of a good archive
         { "Small", "Blue.png", blue },
     };
 
@@ -115,8 +115,8 @@ TEST_F (BinaryResourcesLoader, AnswersEachEntryAndOpensEachFolderOnce)
 TEST_F (BinaryResourcesLoader, DamagedArchivesGiveWhatTheyStillHoldOrNothing)
 {
     PluginResourceLoader& loader = loaderOn (archives->path());
-    for (const char* folder : { "TruncatedTail", "Flipped0", "Flipped1", "Flipped2", "Flipped3", "Flipped4",
-                                "Flipped5", "Flipped6", "Flipped7" })
+    for (const char* folder : { "TruncatedTail", "Flipped0", "Flipped1", "Flipped2", "Flipped3", "Flipped4", "Flipped5",
+                                "Flipped6", "Flipped7" })
         for (const char* entry : { "Red.png", "Green.png", "Blue.png" })
         {
             SCOPED_TRACE (std::string (folder) + "/" + entry);
@@ -174,8 +174,7 @@ TEST_F (BinaryResourcesLoader, TheProcessLoaderReadsTheCheckerSkinsBesideTheTest
     const juce::Image byFolder = BinaryResources::getImage ("Commons", "IconClose.png");
     ASSERT_TRUE (byName.isValid());
     EXPECT_TRUE (byName == byFolder);
-    EXPECT_EQ (describe (colourOf (byName)),
-               describe (tessivar::test::checkerColour ("Commons", "IconClose.png")));
+    EXPECT_EQ (describe (colourOf (byName)), describe (tessivar::test::checkerColour ("Commons", "IconClose.png")));
     EXPECT_EQ (byName.getWidth(), 56);
 
     // The process has asked for an image: the test hook changes nothing now.

@@ -55,8 +55,7 @@ TEST (BinaryResourcesThreads, EightThreadsOpenEachOfThreeArchivesOnce)
                 for (int round = 0; round < 20; ++round)
                 {
                     const int which = (t + round) % 3;
-                    const juce::Image image = loader.getImage (Vantor::String (names[which].toRawUTF8()),
-                                                               "Colour.png");
+                    const juce::Image image = loader.getImage (Vantor::String (names[which].toRawUTF8()), "Colour.png");
                     if (image.isNull() || image.getPixelAt (4, 4) != colours[which])
                         ++wrong;
                 }

@@ -341,6 +341,7 @@ TEST_F (EditorTest, MixerModeButtonFlipsTheParameterAndTheIdlePassFollows)
 
 TEST_F (EditorTest, RoutingLockKeepsTheRoutingAcrossPrograms)
 {
+    editor_test::BankListGuard guard (processor);
     auto& e = makeEditor (false);
     processor.setMetadataValue (Metadata::Routing, text ("Stereo"));
     e.idle (true);
@@ -350,8 +351,15 @@ TEST_F (EditorTest, RoutingLockKeepsTheRoutingAcrossPrograms)
     ASSERT_TRUE (pumpUntil ([&] { return e.routingLockButton.getToggleState(); }));
     EXPECT_EQ (sessionText (processor, Metadata::Session::RoutingLocked), "Stereo");
 
-    // A program whose routing is "Mono" arrives: the processor refuses it, the header keeps showing the lock.
+    // A program whose routing is "Mono" is loaded: the chain stays stereo and the header keeps showing the lock.
     EXPECT_FALSE (processor.setMetadataValue (Metadata::Routing, text ("Mono")).isOk());
+    auto& bank = processor.getProgramBanks().getDefaultProgramBank();
+    ASSERT_GE (bank.size(), 2);
+    const int other = bank.getDefaultProgramIndex() == 0 ? 1 : 0;
+    bank.getProgram (other).setMetadataValue (Metadata::Routing, text ("Mono"));
+    processor.setCurrentProgram (other, true);
+    ASSERT_EQ (processor.getProgramBanks().getDefaultProgramBank().getDefaultProgramIndex(), other);
+    EXPECT_EQ (processor.routingMode.load(), 2);
     e.idle (true);
     EXPECT_EQ (e.routingSelector.getText(), "Stereo");
     EXPECT_FALSE (e.routingSelector.isEnabled());

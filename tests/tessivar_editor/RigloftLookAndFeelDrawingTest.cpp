@@ -60,7 +60,7 @@ int maxAlpha (const juce::Image& image, juce::Rectangle<int> area)
     area = area.getIntersection (image.getBounds());
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            result = std::max (result, (int) image.getPixelAt (x, y).getAlpha());
+            result = std::max (result, (int)image.getPixelAt (x, y).getAlpha());
     return result;
 }
 
@@ -282,11 +282,11 @@ TEST_F (RigloftDrawing, ButtonTextKeepsItsIndentsAndANarrowButtonDrawsNone)
     // Side indent 2 (10 div 4), text width 6, vertical indent 4: JUCE's own fitting into that box.
     juce::GlyphArrangement expected;
     expected.addFittedText (font, "WWWW", 2.0f, 4.0f, 6.0f, 32.0f, juce::Justification::centred, 2);
-    ASSERT_EQ (recorder.glyphs.size(), (std::size_t) expected.getNumGlyphs());
+    ASSERT_EQ (recorder.glyphs.size(), (std::size_t)expected.getNumGlyphs());
     for (int i = 0; i < expected.getNumGlyphs(); ++i)
     {
-        EXPECT_FLOAT_EQ (recorder.glyphs[(std::size_t) i].second.x, expected.getGlyph (i).getLeft());
-        EXPECT_FLOAT_EQ (recorder.glyphs[(std::size_t) i].second.y, expected.getGlyph (i).getBaselineY());
+        EXPECT_FLOAT_EQ (recorder.glyphs[(std::size_t)i].second.x, expected.getGlyph (i).getLeft());
+        EXPECT_FLOAT_EQ (recorder.glyphs[(std::size_t)i].second.y, expected.getGlyph (i).getBaselineY());
     }
 
     for (const juce::Rectangle<int> size : { juce::Rectangle<int> (0, 40), juce::Rectangle<int> (0, 0) })
@@ -315,7 +315,8 @@ TEST_F (RigloftDrawing, LabelIsRoundedAndItsOutlineTurnsWhenEditingStarts)
         label.setColour (juce::Label::backgroundColourId, background);
         label.setColour (juce::Label::outlineColourId, plainOutline);
         label.setEditable (true);
-        const auto draw = [&] {
+        const auto draw = [&]
+        {
             juce::Image image = blank (30, 20);
             juce::Graphics g (image);
             laf.drawLabel (g, label);
@@ -328,8 +329,8 @@ TEST_F (RigloftDrawing, LabelIsRoundedAndItsOutlineTurnsWhenEditingStarts)
         EXPECT_LT (colourAt (before, 0, 0).getAlpha(), 64);
         EXPECT_EQ (colourAt (before, 2, 2), background);
         label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
-        EXPECT_TRUE (coloursMatch (colourAt (draw(), 15, 0), plainOutline.withMultipliedAlpha (enabled ? 1.0f : 0.5f),
-                                   3));
+        EXPECT_TRUE (
+            coloursMatch (colourAt (draw(), 15, 0), plainOutline.withMultipliedAlpha (enabled ? 1.0f : 0.5f), 3));
 
         label.setEnabled (true);
         label.showEditor();
@@ -342,7 +343,8 @@ TEST_F (RigloftDrawing, LabelIsRoundedAndItsOutlineTurnsWhenEditingStarts)
 
 TEST_F (RigloftDrawing, TextEditorOutlineByFocusAndNoneInAlertsOrWhenDisabled)
 {
-    const auto outlineOf = [&] (juce::TextEditor& editor) {
+    const auto outlineOf = [&] (juce::TextEditor& editor)
+    {
         juce::Image image = blank (100, 30);
         juce::Graphics g (image);
         laf.drawTextEditorOutline (g, 100, 30, editor);
@@ -396,12 +398,13 @@ TEST_F (RigloftDrawing, PlainSliderHasANarrowTrackAndAWhiteRingedThumb)
 TEST_F (RigloftDrawing, BarAndMultiValueSlidersAreDrawnAsJuceDrawsThem)
 {
     juce::LookAndFeel_V4 v4;
-    const juce::Slider::SliderStyle styles[] = { juce::Slider::LinearBar,          juce::Slider::LinearBarVertical,
-                                                 juce::Slider::TwoValueHorizontal, juce::Slider::TwoValueVertical,
-                                                 juce::Slider::ThreeValueHorizontal, juce::Slider::ThreeValueVertical };
+    const juce::Slider::SliderStyle styles[] = {
+        juce::Slider::LinearBar,        juce::Slider::LinearBarVertical,    juce::Slider::TwoValueHorizontal,
+        juce::Slider::TwoValueVertical, juce::Slider::ThreeValueHorizontal, juce::Slider::ThreeValueVertical
+    };
     for (const juce::Slider::SliderStyle style : styles)
     {
-        SCOPED_TRACE ((int) style);
+        SCOPED_TRACE ((int)style);
         juce::Slider slider (style, juce::Slider::NoTextBox);
         const bool horizontal = slider.isHorizontal();
         slider.setSize (horizontal ? 200 : 40, horizontal ? 40 : 200);
@@ -417,9 +420,9 @@ TEST_F (RigloftDrawing, BarAndMultiValueSlidersAreDrawnAsJuceDrawsThem)
         slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::white);
 
         slider.setLookAndFeel (&laf);
-        const juce::Image ours = tessivar::test::snapshot (slider, "ours-" + std::to_string ((int) style));
+        const juce::Image ours = tessivar::test::snapshot (slider, "ours-" + std::to_string ((int)style));
         slider.setLookAndFeel (&v4);
-        const juce::Image juces = tessivar::test::snapshot (slider, "juce-" + std::to_string ((int) style));
+        const juce::Image juces = tessivar::test::snapshot (slider, "juce-" + std::to_string ((int)style));
         slider.setLookAndFeel (nullptr);
         EXPECT_TRUE (sameImages (ours, juces));
         EXPECT_FALSE (opaqueBounds (ours).isEmpty());
@@ -430,7 +433,8 @@ TEST_F (RigloftDrawing, BarAndMultiValueSlidersAreDrawnAsJuceDrawsThem)
 TEST_F (RigloftDrawing, PopupMenuItemsHighlightTickAndSeparate)
 {
     const auto draw = [&] (juce::Rectangle<int> area, bool separator, bool active, bool highlighted, bool ticked,
-                           const juce::String& text, const juce::Drawable* icon) {
+                           const juce::String& text, const juce::Drawable* icon)
+    {
         juce::Image image = blank (area.getWidth(), area.getHeight());
         juce::Graphics g (image);
         laf.drawPopupMenuItem (g, area, separator, active, highlighted, ticked, false, text, {}, icon, nullptr);
@@ -473,7 +477,8 @@ TEST_F (RigloftDrawing, PopupMenuItemsHighlightTickAndSeparate)
 
 TEST_F (RigloftDrawing, ShortcutsDrawNothingWhenEmptyAndEndInAnEllipsisWhenLong)
 {
-    const auto glyphsOf = [&] (const juce::String& shortcut) {
+    const auto glyphsOf = [&] (const juce::String& shortcut)
+    {
         juce::Image image = blank (200, 24);
         Recorder recorder (image);
         {
@@ -488,7 +493,7 @@ TEST_F (RigloftDrawing, ShortcutsDrawNothingWhenEmptyAndEndInAnEllipsisWhenLong)
     const auto glyphs = glyphsOf ("Ctrl+Shift+Alt+Something very long indeed that will not fit here");
     ASSERT_GT (glyphs.size(), 7u);
     for (std::size_t i = glyphs.size() - 3; i < glyphs.size(); ++i)
-        EXPECT_EQ (glyphs[i].first, (int) '.');
+        EXPECT_EQ (glyphs[i].first, (int)'.');
     for (const auto& [glyph, at] : glyphs)
         EXPECT_LT (at.x, 194.0f);
 }
@@ -539,25 +544,27 @@ TEST_F (RigloftDrawing, TableHeaderHighlightsAndPointsItsSortArrow)
     juce::TableHeaderComponent header;
     header.setColour (juce::TableHeaderComponent::highlightColourId, juce::Colours::red);
     header.setColour (juce::TableHeaderComponent::textColourId, juce::Colours::transparentBlack);
-    const auto draw = [&] (bool over, bool down, int flags) {
+    const auto draw = [&] (bool over, bool down, int flags)
+    {
         juce::Image image = blank (100, 20);
         juce::Graphics g (image);
         laf.drawTableHeaderColumn (g, header, "Name", 1, 100, 20, over, down, flags);
         return image;
     };
     EXPECT_EQ (colourAt (draw (false, true, 0), 1, 1), juce::Colours::red);
-    EXPECT_TRUE (coloursMatch (colourAt (draw (true, false, 0), 1, 1),
-                               juce::Colours::red.withMultipliedAlpha (0.625f), 3));
+    EXPECT_TRUE (
+        coloursMatch (colourAt (draw (true, false, 0), 1, 1), juce::Colours::red.withMultipliedAlpha (0.625f), 3));
 
     for (const bool forwards : { true, false })
     {
-        const juce::Image arrow = draw (false, false,
-                                        forwards ? juce::TableHeaderComponent::sortedForwards
-                                                 : juce::TableHeaderComponent::sortedBackwards);
+        const juce::Image arrow =
+            draw (false, false,
+                  forwards ? juce::TableHeaderComponent::sortedForwards : juce::TableHeaderComponent::sortedBackwards);
         const juce::Rectangle<int> box = opaqueBounds (arrow);
         ASSERT_FALSE (box.isEmpty());
         EXPECT_GE (box.getX(), 86);
-        const auto inRow = [&] (int y) {
+        const auto inRow = [&] (int y)
+        {
             int alpha = 0;
             for (int x = box.getX(); x < box.getRight(); ++x)
                 alpha += arrow.getPixelAt (x, y).getAlpha();
@@ -594,8 +601,8 @@ TEST_F (RigloftDrawing, AlertTextStartsRightOfTheIconSpaceAtThirty)
     const juce::TextLayout::Line& line = layout.getLine (0);
     const juce::Point<float> glyphAt = line.lineOrigin + line.runs.getFirst()->glyphs.getReference (0).anchor;
 
-    for (const auto& [icon, x] : { std::pair (juce::MessageBoxIconType::NoIcon, 1),
-                                   std::pair (juce::MessageBoxIconType::WarningIcon, 81) })
+    for (const auto& [icon, x] :
+         { std::pair (juce::MessageBoxIconType::NoIcon, 1), std::pair (juce::MessageBoxIconType::WarningIcon, 81) })
     {
         juce::AlertWindow alert ("Title", {}, icon);
         alert.setSize (300, 200);
@@ -607,7 +614,7 @@ TEST_F (RigloftDrawing, AlertTextStartsRightOfTheIconSpaceAtThirty)
         }
         ASSERT_FALSE (recorder.glyphs.empty());
         const juce::Point<float> at = recorder.glyphs.back().second;
-        EXPECT_FLOAT_EQ (at.x, (float) x + glyphAt.x);
+        EXPECT_FLOAT_EQ (at.x, (float)x + glyphAt.x);
         EXPECT_FLOAT_EQ (at.y, 30.0f + glyphAt.y);
     }
 }
@@ -731,6 +738,54 @@ TEST_F (RigloftDrawing, WindowButtonsByTypeDrawWhiteOnTheWindowsWidgetBackground
     other.setLookAndFeel (nullptr);
     content.removeChildComponent (button.get());
     EXPECT_EQ (colourAt (tessivar::test::snapshot (*button, "alone"), 0, 0), juce::Colours::grey);
+}
+
+// Degenerate sizes give an empty or clipped drawing, never a fault (the sanitizer build runs this too).
+TEST_F (RigloftDrawing, DegenerateSizesDrawSafely)
+{
+    juce::Image image = blank (8, 8);
+    juce::Graphics g (image);
+    for (const auto& [w, h] : { std::pair (0, 0), std::pair (1, 1), std::pair (3, 2), std::pair (0, 9),
+                                std::pair (-1, -1), std::pair (-5, 3) })
+    {
+        SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
+        const int width = std::max (0, w), height = std::max (0, h);
+        juce::ComboBox box;
+        box.setSize (width, height);
+        laf.drawComboBox (g, w, h, false, 0, 0, 0, 0, box);
+        laf.drawComboBox (g, w, h, true, 0, 0, 0, 0, box);
+        juce::Label label ("l", "Text");
+        label.setSize (width, height);
+        laf.drawLabel (g, label);
+        juce::TextEditor editor;
+        editor.setSize (width, height);
+        laf.drawTextEditorOutline (g, w, h, editor);
+        juce::TextButton button ("Text");
+        button.setSize (width, height);
+        button.getProperties().set ("l&f_fully_rounded", true);
+        laf.drawButtonBackground (g, button, fill, true, false);
+        button.setConnectedEdges (juce::Button::ConnectedOnLeft);
+        laf.drawButtonBackground (g, button, fill, false, false);
+        laf.drawButtonText (g, button, false, false);
+        for (const auto style :
+             { juce::Slider::LinearHorizontal, juce::Slider::LinearVertical, juce::Slider::LinearBar })
+        {
+            juce::Slider slider (style, juce::Slider::NoTextBox);
+            slider.setSize (width, height);
+            laf.drawLinearSlider (g, 0, 0, w, h, 0.0f, 0.0f, 0.0f, style, slider);
+        }
+        laf.drawPopupMenuBackground (g, w, h);
+        laf.drawPopupMenuSectionHeader (g, { 0, 0, width, height }, "Header");
+        laf.drawTooltip (g, "Tip", w, h);
+        for (const int type : { 1, 2, 4 })
+        {
+            std::unique_ptr<juce::Button> windowButton (laf.createDocumentWindowButton (type));
+            windowButton->setSize (width, height);
+            windowButton->setToggleState (true, juce::dontSendNotification);
+            windowButton->setState (juce::Button::buttonDown);
+            windowButton->paintEntireComponent (g, true);
+        }
+    }
 }
 
 } // namespace RigloftLookAndFeelDrawingTestFile

@@ -108,7 +108,7 @@ TEST_F (RigloftLookAndFeelFonts, InterHasTheCopyrightAndTradeMarkSigns)
         {
             const juce::Path outline = outlineOf (face, c);
             EXPECT_FALSE (outline.isEmpty());
-            EXPECT_NE (outline.toString(), missing) << "U+" << std::hex << (int) c;
+            EXPECT_NE (outline.toString(), missing) << "U+" << std::hex << (int)c;
         }
     }
 }
@@ -136,10 +136,11 @@ TEST_F (RigloftLookAndFeelFonts, TheLcdFaceIsRenamedAndItsDerivationReproducible
 
     tessivar::test::TemporaryFolder folder;
     const std::string output = folder.file ("lcd.ttf");
-    const std::string command = std::string (TESSIVAR_PYTHON) + " -B \"" TESSIVAR_SOURCE_DIR
+    const std::string command = std::string (TESSIVAR_PYTHON) +
+                                " -B \"" TESSIVAR_SOURCE_DIR
                                 "/Source/graphics/look_and_feel/fonts/derive_lcd_face.py\" "
-                                "/usr/share/fonts/truetype/dseg/DSEG14Classic-Regular.ttf \""
-                                + output + "\"";
+                                "/usr/share/fonts/truetype/dseg/DSEG14Classic-Regular.ttf \"" +
+                                output + "\"";
     ASSERT_EQ (std::system (command.c_str()), 0) << command;
     std::ifstream in (output, std::ios::binary);
     const std::string again ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
@@ -242,14 +243,14 @@ TEST_F (RigloftLookAndFeelColours, OtherEntriesKeepTheDarkSchemeAndTheSchemeAlon
     const juce::LookAndFeel_V4 fresh;
     // The last four come from the scheme's widget background in JUCE: a table rebuilt after the scheme changed would
     // turn them black.
-    for (const int id : { (int) juce::ComboBox::focusedOutlineColourId, (int) juce::ScrollBar::trackColourId,
-                          (int) juce::ScrollBar::backgroundColourId, (int) juce::TextEditor::shadowColourId,
-                          (int) juce::Label::outlineColourId, (int) juce::AlertWindow::outlineColourId,
-                          (int) juce::TableHeaderComponent::textColourId,
-                          (int) juce::TableHeaderComponent::highlightColourId, (int) juce::DocumentWindow::textColourId,
-                          (int) juce::TreeView::backgroundColourId, (int) juce::PropertyComponent::backgroundColourId,
-                          (int) juce::Slider::rotarySliderOutlineColourId, (int) juce::Toolbar::backgroundColourId,
-                          (int) juce::BubbleComponent::backgroundColourId })
+    for (const int id :
+         { (int)juce::ComboBox::focusedOutlineColourId, (int)juce::ScrollBar::trackColourId,
+           (int)juce::ScrollBar::backgroundColourId, (int)juce::TextEditor::shadowColourId,
+           (int)juce::Label::outlineColourId, (int)juce::AlertWindow::outlineColourId,
+           (int)juce::TableHeaderComponent::textColourId, (int)juce::TableHeaderComponent::highlightColourId,
+           (int)juce::DocumentWindow::textColourId, (int)juce::TreeView::backgroundColourId,
+           (int)juce::PropertyComponent::backgroundColourId, (int)juce::Slider::rotarySliderOutlineColourId,
+           (int)juce::Toolbar::backgroundColourId, (int)juce::BubbleComponent::backgroundColourId })
         EXPECT_EQ (lookAndFeel().findColour (id), fresh.findColour (id)) << "colour id 0x" << std::hex << id;
 
     using Scheme = juce::LookAndFeel_V4::ColourScheme;
@@ -274,12 +275,9 @@ TEST_F (RigloftLookAndFeelColours, SliderThumbRadiusIsEightyFivePercentOfTheCros
         int width, height, radius;
     };
     const Case cases[] = {
-        { juce::Slider::LinearHorizontal, 100, 10, 8 },
-        { juce::Slider::LinearHorizontal, 100, 20, 12 },
-        { juce::Slider::LinearVertical, 13, 100, 11 },
-        { juce::Slider::LinearVertical, 100, 13, 12 },
-        { juce::Slider::LinearHorizontal, 0, 0, 0 },
-        { juce::Slider::LinearVertical, 0, 0, 0 },
+        { juce::Slider::LinearHorizontal, 100, 10, 8 }, { juce::Slider::LinearHorizontal, 100, 20, 12 },
+        { juce::Slider::LinearVertical, 13, 100, 11 },  { juce::Slider::LinearVertical, 100, 13, 12 },
+        { juce::Slider::LinearHorizontal, 0, 0, 0 },    { juce::Slider::LinearVertical, 0, 0, 0 },
     };
     for (const Case& c : cases)
     {

@@ -171,7 +171,8 @@ TEST (PluginProperties, ResourcesFolderIsBesideTheProgramWhenThereElseTheDataFol
 
         const tessivar::test::CommandResult child = tessivar::test::runCommand (
             "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE HOME='" + home.path() + "' " +
-            childVariable + "=1 '" + prefix.program.string() + "' --gtest_filter=PluginPropertiesChild.PrintPaths 2>&1");
+            childVariable + "=1 '" + prefix.program.string() +
+            "' --gtest_filter=PluginPropertiesChild.PrintPaths 2>&1");
         ASSERT_EQ (child.exitCode, 0) << child.output;
         EXPECT_EQ (valueOf (child.output, "RESOURCES"),
                    withSkins ? beside : valueOf (child.output, "COMMON") + "/Zarn/Velmora/Brannoch/Resources");

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "StandalonePluginWrapper/StandalonePluginWrapper.h"
 #include "GuiTestSupport.h"
+#include "StandalonePluginWrapper/StandalonePluginWrapper.h"
 #include "TestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

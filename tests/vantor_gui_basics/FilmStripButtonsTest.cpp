@@ -191,8 +191,16 @@ TEST_F (IconButtonsGui, FilmStripIconButtonDrawsItsStateIconIntoTheScaledRectang
     DesktopHost host (button);
     ASSERT_TRUE (clickAt (host.getWindowId(), 20, 10));
     ASSERT_TRUE (GuiTest::pumpUntil ([&] { return button.getToggleState(); }));
-    const juce::Image onScreen = tessivar::test::screenshot (host, "on");
-    const juce::Rectangle<int> onBox = tessivar::test::boundingBoxOf (onScreen, on, 0);
+    // What the server shows, once it shows the new state.
+    juce::Image onScreen;
+    juce::Rectangle<int> onBox;
+    EXPECT_TRUE (GuiTest::pumpUntil (
+        [&]
+        {
+            onScreen = tessivar::test::screenshot (host, "on");
+            onBox = tessivar::test::boundingBoxOf (onScreen, on, 0);
+            return !onBox.isEmpty();
+        }));
     EXPECT_NEAR (onBox.getX(), 5, 1);
     EXPECT_NEAR (onBox.getY(), 3, 1);
     EXPECT_NEAR (onBox.getRight(), 35, 1);

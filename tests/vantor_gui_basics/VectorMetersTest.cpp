@@ -108,7 +108,12 @@ TEST_F (VectorVerticalMeterGui, RepaintsOnlyTheBandOfAChange)
         SCOPED_TRACE (c.value);
         meter.clips.clear();
         meter.setValue (c.value);
-        host.flush();
+        ASSERT_TRUE (GuiTest::pumpUntil (
+            [&]
+            {
+                host.flush();
+                return !meter.clips.empty();
+            }));
         ASSERT_EQ (meter.clips.size(), 1u);
         EXPECT_EQ (meter.clips.front(), c.clip);
         meter.clips.clear();
@@ -203,6 +208,7 @@ TEST_F (VectorSimpleTunerMeterV2Gui, NewColoursShowAtTheNextRepaint)
     meter.setValue (0.2f);
     DesktopHost host (meter, { 100, 100 }, juce::Colour (0, 0, 64));
     const juce::Colour blue (0, 0, 255);
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return meter.paints > 0; }));
     const juce::Image before = tessivar::test::screenshot (host, "before");
     EXPECT_EQ (colourAt (before, 150, 10), juce::Colours::black);
     EXPECT_EQ (colourAt (before, 150, 0), juce::Colours::white);
@@ -217,6 +223,7 @@ TEST_F (VectorSimpleTunerMeterV2Gui, NewColoursShowAtTheNextRepaint)
     EXPECT_EQ (colourAt (unchanged, 150, 10), juce::Colours::black);
 
     meter.repaint();
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return meter.paints > paints; }));
     const juce::Image after = tessivar::test::screenshot (host, "after");
     EXPECT_GT (meter.paints, paints);
     EXPECT_EQ (colourAt (after, 150, 10), blue);

@@ -141,7 +141,15 @@ TEST_F (WidgetsSmoke, TheWidgetsWithTheGeneratedSkins)
     ASSERT_EQ (panel.knobs[0]->getFrameHeight(), 200);
     ASSERT_EQ (panel.lockOff->getHeight(), 64);
     DesktopHost host (panel);
-    const juce::Image screen = tessivar::test::screenshot (host);
+    // What the server shows, once the last widget painted (the tuner's lime marker) shows.
+    juce::Image screen;
+    ASSERT_TRUE (GuiTest::pumpUntil (
+        [&]
+        {
+            screen = tessivar::test::screenshot (host);
+            return screen.isValid() && !tessivar::test::boundingBoxOf (screen, juce::Colours::limegreen, 2).isEmpty() &&
+                   countPixels (screen, juce::Colours::white, panel.meter.getBounds(), 1) > 0;
+        }));
     ASSERT_EQ (screen.getBounds(), panel.getLocalBounds());
     const juce::File shots ("/tmp/shots/h75");
     if (shots.createDirectory())

@@ -158,8 +158,8 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> a, int frame, int frame
 
     const juce::Rectangle<float> disc = juce::Rectangle<float> (2 * discRadius, 2 * discRadius).withCentre (c);
     g.setGradientFill (juce::ColourGradient (juce::Colour (92, 98, 94), c.x - 0.5f * discRadius,
-                                             c.y - 0.6f * discRadius, juce::Colour (26, 27, 28), c.x + 0.4f * discRadius,
-                                             c.y + 0.8f * discRadius, true));
+                                             c.y - 0.6f * discRadius, juce::Colour (26, 27, 28),
+                                             c.x + 0.4f * discRadius, c.y + 0.8f * discRadius, true));
     g.fillEllipse (disc);
     g.setGradientFill (juce::ColourGradient (primary.brighter (0.25f), c.x, c.y - discRadius, secondary.darker (0.3f),
                                              c.x, c.y + discRadius, false));

@@ -21,8 +21,8 @@
 namespace
 {
 /** The image folders, in the order the archives are written. */
-const char* const folders[] = { "Commons", "Amp 1", "Amp 2", "Amp 3", "Amp 4", "Amp 5", "Amp 6",
-                                "EQ",      "Reverb", "Delay", "Distortion", "Fuzz" };
+const char* const folders[] = { "Commons", "Amp 1", "Amp 2",  "Amp 3", "Amp 4",      "Amp 5",
+                                "Amp 6",   "EQ",    "Reverb", "Delay", "Distortion", "Fuzz" };
 
 struct Row
 {

@@ -13,19 +13,19 @@ namespace
 /** The box the outlines are drawn on: the local bounds moved by half a pixel, one pixel smaller, never negative. */
 juce::Rectangle<float> insetBox (int width, int height)
 {
-    return { 0.5f, 0.5f, std::max (0.0f, (float) width - 1.0f), std::max (0.0f, (float) height - 1.0f) };
+    return { 0.5f, 0.5f, std::max (0.0f, (float)width - 1.0f), std::max (0.0f, (float)height - 1.0f) };
 }
 
 /** The ordinary corner radius of a box of this size. */
 float cornerRadius (int width, int height)
 {
-    return 0.4f * (float) std::min (width / 2, height / 2);
+    return 0.4f * (float)std::min (width / 2, height / 2);
 }
 
 /** The radius that rounds the shorter sides fully. */
 float fullyRoundedRadius (int width, int height)
 {
-    return (float) std::min (width / 2, height / 2);
+    return (float)std::min (width / 2, height / 2);
 }
 
 /** True when FreeType reads a face with glyphs from the data. JUCE 7.0.5 dereferences a null face when it is handed
@@ -36,10 +36,9 @@ bool freeTypeReadsFace (const void* data, std::size_t size)
     if (FT_Init_FreeType (&library) != 0)
         return false;
     FT_Face face = nullptr;
-    const bool readable = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), static_cast<FT_Long> (size), 0,
-                                              &face)
-                              == 0
-                          && face != nullptr && face->num_glyphs > 0;
+    const bool readable =
+        FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), static_cast<FT_Long> (size), 0, &face) == 0 &&
+        face != nullptr && face->num_glyphs > 0;
     if (face != nullptr)
         FT_Done_Face (face);
     FT_Done_FreeType (library);
@@ -206,7 +205,7 @@ RigloftLookAndFeel::~RigloftLookAndFeel() = default;
 int RigloftLookAndFeel::getSliderThumbRadius (juce::Slider& slider)
 {
     const int size = slider.isHorizontal() ? slider.getHeight() : slider.getWidth();
-    return std::min (12, static_cast<int> ((float) size * 0.85f));
+    return std::min (12, static_cast<int> ((float)size * 0.85f));
 }
 
 //======================================================================================================================
@@ -216,7 +215,7 @@ void RigloftLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
     const int width = button.getWidth();
     const int height = button.getHeight();
     const float radius = button.getProperties().contains ("l&f_fully_rounded") ? fullyRoundedRadius (width, height)
-                                                                                 : cornerRadius (width, height);
+                                                                               : cornerRadius (width, height);
     const juce::Colour base = button.findColour (button.getToggleState() ? juce::TextButton::buttonOnColourId
                                                                          : juce::TextButton::buttonColourId);
     juce::Colour fill = base;
@@ -233,7 +232,7 @@ void RigloftLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
     {
         juce::Path path;
         path.addRoundedRectangle (box.getX(), box.getY(), box.getWidth(), box.getHeight(), radius, radius,
-                                  ! connectedLeft, ! connectedRight, ! connectedLeft, ! connectedRight);
+                                  !connectedLeft, !connectedRight, !connectedLeft, !connectedRight);
         g.fillPath (path);
         g.setColour (button.findColour (juce::ComboBox::outlineColourId));
         g.strokePath (path, juce::PathStrokeType (1.0f));
@@ -253,14 +252,15 @@ void RigloftLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     const int height = button.getHeight();
 
     juce::Font font = fontOf (style == juce::Font::bold ? Fonts::getDefaultFontBold() : Fonts::getDefaultFont(),
-                              std::min (16.0f, 0.6f * (float) height));
+                              std::min (16.0f, 0.6f * (float)height));
     font.setStyleFlags (style);
     g.setFont (font);
-    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                            : juce::TextButton::textColourOffId)
-                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.setColour (
+        button
+            .findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+            .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
 
-    const int verticalIndent = std::min (4, juce::roundToInt (0.3f * (float) height));
+    const int verticalIndent = std::min (4, juce::roundToInt (0.3f * (float)height));
     const int sideIndent = std::min (std::min (width, height) / 4, juce::roundToInt (0.6f * font.getHeight()));
     const int textWidth = width - 2 * sideIndent;
     if (textWidth <= 0)
@@ -308,9 +308,9 @@ void RigloftLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& ale
         if (type == juce::MessageBoxIconType::WarningIcon)
         {
             glyph = '!';
-            icon.addTriangle ((float) iconRect.getX() + 0.5f * (float) iconRect.getWidth(), (float) iconRect.getY(),
-                              (float) iconRect.getRight(), (float) iconRect.getBottom(), (float) iconRect.getX(),
-                              (float) iconRect.getBottom());
+            icon.addTriangle ((float)iconRect.getX() + 0.5f * (float)iconRect.getWidth(), (float)iconRect.getY(),
+                              (float)iconRect.getRight(), (float)iconRect.getBottom(), (float)iconRect.getX(),
+                              (float)iconRect.getBottom());
             icon = icon.createPathWithRoundedCorners (5.0f);
         }
         else
@@ -320,10 +320,10 @@ void RigloftLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& ale
         }
 
         juce::GlyphArrangement arrangement;
-        arrangement.addFittedText (juce::Font (0.9f * (float) iconRect.getHeight(), juce::Font::bold),
-                                   juce::String::charToString ((juce::juce_wchar) (juce::uint8) glyph),
-                                   (float) iconRect.getX(), (float) iconRect.getY(), (float) iconRect.getWidth(),
-                                   (float) iconRect.getHeight(), juce::Justification::centred, false);
+        arrangement.addFittedText (juce::Font (0.9f * (float)iconRect.getHeight(), juce::Font::bold),
+                                   juce::String::charToString ((juce::juce_wchar) (juce::uint8)glyph),
+                                   (float)iconRect.getX(), (float)iconRect.getY(), (float)iconRect.getWidth(),
+                                   (float)iconRect.getHeight(), juce::Justification::centred, false);
         arrangement.createPath (icon);
         icon.setUsingNonZeroWinding (false);
         g.setColour (getThemeBackgroundColour().brighter (0.15f));
@@ -355,11 +355,11 @@ juce::Font RigloftLookAndFeel::getAlertWindowFont()
 //======================================================================================================================
 void RigloftLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int, int, juce::TextEditor& editor)
 {
-    if (dynamic_cast<juce::AlertWindow*> (editor.getParentComponent()) != nullptr || ! editor.isEnabled())
+    if (dynamic_cast<juce::AlertWindow*> (editor.getParentComponent()) != nullptr || !editor.isEnabled())
         return;
-    const bool focused = editor.hasKeyboardFocus (true) && ! editor.isReadOnly();
-    g.setColour (editor.findColour (focused ? juce::TextEditor::focusedOutlineColourId
-                                            : juce::TextEditor::outlineColourId));
+    const bool focused = editor.hasKeyboardFocus (true) && !editor.isReadOnly();
+    g.setColour (
+        editor.findColour (focused ? juce::TextEditor::focusedOutlineColourId : juce::TextEditor::outlineColourId));
     g.drawRoundedRectangle (insetBox (editor.getWidth(), editor.getHeight()),
                             cornerRadius (editor.getWidth(), editor.getHeight()), 1.0f);
 }
@@ -378,7 +378,7 @@ void RigloftLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
     if (isSeparator)
     {
         juce::Rectangle<int> r = area.reduced (5, 0);
-        r.removeFromTop (std::min (r.getHeight(), juce::roundToInt (0.5f * (float) r.getHeight() - 0.5f)));
+        r.removeFromTop (std::min (r.getHeight(), juce::roundToInt (0.5f * (float)r.getHeight() - 0.5f)));
         g.setColour (findColour (juce::PopupMenu::textColourId).withAlpha (0.3f));
         g.fillRect (r.removeFromTop (1));
         return;
@@ -400,7 +400,7 @@ void RigloftLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
     r.reduce (std::min (5, area.getWidth() / 20), 0);
 
     juce::Font font = getPopupMenuFont();
-    const float maxFontHeight = (float) r.getHeight() / 1.3f;
+    const float maxFontHeight = (float)r.getHeight() / 1.3f;
     if (font.getHeight() > maxFontHeight)
         font.setHeight (maxFontHeight);
     g.setFont (font);
@@ -421,8 +421,8 @@ void RigloftLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
     if (hasSubMenu)
     {
         const float arrowHeight = 0.6f * getPopupMenuFont().getAscent();
-        const float x = (float) r.removeFromRight ((int) arrowHeight).getX();
-        const float centre = (float) r.getCentreY();
+        const float x = (float)r.removeFromRight ((int)arrowHeight).getX();
+        const float centre = (float)r.getCentreY();
         juce::Path arrow;
         arrow.startNewSubPath (x, centre - 0.5f * arrowHeight);
         arrow.lineTo (x + 0.6f * arrowHeight, centre);
@@ -449,7 +449,7 @@ void RigloftLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const ju
     g.setFont (getPopupMenuFont().boldened().withHeight (16.0f));
     g.setColour (findColour (juce::PopupMenu::headerTextColourId));
     g.drawFittedText (sectionName, area.getX() + 12, area.getY(), std::max (0, area.getWidth() - 16),
-                      static_cast<int> (0.8f * (float) area.getHeight()), juce::Justification::bottomLeft, 1);
+                      static_cast<int> (0.8f * (float)area.getHeight()), juce::Justification::bottomLeft, 1);
 }
 
 juce::Font RigloftLookAndFeel::getPopupMenuFont()
@@ -458,8 +458,8 @@ juce::Font RigloftLookAndFeel::getPopupMenuFont()
 }
 
 //======================================================================================================================
-void RigloftLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int, int, int,
-                                       int, juce::ComboBox& box)
+void RigloftLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int, int, int, int,
+                                       juce::ComboBox& box)
 {
     const float radius = cornerRadius (box.getWidth(), box.getHeight());
     const juce::Colour base = box.findColour (juce::ComboBox::backgroundColourId);
@@ -474,11 +474,11 @@ void RigloftLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height,
     g.setColour (box.findColour (juce::ComboBox::outlineColourId));
     g.drawRoundedRectangle (insetBox (width, height), radius, 1.0f);
 
-    const float h = (float) height;
-    const float zone = (float) (width - height);
+    const float h = (float)height;
+    const float zone = (float)(width - height);
     juce::Path chevron;
     chevron.startNewSubPath (zone + 0.25f * h, 0.4f * h);
-    chevron.lineTo (zone + (float) (height / 2), 0.6f * h);
+    chevron.lineTo (zone + (float)(height / 2), 0.6f * h);
     chevron.lineTo (zone + 0.75f * h, 0.4f * h);
     g.setColour (box.findColour (juce::ComboBox::arrowColourId).withMultipliedAlpha (box.isEnabled() ? 1.0f : 0.5f));
     g.strokePath (chevron, juce::PathStrokeType (2.0f));
@@ -487,7 +487,7 @@ void RigloftLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height,
 void RigloftLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     label.setBounds (20, 1, std::max (0, box.getWidth() - 40), std::max (0, box.getHeight() - 2));
-    label.setFont (fontOf (Fonts::getDefaultFont(), 0.5f * (float) box.getHeight()));
+    label.setFont (fontOf (Fonts::getDefaultFont(), 0.5f * (float)box.getHeight()));
     label.setJustificationType (juce::Justification::centred);
 }
 
@@ -503,7 +503,7 @@ void RigloftLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     g.fillRoundedRectangle (box, radius);
 
     juce::Colour outline;
-    if (! label.isBeingEdited())
+    if (!label.isBeingEdited())
     {
         const float alpha = label.isEnabled() ? 1.0f : 0.5f;
         const juce::Font font = getLabelFont (label);
@@ -511,7 +511,7 @@ void RigloftLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         g.setFont (font);
         const juce::Rectangle<int> textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
         g.drawFittedText (label.getText(), textArea, label.getJustificationType(),
-                          std::max (1, static_cast<int> ((float) textArea.getHeight() / font.getHeight())),
+                          std::max (1, static_cast<int> ((float)textArea.getHeight() / font.getHeight())),
                           label.getMinimumHorizontalScale());
         outline = label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha);
     }
@@ -526,11 +526,11 @@ void RigloftLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
 //======================================================================================================================
 void RigloftLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                           float minSliderPos, float maxSliderPos,
-                                           juce::Slider::SliderStyle style, juce::Slider& slider)
+                                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                           juce::Slider& slider)
 {
-    if (slider.isBar() || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::TwoValueVertical
-        || style == juce::Slider::ThreeValueHorizontal || style == juce::Slider::ThreeValueVertical)
+    if (slider.isBar() || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::TwoValueVertical ||
+        style == juce::Slider::ThreeValueHorizontal || style == juce::Slider::ThreeValueVertical)
     {
         juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
                                                 slider);
@@ -538,12 +538,12 @@ void RigloftLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int 
     }
 
     const bool horizontal = slider.isHorizontal();
-    const float trackWidth = std::min (6.0f, 0.25f * (float) (horizontal ? height : width));
-    const juce::Point<float> start = horizontal ? juce::Point<float> ((float) x, (float) y + 0.5f * (float) height)
-                                                : juce::Point<float> ((float) x + 0.5f * (float) width,
-                                                                      (float) (y + height));
-    const juce::Point<float> end = horizontal ? juce::Point<float> ((float) (x + width), start.y)
-                                              : juce::Point<float> (start.x, (float) y);
+    const float trackWidth = std::min (6.0f, 0.25f * (float)(horizontal ? height : width));
+    const juce::Point<float> start = horizontal
+                                         ? juce::Point<float> ((float)x, (float)y + 0.5f * (float)height)
+                                         : juce::Point<float> ((float)x + 0.5f * (float)width, (float)(y + height));
+    const juce::Point<float> end =
+        horizontal ? juce::Point<float> ((float)(x + width), start.y) : juce::Point<float> (start.x, (float)y);
     const juce::PathStrokeType stroke (trackWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
     juce::Path backgroundTrack;
@@ -552,9 +552,9 @@ void RigloftLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int 
     g.setColour (slider.findColour (juce::Slider::backgroundColourId));
     g.strokePath (backgroundTrack, stroke);
 
-    const juce::Point<float> value = horizontal ? juce::Point<float> (sliderPos, (float) y + 0.5f * (float) height)
-                                                : juce::Point<float> ((float) x + 0.5f * (float) width, sliderPos);
-    const float thumbSize = (float) getSliderThumbRadius (slider);
+    const juce::Point<float> value = horizontal ? juce::Point<float> (sliderPos, (float)y + 0.5f * (float)height)
+                                                : juce::Point<float> ((float)x + 0.5f * (float)width, sliderPos);
+    const float thumbSize = (float)getSliderThumbRadius (slider);
 
     juce::Path valueTrack;
     valueTrack.startNewSubPath (start);
@@ -639,8 +639,7 @@ void RigloftLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHe
     {
         juce::Path arrow;
         arrow.addTriangle (0.0f, 0.0f, 0.5f,
-                           (columnFlags & juce::TableHeaderComponent::sortedForwards) != 0 ? -0.8f : 0.8f, 1.0f,
-                           0.0f);
+                           (columnFlags & juce::TableHeaderComponent::sortedForwards) != 0 ? -0.8f : 0.8f, 1.0f, 0.0f);
         const juce::Rectangle<float> target =
             area.removeFromRight (std::min (height / 2, area.getWidth())).reduced (2).toFloat();
         g.setColour (juce::Colour (0x99000000));
@@ -648,7 +647,7 @@ void RigloftLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHe
     }
 
     g.setColour (header.findColour (juce::TableHeaderComponent::textColourId));
-    g.setFont (juce::Font (0.75f * (float) height, juce::Font::bold));
+    g.setFont (juce::Font (0.75f * (float)height, juce::Font::bold));
     g.drawFittedText (columnName, area, juce::Justification::centredLeft, 1);
 }
 
@@ -676,13 +675,12 @@ void RigloftLookAndFeelDocumentWindowButton::paintButton (juce::Graphics& g, boo
     g.fillAll (background);
 
     if (shouldDrawButtonAsHighlighted)
-        g.fillAll (shouldDrawButtonAsDown || ! isEnabled() ? highlightColour.withAlpha (0.6f) : highlightColour);
+        g.fillAll (shouldDrawButtonAsDown || !isEnabled() ? highlightColour.withAlpha (0.6f) : highlightColour);
 
     const juce::Path& shape = getToggleState() ? toggledShape : normalShape;
     const int side = getHeight();
-    const juce::Rectangle<float> target = juce::Rectangle<int> ((getWidth() - side) / 2, 0, side, side)
-                                              .toFloat()
-                                              .reduced (0.3f * (float) side);
+    const juce::Rectangle<float> target =
+        juce::Rectangle<int> ((getWidth() - side) / 2, 0, side, side).toFloat().reduced (0.3f * (float)side);
     g.setColour (shapeColour);
     g.fillPath (shape, shape.getTransformToScaleToFit (target, true));
 }

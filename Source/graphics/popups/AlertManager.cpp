@@ -34,7 +34,7 @@ struct AlertCompletion
 
         // The modal manager does not delete a modal component whose parent was deleted under it: without this every
         // alert still open when its editor closes would be lost.
-        if (! parentAlive && ! keepAlert && alert != nullptr)
+        if (!parentAlive && !keepAlert && alert != nullptr)
             delete alert.getComponent();
     }
 
@@ -67,8 +67,8 @@ juce::AlertWindow* AlertManager::createAndInitializeAlert (juce::MessageBoxIconT
     return alert;
 }
 
-void AlertManager::showAlert (juce::AlertWindow* alert, juce::ModalComponentManager::Callback* callback,
-                              bool keepAlert, juce::Component* customComponent)
+void AlertManager::showAlert (juce::AlertWindow* alert, juce::ModalComponentManager::Callback* callback, bool keepAlert,
+                              juce::Component* customComponent)
 {
     juce::Component* parent = alert->getParentComponent();
     alert->centreAroundComponent (parent, alert->getWidth(), alert->getHeight());
@@ -80,10 +80,9 @@ void AlertManager::showAlert (juce::AlertWindow* alert, juce::ModalComponentMana
     completion->keepAlert = keepAlert;
     completion->alert = alert;
 
-    alert->enterModalState (true, juce::ModalCallbackFunction::create ([completion] (int result) {
-                                completion->finished (result);
-                            }),
-                            ! keepAlert);
+    alert->enterModalState (
+        true, juce::ModalCallbackFunction::create ([completion] (int result) { completion->finished (result); }),
+        !keepAlert);
 }
 
 juce::AlertWindow* AlertManager::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title,

@@ -32,24 +32,16 @@ public:
                                                juce::ModalComponentManager::Callback* callback,
                                                juce::LookAndFeel* lookAndFeel, bool keepAlert);
 
-    static juce::AlertWindow* showMessageBoxWithCustomComponent (juce::MessageBoxIconType icon,
-                                                                 const juce::String& title,
-                                                                 const juce::String& message,
-                                                                 const juce::String& buttonText,
-                                                                 juce::Component* customComponent,
-                                                                 juce::Component* associatedComponent,
-                                                                 juce::ModalComponentManager::Callback* callback,
-                                                                 juce::LookAndFeel* lookAndFeel, bool keepAlert);
+    static juce::AlertWindow* showMessageBoxWithCustomComponent (
+        juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+        const juce::String& buttonText, juce::Component* customComponent, juce::Component* associatedComponent,
+        juce::ModalComponentManager::Callback* callback, juce::LookAndFeel* lookAndFeel, bool keepAlert);
 
-    static juce::AlertWindow* showOkCancelBoxWithCustomComponent (juce::MessageBoxIconType icon,
-                                                                  const juce::String& title,
-                                                                  const juce::String& message,
-                                                                  const juce::String& firstButtonText,
-                                                                  const juce::String& secondButtonText,
-                                                                  juce::Component* customComponent,
-                                                                  juce::Component* associatedComponent,
-                                                                  juce::ModalComponentManager::Callback* callback,
-                                                                  juce::LookAndFeel* lookAndFeel, bool keepAlert);
+    static juce::AlertWindow* showOkCancelBoxWithCustomComponent (
+        juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+        const juce::String& firstButtonText, const juce::String& secondButtonText, juce::Component* customComponent,
+        juce::Component* associatedComponent, juce::ModalComponentManager::Callback* callback,
+        juce::LookAndFeel* lookAndFeel, bool keepAlert);
 
     /** A new alert, a hidden child of the associated component (on top of its children), drawn with the given look
         and feel (or the associated component's), not opaque, always on top, with the drop shadow on. */

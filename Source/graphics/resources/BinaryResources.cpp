@@ -70,7 +70,8 @@ PluginResourceLoader::Archive::Archive (const juce::File& file)
         }
 
         std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (index));
-        const std::int64_t length = stream != nullptr ? std::min<std::int64_t> (stream->getTotalLength(), maximumEntrySize) : 0;
+        const std::int64_t length =
+            stream != nullptr ? std::min<std::int64_t> (stream->getTotalLength(), maximumEntrySize) : 0;
         auto* const block = new Block (length > 0 ? length : 0);
         blocks.add (block);
         std::int64_t filled = 0;
@@ -138,11 +139,10 @@ juce::Image PluginResourceLoader::getImage (const Vantor::String& folder, const 
         }
         else
         {
-            const juce::String path = archivesFolder() +
-                                      Vantor::juce_ext::toJuceString (Vantor::File::separatorString) +
-                                      Vantor::juce_ext::toJuceString (folder) + "." +
-                                      Vantor::juce_ext::toJuceString (
-                                          PluginProperties::getInstance().getBinaryResourcesExtension());
+            const juce::String path =
+                archivesFolder() + Vantor::juce_ext::toJuceString (Vantor::File::separatorString) +
+                Vantor::juce_ext::toJuceString (folder) + "." +
+                Vantor::juce_ext::toJuceString (PluginProperties::getInstance().getBinaryResourcesExtension());
             auto* const opened = new Archive (juce::File (path));
             archives.add (opened);
             folders.put (folder, opened);

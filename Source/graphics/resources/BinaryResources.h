@@ -81,9 +81,9 @@ private:
     const juce::String& archivesFolder();
 
     Vantor::HashMap<Vantor::String, Archive*> folders; // does not own the archives
-    Vantor::OwnedPointersArray<Archive> archives;       // every archive, in opening order
+    Vantor::OwnedPointersArray<Archive> archives;      // every archive, in opening order
     mutable std::mutex mutex;
 
-    juce::String folderPath;  // resolved on the first request for the process's loader
+    juce::String folderPath; // resolved on the first request for the process's loader
     bool folderResolved;
 };

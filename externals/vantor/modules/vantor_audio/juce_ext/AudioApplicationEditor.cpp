@@ -20,7 +20,7 @@ float normalisedSliderValue (const juce::Slider& slider)
     const float value = static_cast<float> (slider.getValue());
     const float minimum = static_cast<float> (slider.getMinimum());
     const float maximum = static_cast<float> (slider.getMaximum());
-    if (! (maximum > minimum))
+    if (!(maximum > minimum))
         return 0.0f;
     const juce::NormalisableRange<float> range (minimum, maximum);
     return range.convertTo0to1 (juce::jlimit (minimum, maximum, value));
@@ -99,7 +99,8 @@ void AudioApplicationEditor::addMakeVisibleAndBind (juce::Slider* slider, int pa
     const double minimum = slider->getMinimum();
     const double maximum = slider->getMaximum();
     const double defaultValue = static_cast<double> (parameter.getDefaultValue());
-    slider->setDoubleClickReturnValue (true, minimum + defaultValue * (maximum - minimum), juce::ModifierKeys::altModifier);
+    slider->setDoubleClickReturnValue (true, minimum + defaultValue * (maximum - minimum),
+                                       juce::ModifierKeys::altModifier);
 
     addAndMakeVisible (slider, zOrder);
 
@@ -168,7 +169,7 @@ void AudioApplicationEditor::timerCallback()
 void AudioApplicationEditor::idle (bool force)
 {
     assert (onMessageThread());
-    if (! force && ! isShowing())
+    if (!force && !isShowing())
         return;
     onIdleHighestPriority();
     ++idleCounter;

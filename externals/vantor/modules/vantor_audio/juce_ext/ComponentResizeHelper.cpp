@@ -35,7 +35,8 @@ void ComponentResizeHelper::setPosition (juce::Component& child, int x, int y) c
     const double ratio = getRatio();
     const int left = (x * owner->getWidth()) / referenceWidth;
     const int top = (y * owner->getHeight()) / referenceHeight;
-    child.setBounds (left, top, juce::roundToInt (reference.width * ratio), juce::roundToInt (reference.height * ratio));
+    child.setBounds (left, top, juce::roundToInt (reference.width * ratio),
+                     juce::roundToInt (reference.height * ratio));
 }
 
 void ComponentResizeHelper::setCenter (juce::Component& child, int x, int y) const

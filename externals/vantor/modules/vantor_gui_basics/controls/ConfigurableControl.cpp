@@ -39,10 +39,8 @@ void ConfigurableControl::showConfigurationPopup()
 {
     assert (juce::MessageManager::existsAndIsCurrentThread());
     refreshConfigurationMenu();
-    juce::PopupMenu::Options options = juce::PopupMenu::Options()
-                                           .withMousePosition()
-                                           .withMinimumWidth (128)
-                                           .withMaximumNumColumns (28);
+    juce::PopupMenu::Options options =
+        juce::PopupMenu::Options().withMousePosition().withMinimumWidth (128).withMaximumNumColumns (28);
     // A choice made after the control is gone runs no action.
     if (auto* component = dynamic_cast<juce::Component*> (this))
         options = options.withDeletionCheck (*component);

@@ -8,7 +8,8 @@ const juce::String presetLearnText ("MIDI Learn - Preset");
 const juce::String globalLearnText ("MIDI Learn - Global");
 } // namespace
 
-const ConfigurableControl::ConfigurationMenuItemStatusChecker* MidiConfigurableControl::getGlobalOnlyMenuItemStatusChecker()
+const ConfigurableControl::ConfigurationMenuItemStatusChecker*
+MidiConfigurableControl::getGlobalOnlyMenuItemStatusChecker()
 {
     static const ConfigurationMenuItemStatusChecker checker (
         [] (int, const juce::String& text) { return text != "MIDI Learn - Preset"; }, {});

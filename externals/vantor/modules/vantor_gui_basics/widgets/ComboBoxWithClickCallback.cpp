@@ -4,7 +4,7 @@ bool isComboBoxUpdatePending (const juce::ComboBox& comboBox) noexcept
 {
     // The pending notification lives in the combo box's private AsyncUpdater base; a C-style cast reaches an
     // inaccessible base class.
-    return ((const juce::AsyncUpdater&) comboBox).isUpdatePending();
+    return ((const juce::AsyncUpdater&)comboBox).isUpdatePending();
 }
 
 ComboBoxWithClickCallback::ComboBoxWithClickCallback (const juce::String& name) : juce::ComboBox (name) {}
