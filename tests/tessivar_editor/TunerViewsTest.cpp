@@ -576,6 +576,16 @@ TEST_F (TunerViewsTest, SnapshotWithCheckerSkins)
     const auto yellowDisc = tessivar::test::boundingBoxOf (sharp.getClippedImage ({ 225, 280, 750, 50 }), yellow, 8);
     EXPECT_NEAR (yellowDisc.getCentreX() + 225, 765, 3);
     EXPECT_NEAR (yellowDisc.getCentreY() + 280, 305, 2);
+
+    // The mini tuner over the footer's place of the tuner-module button, the note off by 25 cents.
+    popup().setVisible (false);
+    mini().setVisible (true);
+    ASSERT_TRUE (pumpUntil ([this] { return mini().isShowing(); }));
+    miniTicks (60);
+    const juce::Image small = tessivar::test::screenshot (*host, "mini-tuner");
+    const auto plate = editor->getLocalArea (&mini(), mini().noteLabel.getBounds());
+    EXPECT_TRUE (coloursMatch (colourAt (small, plate.getX() + 3, plate.getCentreY()), juce::Colour (23, 24, 25), 2));
+    EXPECT_GT (tessivar::test::countPixels (small, juce::Colours::white, plate, 30), 0);
 }
 
 } // namespace TunerViewsTestFile

@@ -35,13 +35,19 @@ TEST (TunerViewsThreads, ViewsTickWhileTheAudioThreadFeedsTheTuner)
 
         std::atomic<bool> messageThreadDone{ false };
         std::atomic<bool> audioDone{ false };
+        std::atomic<int> blocksStarted{ 0 };
         juce::MidiBuffer midi;
         processor_test::AudioThreadReport report;
         std::thread audio (
             [&]
             {
                 report = processor_test::runAudioThread (
-                    p, 512, [&] (int) { return !messageThreadDone.load(); },
+                    p, 512,
+                    [&] (int block)
+                    {
+                        blocksStarted.store (block + 1);
+                        return !messageThreadDone.load();
+                    },
                     [] (juce::AudioBuffer<float>& buffer, int block)
                     {
                         // 440 Hz and 466 Hz alternating every eight blocks.
@@ -59,6 +65,9 @@ TEST (TunerViewsThreads, ViewsTickWhileTheAudioThreadFeedsTheTuner)
 
         for (int tick = 0; tick < 50; ++tick)
         {
+            // A block for every tick at least, however loaded the machine: the two threads overlap.
+            while (blocksStarted.load() <= tick)
+                std::this_thread::yield();
             popup.idle (true);
             mini.idle (true);
             p.setSessionMetadataValue (Session::TunerFrequency, Vantor::Variant (430.0 + (tick % 20)));

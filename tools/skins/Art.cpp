@@ -206,10 +206,10 @@ void drawTunerPanel (juce::Graphics& g, juce::Rectangle<float> a)
 
     g.setColour (juce::Colour (12, 13, 14));
     g.fillRoundedRectangle (ref (430, 200, 140, 96), 8.0f * sx);
-    g.fillRoundedRectangle (ref (832, 219, 100, 50), 6.0f * sx);
+    g.fillRoundedRectangle (ref (826, 216, 112, 56), 6.0f * sx);
     g.setColour (juce::Colour (70, 76, 72));
     g.drawRoundedRectangle (ref (430, 200, 140, 96), 8.0f * sx, 1.5f * sx);
-    g.drawRoundedRectangle (ref (832, 219, 100, 50), 6.0f * sx, 1.5f * sx);
+    g.drawRoundedRectangle (ref (826, 216, 112, 56), 6.0f * sx, 1.5f * sx);
 }
 
 /** A loudspeaker with sound waves (off) or with a cross and a red glow (on). */
