@@ -6,6 +6,7 @@
 #include "graphics/popups/TunerComponent.h"
 #include "graphics/popups/TunerMiniComponent.h"
 #include "graphics/popups/TunerNoteClassNames.h"
+#include "vantor_core/json/JSONParser.h"
 #include "vantor_core/memory/Singleton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -463,6 +464,37 @@ TEST_F (TunerViewsTest, MuteSwitchAndSensitivityKnob)
                 return v.getType() == Vantor::Variant::Type::Double && v.doubleValue() == 0.0;
             }));
     }
+    // Session values of every type: only a bool mutes; the reference field shows numbers, anything else as 0.
+    Vantor::Variant object;
+    ASSERT_TRUE (Vantor::JSONParser::parse ("{ \"a\" : 1 }", object).isOk());
+    Vantor::Variant array;
+    ASSERT_TRUE (Vantor::JSONParser::parse ("[ 1, 2 ]", array).isOk());
+    const struct
+    {
+        Vantor::Variant value;
+        bool mutes;
+        const char* frequencyText;
+    } types[] = {
+        { Vantor::Variant (true), true, "0" },
+        { Vantor::Variant (false), false, "0" },
+        { Vantor::Variant (1), false, "1" },
+        { Vantor::Variant (432.5), false, "432.5" },
+        { Vantor::Variant ("true"), false, "0" },
+        { object, false, "0" },
+        { array, false, "0" },
+        { Vantor::Variant (Vantor::Variant::Type::Null), false, "0" },
+    };
+    for (const auto& row : types)
+    {
+        SCOPED_TRACE (row.frequencyText);
+        setSession (Session::TunerMute, row.value);
+        setSession (Session::TunerFrequency, row.value);
+        popupTicks (1);
+        EXPECT_EQ (t.muteButton.getToggleState(), row.mutes);
+        EXPECT_EQ (t.referenceEditor.getText(), row.frequencyText);
+    }
+    setSession (Session::TunerFrequency, Vantor::Variant (440.0));
+
     // An integer counts as a number.
     setSession (Session::TunerSensitivity, Vantor::Variant (1));
     popupTicks (1);

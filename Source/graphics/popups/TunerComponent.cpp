@@ -177,8 +177,9 @@ void TunerComponent::onIdle()
     noteLabel.setText (TunerNoteClassNames::get (state.noteClass), juce::dontSendNotification);
     sensitivityKnob.setValue (tunerSessionFloat (processor, TunerSession::TunerSensitivity),
                               juce::sendNotificationAsync);
-    muteButton.setToggleState (processor.getSessionMetadataValue (TunerSession::TunerMute).boolValue(),
-                               juce::dontSendNotification);
+    // Only a bool mutes (as the processor applies it); a value of any other type reads as off.
+    const Vantor::Variant mute = processor.getSessionMetadataValue (TunerSession::TunerMute);
+    muteButton.setToggleState (mute.isBoolean() && mute.boolValue(), juce::dontSendNotification);
     if (!referenceEditor.hasKeyboardFocus (true))
         referenceEditor.setText (
             juce::String (processor.getSessionMetadataValue (TunerSession::TunerFrequency).numericValue<double>()),
