@@ -581,6 +581,30 @@ TEST_F (TunerViewsTest, ReferenceEntryTypedIntoTheEditor)
     ASSERT_TRUE (pumpUntil ([&] { return !t.isVisible(); }));
 }
 
+// Texts too long to type: the same parse, straight through the Return handler.
+TEST_F (TunerViewsTest, ReferenceEntryOfOverlongTexts)
+{
+    auto& t = popup();
+    const struct
+    {
+        juce::String text;
+        double stored;
+    } rows[] = {
+        { juce::String::repeatedString ("9", 1000), 440.0 },             // overflows: refused
+        { "0." + juce::String::repeatedString ("0", 995) + "1", 200.0 }, // tiny: clamped
+        { juce::String::repeatedString ("0", 997) + "432", 432.0 },      // leading zeros
+        { "-inf", 440.0 },
+    };
+    for (const auto& row : rows)
+    {
+        setSession (Session::TunerFrequency, Vantor::Variant (440.0));
+        t.referenceEditor.setText (row.text, false);
+        t.applyReferenceEntry();
+        EXPECT_EQ (session (Session::TunerFrequency).numericValue<double>(), row.stored) << row.text.substring (0, 8);
+        EXPECT_EQ (t.referenceEditor.getText(), juce::String ((int) row.stored));
+    }
+}
+
 TEST_F (TunerViewsTest, SnapshotWithCheckerSkins)
 {
     show (1200, 675);
