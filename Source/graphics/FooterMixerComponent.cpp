@@ -3,9 +3,11 @@
 #include "PluginProcessor/PluginProcessor.h"
 
 FooterMixerComponent::FooterMixerComponent (TessivarAudioProcessor& processorToUse, const juce::String& name)
-    : Vantor::juce_ext::AudioApplicationEditor (processorToUse, name), processor (processorToUse)
+    : Vantor::juce_ext::AudioApplicationEditor (processorToUse, name), processor (processorToUse),
+      inputLevelListener (processorToUse)
 {
     setInterceptsMouseClicks (false, true);
+    addChildComponent (inputLevelListener);
     setReferenceSize (1600, 900);
 }
 
@@ -19,6 +21,19 @@ void FooterMixerComponent::paint (juce::Graphics&)
 void FooterMixerComponent::onIdle()
 {
     ++idleCount;
+    if (inputLevelListener.isShowing())
+        inputLevelListener.idle (false);
+}
+
+void FooterMixerComponent::onResize()
+{
+    if (auto* helper = getResizeHelper())
+        helper->setCenter (inputLevelListener, helper->getReferenceWidth() / 2, helper->getReferenceHeight() / 2);
+}
+
+void FooterMixerComponent::toggleInputLevelListener()
+{
+    inputLevelListener.setVisible (!inputLevelListener.isVisible());
 }
 
 void FooterMixerComponent::changeTunerVisibility()

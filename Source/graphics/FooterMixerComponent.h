@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/popups/InputLevelListenerComponent.h"
 #include "vantor_audio/juce_ext/AudioApplicationEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,7 +11,7 @@ class TessivarAudioProcessor;
     only its children do.
 
     So far a screen that covers the editor's reference canvas of 1600 x 900 and draws nothing; it counts its idle
-    passes and paints. Message thread. */
+    passes and paints. It owns the input-level assistant, hidden, centred on the canvas. Message thread. */
 class FooterMixerComponent : public Vantor::juce_ext::AudioApplicationEditor
 {
 public:
@@ -18,16 +19,22 @@ public:
     ~FooterMixerComponent() override;
 
     void paint (juce::Graphics& g) override;
+    /** Also idles the input-level assistant while it shows. */
     void onIdle() override;
+    void onResize() override;
 
     /** Shows the tuner popup when it is hidden and hides it when it is shown. */
     void changeTunerVisibility();
     bool isTunerVisible() const noexcept { return tunerVisible; }
 
+    /** Shows the input-level assistant when it is hidden and hides it when it is shown. */
+    void toggleInputLevelListener();
+
     int getIdleCount() const noexcept { return idleCount; }
     int getPaintCount() const noexcept { return paintCount; }
 
     TessivarAudioProcessor& processor;
+    InputLevelListenerComponent inputLevelListener;
 
 private:
     bool tunerVisible = false;

@@ -33,52 +33,23 @@ const char* const bindings = "{ \"CC\" : [ "
                              "{ \"23\" : \"Output Level\", \"Min\" : 0, \"Max\" : 1 }, "
                              "{ \"24\" : \"Cab A Mic X\", \"Min\" : 0, \"Max\" : 1 } ] }";
 
-/** What the audio thread saw: the number of blocks it ran and the first block that was not clean. */
-struct AudioThreadReport
-{
-    int blocks = 0;
-    std::string firstFault;
-};
-
+/** The player's loop with a sine in both channels and the CCs of the bindings above in every block. */
 AudioThreadReport runAudioThread (TessivarAudioProcessor& p, int numBlocks, int blockSize, std::atomic<bool>& done)
 {
-    AudioThreadReport report;
-    juce::AudioBuffer<float> buffer (2, blockSize);
     std::vector<juce::MidiBuffer> midi (8);
     for (size_t k = 0; k < midi.size(); ++k)
         for (int cc = 20; cc < 25; ++cc)
             midi[k].addEvent (juce::MidiMessage::controllerEvent (1, cc, static_cast<int> ((k * 37 + cc * 11) % 128)),
                               static_cast<int> ((k * 13 + cc) % static_cast<size_t> (blockSize)));
-
-    for (int block = 0; block < numBlocks; ++block)
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, 0.3f * std::sin (0.05f * static_cast<float> (block * blockSize + i)));
-        tessivar::test::RealtimeCounts counts;
+    return processor_test::runAudioThread (
+        p, blockSize, [numBlocks] (int block) { return block < numBlocks; },
+        [blockSize] (juce::AudioBuffer<float>& buffer, int block)
         {
-            const juce::ScopedLock lock (p.getCallbackLock());
-            if (p.isSuspended())
-            {
-                // The player outputs silence for a suspended block; this one is played again once resumed.
-                --block;
-                std::this_thread::yield();
-                continue;
-            }
-            RealtimeScope scope;
-            p.processBlock (buffer, midi[static_cast<size_t> (block) % midi.size()]);
-            counts = scope.counts();
-        }
-        ++report.blocks;
-        if (!counts.isClean() && report.firstFault.empty())
-        {
-            std::ostringstream text;
-            text << "block " << block << ": " << counts;
-            report.firstFault = text.str();
-        }
-    }
-    done.store (true);
-    return report;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, 0.3f * std::sin (0.05f * static_cast<float> (block * blockSize + i)));
+        },
+        [&midi] (int block) -> juce::MidiBuffer& { return midi[static_cast<size_t> (block) % midi.size()]; }, done);
 }
 
 TEST_F (PluginProcessorRealtimeThreads, ProcessBlockNeitherAllocatesLocksNorCallsTheSystemWhileParametersMove)

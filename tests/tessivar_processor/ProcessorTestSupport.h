@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AllocationCounter.h"
 #include "PluginProcessor/PluginProcessor.h"
 #include "TestSupport.h"
 #include "usage_reporting/ReportHandler.h"
@@ -9,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace processor_test
 {
@@ -111,6 +116,52 @@ inline bool isChild()
 inline tessivar::test::CommandResult runChild (const std::string& filter, const std::string& homeFolder)
 {
     return tessivar::test::runChild (filter, homeFolder, childVariable);
+}
+
+/** What an audio thread saw: the number of blocks it ran and the first block that was not clean. */
+struct AudioThreadReport
+{
+    int blocks = 0;
+    std::string firstFault;
+};
+
+/** An audio thread's loop as the player runs it: each block under the processor's callback lock, a suspended block
+    skipped (the player outputs silence) and played again once resumed, each processBlock inside the real-time scope.
+    Runs block 0, 1, ... while more (block) holds; fill writes block k's input into the two-channel buffer and midi
+    gives its MIDI. Sets done at the end. */
+inline AudioThreadReport runAudioThread (TessivarAudioProcessor& p, int blockSize,
+                                         const std::function<bool (int)>& more,
+                                         const std::function<void (juce::AudioBuffer<float>&, int)>& fill,
+                                         const std::function<juce::MidiBuffer&(int)>& midi, std::atomic<bool>& done)
+{
+    AudioThreadReport report;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int block = 0; more (block); ++block)
+    {
+        fill (buffer, block);
+        tessivar::test::RealtimeCounts counts;
+        {
+            const juce::ScopedLock lock (p.getCallbackLock());
+            if (p.isSuspended())
+            {
+                --block;
+                std::this_thread::yield();
+                continue;
+            }
+            tessivar::test::RealtimeScope scope;
+            p.processBlock (buffer, midi (block));
+            counts = scope.counts();
+        }
+        ++report.blocks;
+        if (!counts.isClean() && report.firstFault.empty())
+        {
+            std::ostringstream text;
+            text << "block " << block << ": " << counts;
+            report.firstFault = text.str();
+        }
+    }
+    done.store (true);
+    return report;
 }
 
 } // namespace processor_test

@@ -304,6 +304,80 @@ void drawShadow (juce::Graphics& g, juce::Rectangle<float> a)
     g.fillRect (a);
 }
 
+/** The tuner popup's panel at 1000 x 331 reference units: a framed plate, a -50..+50 cent scale behind the meter
+    (x 60-940, y 98-144) with longer ticks every 10 cents and a green centre, and dark plates behind the note name and
+    the reference frequency. */
+void drawTunerPanel (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const float sx = a.getWidth() / 1000.0f, sy = a.getHeight() / 331.0f;
+    const auto ref = [&] (float x, float y, float w, float h)
+    { return juce::Rectangle<float> (a.getX() + x * sx, a.getY() + y * sy, w * sx, h * sy); };
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (40, 44, 42), a.getX(), a.getY(), background, a.getX(),
+                                             a.getBottom(), false));
+    g.fillRect (a);
+    g.setColour (juce::Colour (84, 90, 86));
+    g.drawRect (a, 2.0f * sx);
+    g.fillRect (ref (0, 47, 1000, 1.5f));
+
+    g.setColour (juce::Colour (16, 17, 18));
+    g.fillRoundedRectangle (ref (56, 94, 888, 54), 6.0f * sx);
+    for (int cents = -50; cents <= 50; cents += 5)
+    {
+        const float x = 60.0f + 880.0f * float (cents + 50) / 100.0f;
+        const bool major = cents % 10 == 0;
+        const float length = cents == 0 ? 46.0f : (major ? 22.0f : 12.0f);
+        g.setColour (cents == 0 ? juce::Colour (50, 205, 50) : juce::Colour (150, 156, 152));
+        g.fillRect (ref (x - (major ? 1.5f : 1.0f), 98.0f + (46.0f - length) * 0.5f, major ? 3.0f : 2.0f, length));
+    }
+    g.setColour (juce::Colour (50, 205, 50).withAlpha (0.18f));
+    g.fillRect (ref (500.0f - 8.8f, 98, 17.6f, 46));
+
+    g.setColour (juce::Colour (12, 13, 14));
+    g.fillRoundedRectangle (ref (430, 200, 140, 96), 8.0f * sx);
+    g.fillRoundedRectangle (ref (826, 216, 112, 56), 6.0f * sx);
+    g.setColour (juce::Colour (70, 76, 72));
+    g.drawRoundedRectangle (ref (430, 200, 140, 96), 8.0f * sx, 1.5f * sx);
+    g.drawRoundedRectangle (ref (826, 216, 112, 56), 6.0f * sx, 1.5f * sx);
+}
+
+/** A loudspeaker with sound waves (off) or with a cross and a red glow (on). */
+void drawMuteSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    g.setColour (on ? juce::Colour (120, 24, 24) : primary);
+    g.fillEllipse (a.reduced (0.06f * w));
+    g.setColour (on ? juce::Colour (230, 60, 60) : juce::Colour (110, 116, 112));
+    g.drawEllipse (a.reduced (0.06f * w), 0.03f * w);
+
+    juce::Path speaker;
+    speaker.startNewSubPath (c.x - 0.26f * w, c.y - 0.09f * w);
+    speaker.lineTo (c.x - 0.14f * w, c.y - 0.09f * w);
+    speaker.lineTo (c.x + 0.0f * w, c.y - 0.22f * w);
+    speaker.lineTo (c.x + 0.0f * w, c.y + 0.22f * w);
+    speaker.lineTo (c.x - 0.14f * w, c.y + 0.09f * w);
+    speaker.lineTo (c.x - 0.26f * w, c.y + 0.09f * w);
+    speaker.closeSubPath();
+    g.setColour (text);
+    g.fillPath (speaker);
+
+    juce::Path marks;
+    if (on)
+    {
+        marks.startNewSubPath (c.x + 0.08f * w, c.y - 0.10f * w);
+        marks.lineTo (c.x + 0.26f * w, c.y + 0.10f * w);
+        marks.startNewSubPath (c.x + 0.26f * w, c.y - 0.10f * w);
+        marks.lineTo (c.x + 0.08f * w, c.y + 0.10f * w);
+    }
+    else
+    {
+        marks.addCentredArc (c.x, c.y, 0.12f * w, 0.12f * w, 0.0f, 0.35f * pi, 0.65f * pi, true);
+        marks.addCentredArc (c.x, c.y, 0.22f * w, 0.22f * w, 0.0f, 0.30f * pi, 0.70f * pi, true);
+    }
+    g.strokePath (marks, roundStroke (0.045f * w));
+}
+
 using Drawer = std::function<void (juce::Graphics&, juce::Rectangle<float>, int, int)>;
 
 const std::map<juce::String, Drawer>& drawers()
@@ -325,6 +399,8 @@ const std::map<juce::String, Drawer>& drawers()
         { "cabinet-left", [] (auto& g, auto a, int, int) { drawCabinet (g, a, 582.0f); } },
         { "cabinet-right", [] (auto& g, auto a, int, int) { drawCabinet (g, a, 1018.0f); } },
         { "shadow", [] (auto& g, auto a, int, int) { drawShadow (g, a); } },
+        { "tuner-panel", [] (auto& g, auto a, int, int) { drawTunerPanel (g, a); } },
+        { "mute-switch", [] (auto& g, auto a, int frame, int) { drawMuteSwitch (g, a, frame == 1); } },
     };
     return table;
 }
