@@ -216,8 +216,7 @@ void MidiSettingsComponent::idleMidiLearnAlert (juce::Component& footer, Tessiva
     const bool learning = handler != nullptr && handler->isLearning();
     if (learning && !alert.isCurrentlyModal (false) && !alert.isVisible())
     {
-        if (!alert.isOnDesktop())
-            alert.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowHasDropShadow);
+        // The notice is a top-level window of its own from its construction.
         if (auto* area = footer.getTopLevelComponent(); area != nullptr && area->isShowing())
             alert.setCentrePosition (area->getScreenBounds().getCentre());
         juce::Component::SafePointer<MidiSettingsComponent> safePopup (&popup);
