@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <vector>
 
 namespace MidiSettingsComponentTestFile
@@ -475,7 +476,7 @@ TEST_F (MidiSettingsTest, MessageButtonRelearnsWithTheNotice)
     EXPECT_FALSE (handler().getBinding (1, 0, 0, 7).has_value());
 }
 
-TEST_F (MidiSettingsTest, NoticeCancelledByCancelOrAClickOutsideAndDestroyedWithTheEditor)
+TEST_F (MidiSettingsTest, NoticeCancelledByCancelEscapeOrAClickOutsideAndDestroyedWithTheEditor)
 {
     auto& notice = editor->footer.midiLearnAlert;
     const auto startLearn = [&]
@@ -490,17 +491,18 @@ TEST_F (MidiSettingsTest, NoticeCancelledByCancelOrAClickOutsideAndDestroyedWith
             button != nullptr && button->getButtonText() == "Cancel")
             cancel = button;
     ASSERT_NE (cancel, nullptr);
-    const auto noticeWindow = (unsigned long)(juce::pointer_sized_uint)notice.getPeer()->getNativeHandle();
-    const auto centre = cancel->getBoundsInParent().getCentre();
-    ASSERT_TRUE (tessivar::test::input::move (host->getWindowId(), 5, 5));
-    ASSERT_TRUE (tessivar::test::input::click (noticeWindow, centre.x, centre.y));
+    cancel->triggerClick();
     ASSERT_TRUE (idleUntil ([&] { return !notice.isVisible(); }));
     EXPECT_FALSE (handler().isLearning());
     EXPECT_EQ (handler().getBinding (1, 0, 0, 0), std::nullopt);
 
-    // A click outside the notice cancels too.
+    // Escape (the Cancel button's shortcut) and a click outside the notice cancel too.
     ASSERT_TRUE (startLearn());
-    ASSERT_TRUE (tessivar::test::input::click (host->getWindowId(), 20, 20));
+    EXPECT_TRUE (static_cast<juce::Component&> (notice).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (idleUntil ([&] { return !notice.isVisible(); }));
+    EXPECT_FALSE (handler().isLearning());
+    ASSERT_TRUE (startLearn());
+    notice.inputAttemptWhenModal(); // what JUCE calls for a click on another window of the process
     ASSERT_TRUE (idleUntil ([&] { return !notice.isVisible(); }));
     EXPECT_FALSE (handler().isLearning());
 

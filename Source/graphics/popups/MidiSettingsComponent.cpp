@@ -219,6 +219,8 @@ void MidiSettingsComponent::idleMidiLearnAlert (juce::Component& footer, Tessiva
         // The notice is a top-level window of its own from its construction.
         if (auto* area = footer.getTopLevelComponent(); area != nullptr && area->isShowing())
             alert.setCentrePosition (area->getScreenBounds().getCentre());
+        alert.setVisible (true);
+        alert.toFront (true);
         juce::Component::SafePointer<MidiSettingsComponent> safePopup (&popup);
         juce::Component::SafePointer<MidiLearnAlertWindow> safeAlert (&alert);
         auto* safeProcessor = &processor;
