@@ -9,6 +9,8 @@ FooterComponent::FooterComponent (TessivarAudioProcessor& processorToUse, const 
     setInterceptsMouseClicks (false, true);
     addChildComponent (inputLevelListener);
     addChildComponent (midiSettings);
+    // The learn notice goes on the desktop only while it shows.
+    midiLearnAlert.removeFromDesktop();
     setReferenceSize (1600, 900);
 }
 

@@ -9,6 +9,8 @@ FooterMixerComponent::FooterMixerComponent (TessivarAudioProcessor& processorToU
     setInterceptsMouseClicks (false, true);
     addChildComponent (inputLevelListener);
     addChildComponent (midiSettings);
+    // The learn notice goes on the desktop only while it shows.
+    midiLearnAlert.removeFromDesktop();
     setReferenceSize (1600, 900);
 }
 

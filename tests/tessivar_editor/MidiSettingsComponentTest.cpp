@@ -440,6 +440,36 @@ TEST_F (MidiSettingsTest, EditsAddressTheParameterAndRemoveRewritesTheGlobalFile
     EXPECT_EQ (ccOnDisk.arrayValue().getSize(), 1);
 }
 
+TEST_F (MidiSettingsTest, MinReachesTheHandlerAtDragEndAndPerWheelStep)
+{
+    setBindings (true, { element (7, internalName (0), 0.0, 1.0) }, {});
+    auto& t = open().globalTable;
+    t.updateContent();
+    host->flush();
+    auto* min = dynamic_cast<MidiValueSlider*> (t.getCellComponent (3, 0));
+    ASSERT_NE (min, nullptr);
+    const auto minOf = [&] { return handler().getBinding (1, 0, 0, 7)->min; };
+    const auto at = [&] (int x) { return editor->getLocalPoint (min, juce::Point<int> (x, min->getHeight() / 2)); };
+    const auto window = host->getWindowId();
+    const auto from = at (8), to = at (min->getWidth() / 3);
+    ASSERT_TRUE (tessivar::test::input::move (window, 5, 5));
+    ASSERT_TRUE (tessivar::test::input::press (window, from.x, from.y));
+    ASSERT_TRUE (tessivar::test::input::dragTo (window, to.x, to.y));
+    ASSERT_TRUE (pumpUntil ([&] { return min->getValue() > 0.05; }));
+    EXPECT_EQ (minOf(), 0.0f); // not before the drag ends
+    ASSERT_TRUE (tessivar::test::input::release());
+    ASSERT_TRUE (pumpUntil ([&] { return minOf() > 0.05f; }));
+    EXPECT_NEAR (minOf(), (float)min->getValue(), 1e-6f);
+    EXPECT_EQ (t.getCellComponent (3, 0), min); // no reload after an edit
+
+    // One wheel step is one gesture: it reaches the handler at once.
+    const float before = minOf();
+    const auto centre = at (min->getWidth() / 3);
+    ASSERT_TRUE (tessivar::test::input::wheel (window, centre.x, centre.y, 1));
+    ASSERT_TRUE (pumpUntil ([&] { return minOf() != before; }));
+    EXPECT_NEAR (minOf(), (float)min->getValue(), 1e-6f);
+}
+
 TEST_F (MidiSettingsTest, MessageButtonRelearnsWithTheNotice)
 {
     const auto a = internalName (0);

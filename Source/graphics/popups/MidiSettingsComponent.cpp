@@ -216,9 +216,11 @@ void MidiSettingsComponent::idleMidiLearnAlert (juce::Component& footer, Tessiva
     const bool learning = handler != nullptr && handler->isLearning();
     if (learning && !alert.isCurrentlyModal (false) && !alert.isVisible())
     {
-        // The notice is a top-level window of its own from its construction.
+        // The notice is a window of its own, on the desktop only while it shows.
         if (auto* area = footer.getTopLevelComponent(); area != nullptr && area->isShowing())
             alert.setCentrePosition (area->getScreenBounds().getCentre());
+        if (!alert.isOnDesktop())
+            alert.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowHasDropShadow);
         alert.setVisible (true);
         alert.toFront (true);
         juce::Component::SafePointer<MidiSettingsComponent> safePopup (&popup);
@@ -232,7 +234,10 @@ void MidiSettingsComponent::idleMidiLearnAlert (juce::Component& footer, Tessiva
                                            safePopup->refreshContent();
                                        safeProcessor->disableMidiLearn();
                                        if (safeAlert != nullptr)
+                                       {
                                            safeAlert->setVisible (false);
+                                           safeAlert->removeFromDesktop();
+                                       }
                                    }),
                                false);
     }
