@@ -461,6 +461,7 @@ TEST_F (MidiSettingsTest, MinReachesTheHandlerAtDragEndAndPerWheelStep)
     ASSERT_TRUE (pumpUntil ([&] { return minOf() > 0.05f; }));
     EXPECT_NEAR (minOf(), (float)min->getValue(), 1e-6f);
     EXPECT_EQ (t.getCellComponent (3, 0), min); // no reload after an edit
+    tessivar::test::screenshot (*host, "edited");
 
     // One wheel step is one gesture: it reaches the handler at once.
     const float before = minOf();
