@@ -1,7 +1,9 @@
 #pragma once
 
 #include "graphics/popups/InputLevelListenerComponent.h"
+#include "graphics/popups/MidiSettingsComponent.h"
 #include "vantor_audio/juce_ext/AudioApplicationEditor.h"
+#include "vantor_gui_basics/controls/MidiLearnAlertWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,7 +21,8 @@ public:
     ~FooterComponent() override;
 
     void paint (juce::Graphics& g) override;
-    /** Also idles the input-level assistant while it shows. */
+    /** Also idles the input-level assistant while it shows, and shows or ends the MIDI learn notice with the
+        learn. */
     void onIdle() override;
     void onResize() override;
 
@@ -30,11 +33,17 @@ public:
     /** Shows the input-level assistant when it is hidden and hides it when it is shown. */
     void toggleInputLevelListener();
 
+    /** Shows the MIDI settings popup when it is hidden and hides it when it is shown. */
+    void toggleMidiSettings();
+
     int getIdleCount() const noexcept { return idleCount; }
     int getPaintCount() const noexcept { return paintCount; }
 
     TessivarAudioProcessor& processor;
     InputLevelListenerComponent inputLevelListener;
+    MidiSettingsComponent midiSettings;
+    /** The notice shown while a MIDI learn runs: a window of its own, never a child. */
+    MidiLearnAlertWindow midiLearnAlert;
 
 private:
     bool tunerVisible = false;
