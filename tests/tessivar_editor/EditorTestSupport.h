@@ -4,6 +4,7 @@
 // editor on it.
 #include "GuiTestSupport.h"
 #include "PluginEditor/PluginEditor.h"
+#include "graphics/look_and_feel/RigloftLookAndFeel.h"
 #include "ProcessorTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -89,6 +90,9 @@ struct EditorTest : tessivar::test::GuiTest
         has none). */
     EditorTest()
     {
+        // The application's look and feel, as the processor's constructor installed it: tests of other suites in this
+        // process install their own default and leave JUCE's behind.
+        juce::LookAndFeel::setDefaultLookAndFeel (&Vantor::Singleton<RigloftLookAndFeel>::getInstance());
         processor.setPlayConfigDetails (2, 2, 48000.0, 128);
         processor.setStateInformation (shared.initialState.getData(), (int) shared.initialState.getSize());
     }

@@ -452,7 +452,10 @@ TEST_F (MidiSettingsTest, MinReachesTheHandlerAtDragEndAndPerWheelStep)
     const auto at = [&] (int x) { return editor->getLocalPoint (min, juce::Point<int> (x, min->getHeight() / 2)); };
     const auto window = host->getWindowId();
     const auto from = at (8), to = at (min->getWidth() / 3);
-    ASSERT_TRUE (tessivar::test::input::move (window, 5, 5));
+    // A plain click on the editor's empty corner first: an earlier test's menu may have left the pointer's button
+    // state or the focus elsewhere.
+    ASSERT_TRUE (tessivar::test::input::click (window, 5, 5));
+    pump (50);
     ASSERT_TRUE (tessivar::test::input::press (window, from.x, from.y));
     ASSERT_TRUE (tessivar::test::input::dragTo (window, to.x, to.y));
     ASSERT_TRUE (pumpUntil ([&] { return min->getValue() > 0.05; }));
