@@ -333,4 +333,69 @@ TEST_F (BanksTest, ForeignContentIsKeptBeforeItIsReplaced)
     EXPECT_EQ (other.loadFileAsString(), "{}");
 }
 
+TEST_F (BanksTest, AddMovesATemporaryPresetOnlyOnceTheFileIsWritten)
+{
+    installFiles ({ "Rock" }, 0);
+    auto& rock = processor.getProgramBanks().getDefaultProgramBank();
+    rock.getProgram (1).setTemporary (true);
+    processor.setCurrentProgram (1, true);
+
+    // The banks folder turned into a regular file: the save box, the temporary preset still in its bank.
+    const juce::File folder = banksFolder();
+    folder.deleteRecursively();
+    folder.replaceWithText ("in the way");
+    editor->addBank();
+    answerDialog ("Live", "OK");
+    EXPECT_TRUE (dismissError().startsWith ("Error while saving the bank."));
+    answerDialog ("", "Cancel");
+    EXPECT_EQ (processor.getProgramBanks().getProgramBank (0).size(), 2);
+    EXPECT_TRUE (processor.getProgramBanks().getProgramBank (0).getProgram (1).isTemporary());
+
+    folder.deleteFile();
+    folder.createDirectory();
+    editor->addBank();
+    answerDialog ("Live", "OK");
+    EXPECT_EQ (currentBankName(), "Live");
+    EXPECT_EQ (processor.getProgramBanks().getProgramBank (0).size(), 1);
+    EXPECT_FALSE (processor.findCurrentProgram()->isTemporary());
+    EXPECT_EQ (processor.findCurrentProgram()->getName(), Vantor::String ("P2"));
+    EXPECT_TRUE (folder.getChildFile ("Live.bank").existsAsFile());
+}
+
+TEST_F (BanksTest, RemoveWorksOnTheNamedBankAfterAnotherBecameCurrent)
+{
+    installFiles ({ "A", "B", "C" }, 0);
+    editor->removeBank();
+    processor.setCurrentBank (2); // a preset selection while the dialog is open
+    answerDialog ("", "Yes");
+    EXPECT_EQ (bankCount(), 2);
+    EXPECT_EQ (currentBankName(), "C");
+    EXPECT_EQ (processor.getProgramBanks().getProgramBankIndex (Vantor::String ("A")), -1);
+    EXPECT_FALSE (banksFolder().getChildFile ("A.bank").exists());
+    EXPECT_TRUE (banksFolder().getChildFile ("B.bank").exists());
+}
+
+TEST_F (BanksTest, RenameKeepsUnsavedChangesAndSeedsAMissingFile)
+{
+    installFiles ({ "Rock", "Jazz" }, 0);
+    const int index = 3;
+    auto* parameter = processor.getParameters()[index];
+    const float changed = parameter->getValue() > 0.5f ? 0.1f : 0.9f;
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (changed);
+    parameter->endChangeGesture();
+    banksFolder().getChildFile ("Rock.bank").deleteFile();
+
+    editor->renameBank();
+    answerDialog ("Roll", "OK");
+    EXPECT_EQ (modalBankAlert(), nullptr);
+    EXPECT_EQ (currentBankName(), "Roll");
+    const Vantor::Program& current = *processor.findCurrentProgram();
+    EXPECT_EQ (current.getName(), Vantor::String ("P1"));
+    EXPECT_NEAR (current.getParameterValue (index), changed, 1.0e-4f);
+    EXPECT_TRUE (current.isModified());
+    EXPECT_FALSE (banksFolder().getChildFile ("Rock.bank").exists());
+    EXPECT_TRUE (banksFolder().getChildFile ("Roll.bank").existsAsFile());
+}
+
 } // namespace PluginEditorBanksTestFile
