@@ -398,4 +398,37 @@ TEST_F (BanksTest, RenameKeepsUnsavedChangesAndSeedsAMissingFile)
     EXPECT_TRUE (banksFolder().getChildFile ("Roll.bank").existsAsFile());
 }
 
+TEST_F (BanksTest, DialogAndErrorBoxAsTheyShow)
+{
+    installFiles ({ "Rock" }, 0);
+    editor->addBank();
+    juce::AlertWindow* dialog = modalBankAlert();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->isCurrentlyModal());
+    EXPECT_LT (dialog->getScreenBounds().getCentre().getDistanceFrom (editor->getScreenBounds().getCentre()), 2);
+    ASSERT_TRUE (pumpUntil ([dialog] { return dialog->getPeer() != nullptr && dialog->isShowing(); }));
+    answerDialog ("Rock", "OK");
+    ASSERT_TRUE (pumpUntil ([] { return modalBankAlert() != nullptr && modalBankAlert()->getName() == "Error"; }));
+    juce::AlertWindow* box = modalBankAlert();
+    box->setTopLeftPosition (dialog->getRight() + 10, dialog->getY());
+    EXPECT_TRUE (dialog->isShowing()); // left on screen, no longer modal
+    pump (300);
+
+    const auto idOf = [] (juce::Component& c)
+    { return static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (c.getPeer()->getNativeHandle())); };
+    const std::string root =
+        tessivar::test::runCommand ("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'").output;
+    EXPECT_TRUE (tessivar::test::screenshotWindow (std::stoul (root, nullptr, 16), "screen").isValid());
+    const juce::Colour background = dialog->findColour (juce::AlertWindow::backgroundColourId);
+    for (juce::Component* window : { static_cast<juce::Component*> (dialog), static_cast<juce::Component*> (box) })
+    {
+        const juce::Image image = tessivar::test::screenshotWindow (idOf (*window));
+        ASSERT_TRUE (image.isValid());
+        EXPECT_GT (tessivar::test::boundingBoxOf (image, background, 6).getWidth(), image.getWidth() / 2);
+    }
+    static_cast<juce::Component*> (box)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpUntil ([box] { return modalBankAlert() != nullptr && modalBankAlert() != box; }));
+    answerDialog ("", "Cancel");
+}
+
 } // namespace PluginEditorBanksTestFile
