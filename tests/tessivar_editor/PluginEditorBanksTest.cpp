@@ -431,4 +431,25 @@ TEST_F (BanksTest, DialogAndErrorBoxAsTheyShow)
     answerDialog ("", "Cancel");
 }
 
+TEST_F (BanksTest, ABankNamedLikeAPathIsNeverWritten)
+{
+    installFiles ({ "Rock", "Jazz" }, 0);
+    processor.getProgramBanks().getDefaultProgramBank().setName (Vantor::String ("../x"));
+    const juce::File outside = banksFolder().getParentDirectory().getChildFile ("x.bank");
+
+    editor->renameBank();
+    answerDialog ("Good", "OK");
+    EXPECT_TRUE (dismissError().startsWith ("Error while saving the bank."));
+    answerDialog ("", "Cancel");
+    editor->removeBank();
+    answerDialog ("", "Yes");
+    EXPECT_TRUE (dismissError().startsWith ("Error while deleting the bank."));
+    answerDialog ("", "No");
+
+    EXPECT_EQ (currentBankName(), "../x");
+    EXPECT_EQ (bankCount(), 2);
+    EXPECT_FALSE (outside.exists());
+    EXPECT_FALSE (banksFolder().getChildFile ("Good.bank").exists());
+}
+
 } // namespace PluginEditorBanksTestFile
