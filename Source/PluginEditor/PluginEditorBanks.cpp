@@ -58,10 +58,12 @@ void showBankError (Editor& editor, const juce::String& message, void (Editor::*
 {
     juce::Component::SafePointer<Editor> safeEditor (&editor);
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error", message, "OK", &editor,
-                                            juce::ModalCallbackFunction::create ([safeEditor, restart] (int) {
-                                                if (auto* live = safeEditor.getComponent())
-                                                    (live->*restart)();
-                                            }));
+                                            juce::ModalCallbackFunction::create (
+                                                [safeEditor, restart] (int)
+                                                {
+                                                    if (auto* live = safeEditor.getComponent())
+                                                        (live->*restart)();
+                                                }));
 }
 
 /** Opens a bank dialog in the editor's dialog slot. answer runs for result 1 while the dialog lives; any other result
@@ -81,17 +83,20 @@ void openBankDialog (Editor& editor, const juce::String& title, const juce::Stri
     dialog.centreAroundComponent (&editor, dialog.getWidth(), dialog.getHeight());
 
     juce::Component::SafePointer<juce::AlertWindow> safeDialog (&dialog);
-    dialog.enterModalState (true, juce::ModalCallbackFunction::create ([safeDialog, answer] (int result) {
-                                auto* live = safeDialog.getComponent();
-                                if (live == nullptr)
-                                    return;
-                                if (result != 1)
+    dialog.enterModalState (true,
+                            juce::ModalCallbackFunction::create (
+                                [safeDialog, answer] (int result)
                                 {
-                                    live->setVisible (false);
-                                    return;
-                                }
-                                answer (*live);
-                            }),
+                                    auto* live = safeDialog.getComponent();
+                                    if (live == nullptr)
+                                        return;
+                                    if (result != 1)
+                                    {
+                                        live->setVisible (false);
+                                        return;
+                                    }
+                                    answer (*live);
+                                }),
                             false);
 }
 
@@ -126,7 +131,8 @@ bool checkNewBankName (Editor& editor, TessivarAudioProcessor& processor, const 
 void TessivarAudioProcessorEditor::addBank()
 {
     openBankDialog (*this, "Create new Bank", "Enter the new Bank name:", juce::String ("My Bank"), "OK", "Cancel",
-                    [this] (juce::AlertWindow& dialog) {
+                    [this] (juce::AlertWindow& dialog)
+                    {
                         const juce::String name = trimSpaces (dialog.getTextEditorContents (bankFieldName));
                         if (name.isEmpty())
                         {
@@ -147,7 +153,8 @@ void TessivarAudioProcessorEditor::addBank()
                             return;
                         }
                         application.flushParameterMirror();
-                        const Vantor::Program first = Vantor::Program::buildFromPrototype (current->getName(), *current);
+                        const Vantor::Program first =
+                            Vantor::Program::buildFromPrototype (current->getName(), *current);
                         const bool dropTemporary = current->isTemporary();
                         const Vantor::ProgramBank bank (fromJuceString (name), first,
                                                         banks.getDefaultProgramBank().getApplicationDescriptor());
@@ -174,29 +181,30 @@ void TessivarAudioProcessorEditor::removeBank()
         return;
 
     const Vantor::String targetName = banks.getDefaultProgramBank().getName();
-    openBankDialog (
-        *this, "Remove bank",
-        "Are you sure to delete '" + toJuceString (targetName) + "'?\nCurrent settings will be discarded.",
-        std::nullopt, "Yes", "No", [this, targetName] (juce::AlertWindow& dialog) {
-            Vantor::ProgramBankAggregator& list = processor.getProgramBanks();
-            const int index = list.getProgramBankIndex (targetName);
-            if (index < 0 || list.size() < 2 || list.getProgramBank (index).isReadOnly())
-            {
-                dialog.setVisible (false);
-                return;
-            }
-            Vantor::File file;
-            if (!PresetBankFiles::getBankFile (targetName, file).isOk() ||
-                !PresetBankFiles::removeBankFile (processor, file).isOk())
-            {
-                showBankError (*this, deleteErrorText(), &Editor::removeBank);
-                return;
-            }
-            if (list.getDefaultProgramBankIndex() == index)
-                processor.setCurrentBank (index == 0 ? 1 : index - 1);
-            list.removeProgramBank (index);
-            dialog.setVisible (false);
-        });
+    openBankDialog (*this, "Remove bank",
+                    "Are you sure to delete '" + toJuceString (targetName) + "'?\nCurrent settings will be discarded.",
+                    std::nullopt, "Yes", "No",
+                    [this, targetName] (juce::AlertWindow& dialog)
+                    {
+                        Vantor::ProgramBankAggregator& list = processor.getProgramBanks();
+                        const int index = list.getProgramBankIndex (targetName);
+                        if (index < 0 || list.size() < 2 || list.getProgramBank (index).isReadOnly())
+                        {
+                            dialog.setVisible (false);
+                            return;
+                        }
+                        Vantor::File file;
+                        if (!PresetBankFiles::getBankFile (targetName, file).isOk() ||
+                            !PresetBankFiles::removeBankFile (processor, file).isOk())
+                        {
+                            showBankError (*this, deleteErrorText(), &Editor::removeBank);
+                            return;
+                        }
+                        if (list.getDefaultProgramBankIndex() == index)
+                            processor.setCurrentBank (index == 0 ? 1 : index - 1);
+                        list.removeProgramBank (index);
+                        dialog.setVisible (false);
+                    });
 }
 
 void TessivarAudioProcessorEditor::renameBank()
@@ -208,7 +216,8 @@ void TessivarAudioProcessorEditor::renameBank()
     const Vantor::String targetName = banks.getDefaultProgramBank().getName();
     openBankDialog (
         *this, "Edit bank name", "Enter the new bank name:", toJuceString (targetName), "OK", "Cancel",
-        [this, targetName] (juce::AlertWindow& dialog) {
+        [this, targetName] (juce::AlertWindow& dialog)
+        {
             const juce::String name = trimSpaces (dialog.getTextEditorContents (bankFieldName));
             if (name.isEmpty())
             {

@@ -52,12 +52,12 @@ Vantor::Result PresetBankFiles::readFile (const Vantor::File& file, std::string&
     char buffer[16384];
     for (;;)
     {
-        const int64_t count = stream.read (buffer, (int64_t) sizeof (buffer));
+        const int64_t count = stream.read (buffer, (int64_t)sizeof (buffer));
         if (count < 0)
             return Vantor::Result::failure (Vantor::String ("Read error."));
         if (count == 0)
             break;
-        bytes.append (buffer, (size_t) count);
+        bytes.append (buffer, (size_t)count);
     }
     return Vantor::Result::success();
 }
@@ -130,7 +130,7 @@ Vantor::Result PresetBankFiles::keepForeignContent (TessivarAudioProcessor& proc
             return Vantor::Result::failure (Vantor::String ("No name for a copy of the bank file."));
         if (copy.exists())
             continue;
-        return Vantor::AtomicFileWriter::replaceWithData (copy, bytes.data(), (int64_t) bytes.size());
+        return Vantor::AtomicFileWriter::replaceWithData (copy, bytes.data(), (int64_t)bytes.size());
     }
 }
 

@@ -94,7 +94,7 @@ struct BanksTest : EditorTest
         processor.updateProgramBanksToLatestVersion();
         processor.reloadCurrentProgram();
         auto& banks = processor.getProgramBanks();
-        processor.setCurrentBank (banks.getProgramBankIndex (Vantor::String (names[(size_t) current].c_str())));
+        processor.setCurrentBank (banks.getProgramBankIndex (Vantor::String (names[(size_t)current].c_str())));
         // The scan's stand-in "Default" (no factory default bank here) is not one of the fixture's.
         if (const int stand = banks.getProgramBankIndex (Vantor::String ("Default")); stand >= 0)
             banks.removeProgramBank (stand);
@@ -159,7 +159,8 @@ TEST_F (BanksTest, AddWritesTheFileAndMakesTheBankCurrent)
     // In use (any case), then empty: each box brings the dialog back.
     editor->addBank();
     answerDialog ("live", "OK");
-    EXPECT_EQ (dismissError(), "A Bank named 'live' already exists, please remove it and try again or choose another name.");
+    EXPECT_EQ (dismissError(),
+               "A Bank named 'live' already exists, please remove it and try again or choose another name.");
     ASSERT_NE (modalBankAlert(), nullptr);
     EXPECT_EQ (modalBankAlert()->getTextEditorContents ("BankName"), "My Bank");
     answerDialog ("   ", "OK");
@@ -173,15 +174,16 @@ TEST_F (BanksTest, HostileNamesNeverLeaveTheFolder)
 {
     installFiles ({ "Rock", "Jazz" }, 0);
     const juce::File home = banksFolder().getParentDirectory().getParentDirectory().getParentDirectory();
-    const std::vector<juce::String> names{ "../evil", home.getFullPathName() + "/evil", "a/b", ".", "..", ".hidden",
-                                           juce::String::repeatedString ("x", 300) };
+    const std::vector<juce::String> names{ "../evil", home.getFullPathName() + "/evil",       "a/b", ".", "..",
+                                           ".hidden", juce::String::repeatedString ("x", 300) };
     for (const auto& name : names)
     {
         for (void (Editor::*operation)() : { &Editor::addBank, &Editor::renameBank })
         {
             (editor.get()->*operation)();
             answerDialog (name, "OK");
-            EXPECT_TRUE (dismissError().startsWith ("Bank name '" + name + "' cannot be used as a file name: ")) << name;
+            EXPECT_TRUE (dismissError().startsWith ("Bank name '" + name + "' cannot be used as a file name: "))
+                << name;
             answerDialog ("", "Cancel");
         }
     }
@@ -206,7 +208,8 @@ TEST_F (BanksTest, ForeignFileAndFolderAreInUse)
     {
         editor->addBank();
         answerDialog (name, "OK");
-        EXPECT_EQ (dismissError(), "A Bank named '" + name + "' already exists, please remove it and try again or choose another name.");
+        EXPECT_EQ (dismissError(), "A Bank named '" + name +
+                                       "' already exists, please remove it and try again or choose another name.");
         answerDialog ("", "Cancel");
     }
     EXPECT_EQ (banksFolder().getChildFile ("Foreign.bank").loadFileAsString(), "not a bank");
@@ -218,7 +221,8 @@ TEST_F (BanksTest, AddWithAFailingWriterShowsTheSaveBox)
     PresetBankFiles::textWriter = &failingWriter;
     editor->addBank();
     answerDialog ("New", "OK");
-    EXPECT_TRUE (dismissError().startsWith ("Error while saving the bank.\nPlease check your user permissions for the bank folder:\n\n"));
+    EXPECT_TRUE (dismissError().startsWith (
+        "Error while saving the bank.\nPlease check your user permissions for the bank folder:\n\n"));
     answerDialog ("", "Cancel");
     EXPECT_EQ (bankCount(), 1);
     EXPECT_FALSE (banksFolder().getChildFile ("New.bank").exists());
@@ -294,8 +298,9 @@ TEST_F (BanksTest, RemoveTheFirstOfThreeAndTheDeleteBox)
     banksFolder().getChildFile ("B.bank").getChildFile ("x").create();
     editor->removeBank();
     answerDialog ("", "Yes");
-    EXPECT_EQ (dismissError(), "Error while deleting the bank.\nPlease check your user permissions for the bank folder:\n\n" +
-                                   banksFolder().getFullPathName());
+    EXPECT_EQ (dismissError(),
+               "Error while deleting the bank.\nPlease check your user permissions for the bank folder:\n\n" +
+                   banksFolder().getFullPathName());
     answerDialog ("", "No");
     EXPECT_EQ (bankCount(), 2);
     EXPECT_EQ (currentBankName(), "B");
@@ -414,8 +419,9 @@ TEST_F (BanksTest, DialogAndErrorBoxAsTheyShow)
     EXPECT_TRUE (dialog->isShowing()); // left on screen, no longer modal
     pump (300);
 
-    const auto idOf = [] (juce::Component& c)
-    { return static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (c.getPeer()->getNativeHandle())); };
+    const auto idOf = [] (juce::Component& c) {
+        return static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (c.getPeer()->getNativeHandle()));
+    };
     const std::string root =
         tessivar::test::runCommand ("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'").output;
     EXPECT_TRUE (tessivar::test::screenshotWindow (std::stoul (root, nullptr, 16), "screen").isValid());
