@@ -458,4 +458,17 @@ TEST_F (BanksTest, ABankNamedLikeAPathIsNeverWritten)
     EXPECT_FALSE (banksFolder().getChildFile ("Good.bank").exists());
 }
 
+TEST_F (BanksTest, RenameKeepsAnUnparseableOldFileBeforeDeletingIt)
+{
+    installFiles ({ "Rock", "Jazz" }, 0);
+    const char garbage[] = "{ not json\n";
+    banksFolder().getChildFile ("Rock.bank").replaceWithData (garbage, sizeof (garbage) - 1);
+    editor->renameBank();
+    answerDialog ("Roll", "OK");
+    EXPECT_EQ (currentBankName(), "Roll");
+    EXPECT_FALSE (banksFolder().getChildFile ("Rock.bank").exists());
+    EXPECT_EQ (banksFolder().getChildFile ("Rock.bank.bak").loadFileAsString(), "{ not json\n");
+    EXPECT_EQ (juce::JSON::parse (banksFolder().getChildFile ("Roll.bank"))["Name"].toString(), "Roll");
+}
+
 } // namespace PluginEditorBanksTestFile
