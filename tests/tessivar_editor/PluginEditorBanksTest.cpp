@@ -5,6 +5,8 @@
 #include "vantor_components/programs/Program.h"
 #include "vantor_components/programs/ProgramBank.h"
 #include "vantor_components/programs/ProgramBankAggregator.h"
+#include "vantor_core/json/JSONParser.h"
+#include "vantor_core/variant/Variant.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -469,6 +471,33 @@ TEST_F (BanksTest, RenameKeepsAnUnparseableOldFileBeforeDeletingIt)
     EXPECT_FALSE (banksFolder().getChildFile ("Rock.bank").exists());
     EXPECT_EQ (banksFolder().getChildFile ("Rock.bank.bak").loadFileAsString(), "{ not json\n");
     EXPECT_EQ (juce::JSON::parse (banksFolder().getChildFile ("Roll.bank"))["Name"].toString(), "Roll");
+}
+
+TEST_F (BanksTest, RenameBringsAnOldBankFileToTheLatestVersion)
+{
+    installFiles ({ "Rock", "Jazz" }, 0);
+    Vantor::ProgramBank old (processor.getProgramBanks().getDefaultProgramBank());
+    old.setVersion (0);
+    const Vantor::String oldText = PresetBankFiles::toText (old);
+    banksFolder().getChildFile ("Rock.bank").replaceWithText (Vantor::juce_ext::toJuceString (oldText));
+
+    // What the start-up scan would make of that file.
+    Vantor::Variant json;
+    ASSERT_TRUE (Vantor::JSONParser::parse (oldText, json).isOk());
+    Vantor::ProgramBank expected (Vantor::String ("Default"), processor.prototypeProgram, &processor.getProperties());
+    ASSERT_TRUE (expected.fromJSON (json).isOk());
+    ASSERT_EQ (expected.getVersion(), 0);
+    processor.updateProgramBankToLatestVersion (expected);
+
+    editor->renameBank();
+    answerDialog ("Roll", "OK");
+    const Vantor::ProgramBank& live = processor.getProgramBanks().getDefaultProgramBank();
+    ASSERT_EQ (live.getName(), Vantor::String ("Roll"));
+    EXPECT_EQ (live.getVersion(), processor.getProperties().getVersion());
+    const int index = live.getProgramIndex (Vantor::String ("P2")); // not the kept preset
+    ASSERT_GE (index, 0);
+    for (int p = 0; p < processor.getParameters().size(); ++p)
+        EXPECT_EQ (live.getProgram (index).getParameterValue (p), expected.getProgram (1).getParameterValue (p)) << p;
 }
 
 } // namespace PluginEditorBanksTestFile
