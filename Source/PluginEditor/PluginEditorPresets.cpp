@@ -585,7 +585,4 @@ void TessivarAudioProcessorEditor::addPreset() {}
 void TessivarAudioProcessorEditor::savePreset() {}
 void TessivarAudioProcessorEditor::renamePreset() {}
 void TessivarAudioProcessorEditor::removePreset() {}
-void TessivarAudioProcessorEditor::addBank() {}
-void TessivarAudioProcessorEditor::renameBank() {}
-void TessivarAudioProcessorEditor::removeBank() {}
 void TessivarAudioProcessorEditor::savePresetIntoBank (int) {}

@@ -184,7 +184,28 @@ def sources(banks):
     return "\n".join(header), "\n".join(source)
 
 
+USAGE = "usage: generate.py [--check] [--out DIR]"
+
+
+def parse_arguments(arguments):
+    """(check, out folder or None); anything but --check and --out DIR stops the run before a file is read."""
+    check, out, i = False, None, 0
+    while i < len(arguments):
+        if arguments[i] == "--check" and not check:
+            check = True
+        elif arguments[i] == "--out" and out is None and i + 1 < len(arguments) and arguments[i + 1] \
+                and not arguments[i + 1].startswith("--"):
+            out = arguments[i + 1]
+            i += 1
+        else:
+            print(USAGE, file=sys.stderr)
+            sys.exit(2)
+        i += 1
+    return check, out
+
+
 def main():
+    _, out = parse_arguments(sys.argv[1:])
     start = time.time()
     layout = read_layout()
     runs = legacy_runs()
@@ -195,8 +216,8 @@ def main():
             banks.append(build_bank(json.load(f), layout, runs))
     names = [name for name, _ in banks]
     assert len({n.lower() for n in names}) == len(names), "bank names"
-    if "--out" in sys.argv:
-        folder = sys.argv[sys.argv.index("--out") + 1]
+    if out is not None:
+        folder = out
         os.makedirs(folder, exist_ok=True)
         for name, text in banks:
             with open(os.path.join(folder, name + ".bank"), "w") as f:
