@@ -569,6 +569,7 @@ TEST_F (ModelSelectorListTest, RowsInsideTheSelector)
     // Ratio 1200 / 1500.
     EXPECT_EQ (row->nameLabel.getBounds(), juce::Rectangle<int> (306, 34, 900, 29));
     EXPECT_FLOAT_EQ (row->nameLabel.getFont().getHeight(), 27.0f * 0.8f);
+    EXPECT_TRUE (tessivar::test::snapshot (e, "selector").isValid());
     e.ampAView.modelSelector.inputAttemptWhenModal();
 }
 
