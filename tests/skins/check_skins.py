@@ -111,7 +111,22 @@ def check_checker_index(folder, index_path, manifest):
                 half = row["checker"].split("-half:")[0] if "-half:" in row["checker"] else None
                 if described.get("half") != half:
                     fail(f"checker index/{name}/{entry}: half {described.get('half')}, the manifest's rule {half}")
-                pixels = numpy.asarray(Image.open(archive.open(entry)).convert("RGBA"))
+                part = "left-quarter" if row["checker"].startswith("left-quarter:") else None
+                if described.get("part") != part:
+                    fail(f"checker index/{name}/{entry}: part {described.get('part')}, the manifest's rule {part}")
+                opaque = row["checker"].startswith("rgb:")
+                if described.get("rgb", False) != opaque:
+                    fail(f"checker index/{name}/{entry}: rgb {described.get('rgb')}, the manifest's rule {opaque}")
+                picture = Image.open(archive.open(entry))
+                if (picture.mode == "RGB") != opaque:
+                    fail(f"checker {name}/{entry}: PNG mode {picture.mode}, the manifest's rule rgb {opaque}")
+                pixels = numpy.asarray(picture.convert("RGBA"))
+                if part is not None:
+                    # The colour over the left quarter, transparent elsewhere.
+                    y, eighth = frame_height // 2, described["width"] // 8
+                    if [int(v) for v in pixels[y, eighth]] != described["colours"][0] or pixels[y, 4 * eighth][3] != 0:
+                        fail(f"checker {name}/{entry}: not {described['colours'][0]} over its left quarter only")
+                    continue
                 if half is not None:
                     # The colour over one half, transparent over the other.
                     y, quarter = frame_height // 2, described["width"] // 4

@@ -378,6 +378,55 @@ void drawMuteSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool on)
     g.strokePath (marks, roundStroke (0.045f * w));
 }
 
+/** The guide picture of amp model n (1-6) for the model list: the amp head in the left quarter, each model with its
+    own tolex, panel and knob count, and a darker right part behind the list's white text. Opaque. */
+void drawAmpGuide (juce::Graphics& g, juce::Rectangle<float> a, int model)
+{
+    const float w = a.getWidth(), h = a.getHeight();
+    const float sx = w / 3200.0f, sy = h / 286.0f;
+    auto ref = [&] (float x, float y, float rw, float rh)
+    { return juce::Rectangle<float> (a.getX() + x * sx, a.getY() + y * sy, rw * sx, rh * sy); };
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (30, 32, 33), a.getX(), a.getY(), juce::Colour (14, 15, 16),
+                                             a.getX() + 800.0f * sx, a.getY(), false));
+    g.fillRect (ref (0, 0, 800, 286));
+    g.setColour (juce::Colour (12, 13, 14));
+    g.fillRect (ref (800, 0, 2400, 286));
+
+    static const juce::Colour tolex[6] = { juce::Colour (20, 20, 22),   juce::Colour (40, 42, 48),
+                                           juce::Colour (60, 30, 26),   juce::Colour (26, 26, 30),
+                                           juce::Colour (34, 34, 34),   juce::Colour (72, 40, 96) };
+    static const juce::Colour panel[6] = { juce::Colour (150, 150, 156), juce::Colour (176, 160, 120),
+                                           juce::Colour (40, 40, 44),    juce::Colour (120, 124, 130),
+                                           juce::Colour (190, 190, 196), juce::Colour (150, 110, 190) };
+    const int m = juce::jlimit (1, 6, model) - 1;
+    const juce::Rectangle<float> head = ref (70, 40, 660, 206);
+    g.setColour (tolex[m]);
+    g.fillRoundedRectangle (head, 14.0f * sx);
+    g.setColour (juce::Colour (90, 94, 92));
+    g.drawRoundedRectangle (head, 14.0f * sx, 3.0f * sx);
+
+    const juce::Rectangle<float> face = ref (100, 150, 600, 70);
+    g.setColour (panel[m]);
+    g.fillRoundedRectangle (face, 6.0f * sx);
+    const int knobs = 5 + m;
+    for (int i = 0; i < knobs; ++i)
+    {
+        const float cx = 130.0f + (540.0f * float (i) + 270.0f) / float (knobs);
+        const juce::Rectangle<float> knob = ref (cx - 18.0f, 167.0f, 36.0f, 36.0f);
+        g.setColour (juce::Colour (18, 18, 20));
+        g.fillEllipse (knob);
+        g.setColour (juce::Colour (230, 230, 230));
+        g.drawLine (knob.getCentreX(), knob.getCentreY(), knob.getCentreX(), knob.getY() + 4.0f * sy, 3.0f * sx);
+    }
+    // Grille cloth above the panel, with one pip per model number as a badge.
+    g.setColour (tolex[m].brighter (0.35f));
+    g.fillRect (ref (100, 62, 600, 74));
+    g.setColour (juce::Colour (240, 236, 226));
+    for (int i = 0; i <= m; ++i)
+        g.fillEllipse (ref (400.0f - 13.0f * float (m) + 26.0f * float (i) - 8.0f, 91.0f, 16.0f, 16.0f));
+}
+
 using Drawer = std::function<void (juce::Graphics&, juce::Rectangle<float>, int, int)>;
 
 const std::map<juce::String, Drawer>& drawers()
@@ -400,6 +449,12 @@ const std::map<juce::String, Drawer>& drawers()
         { "cabinet-right", [] (auto& g, auto a, int, int) { drawCabinet (g, a, 1018.0f); } },
         { "shadow", [] (auto& g, auto a, int, int) { drawShadow (g, a); } },
         { "tuner-panel", [] (auto& g, auto a, int, int) { drawTunerPanel (g, a); } },
+        { "amp-guide-1", [] (auto& g, auto a, int, int) { drawAmpGuide (g, a, 1); } },
+        { "amp-guide-2", [] (auto& g, auto a, int, int) { drawAmpGuide (g, a, 2); } },
+        { "amp-guide-3", [] (auto& g, auto a, int, int) { drawAmpGuide (g, a, 3); } },
+        { "amp-guide-4", [] (auto& g, auto a, int, int) { drawAmpGuide (g, a, 4); } },
+        { "amp-guide-5", [] (auto& g, auto a, int, int) { drawAmpGuide (g, a, 5); } },
+        { "amp-guide-6", [] (auto& g, auto a, int, int) { drawAmpGuide (g, a, 6); } },
         { "mute-switch", [] (auto& g, auto a, int frame, int) { drawMuteSwitch (g, a, frame == 1); } },
     };
     return table;

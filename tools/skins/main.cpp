@@ -30,6 +30,8 @@ struct Row
     int frameWidth = 0, frameHeight = 0, frames = 0;
     std::optional<juce::Colour> checker; // a one-frame image's colour; none for the strip rules
     juce::String half;                   // "left" or "right": the checker colour covers that half only
+    bool leftQuarter = false;            // the checker colour covers x < width / 4 only
+    bool opaque = false;                 // written as an RGB image without alpha channel, in both sets
     int line = 0;
 };
 
@@ -107,6 +109,16 @@ std::vector<Row> readManifest (const juce::File& file)
         else
         {
             juce::String colour = checker;
+            if (checker.startsWith ("left-quarter:"))
+            {
+                row.leftQuarter = true;
+                colour = checker.fromFirstOccurrenceOf (":", false, false);
+            }
+            else if (checker.startsWith ("rgb:"))
+            {
+                row.opaque = true;
+                colour = checker.fromFirstOccurrenceOf (":", false, false);
+            }
             for (const char* half : { "left", "right" })
                 if (checker.startsWith (juce::String (half) + "-half:"))
                 {
@@ -145,7 +157,9 @@ juce::MemoryBlock renderPng (const Row& row, bool checker)
         for (int frame = 0; frame < row.frames; ++frame)
         {
             const juce::Rectangle<int> area (0, frame * row.frameHeight, row.frameWidth, row.frameHeight);
-            if (checker && row.half == "left")
+            if (checker && row.leftQuarter)
+                image.clear (area.withWidth (row.frameWidth / 4), checkerColour (row, frame));
+            else if (checker && row.half == "left")
                 image.clear (area.withWidth (row.frameWidth / 2), checkerColour (row, frame));
             else if (checker && row.half == "right")
                 image.clear (area.withLeft (row.frameWidth / 2), checkerColour (row, frame));
@@ -155,6 +169,8 @@ juce::MemoryBlock renderPng (const Row& row, bool checker)
                 skins::drawArt (row.art, g, area.toFloat(), frame, row.frames);
         }
     }
+    if (row.opaque)
+        image = image.convertedToFormat (juce::Image::RGB);
     juce::MemoryOutputStream png;
     if (!juce::PNGImageFormat().writeImageToStream (image, png))
         fail ("could not encode " + row.folder + "/" + row.entry);
@@ -247,6 +263,8 @@ int main (int argc, char* argv[])
                         << ", \"frames\": " << row->frames << ", \"frameHeight\": " << row->frameHeight
                         << ", \"colours\": [" << colours.joinIntoString (", ") << "]"
                         << (row->half.isEmpty() ? juce::String() : ", \"half\": " + juce::JSON::toString (row->half))
+                        << (row->leftQuarter ? ", \"part\": \"left-quarter\"" : "")
+                        << (row->opaque ? ", \"rgb\": true" : "")
                         << "}";
         }
         juce::MemoryOutputStream zip;
