@@ -279,6 +279,8 @@ TEST_F (ModelSelectorListRow, PointerOverLabelsKeepsTheHoverAndPressesReachTheTa
     ASSERT_TRUE (input::move (host.getWindowId(), 100, 140));
     ASSERT_TRUE (pumpUntil ([&] { return watch.last == juce::Point<int> (100, 140); }));
     ASSERT_TRUE (row.isMouseOver (false));
+    // Counted from here: the window may have appeared under a pointer an earlier test left anywhere.
+    watch.exits = 0;
 
     // Hovered: the hover fill and the image at full strength.
     juce::Image image = snapshot (row, "hover");
