@@ -9,7 +9,7 @@
 #include "vantor_components/programs/MetadataValue.h"
 #include "vantor_core/containers/HashMap.h"
 #include "vantor_core/containers/Set.h"
-#include "vantor_core/files/CaseInsensitiveTypeAndNameComparator.h"
+#include "vantor_core/containers/AbstractComparator.h"
 #include "vantor_core/files/FileIterator.h"
 
 #include <initializer_list>
@@ -39,6 +39,16 @@ const Vantor::String noKey;
 constexpr float buttonIconScale = 0.75f;
 constexpr int cabKnobFrames = 111;
 constexpr float cabKnobScale = 0.33f;
+
+/** Orders the impulse-response files of a folder by name, ignoring case. The entries are all files already, so this
+    is the file browser's order without the type test's system calls (two per entry and comparison). */
+struct FileNameIgnoringCase : Vantor::AbstractComparator<Vantor::File>
+{
+    int compare (const Vantor::File& first, const Vantor::File& second) const override
+    {
+        return first.getFileName (true).compareToIgnoreCase (second.getFileName (true));
+    }
+};
 
 juce::Font defaultFont (float height)
 {
@@ -600,10 +610,11 @@ void CabViewComponent::populateIRSelector (int slot)
                 files.add (entry);
         }
         if (files.getSize() > 1)
-            files.sort (Vantor::File::CaseInsensitiveTypeAndNameComparator::getInstance(), 0, files.getSize() - 1,
-                        true);
+            files.sort (FileNameIgnoringCase(), 0, files.getSize() - 1, true);
+        // Straight into the menu: the combo box's own addItem looks for a duplicate id first, which makes a large
+        // folder quadratic.
         for (int i = 0; i < files.getSize(); ++i)
-            selector.addItem (Vantor::juce_ext::toJuceString (files[i].getFileName (false)), 1000 + i);
+            selector.getRootMenu()->addItem (1000 + i, Vantor::juce_ext::toJuceString (files[i].getFileName (false)));
         for (int i = 0; i < files.getSize(); ++i)
             if (files[i] == current)
                 selector.setSelectedId (1000 + i, juce::dontSendNotification);

@@ -392,8 +392,9 @@ TEST_F (CabViewSelectors, LoadStartsAtTheRightPlaceAndStoresTheChoice)
     EXPECT_EQ (processor.getUndoRedoHandler().getNumActions(), steps + 2);
     EXPECT_EQ (value (Parameter::cabAModel), 0.0f);
 
-    // An id past the list is ignored.
-    choose (v.externalIR1Selector, 1000 + 7);
+    // An id past the list is ignored (the list emptied behind the menu's back).
+    v.externalIR1Files.clear();
+    choose (v.externalIR1Selector, 1001);
     EXPECT_EQ (storedText (Metadata::IRPathA), one.getFullPathName().toStdString());
 
     // Id 0 clears the key, without a repaint.
@@ -501,12 +502,12 @@ struct CabViewPolling : CabViewSelectors
 {
     void startingValues()
     {
-        for (const Vantor::String& key : { Metadata::AmpCabinetALocked, Metadata::AmpCabinetBLocked })
+        for (const Vantor::String key : { Metadata::AmpCabinetALocked, Metadata::AmpCabinetBLocked })
             ASSERT_TRUE (processor.setMetadataValue (key, Vantor::Variant (false)).isOk());
-        for (const Vantor::String& key : { Metadata::InternalCabinetA, Metadata::InternalCabinetA2, Metadata::InternalCabinetB,
+        for (const Vantor::String key : { Metadata::InternalCabinetA, Metadata::InternalCabinetA2, Metadata::InternalCabinetB,
                                  Metadata::InternalCabinetB2 })
             ASSERT_TRUE (processor.setMetadataValue (key, Vantor::Variant ("Cab 1")).isOk());
-        for (const Vantor::String& key : { Metadata::CabsALinkDistance, Metadata::CabsALinkHPF, Metadata::CabsALinkLPF,
+        for (const Vantor::String key : { Metadata::CabsALinkDistance, Metadata::CabsALinkHPF, Metadata::CabsALinkLPF,
                                  Metadata::CabsBLinkDistance, Metadata::CabsBLinkHPF, Metadata::CabsBLinkLPF })
             ASSERT_TRUE (processor.setMetadataValue (key, Vantor::Variant (false)).isOk());
         setValue (Parameter::cabAModel, 0.0f);
