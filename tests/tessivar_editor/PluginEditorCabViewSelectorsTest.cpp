@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <tuple>
@@ -672,5 +673,43 @@ TEST_F (CabViewPolling, NamesLinksHiddenViewsAndTicksThatWriteNothing)
         v.populateCabinetSelectors();
         EXPECT_EQ (v.internalCabinet1Selector.getSelectedId(), 0) << label;
     }
+}
+TEST_F (CabViewPolling, PicturesOfTheFileSelectorAndTheWarning)
+{
+    using tessivar::test::colourAt;
+    startingValues();
+    const juce::File stored = impulse ("kept.wav");
+    store (Metadata::IRPathA, stored);
+    auto& v = makeView (0);
+    v.setSize (1200, 675);
+
+    // The file selector's fill, against the picture behind it with the selector hidden.
+    const juce::Point<int> fill = v.externalIR1Selector.getBounds().getCentre().translated (-60, 0);
+    const auto pixel = [&] (const std::string& name)
+    {
+        v.idle (false);
+        return colourAt (tessivar::test::snapshot (v, name), fill.x, fill.y);
+    };
+    setValue (Parameter::cabAModel, 1.0f);
+    const juce::Colour full = pixel ("slot1-file");
+    setValue (Parameter::cabAModel, 0.0f);
+    const juce::Colour dimmed = pixel ("slot1-cabinet");
+    v.externalIR1Selector.setVisible (false);
+    const juce::Colour behind = pixel ("selector-hidden");
+    v.externalIR1Selector.setVisible (true);
+    EXPECT_NE (full, behind);
+    const auto blend = [] (juce::uint8 under, juce::uint8 over)
+    { return (int)std::lround (under + 0.4 * ((int)over - (int)under)); };
+    EXPECT_NEAR (dimmed.getRed(), blend (behind.getRed(), full.getRed()), 3);
+    EXPECT_NEAR (dimmed.getGreen(), blend (behind.getGreen(), full.getGreen()), 3);
+    EXPECT_NEAR (dimmed.getBlue(), blend (behind.getBlue(), full.getBlue()), 3);
+
+    // The warning icon appears at (46, 555) once the stored file is gone.
+    const juce::Colour before = colourAt (tessivar::test::snapshot (v, "file-present"), 46, 555);
+    ASSERT_TRUE (stored.deleteFile());
+    v.populateIRSelector (0);
+    const juce::Colour after = colourAt (tessivar::test::snapshot (v, "file-missing"), 46, 555);
+    EXPECT_NE (before, after);
+    EXPECT_TRUE (v.externalIR1ErrorIcon.getBounds().contains (46, 555));
 }
 } // namespace PluginEditorCabViewSelectorsTestFile
