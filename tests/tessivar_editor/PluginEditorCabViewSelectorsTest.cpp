@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <tuple>
 #include <memory>
 #include <string>
@@ -327,7 +328,13 @@ TEST_F (CabViewSelectors, LargeFolderListsQuickly)
     auto& v = makeView (1, false);
     const double start = juce::Time::getMillisecondCounterHiRes();
     v.populateIRSelector (1);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    const double elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    std::cout << "10 000 entries listed in " << elapsed << " ms\n";
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT (elapsed, 4000.0); // the sanitizers slow every allocation and system call down
+#else
+    EXPECT_LT (elapsed, 1000.0);
+#endif
     EXPECT_EQ (v.externalIR2Files.getSize(), 10000);
     EXPECT_EQ (v.externalIR2Selector.getSelectedId(), 1000);
 }
