@@ -680,6 +680,17 @@ TEST_F (CabViewPolling, NamesLinksHiddenViewsAndTicksThatWriteNothing)
         v.populateCabinetSelectors();
         EXPECT_EQ (v.internalCabinet1Selector.getSelectedId(), 0) << label;
     }
+
+    // Planted paths of other types, or a device: a short menu, no crash, no hang.
+    for (const Vantor::Variant& path : { Vantor::Variant (7.0), Vantor::Variant (true), Vantor::Variant ("/dev/zero") })
+    {
+        processor.findCurrentProgram()->setMetadataValue (Metadata::IRPathA, path);
+        processor.reloadCurrentProgram();
+        v.populateIRSelector (0);
+        v.idle (false);
+        EXPECT_EQ (entriesOf (*v.externalIR1Selector.getRootMenu())[0].text, "Load...");
+        EXPECT_EQ (v.externalIR1Selector.getSelectedId(), 0);
+    }
 }
 TEST_F (CabViewPolling, PicturesOfTheFileSelectorAndTheWarning)
 {
