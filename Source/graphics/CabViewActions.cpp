@@ -49,7 +49,6 @@ void storeCabinetLink (CabViewComponent& view, const Vantor::String& linkKey, ju
 
 void selectBuiltInCabinet (CabViewComponent& view, int slot, int itemId)
 {
-    juce::ignoreUnused (itemId);
-    noteForTests ({ "selectBuiltInCabinet", &view, slot, {}, nullptr });
+    noteForTests ({ "selectBuiltInCabinet", &view, slot, {}, nullptr, itemId });
 }
 } // namespace CabViewActions

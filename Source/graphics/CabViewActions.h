@@ -42,6 +42,8 @@ struct Call
     int slot = -1;
     Vantor::String key;
     const juce::Button* button = nullptr;
+    /** The menu item's id, for selectBuiltInCabinet (else 0). */
+    int itemId = 0;
 };
 
 /** Told of every action and selector refresh that runs, when set. For tests. */

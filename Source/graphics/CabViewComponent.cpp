@@ -5,7 +5,12 @@
 #include "graphics/CabViewActions.h"
 #include "graphics/look_and_feel/RigloftLookAndFeel.h"
 #include "graphics/resources/BinaryResources.h"
+#include "vantor_audio/juce_ext/JuceStrings.h"
 #include "vantor_components/programs/MetadataValue.h"
+#include "vantor_core/containers/HashMap.h"
+#include "vantor_core/containers/Set.h"
+#include "vantor_core/containers/AbstractComparator.h"
+#include "vantor_core/files/FileIterator.h"
 
 #include <initializer_list>
 
@@ -32,8 +37,18 @@ const SideKeys sideBKeys{
 const Vantor::String noKey;
 
 constexpr float buttonIconScale = 0.75f;
-constexpr int knobFrames = 111;
-constexpr float knobScale = 0.33f;
+constexpr int cabKnobFrames = 111;
+constexpr float cabKnobScale = 0.33f;
+
+/** Orders the impulse-response files of a folder by name, ignoring case. The entries are all files already, so this
+    is the file browser's order without the type test's system calls (two per entry and comparison). */
+struct FileNameIgnoringCase : Vantor::AbstractComparator<Vantor::File>
+{
+    int compare (const Vantor::File& first, const Vantor::File& second) const override
+    {
+        return first.getFileName (true).compareToIgnoreCase (second.getFileName (true));
+    }
+};
 
 juce::Font defaultFont (float height)
 {
@@ -73,16 +88,16 @@ CabViewComponent::CabViewComponent (TessivarAudioProcessor& processorToUse, int 
       cabinet2LPFCaption ({}, {}), cabinet2ResonanceCaption ({}, {}),
       micPositioner1 (processorToUse, "CabinetMicPositionerView"),
       micPositioner2 (processorToUse, "CabinetMicPositionerView"),
-      cabinet1DistanceKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true),
-      cabinet1AngleKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true),
-      cabinet1ResonanceKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true),
-      cabinet1HPFKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true),
-      cabinet1LPFKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true),
-      cabinet2DistanceKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true),
-      cabinet2AngleKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true),
-      cabinet2ResonanceKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true),
-      cabinet2HPFKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true),
-      cabinet2LPFKnob (BinaryResources::getImage ("KnobDefault.png"), knobFrames, false, {}, true),
+      cabinet1DistanceKnob (BinaryResources::getImage ("KnobDefault.png"), cabKnobFrames, false, {}, true),
+      cabinet1AngleKnob (BinaryResources::getImage ("KnobDefault.png"), cabKnobFrames, false, {}, true),
+      cabinet1ResonanceKnob (BinaryResources::getImage ("KnobDefault.png"), cabKnobFrames, false, {}, true),
+      cabinet1HPFKnob (BinaryResources::getImage ("KnobDefault.png"), cabKnobFrames, false, {}, true),
+      cabinet1LPFKnob (BinaryResources::getImage ("KnobDefault.png"), cabKnobFrames, false, {}, true),
+      cabinet2DistanceKnob (BinaryResources::getImage ("KnobDefault.png"), cabKnobFrames, false, {}, true),
+      cabinet2AngleKnob (BinaryResources::getImage ("KnobDefault.png"), cabKnobFrames, false, {}, true),
+      cabinet2ResonanceKnob (BinaryResources::getImage ("KnobDefault.png"), cabKnobFrames, false, {}, true),
+      cabinet2HPFKnob (BinaryResources::getImage ("KnobDefault.png"), cabKnobFrames, false, {}, true),
+      cabinet2LPFKnob (BinaryResources::getImage ("KnobDefault.png"), cabKnobFrames, false, {}, true),
       blendSlider (juce::Slider::LinearVertical, {}), cabinet1LevelSlider (juce::Slider::LinearVertical, {}),
       cabinet2LevelSlider (juce::Slider::LinearVertical, {})
 {
@@ -474,23 +489,352 @@ void CabViewComponent::onMicDraggingEnded (CabinetMicPositionerComponent*)
     repaint();
 }
 
+CabViewComponent::IRFileChooser CabViewComponent::irFileChooser = &CabViewComponent::chooseIRFileWithDialog;
+
+juce::File CabViewComponent::chooseIRFileWithDialog (const juce::File& startLocation)
+{
+    juce::FileChooser chooser ("Select an Impulse Response file to load...", startLocation, "*.wav", true, false,
+                               nullptr);
+    if (chooser.browseForFileToOpen (nullptr))
+        return chooser.getResult();
+    return {};
+}
+
+Vantor::String CabViewComponent::readText (const Vantor::String& cabSimulatorKey)
+{
+    // A program from a foreign or hand-edited bank may hold any type here: only text counts.
+    return Vantor::MetadataValue::getString (processor.getMetadataValue (getAudioProcessorMetadataKey (cabSimulatorKey)),
+                                             "");
+}
+
 void CabViewComponent::populateCabinetSelectors()
 {
     CabViewActions::noteForTests ({ "populateCabinetSelectors", this, -1, {}, nullptr });
+
+    ComboBoxWithClickCallback* const selectors[] = { &internalCabinet1Selector, &internalCabinet2Selector };
+    for (ComboBoxWithClickCallback* selector : selectors)
+    {
+        selector->clear (juce::dontSendNotification);
+        selector->setTextWhenNothingSelected ("Select a cabinet...");
+        selector->addSectionHeading ("Internal cabinets");
+    }
+
+    const auto& parameters = processor.getParameters();
+    const Vantor::String current[] = { readText (CabSimulator::Metadata::InternalCabinet),
+                                       readText (CabSimulator::Metadata::InternalCabinet2) };
+    const float source[] = {
+        parameters.getUnchecked (parameterIndex (Parameter::cabAModel, Parameter::cabBModel))->getValue(),
+        parameters.getUnchecked (parameterIndex (Parameter::cabA2Model, Parameter::cabB2Model))->getValue()
+    };
+
+    const auto& handler = CabSimulator::CabinetHandler::getInstance();
+    const auto& builtIns = handler.getBuiltInIrs();
+    const Vantor::Set<Vantor::String>& categories = handler.getCategories();
+    Vantor::HashMap<Vantor::String, juce::PopupMenu> subMenus[2];
+    for (auto& menus : subMenus)
+        for (int j = 0; j < categories.getSize(); ++j)
+            menus.put (categories[j], juce::PopupMenu());
+
+    int tickedCategory[] = { -1, -1 };
+    int selectedId[] = { -1, -1 };
+    const juce::Component::SafePointer<CabViewComponent> safeView (this);
+    for (int i = 0; i < builtIns.size(); ++i)
+    {
+        const Vantor::String& key = builtIns.getKeyAt (i);
+        const CabSimulator::BuiltInIR* const record = builtIns.getValueAt (i);
+        const int id = 100 + i;
+        const Vantor::String text = key + " - " + record->name;
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            juce::PopupMenu::Item item (Vantor::juce_ext::toJuceString (text));
+            item.itemID = id;
+            // The popup posts the action after it has closed: the view may have gone by then.
+            item.action = [safeView, slot, id]
+            {
+                if (auto* view = safeView.getComponent())
+                    CabViewActions::selectBuiltInCabinet (*view, slot, id);
+            };
+            const bool isCurrent = key.equals (current[slot]);
+            if (record->category.isEmpty())
+                selectors[slot]->getRootMenu()->addItem (std::move (item));
+            else
+            {
+                if (juce::PopupMenu* menu = subMenus[slot].find (record->category))
+                    menu->addItem (std::move (item));
+                if (source[slot] < 0.5f && isCurrent)
+                    tickedCategory[slot] = categories.indexOf (record->category);
+            }
+            if (isCurrent)
+                selectedId[slot] = id;
+        }
+    }
+
+    if (categories.getSize() > 0)
+        for (ComboBoxWithClickCallback* selector : selectors)
+            selector->addSectionHeading ("Internal IRs");
+    for (int j = 0; j < categories.getSize(); ++j)
+        for (int slot = 0; slot < 2; ++slot)
+            selectors[slot]->getRootMenu()->addSubMenu (Vantor::juce_ext::toJuceString (categories[j]),
+                                                        subMenus[slot].get (categories[j]), true, nullptr,
+                                                        j == tickedCategory[slot], 0);
+
+    for (int slot = 0; slot < 2; ++slot)
+        if (source[slot] < 0.5f && selectedId[slot] >= 0)
+            selectors[slot]->setSelectedId (selectedId[slot], juce::dontSendNotification);
 }
 
 void CabViewComponent::populateIRSelector (int slot)
 {
     CabViewActions::noteForTests ({ "populateIRSelector", this, slot, {}, nullptr });
+
+    ComboBoxWithClickCallback& selector = slot == 0 ? externalIR1Selector : externalIR2Selector;
+    Vantor::Array<Vantor::File>& files = slot == 0 ? externalIR1Files : externalIR2Files;
+    juce::ImageComponent& warningIcon = slot == 0 ? externalIR1ErrorIcon : externalIR2ErrorIcon;
+
+    selector.clear (juce::dontSendNotification);
+    selector.addItem ("Load...", 1);
+    selector.addSeparator();
+
+    const Vantor::String path =
+        readText (slot == 0 ? CabSimulator::Metadata::IRPath : CabSimulator::Metadata::IRPath2);
+    const Vantor::File current (path);
+    const bool currentExists = current.existsAsFile();
+    if (currentExists)
+    {
+        files.clear();
+        // Only names are looked at: a FIFO or a device named *.wav is listed without being opened.
+        for (auto entries = current.getParentDirectory().iterator(); entries.hasNext();)
+        {
+            const Vantor::File entry = entries.next();
+            if (entry.existsAsFile() && entry.getFileExtension (true).equalsIgnoreCase (".wav"))
+                files.add (entry);
+        }
+        if (files.getSize() > 1)
+            files.sort (FileNameIgnoringCase(), 0, files.getSize() - 1, true);
+        // Straight into the menu: the combo box's own addItem looks for a duplicate id first, which makes a large
+        // folder quadratic.
+        for (int i = 0; i < files.getSize(); ++i)
+            selector.getRootMenu()->addItem (1000 + i, Vantor::juce_ext::toJuceString (files[i].getFileName (false)));
+        for (int i = 0; i < files.getSize(); ++i)
+            if (files[i] == current)
+                selector.setSelectedId (1000 + i, juce::dontSendNotification);
+    }
+
+    warningIcon.setTooltip ("Error loading IR from path:\n" + Vantor::juce_ext::toJuceString (current.getFullPath())
+                            + ".\nCheck if the file exists on your drive");
+    warningIcon.setVisible (!currentExists && !path.isEmpty());
 }
 
-void CabViewComponent::comboBoxChanged (juce::ComboBox*) {}
+void CabViewComponent::comboBoxChanged (juce::ComboBox* comboBox)
+{
+    const int id = comboBox->getSelectedId();
+    if (comboBox == &internalCabinet1Selector || comboBox == &internalCabinet2Selector)
+    {
+        if (id > 0)
+        {
+            populateCabinetSelectors();
+            repaint();
+        }
+        return;
+    }
 
-void CabViewComponent::showIRLoadingErrorAlert (int) {}
+    const int slot = comboBox == &externalIR1Selector ? 0 : comboBox == &externalIR2Selector ? 1 : -1;
+    if (slot < 0)
+    {
+        repaint();
+        return;
+    }
+    const Vantor::String& pathKey =
+        getAudioProcessorMetadataKey (slot == 0 ? CabSimulator::Metadata::IRPath : CabSimulator::Metadata::IRPath2);
+    if (id <= 0)
+    {
+        processor.setMetadataValue (pathKey, Vantor::Variant::null);
+        return;
+    }
+    if (id == 1)
+    {
+        loadIRFileFromChooser (slot);
+        return;
+    }
+
+    const Vantor::Array<Vantor::File>& files = slot == 0 ? externalIR1Files : externalIR2Files;
+    const int index = id - 1000;
+    if (index < 0 || index >= files.getSize())
+        return;
+    const juce::Component::SafePointer<CabViewComponent> safeView (this);
+    if (!processor.setMetadataValue (pathKey, Vantor::Variant (files[index].getFullPath())).isOk())
+        showIRLoadingErrorAlert (slot);
+    if (safeView != nullptr)
+        repaint();
+}
+
+void CabViewComponent::loadIRFileFromChooser (int slot)
+{
+    const Vantor::String& ownKey = slot == 0 ? CabSimulator::Metadata::IRPath : CabSimulator::Metadata::IRPath2;
+    const Vantor::String& otherKey = slot == 0 ? CabSimulator::Metadata::IRPath2 : CabSimulator::Metadata::IRPath;
+    const Vantor::File own (readText (ownKey));
+    const Vantor::File other (readText (otherKey));
+    juce::File start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (own.existsAsFile())
+        start = juce::File (Vantor::juce_ext::toJuceString (own.getFullPath()));
+    else if (other.existsAsFile())
+        start = juce::File (Vantor::juce_ext::toJuceString (other.getFullPath()));
+
+    // The chooser runs a nested message loop: the view may be gone when it returns.
+    const juce::Component::SafePointer<CabViewComponent> safeView (this);
+    const juce::File chosen = irFileChooser ? irFileChooser (start) : juce::File();
+    if (safeView == nullptr)
+        return;
+
+    if (chosen != juce::File())
+    {
+        ComboBoxWithClickCallback& selector = slot == 0 ? externalIR1Selector : externalIR2Selector;
+        const Vantor::String path (chosen.getFullPathName().toRawUTF8());
+        if (processor.setMetadataValue (getAudioProcessorMetadataKey (ownKey), Vantor::Variant (path)).isOk())
+            selector.setText (chosen.getFileNameWithoutExtension(), juce::dontSendNotification);
+        else
+        {
+            showIRLoadingErrorAlert (slot);
+            if (safeView == nullptr)
+                return;
+        }
+    }
+    populateIRSelector (slot);
+}
+
+void CabViewComponent::showIRLoadingErrorAlert (int slot)
+{
+    juce::AlertWindow alert ("Error", "The selected audio file format is not valid for this plug-in.",
+                             juce::MessageBoxIconType::WarningIcon, nullptr);
+    alert.addButton ("OK", 0, juce::KeyPress(), juce::KeyPress());
+
+    // The modal loop runs the message thread: the view may be gone when it returns.
+    const juce::Component::SafePointer<CabViewComponent> safeView (this);
+    alert.runModalLoop();
+    if (safeView != nullptr)
+        populateIRSelector (slot);
+}
 
 void CabViewComponent::onIdle()
 {
     ++idleCount;
+    const auto& parameters = processor.getParameters();
+    const auto value = [&parameters, this] (int sideA, int sideB)
+    { return parameters.getUnchecked (parameterIndex (sideA, sideB))->getValue(); };
+
+    // 1-4.
+    blendSlider.setValue (value (Parameter::cabsABalance, Parameter::cabsBBalance), juce::dontSendNotification);
+    const auto level = [] (const juce::Slider& slider, float proportion)
+    {
+        const juce::NormalisableRange<double> range (slider.getMinimum(), slider.getMaximum());
+        return range.convertFrom0to1 (juce::jlimit (0.0, 1.0, static_cast<double> (proportion)));
+    };
+    const double level1 = level (cabinet1LevelSlider, value (Parameter::cabALevel, Parameter::cabBLevel));
+    const double level2 = level (cabinet2LevelSlider, value (Parameter::cabA2Level, Parameter::cabB2Level));
+    cabinet1LevelSlider.setValue (level1, juce::dontSendNotification);
+    cabinet2LevelSlider.setValue (level2, juce::dontSendNotification);
+
+    // 5.
+    cabinet1PhaseButton.setToggleState (value (Parameter::cabAPhase, Parameter::cabBPhase) >= 0.5f,
+                                        juce::dontSendNotification);
+    cabinet2PhaseButton.setToggleState (value (Parameter::cabA2Phase, Parameter::cabB2Phase) >= 0.5f,
+                                        juce::dontSendNotification);
+
+    // 6.
+    const Vantor::String cabinet1 = readText (CabSimulator::Metadata::InternalCabinet);
+    const float source1 = value (Parameter::cabAModel, Parameter::cabBModel);
+    const Vantor::String cabinet2 = readText (CabSimulator::Metadata::InternalCabinet2);
+    const float source2 = value (Parameter::cabA2Model, Parameter::cabB2Model);
+
+    // 7.
+    const std::pair<FilmStripKnob*, int> knobs[] = {
+        { &cabinet1DistanceKnob, parameterIndex (Parameter::cabAMicZ, Parameter::cabBMicZ) },
+        { &cabinet1AngleKnob, parameterIndex (Parameter::cabAMicW, Parameter::cabBMicW) },
+        { &cabinet1ResonanceKnob, parameterIndex (Parameter::cabAResonance, Parameter::cabBResonance) },
+        { &cabinet1HPFKnob, parameterIndex (Parameter::cabAHPF, Parameter::cabBHPF) },
+        { &cabinet1LPFKnob, parameterIndex (Parameter::cabALPF, Parameter::cabBLPF) },
+        { &cabinet2DistanceKnob, parameterIndex (Parameter::cabA2MicZ, Parameter::cabB2MicZ) },
+        { &cabinet2AngleKnob, parameterIndex (Parameter::cabA2MicW, Parameter::cabB2MicW) },
+        { &cabinet2ResonanceKnob, parameterIndex (Parameter::cabA2Resonance, Parameter::cabB2Resonance) },
+        { &cabinet2HPFKnob, parameterIndex (Parameter::cabA2HPF, Parameter::cabB2HPF) },
+        { &cabinet2LPFKnob, parameterIndex (Parameter::cabA2LPF, Parameter::cabB2LPF) },
+    };
+    for (const auto& [knob, index] : knobs)
+        knob->setValue (parameters.getUnchecked (index)->getValue(), juce::dontSendNotification);
+
+    // 8. A key the table lacks (only from a foreign or hand-edited bank) shows as it is.
+    const auto& builtIns = CabSimulator::CabinetHandler::getInstance().getBuiltInIrs();
+    const auto nameOf = [&builtIns] (const Vantor::String& key)
+    {
+        if (const auto* record = builtIns.find (key))
+            return key + " - " + (*record)->name;
+        return key;
+    };
+    internalCabinet1NameLabel.setText (Vantor::juce_ext::toJuceString (nameOf (cabinet1)), juce::dontSendNotification);
+    internalCabinet2NameLabel.setText (Vantor::juce_ext::toJuceString (nameOf (cabinet2)), juce::dontSendNotification);
+
+    // 9.
+    const bool linkDistance = isLinkOn (CabSimulator::Metadata::CabsLinkDistance);
+    const bool linkHPF = isLinkOn (CabSimulator::Metadata::CabsLinkHPF);
+    const bool linkLPF = isLinkOn (CabSimulator::Metadata::CabsLinkLPF);
+
+    // 10. Of each pair only the button that is off takes clicks.
+    const bool external1 = source1 >= 0.5f;
+    const bool external2 = source2 >= 0.5f;
+    const auto setSource = [] (juce::Button& button, bool on)
+    {
+        button.setToggleState (on, juce::dontSendNotification);
+        button.setInterceptsMouseClicks (!on, false);
+    };
+    setSource (internalCabinet1Button, !external1);
+    setSource (externalIR1Button, external1);
+    setSource (internalCabinet2Button, !external2);
+    setSource (externalIR2Button, external2);
+
+    // 11.
+    const auto dim = [] (bool external, std::initializer_list<juce::Component*> builtInSide,
+                         std::initializer_list<juce::Component*> externalSide)
+    {
+        for (juce::Component* child : builtInSide)
+            child->setAlpha (external ? 0.4f : 1.0f);
+        for (juce::Component* child : externalSide)
+            child->setAlpha (external ? 1.0f : 0.4f);
+    };
+    dim (external1,
+         { &internalCabinet1Selector, &internalCabinet1NameLabel, &internalCabinet1PreviousButton,
+           &internalCabinet1NextButton, &cabinet1DistanceKnob, &cabinet1AngleKnob, &internalCabinet1Caption,
+           &micPositioner1 },
+         { &externalIR1Selector, &externalIR1PreviousButton, &externalIR1NextButton, &externalIR1Caption });
+    dim (external2,
+         { &internalCabinet2Selector, &internalCabinet2NameLabel, &internalCabinet2PreviousButton,
+           &internalCabinet2NextButton, &cabinet2DistanceKnob, &cabinet2AngleKnob, &internalCabinet2Caption,
+           &micPositioner2 },
+         { &externalIR2Selector, &externalIR2PreviousButton, &externalIR2NextButton, &externalIR2Caption });
+    // The information icons stay hidden; only their opacity follows the source.
+    externalIR1InfoIcon.setAlpha (external1 ? 0.8f : 0.0f);
+    externalIR2InfoIcon.setAlpha (external2 ? 0.8f : 0.0f);
+
+    // 12.
+    cabinet1LinkDistanceButton.setToggleState (linkDistance, juce::dontSendNotification);
+    cabinet2LinkDistanceButton.setToggleState (linkDistance, juce::dontSendNotification);
+    cabinet1LinkHPFButton.setToggleState (linkHPF, juce::dontSendNotification);
+    cabinet2LinkHPFButton.setToggleState (linkHPF, juce::dontSendNotification);
+    cabinet1LinkLPFButton.setToggleState (linkLPF, juce::dontSendNotification);
+    cabinet2LinkLPFButton.setToggleState (linkLPF, juce::dontSendNotification);
+
+    // 13. Single precision on purpose: 0.29f * 100 gives 29, not 28.
+    const float blend = value (Parameter::cabsABalance, Parameter::cabsBBalance);
+    const int percent = static_cast<int> (blend * 100.0f);
+    cabinet1BlendLabel.setText (juce::String (100 - percent) + "%", juce::dontSendNotification);
+    cabinet2BlendLabel.setText (juce::String (percent) + "%", juce::dontSendNotification);
+
+    // 14.
+    cabinet1LevelLabel.setText (juce::String (level1, 1) + "\ndB", juce::dontSendNotification);
+    cabinet2LevelLabel.setText (juce::String (level2, 1) + "\ndB", juce::dontSendNotification);
+
+    // 15.
+    micPositioner1.idle (false);
+    micPositioner2.idle (false);
 }
 
 void CabViewComponent::onResize()
@@ -543,7 +887,7 @@ void CabViewComponent::onResize()
     for (FilmStripKnob* knob :
          { &cabinet1DistanceKnob, &cabinet1AngleKnob, &cabinet1ResonanceKnob, &cabinet1HPFKnob, &cabinet1LPFKnob,
            &cabinet2DistanceKnob, &cabinet2AngleKnob, &cabinet2ResonanceKnob, &cabinet2HPFKnob, &cabinet2LPFKnob })
-        knob->setTransform (juce::AffineTransform::scale (knobScale));
+        knob->setTransform (juce::AffineTransform::scale (cabKnobScale));
 
     // 3. Centres on the 1600 x 900 canvas; slot 2 is not an exact mirror of slot 1.
     ResizeHelper& h = *getResizeHelper();

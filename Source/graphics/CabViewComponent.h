@@ -15,6 +15,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class TessivarAudioProcessor;
 
 /** The cabinet view of one side (0 = chain A, any other value = chain B): the two cabinet slots of its cabinet
@@ -55,8 +57,17 @@ public:
     void populateCabinetSelectors();
     /** Fills a slot's impulse-response file selector (0 for slot 1, 1 for slot 2) and its file list. */
     void populateIRSelector (int slot);
-    /** Tells the user that the processor refused a slot's impulse-response file. */
+    /** Tells the user that the processor refused a slot's impulse-response file (modal), then rebuilds the slot's
+        impulse-response menu. */
     void showIRLoadingErrorAlert (int slot);
+
+    /** Asks the user for an impulse-response file, starting at a location; the chosen file, or the default
+        juce::File when the user cancelled. Runs modally. */
+    using IRFileChooser = std::function<juce::File (const juce::File& startLocation)>;
+    /** The chooser "Load..." uses: chooseIRFileWithDialog unless replaced (tests). */
+    static IRFileChooser irFileChooser;
+    /** The system's file dialog for ".wav" files. */
+    static juce::File chooseIRFileWithDialog (const juce::File& startLocation);
 
     int getSide() const noexcept { return side; }
     /** Idle passes and paints so far (for tests). */
@@ -158,6 +169,11 @@ private:
 
     /** The processor parameter of this side for its side A and side B index. */
     int parameterIndex (int sideA, int sideB) const noexcept { return side == 0 ? sideA : sideB; }
+
+    /** "Load...": asks for a file and stores it as the slot's impulse response. */
+    void loadIRFileFromChooser (int slot);
+    /** The text of a metadata key of this side, or the empty text when it holds anything else. */
+    Vantor::String readText (const Vantor::String& cabSimulatorKey);
 
     int idleCount = 0;
     int paintCount = 0;
