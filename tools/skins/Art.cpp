@@ -378,6 +378,21 @@ void drawMuteSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool on)
     g.strokePath (marks, roundStroke (0.045f * w));
 }
 
+/** A footer module key: a rounded panel with a lamp strip along its top, dark when off and lit green when on. */
+void drawModuleButton (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth(), h = a.getHeight();
+    const juce::Rectangle<float> panel = a.reduced (0.06f * w, 0.06f * h);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (74, 80, 76), panel.getX(), panel.getY(),
+                                             juce::Colour (40, 44, 42), panel.getX(), panel.getBottom(), false));
+    g.fillRoundedRectangle (panel, 0.08f * w);
+    g.setColour (juce::Colour (110, 116, 112));
+    g.drawRoundedRectangle (panel, 0.08f * w, 0.02f * w);
+    const juce::Rectangle<float> lamp (panel.getX() + 0.18f * w, panel.getY() + 0.12f * h, 0.52f * w, 0.12f * h);
+    g.setColour (on ? juce::Colour (90, 230, 120) : juce::Colour (30, 34, 32));
+    g.fillRoundedRectangle (lamp, 0.05f * h);
+}
+
 using Drawer = std::function<void (juce::Graphics&, juce::Rectangle<float>, int, int)>;
 
 const std::map<juce::String, Drawer>& drawers()
@@ -400,6 +415,7 @@ const std::map<juce::String, Drawer>& drawers()
         { "cabinet-right", [] (auto& g, auto a, int, int) { drawCabinet (g, a, 1018.0f); } },
         { "shadow", [] (auto& g, auto a, int, int) { drawShadow (g, a); } },
         { "tuner-panel", [] (auto& g, auto a, int, int) { drawTunerPanel (g, a); } },
+        { "module-button", [] (auto& g, auto a, int frame, int) { drawModuleButton (g, a, frame == 1); } },
         { "mute-switch", [] (auto& g, auto a, int frame, int) { drawMuteSwitch (g, a, frame == 1); } },
     };
     return table;
