@@ -16,9 +16,9 @@ const char* const instructionText =
     "level to peak around -6dB\n\n4. Play a few chords (5-10 seconds), the software will automatically adjust the "
     "Input Level for best performances";
 
-constexpr int levelKnobFrames = 111;
+constexpr int assistantKnobFrames = 111;
 constexpr int meterSteps = 48;
-constexpr float levelKnobScale = 0.75f;
+constexpr float assistantKnobScale = 0.75f;
 constexpr float closeIconScale = 0.75f;
 
 /** The level range in decibels: a level x in 0..1 is 24 x - 12 dB. */
@@ -44,7 +44,7 @@ InputLevelListenerComponent::InputLevelListenerComponent (TessivarAudioProcessor
       closeButton (BinaryResources::getImage ("IconClose.png"), closeIconScale, {}),
       inputMeter (RigloftLookAndFeel::getMeterColour(),
                   RigloftLookAndFeel::getThemePrimaryColour().withBrightness (0.2f), meterSteps, {}),
-      levelKnob (BinaryResources::getImage ("KnobDefault.png"), levelKnobFrames, false, {}, true)
+      levelKnob (BinaryResources::getImage ("KnobDefault.png"), assistantKnobFrames, false, {}, true)
 {
     pickupSelector.addItem ("Low Output", lowOutput);
     pickupSelector.addItem ("Medium Output", mediumOutput);
@@ -200,7 +200,7 @@ void InputLevelListenerComponent::onResize()
     place (titleLabel, referenceWidth, 32, w / 2, 20);
     place (closeButton, 28, 28, w - 20, 20);
     place (inputMeter, 24, 280, 36, 182);
-    levelKnob.setTransform (juce::AffineTransform::scale (levelKnobScale));
+    levelKnob.setTransform (juce::AffineTransform::scale (assistantKnobScale));
     place (levelKnob, levelKnob.getFrameWidth(), levelKnob.getFrameHeight(), 160, 164);
     place (valueLabel, 128, 36, 160, 74);
     place (pickupCaption, 128, 36, 160, 266);
