@@ -78,6 +78,46 @@ void toggleMiniTuner (TessivarAudioProcessor& processor, TunerMiniComponent& tun
 void idleMidiLearnPrompt (juce::Component& footer, TessivarAudioProcessor& processor, MidiSettingsComponent& popup,
                           MidiLearnAlertWindow& alert)
 {
-    MidiSettingsComponent::idleMidiLearnAlert (footer, processor, popup, alert);
+    auto* handler = processor.getMidiLearnHandler();
+    const bool learning = handler != nullptr && handler->isLearning();
+    if (learning)
+    {
+        if (juce::Component::getCurrentlyModalComponent() == &alert || alert.isVisible())
+            return;
+        // The prompt is a window of its own, on the desktop only while it shows.
+        if (auto* area = footer.getTopLevelComponent(); area != nullptr && area->isShowing())
+            alert.setCentrePosition (area->getScreenBounds().getCentre());
+        if (!alert.isOnDesktop())
+            alert.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowHasDropShadow);
+        alert.setVisible (true);
+        alert.toFront (true);
+        // The completion runs after the modal state has ended, possibly after the footer has gone: then it does
+        // nothing, and a learn still armed prompts again in the next editor.
+        juce::Component::SafePointer<juce::Component> safeFooter (&footer);
+        juce::Component::SafePointer<MidiSettingsComponent> safePopup (&popup);
+        juce::Component::SafePointer<MidiLearnAlertWindow> safeAlert (&alert);
+        auto* safeProcessor = &processor;
+        alert.enterModalState (true,
+                               juce::ModalCallbackFunction::create (
+                                   [safeFooter, safePopup, safeAlert, safeProcessor] (int result)
+                                   {
+                                       if (safeFooter == nullptr)
+                                           return;
+                                       if (result == 0 && safePopup != nullptr)
+                                           safePopup->refreshContent();
+                                       safeProcessor->disableMidiLearn();
+                                       if (safeAlert != nullptr)
+                                       {
+                                           safeAlert->setVisible (false);
+                                           safeAlert->removeFromDesktop();
+                                       }
+                                   }),
+                               false);
+    }
+    else if (alert.isCurrentlyModal (false))
+    {
+        // Modal at all, not only foremost: the other footer's prompt may lie above it.
+        alert.exitModalState (0);
+    }
 }
 } // namespace FooterRules
