@@ -426,4 +426,46 @@ TEST_F (FooterTest, PromptOpensWhileLearningAndEndsWithTheLearn)
     EXPECT_FALSE (handler->isLearning());
 }
 
+TEST_F (FooterTest, CheckerSnapshotOfTheBarAndARealClickOnTheTuner)
+{
+    using tessivar::test::colourAt;
+    using tessivar::test::coloursMatch;
+    auto& f = shownFooter();
+    auto& e = *editor;
+    e.setActiveView (TessivarAudioProcessorEditor::View::AmpA);
+    for (int index : { (int)P::stompsStatus, (int)P::ampAStatus, (int)P::cabAStatus, (int)P::eqStatus })
+        setParameter (index, 1.0f);
+    setParameter (P::cabAStatus, 0.2f);
+    processor.setSessionMetadataValue (Session::InputLevel, Vantor::Variant (0.5));
+    processor.inputMeterLeft.setMemory (0.3f); // shows 0.5
+    f.idle (false);
+    const juce::Image image = tessivar::test::snapshot (e, "footer");
+    ASSERT_EQ (image.getWidth(), 1200);
+    const juce::Colour magenta (255, 0, 255), cyan (0, 255, 255);
+    EXPECT_TRUE (coloursMatch (colourAt (image, 600, 622), cyan, 2));
+    EXPECT_TRUE (coloursMatch (colourAt (image, 480, 622), magenta, 2));
+    EXPECT_TRUE (coloursMatch (colourAt (image, 840, 622), magenta, 2));
+    EXPECT_TRUE (coloursMatch (colourAt (image, 360, 622), magenta, 2));
+    EXPECT_TRUE (coloursMatch (colourAt (image, 960, 622), magenta, 2));
+    EXPECT_TRUE (coloursMatch (colourAt (image, 720, 622), juce::Colour (102, 0, 102), 3));
+    EXPECT_TRUE (coloursMatch (colourAt (image, 120, 622), juce::Colour (55, 200, 128), 2));
+    // The left input meter: 6 x 84 px from (27, 581), its lower half lit.
+    EXPECT_TRUE (coloursMatch (colourAt (image, 30, 650), juce::Colours::white, 2));
+    EXPECT_TRUE (coloursMatch (colourAt (image, 30, 595), juce::Colour (46, 51, 47), 2));
+    processor.inputMeterLeft.setMemory (0.0f);
+
+    // A real click on the tuner button opens the popup over the dimmed editor and lights the button.
+    const unsigned long window = host->getWindowId();
+    ASSERT_TRUE (tessivar::test::input::move (window, 5, 300));
+    ASSERT_TRUE (tessivar::test::input::click (window, 360, 622));
+    ASSERT_TRUE (pumpUntil ([&] { return f.tuner.isShowing(); }));
+    f.idle (false);
+    EXPECT_TRUE (f.tunerButton.getToggleState());
+    EXPECT_EQ (processor.tuner.getParameterValue (Tuner::Status), 1.0f);
+    const juce::Image open = tessivar::test::snapshot (e, "tuner-open");
+    EXPECT_FALSE (coloursMatch (colourAt (open, 600, 337), colourAt (image, 600, 337), 2));
+    f.changeTunerVisibility();
+    f.idle (false);
+}
+
 } // namespace PluginEditorFooterTestFile
