@@ -454,6 +454,10 @@ TEST_F (FooterTest, CheckerSnapshotOfTheBarAndARealClickOnTheTuner)
     EXPECT_TRUE (coloursMatch (colourAt (image, 30, 595), juce::Colour (46, 51, 47), 2));
     processor.inputMeterLeft.setMemory (0.0f);
 
+    // The bar takes no clicks itself: an empty part of it passes them to what lies beneath.
+    for (const auto point : { juce::Point<int> (600, 300), juce::Point<int> (420, 640) })
+        EXPECT_NE (e.getComponentAt (point), &f);
+
     // A real click on the tuner button opens the popup over the dimmed editor and lights the button.
     const unsigned long window = host->getWindowId();
     ASSERT_TRUE (tessivar::test::input::move (window, 5, 300));
