@@ -80,6 +80,7 @@ public:
 
     /** Shows one view (none for View::Mixer) and records it in the session metadata "ActiveView". */
     void setActiveView (View::Value view);
+    View::Value getActiveView() const noexcept { return activeView; }
 
     /** Toggles the tuner popup of both footers. */
     void changeTunerVisibility();

@@ -540,13 +540,18 @@ TEST_F (MidiSettingsTest, NoticeCancelledByCancelEscapeOrAClickOutsideAndDestroy
     ASSERT_TRUE (idleUntil ([&] { return !notice.isVisible(); }));
     EXPECT_FALSE (handler().isLearning());
 
-    // A notice still modal when the editor goes: its late answer touches nothing of the dead footer.
+    // A notice still modal when the editor goes: its late answer touches nothing of the dead footer, the learn stays
+    // armed, and the next editor prompts again at its first tick.
     processor.enableMidiLearn (1, 0, 0.0f, 1.0f, {}, false, std::nullopt);
     ASSERT_TRUE (idleUntil ([&] { return editor->footer.midiLearnAlert.isCurrentlyModal (false); }));
     host.reset();
     editor.reset();
     pump (200);
-    EXPECT_FALSE (handler().isLearning());
+    EXPECT_TRUE (handler().isLearning());
+    auto& next = makeEditor (true);
+    EXPECT_TRUE (idleUntil ([&] { return next.footer.midiLearnAlert.isCurrentlyModal (false); }));
+    processor.disableMidiLearn();
+    EXPECT_TRUE (idleUntil ([&] { return !next.footer.midiLearnAlert.isVisible(); }));
 }
 
 TEST_F (MidiSettingsTest, ImportAndExportOfTheGlobalBindings)

@@ -427,6 +427,21 @@ void drawAmpGuide (juce::Graphics& g, juce::Rectangle<float> a, int model)
         g.fillEllipse (ref (400.0f - 13.0f * float (m) + 26.0f * float (i) - 8.0f, 91.0f, 16.0f, 16.0f));
 }
 
+/** A footer module key: a rounded panel with a lamp strip along its top, dark when off and lit green when on. */
+void drawModuleButton (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth(), h = a.getHeight();
+    const juce::Rectangle<float> panel = a.reduced (0.06f * w, 0.06f * h);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (74, 80, 76), panel.getX(), panel.getY(),
+                                             juce::Colour (40, 44, 42), panel.getX(), panel.getBottom(), false));
+    g.fillRoundedRectangle (panel, 0.08f * w);
+    g.setColour (juce::Colour (110, 116, 112));
+    g.drawRoundedRectangle (panel, 0.08f * w, 0.02f * w);
+    const juce::Rectangle<float> lamp (panel.getX() + 0.18f * w, panel.getY() + 0.12f * h, 0.52f * w, 0.12f * h);
+    g.setColour (on ? juce::Colour (90, 230, 120) : juce::Colour (30, 34, 32));
+    g.fillRoundedRectangle (lamp, 0.05f * h);
+}
+
 using Drawer = std::function<void (juce::Graphics&, juce::Rectangle<float>, int, int)>;
 
 const std::map<juce::String, Drawer>& drawers()
@@ -455,6 +470,7 @@ const std::map<juce::String, Drawer>& drawers()
         { "amp-guide-4", [] (auto& g, auto a, int, int) { drawAmpGuide (g, a, 4); } },
         { "amp-guide-5", [] (auto& g, auto a, int, int) { drawAmpGuide (g, a, 5); } },
         { "amp-guide-6", [] (auto& g, auto a, int, int) { drawAmpGuide (g, a, 6); } },
+        { "module-button", [] (auto& g, auto a, int frame, int) { drawModuleButton (g, a, frame == 1); } },
         { "mute-switch", [] (auto& g, auto a, int frame, int) { drawMuteSwitch (g, a, frame == 1); } },
     };
     return table;
