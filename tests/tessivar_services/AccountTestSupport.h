@@ -150,6 +150,12 @@ public:
 class RecordingAccountListener : public AccountIdentityService::Listener
 {
 public:
+    RecordingAccountListener() = default;
+    ~RecordingAccountListener() override { stopListening(); } // the callback uses the members below
+
+    /** Takes the listener off its services, waiting for a callback still running on the watcher. */
+    using AccountIdentityService::Listener::stopListening;
+
     void onAccountMessage (const AccountIdentityService*, const AccountIdentityService::Message& message) override
     {
         {

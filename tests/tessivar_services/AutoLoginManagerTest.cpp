@@ -366,7 +366,7 @@ TEST_F (AutoLoginManagerTest, NotificationsClearRenewOrLeaveTheSession)
     EXPECT_EQ (currentSession().email, "");
     EXPECT_FALSE (sessionFile().exists());
     EXPECT_EQ (logins().size(), 2u);
-    plugin->service->removeListener (&heard);
+    heard.stopListening();
 }
 
 /** Holds every notification, and so the listeners after it, until the test lets them through. */
@@ -425,7 +425,7 @@ TEST_F (AutoLoginManagerTest, AnAccountChangeDuringTheLoginStoresNothingUntilIts
             return now.email == emailF.toStdString() &&
                    storedSession() == now.token + "|" + emailF.toStdString() + "|2.0.0|tester";
         }));
-    plugin->service->removeListener (&gate);
+    gate.stopListening();
 }
 
 TEST_F (AutoLoginManagerTest, ARefusedLoginEmptiesTheSessionAndSaysSoOnce)
@@ -615,7 +615,7 @@ TEST_F (AutoLoginManagerTest, TheCreatingThreadNeverWaitsOnTheNetwork)
     ASSERT_TRUE (waitUntil ([&] { return currentSession().email == "g-person@example.com"; }));
     ASSERT_EQ (logins().size(), 2u);
     EXPECT_EQ (bearerOf (logins()[1]), "Bearer " + tokenG.toStdString());
-    plugin->service->removeListener (&heard);
+    heard.stopListening();
     manager.reset();
 }
 

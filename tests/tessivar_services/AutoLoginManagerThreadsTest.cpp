@@ -142,7 +142,7 @@ TEST_F (AutoLoginManagerThreads, DestroyedWhileANotificationsLoginWaitsOnASlowSe
     writeAccount (flapE, mintToken ("acct-slow-e2", secondsFromNow (3600)));
     EXPECT_TRUE (heard.waitFor (1));
     EXPECT_EQ (loginCount (*stub), 1u);
-    plugin.service->removeListener (&heard);
+    heard.stopListening();
 }
 
 TEST_F (AutoLoginManagerThreads, AWaitForTheSessionBehindAHeldLoginEndsWhenItsTokenIsCancelled)

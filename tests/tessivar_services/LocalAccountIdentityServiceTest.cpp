@@ -172,7 +172,7 @@ TEST (LocalAccountIdentityService, NotifiesEachKindOfChangeOnItsWatcherThread)
         EXPECT_EQ (thread, service->getWatcherThreadIdForTesting());
     EXPECT_EQ (capture.countLine ("Account file ignored: not private to this user"), 1);
 
-    service->removeListener (&listener);
+    listener.stopListening();
     EXPECT_EQ (service->getListenerCountForTesting(), 0);
 }
 
