@@ -101,14 +101,25 @@ blackbox_shot() {
 
 blackbox_close() {
     local answer=$1 seconds=${2:-5} prompt=""
-    "$blackbox_python" -B "$blackbox_here/blackbox.py" close "$window" || blackbox_fail "the closer failed"
-    prompt=$(timeout 10 xdotool search --sync --onlyvisible --name 'save' 2>/dev/null | head -1) || true
-    [ -n "$prompt" ] || blackbox_fail "no quit prompt after the close request"
+    # A loaded machine can drop the first request (the window not yet listening): ask again if no prompt shows.
+    local request
+    for request in 1 2 3; do
+        "$blackbox_python" -B "$blackbox_here/blackbox.py" close "$window" || blackbox_fail "the closer failed"
+        prompt=$(timeout 5 xdotool search --sync --onlyvisible --name 'save' 2>/dev/null | head -1) || true
+        [ -z "$prompt" ] || break
+    done
+    [ -n "$prompt" ] || blackbox_fail "no quit prompt after three close requests"
     xdotool windowfocus --sync "$prompt" 2>/dev/null || true
     xdotool key "$answer"
     local waited=0
     while kill -0 "$app_pid" 2>/dev/null; do
         [ "$waited" -lt $((seconds * 20)) ] || blackbox_fail "still running ${seconds} s after answering the prompt"
+        # On a loaded machine the key can reach the prompt before it takes focus and be lost: while the prompt is
+        # still up, answer it again every two seconds.
+        if [ $((waited % 40)) -eq 39 ] && xdotool getwindowname "$prompt" >/dev/null 2>&1; then
+            xdotool windowfocus --sync "$prompt" 2>/dev/null || true
+            xdotool key "$answer"
+        fi
         sleep 0.05
         waited=$((waited + 1))
     done
