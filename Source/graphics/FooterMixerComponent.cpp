@@ -90,14 +90,22 @@ struct FooterMixerComponent::Side
 
 const FooterMixerComponent::Side& FooterMixerComponent::sideOf (int side)
 {
-    static const Side a{ MixerParameter::ampAModel,          MixerParameter::cabAModel,
-                         MixerParameter::cabA2Model,         TessivarMetadata::InternalCabinetA,
-                         TessivarMetadata::InternalCabinetA2, TessivarMetadata::AmpCabinetALocked,
-                         MixerView::AmpA,                    MixerView::CabA };
-    static const Side b{ MixerParameter::ampBModel,          MixerParameter::cabBModel,
-                         MixerParameter::cabB2Model,         TessivarMetadata::InternalCabinetB,
-                         TessivarMetadata::InternalCabinetB2, TessivarMetadata::AmpCabinetBLocked,
-                         MixerView::AmpB,                    MixerView::CabB };
+    static const Side a{ MixerParameter::ampAModel,
+                         MixerParameter::cabAModel,
+                         MixerParameter::cabA2Model,
+                         TessivarMetadata::InternalCabinetA,
+                         TessivarMetadata::InternalCabinetA2,
+                         TessivarMetadata::AmpCabinetALocked,
+                         MixerView::AmpA,
+                         MixerView::CabA };
+    static const Side b{ MixerParameter::ampBModel,
+                         MixerParameter::cabBModel,
+                         MixerParameter::cabB2Model,
+                         TessivarMetadata::InternalCabinetB,
+                         TessivarMetadata::InternalCabinetB2,
+                         TessivarMetadata::AmpCabinetBLocked,
+                         MixerView::AmpB,
+                         MixerView::CabB };
     return side == 1 ? b : a;
 }
 
@@ -216,10 +224,10 @@ FooterMixerComponent::FooterMixerComponent (TessivarAudioProcessor& processorToU
     addMakeVisibleAndBind (blendSlider, MixerParameter::mixerLevel, -1);
 
     const Vantor::ParameterTextToValueMapper chainLevel (-48.0f, 6.0f, Vantor::linearScale, 1, "dB");
-    inputLevelKnob.attachValueLabel (&inputLevelValueLabel, Vantor::ParameterTextToValueMapper (
-                                                                -12.0f, 12.0f, Vantor::linearScale, 1, "dB"));
-    outputLevelKnob.attachValueLabel (&outputLevelValueLabel, Vantor::ParameterTextToValueMapper (
-                                                                  -24.0f, 24.0f, Vantor::linearScale, 1, "dB"));
+    inputLevelKnob.attachValueLabel (&inputLevelValueLabel,
+                                     Vantor::ParameterTextToValueMapper (-12.0f, 12.0f, Vantor::linearScale, 1, "dB"));
+    outputLevelKnob.attachValueLabel (&outputLevelValueLabel,
+                                      Vantor::ParameterTextToValueMapper (-24.0f, 24.0f, Vantor::linearScale, 1, "dB"));
     gateThresholdKnob.attachValueLabel (&gateThresholdValueLabel, mixerGateMapper());
     chainALevelKnob.attachValueLabel (&chainALevelValueLabel, chainLevel);
     chainBLevelKnob.attachValueLabel (&chainBLevelValueLabel, chainLevel);
@@ -228,9 +236,9 @@ FooterMixerComponent::FooterMixerComponent (TessivarAudioProcessor& processorToU
     // The output knob returns to 0 dB, whatever the host's default of its parameter.
     outputLevelKnob.setDoubleClickReturnValue (true, 0.5);
 
-    for (auto* button : { &inputLevelListenerButton, &ampANextButton, &ampBNextButton, &ampAPreviousButton,
-                          &ampBPreviousButton, &cabinetANextButton, &cabinetBNextButton, &cabinetAPreviousButton,
-                          &cabinetBPreviousButton })
+    for (auto* button :
+         { &inputLevelListenerButton, &ampANextButton, &ampBNextButton, &ampAPreviousButton, &ampBPreviousButton,
+           &cabinetANextButton, &cabinetBNextButton, &cabinetAPreviousButton, &cabinetBPreviousButton })
         addMakeVisibleAndListen (*button, -1);
     for (auto* label : { &inputLevelValueLabel, &outputLevelValueLabel, &gateThresholdValueLabel,
                          &chainALevelValueLabel, &chainBLevelValueLabel, &blendValueLabel })
@@ -303,8 +311,8 @@ void FooterMixerComponent::onResize()
         knob->setTransform (juce::AffineTransform::scale (0.3f));
     gateThresholdKnob.setTransform (juce::AffineTransform::scale (0.36f));
 
-    for (auto* label : { &inputLabel, &gateLabel, &tunerLabel, &stompBoxesLabel, &blendLabel, &eqLabel, &midiLabel,
-                         &outputLabel })
+    for (auto* label :
+         { &inputLabel, &gateLabel, &tunerLabel, &stompBoxesLabel, &blendLabel, &eqLabel, &midiLabel, &outputLabel })
         label->setSize (120, 16);
     amplifierSelectLabel.setSize (150, 16);
     cabinetSelectLabel.setSize (150, 16);
@@ -366,9 +374,9 @@ void FooterMixerComponent::onResize()
 
     // The value labels keep their pixel size at every scale.
     const std::tuple<juce::Component*, int, int> labels[] = {
-        { &inputLevelValueLabel, 152, 766 },  { &outputLevelValueLabel, 1448, 766 },
+        { &inputLevelValueLabel, 152, 766 },    { &outputLevelValueLabel, 1448, 766 },
         { &gateThresholdValueLabel, 296, 766 }, { &chainALevelValueLabel, 956, 780 },
-        { &chainBLevelValueLabel, 956, 840 }, { &blendValueLabel, 1166, 775 },
+        { &chainBLevelValueLabel, 956, 840 },   { &blendValueLabel, 1166, 775 },
     };
     for (const auto& [label, x, y] : labels)
         helper->setCenterPreservingSize (*label, x, y);
