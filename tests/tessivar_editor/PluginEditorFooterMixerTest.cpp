@@ -705,6 +705,31 @@ TEST_F (FooterMixerTest, WithoutAParentEditor)
     EXPECT_EQ (keyText (processor.getMetadataValue (Metadata::InternalCabinetB)), "Cab 3");
 }
 
+TEST_F (FooterMixerTest, ABankWithoutProgramsLeavesNoCurrentProgramToRead)
+{
+    editor_test::BankListGuard guard (processor);
+    auto& e = mixerEditor (false);
+    auto& f = e.footerMixer;
+    Vantor::ProgramBank empty ("Empty", &processor.getProperties());
+    while (empty.size() > 0)
+        empty.removeProgram (0);
+    processor.getProgramBanks().addProgramBank (empty, true);
+    ASSERT_EQ (processor.findCurrentProgram(), nullptr);
+
+    // Every action and a tick run; the amp model is read from the parameter itself.
+    setParameter (P::ampBModel, TessivarAudioProcessor::ampModelValue (2));
+    f.updateLockedCabinets (1);
+    f.cabinetBLockButton.setToggleState (true, juce::dontSendNotification);
+    f.buttonClicked (&f.cabinetBLockButton);
+    f.buttonClicked (&f.ampBNextButton);
+    EXPECT_EQ (parameter (P::ampBModel), TessivarAudioProcessor::ampModelValue (3));
+    EXPECT_EQ (e.getActiveView(), View::AmpB);
+    f.buttonClicked (&f.cabinetBPreviousButton);
+    EXPECT_EQ (e.getActiveView(), View::CabB);
+    f.idle (true);
+    EXPECT_FALSE (f.cabinetBLockButton.getToggleState());
+}
+
 TEST_F (FooterMixerTest, TicksLightViewsLocksSolosAndSetTheMixerControls)
 {
     auto& e = mixerEditor (true);
