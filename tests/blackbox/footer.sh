@@ -2,7 +2,8 @@
 # The single-amp footer as a player meets it, from the generated skins, in one launch at 1200 x 675: the bar over the
 # amp view; the tuner button opens the tuner popup (Escape closes it); its menu's "Toggle Mini Tuner" puts the mini
 # tuner over the button; the gear opens the input-level assistant, the MIDI button the MIDI settings popup (each
-# closed again); the EQ button shows the equaliser view. Each picture is kept and checked by boxes.
+# closed again); the EQ button shows the equaliser view; then the header's mixer button brings the mixer footer and its
+# amp B button the amp B view. Each picture is kept and checked by boxes.
 #
 #     footer.sh <Tessivar> <python with numpy> <generated skins> <artefact folder>
 set -euo pipefail
@@ -103,5 +104,58 @@ sleep 0.3
 click_at 840 622
 shot_until_changed footer-eq-view "$base" 820 600 860 640 3
 echo "the assistant, the MIDI settings popup and the equaliser view"
+
+# The mixer layout: the header's mixer button, then the amp B button (its lamp lights). The mixer footer over the amp
+# B view, every caption and control drawn, the mini tuner (still switched on) over this footer's tuner button.
+click_at 600 94
+shot_until_changed footer-mixer-mode "$blackbox_artefacts/footer-eq-view.png" 480 560 720 640 5
+click_at 546 626
+shot_until_changed footer-mixer-amp-b "$blackbox_artefacts/footer-mixer-mode.png" 536 614 556 618 3
+"$blackbox_python" -B - "$blackbox_artefacts/footer-mixer-amp-b.png" "$blackbox_artefacts/footer-mini-tuner.png" \
+    "$origin" <<'PY' || blackbox_fail "the mixer footer over the amp B view"
+import sys
+import numpy
+from PIL import Image
+p = numpy.asarray(Image.open(sys.argv[1]).convert("RGB")).astype(int)
+single = numpy.asarray(Image.open(sys.argv[2]).convert("RGB")).astype(int)
+o = int(sys.argv[3])
+failures = []
+# Every control is drawn: its box is not flat (editor coordinates, half-size of the box).
+controls = (("input", 114, 622, 18), ("gear", 159, 606, 6), ("gate", 222, 622, 14), ("tuner", 330, 622, 18),
+            ("stomps", 438, 622, 18), ("amp A", 546, 581, 14), ("amp B", 546, 626, 14), ("cab A", 654, 581, 14),
+            ("cab B", 654, 626, 14), ("amp A prev", 497, 581, 6), ("amp A next", 595, 581, 6),
+            ("cab A prev", 624, 581, 6), ("cab A next", 684, 581, 6), ("amp B prev", 497, 626, 6),
+            ("amp B next", 595, 626, 6), ("cab B prev", 624, 626, 6), ("cab B next", 684, 626, 6),
+            ("lock A", 695, 565, 6), ("lock B", 695, 610, 6), ("level A", 762, 585, 10), ("level B", 762, 630, 10),
+            ("solo A", 792, 585, 6), ("solo B", 792, 630, 6), ("blend", 816, 615, 8), ("eq", 870, 622, 18),
+            ("midi", 978, 622, 18), ("output", 1086, 622, 18))
+for name, x, y, r in controls:
+    box = p[o + y - r:o + y + r, x - r:x + r]
+    if box.reshape(-1, 3).std(axis=0).sum() < 10:
+        failures.append(f"{name}: a flat box")
+# The ten captions: white text under each group.
+for name, x in (("INPUT", 114), ("GATE", 222), ("TUNER", 330), ("STOMP BOXES", 438), ("AMPLIFIER SELECT", 546),
+                ("CABINET SELECT", 654), ("BLEND", 762), ("EQ", 870), ("MIDI", 978), ("OUTPUT", 1086)):
+    if (p[o + 654:o + 667, x - 50:x + 50] > 200).all(axis=2).sum() < 8:
+        failures.append(f"caption {name}: no white text")
+# Amp B's lamp is lit, amp A's dark: the amp B view is up.
+def lamp(y):
+    return p[o + y - 12:o + y - 8, 536:556].reshape(-1, 3).mean(axis=0)
+b, a = lamp(626), lamp(581)
+if not (b[1] > 170 and b[0] < 150):
+    failures.append(f"amp B's lamp {b.round()} is not lit")
+if a[1] > 100:
+    failures.append(f"amp A's lamp {a.round()} is lit")
+# The mini tuner stands over this footer's tuner button as it stood over the single-amp footer's.
+mixer_mini = p[o + 590:o + 655, 310:350]
+single_mini = single[o + 590:o + 655, 340:380]
+difference = abs(mixer_mini - single_mini).mean()
+if difference > 12:
+    failures.append(f"the mini tuner over the tuner button differs by {difference:.1f}")
+for f in failures:
+    print(f)
+sys.exit(1 if failures else 0)
+PY
+echo "the mixer footer over the amp B view: controls, captions, lamp and mini tuner"
 
 blackbox_close s 10

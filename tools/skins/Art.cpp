@@ -442,6 +442,25 @@ void drawModuleButton (juce::Graphics& g, juce::Rectangle<float> a, bool on)
     g.fillRoundedRectangle (lamp, 0.05f * h);
 }
 
+/** The solo switch of a mixer chain: a round button with an "S", amber when on. */
+void drawSoloSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    g.setColour (on ? juce::Colour (225, 170, 40) : primary);
+    g.fillEllipse (a.reduced (0.08f * w));
+    g.setColour (on ? juce::Colour (255, 220, 120) : juce::Colour (110, 116, 112));
+    g.drawEllipse (a.reduced (0.08f * w), 0.05f * w);
+
+    juce::Path s;
+    s.startNewSubPath (c.x + 0.16f * w, c.y - 0.17f * w);
+    s.cubicTo (c.x + 0.06f * w, c.y - 0.26f * w, c.x - 0.20f * w, c.y - 0.22f * w, c.x - 0.16f * w, c.y - 0.07f * w);
+    s.cubicTo (c.x - 0.12f * w, c.y + 0.04f * w, c.x + 0.18f * w, c.y - 0.02f * w, c.x + 0.17f * w, c.y + 0.10f * w);
+    s.cubicTo (c.x + 0.16f * w, c.y + 0.25f * w, c.x - 0.10f * w, c.y + 0.26f * w, c.x - 0.17f * w, c.y + 0.16f * w);
+    g.setColour (on ? juce::Colour (30, 24, 10) : text);
+    g.strokePath (s, roundStroke (0.07f * w));
+}
+
 using Drawer = std::function<void (juce::Graphics&, juce::Rectangle<float>, int, int)>;
 
 const std::map<juce::String, Drawer>& drawers()
@@ -472,6 +491,7 @@ const std::map<juce::String, Drawer>& drawers()
         { "amp-guide-6", [] (auto& g, auto a, int, int) { drawAmpGuide (g, a, 6); } },
         { "module-button", [] (auto& g, auto a, int frame, int) { drawModuleButton (g, a, frame == 1); } },
         { "mute-switch", [] (auto& g, auto a, int frame, int) { drawMuteSwitch (g, a, frame == 1); } },
+        { "solo-switch", [] (auto& g, auto a, int frame, int) { drawSoloSwitch (g, a, frame == 1); } },
     };
     return table;
 }
