@@ -657,6 +657,14 @@ TEST_F (PresetStoreTest, FailedWritesChangeNothingAndReopenTheirDialog)
         ASSERT_NE (expectDialog ("Edit preset name", "Lead"), nullptr);
         answer ("Cancel");
 
+        // An agreed overwrite that fails to write: the preset of that name stays in memory too.
+        editor->renamePreset();
+        answer ("OK", "clean");
+        answerPrompt ("Yes");
+        EXPECT_EQ (dismissError(), saveBox);
+        ASSERT_NE (expectDialog ("Edit preset name", "Lead"), nullptr);
+        answer ("Cancel");
+
         editor->removePreset();
         answer ("OK");
         EXPECT_EQ (dismissError(), removeBox);
@@ -996,6 +1004,23 @@ TEST_F (PresetStoreTest, SaveIntoABankThatIsGoneWritesNothing)
     expected.add (accented);
     EXPECT_EQ (stored.names ("User"), expected);
     EXPECT_EQ (stored.names ("Live"), juce::StringArray ({ "X" }));
+}
+
+TEST_F (PresetStoreTest, TheYesNoCallbackRunsTheFirstActionOnOneOnly)
+{
+    makeEditor (false);
+    for (const int result : { 1, 0, -1, 2 })
+    {
+        int first = 0, second = 0;
+        Editor::ConfirmationCallback callback (
+            *editor, [&] { ++first; }, [&] { ++second; });
+        callback.modalStateFinished (result);
+        EXPECT_EQ (first, result == 1 ? 1 : 0) << result;
+        EXPECT_EQ (second, result == 1 ? 0 : 1) << result;
+    }
+    Editor::ConfirmationCallback empty (*editor, {}, {});
+    empty.modalStateFinished (1);
+    empty.modalStateFinished (0);
 }
 
 TEST_F (PresetStoreTest, TheSetNameDialogAndTheOverwritePromptAsTheyShow)
