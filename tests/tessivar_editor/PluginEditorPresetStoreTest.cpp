@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -48,11 +50,11 @@ juce::File bankFile (const juce::String& bankName)
     return banksFolder().getChildFile (bankName + ".bank");
 }
 
-juce::MemoryBlock bytesOf (const juce::File& file)
+/** The file's bytes (empty for a missing file or a folder). */
+std::string bytesOf (const juce::File& file)
 {
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
+    std::ifstream stream (file.getFullPathName().toStdString(), std::ios::binary);
+    return std::string (std::istreambuf_iterator<char> (stream), std::istreambuf_iterator<char>());
 }
 
 juce::String jstr (const Vantor::String& text)
@@ -406,7 +408,7 @@ TEST_F (PresetStoreTest, NamesOtherInstancesStoredAreRefusedAndTheFileStays)
             Vantor::Program::buildFromPrototype (Vantor::String ("Ghost"), *processor.findCurrentProgram()), false);
         bankFile (name).replaceWithText (jstr (PresetBankFiles::toText (other)));
     }
-    const juce::MemoryBlock user = bytesOf (bankFile ("User")), live = bytesOf (bankFile ("Live"));
+    const std::string user = bytesOf (bankFile ("User")), live = bytesOf (bankFile ("Live"));
     setHostParameter (probeParameter, 0.6f);
 
     const auto refused = [&] (const char* what)
@@ -514,7 +516,7 @@ TEST_F (PresetStoreTest, SaveMergesIntoTheFileAndKeepsWhatOthersStored)
     EXPECT_FALSE (processor.findCurrentProgram()->isTemporary());
 
     // Read-only: nothing, not even a box; the file stays as it is.
-    const juce::MemoryBlock before = bytesOf (bankFile ("User"));
+    const std::string before = bytesOf (bankFile ("User"));
     processor.setCurrentProgram (0, true);
     processor.findCurrentProgram()->setReadOnly (true);
     setHostParameter (probeParameter, 0.9f);
@@ -621,7 +623,7 @@ TEST_F (PresetStoreTest, FailedWritesChangeNothingAndReopenTheirDialog)
             PresetBankFiles::textWriter = &failingWriter;
             break;
         }
-        const juce::MemoryBlock before = bytesOf (watched);
+        const std::string before = bytesOf (watched);
 
         editor->addPreset();
         answer ("OK", "Typed");
@@ -749,7 +751,7 @@ TEST_F (PresetStoreTest, RenameRules)
     ASSERT_NE (expectDialog ("Edit preset name", "Lead"), nullptr);
 
     // The own name in other case: nothing, in memory or on disk.
-    const juce::MemoryBlock before = bytesOf (bankFile ("User"));
+    const std::string before = bytesOf (bankFile ("User"));
     answer ("OK", "LEAD");
     EXPECT_EQ (modalAlert(), nullptr);
     EXPECT_EQ (currentName(), "Lead");
@@ -869,7 +871,7 @@ TEST_F (PresetStoreTest, RemovalLoadsTheNeighbour)
     temporary.setTemporary (true);
     bank ("Two").addProgram (temporary, true);
     processor.setCurrentProgram (2, true);
-    const juce::MemoryBlock before = bytesOf (bankFile ("Two"));
+    const std::string before = bytesOf (bankFile ("Two"));
     editor->removePreset();
     answer ("OK");
     EXPECT_EQ (bytesOf (bankFile ("Two")), before);
@@ -908,7 +910,7 @@ TEST_F (PresetStoreTest, AMidiProgramChangeWhileADialogIsOpenChangesNothing)
 {
     install ({ { "User", { "A", "B", "C" } } }, 0, 0);
     bindMidi();
-    const juce::MemoryBlock before = bytesOf (bankFile ("User"));
+    const std::string before = bytesOf (bankFile ("User"));
 
     editor->removePreset();
     midiNextPreset();
