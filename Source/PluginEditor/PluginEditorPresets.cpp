@@ -578,11 +578,3 @@ void TessivarAudioProcessorEditor::pastePresetFromClipboard()
     application.refreshParameterMirror();
     application.setCurrentProgram (processor.getProgramBanks().getDefaultProgramBank().getDefaultProgramIndex(), true);
 }
-
-//==============================================================================
-// Filled by the bank and preset-store actions; until then the menu's entries change nothing.
-void TessivarAudioProcessorEditor::addPreset() {}
-void TessivarAudioProcessorEditor::savePreset() {}
-void TessivarAudioProcessorEditor::renamePreset() {}
-void TessivarAudioProcessorEditor::removePreset() {}
-void TessivarAudioProcessorEditor::savePresetIntoBank (int) {}
