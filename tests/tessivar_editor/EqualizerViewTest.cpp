@@ -128,6 +128,15 @@ juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKeys mods
                              now, clicks, false);
 }
 
+/** Moves the pointer to a free spot of the window, never the one it was last parked on (xdotool's synchronous move
+    waits long for a pointer that is already there). */
+bool park (unsigned long window)
+{
+    static int turn = 0;
+    turn = (turn + 1) % 8;
+    return input::move (window, 30 + 2 * turn, 620);
+}
+
 struct EqView : EditorTest
 {
     juce::AudioProcessorParameter& parameter (int index) { return *processor.getParameters()[index]; }
@@ -426,7 +435,7 @@ TEST_F (EqView, RealDragsOpenAndCloseOneGestureAndShowOnlyTheSixLabels)
 {
     auto& v = showView();
     const auto window = host->getWindowId();
-    ASSERT_TRUE (input::move (window, 40, 620));
+    ASSERT_TRUE (park (window));
     for (const auto& k : knobsOf (v))
     {
         const auto centre = editor->getLocalArea (&v, k.knob->getBoundsInParent()).getCentre();
@@ -466,7 +475,7 @@ TEST_F (EqView, RealDragsOpenAndCloseOneGestureAndShowOnlyTheSixLabels)
     EXPECT_TRUE (v.lmfGainLabel.isVisible());
     EXPECT_EQ (undoSteps(), 1);
     // Leaving the knob hides it.
-    ASSERT_TRUE (input::move (window, 40, 620));
+    ASSERT_TRUE (park (window));
     EXPECT_TRUE (pumpUntil ([&] { return !v.lmfGainLabel.isVisible(); }));
 }
 
@@ -482,7 +491,7 @@ TEST_F (EqView, PowerSwitchIndicatorAndTransparentCorners)
     {
         GestureLog log (parameter (P::eqStatus));
         const auto centre = editor->getLocalArea (&v, v.powerButton.getBoundsInParent()).getCentre();
-        ASSERT_TRUE (input::move (window, 40, 620));
+        ASSERT_TRUE (park (window));
         ASSERT_TRUE (input::click (window, centre.x, centre.y));
         ASSERT_TRUE (pumpUntil ([&] { return log.ended(); }));
         EXPECT_EQ (log.entries, (std::vector<std::string>{ "begin", "value", "end" }));
@@ -495,7 +504,7 @@ TEST_F (EqView, PowerSwitchIndicatorAndTransparentCorners)
         ASSERT_TRUE (v.powerIndicator.getToggleState());
         GestureLog log (parameter (P::eqStatus));
         const auto centre = editor->getLocalArea (&v, v.powerIndicator.getBoundsInParent()).getCentre();
-        ASSERT_TRUE (input::move (window, 40, 620));
+        ASSERT_TRUE (park (window));
         ASSERT_TRUE (input::click (window, centre.x, centre.y));
         ASSERT_TRUE (pumpUntil ([&] { return !v.powerIndicator.getToggleState(); }));
         ASSERT_TRUE (pumpUntil ([&] { return log.ended(); }));
@@ -513,7 +522,7 @@ TEST_F (EqView, PowerSwitchIndicatorAndTransparentCorners)
     {
         const auto bounds = editor->getLocalArea (&v, control->getBoundsInParent());
         const int before = clicks.ups;
-        ASSERT_TRUE (input::move (window, 40, 620));
+        ASSERT_TRUE (park (window));
         ASSERT_TRUE (input::click (window, bounds.getX() + 1, bounds.getY() + 1));
         ASSERT_TRUE (pumpUntil ([&] { return clicks.ups > before; }));
         pump (50);
@@ -569,7 +578,7 @@ TEST_F (EqView, CheckerSnapshotAndARealDoubleClickAndDrag)
     // its label above the knob while held. The slider measures the drag in its own coordinates, which its transform
     // scales by 0.57: half of the 250-unit range is 125 x 0.57 = 71.25 pixels on the screen.
     const auto window = host->getWindowId();
-    ASSERT_TRUE (input::move (window, 40, 620));
+    ASSERT_TRUE (park (window));
     ASSERT_TRUE (input::move (window, 613, 298));
     ASSERT_EQ (tessivar::test::runCommand ("xdotool click --repeat 2 --delay 60 1 2>&1").exitCode, 0);
     ASSERT_TRUE (pumpUntil ([&] { return v.lmfFreqKnob.getValue() == 0.0; }));
