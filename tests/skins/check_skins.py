@@ -78,7 +78,7 @@ def check_set(label, folder, manifest):
 
 
 def expected_checker_colours(row):
-    if row["checker"] != "frames":
+    if row["checker"] not in ("frames", "disc-frames"):
         text = row["checker"].split(":", 1)[-1]
         if text == "transparent":
             return [[0, 0, 0, 0]]
@@ -112,6 +112,8 @@ def check_checker_index(folder, index_path, manifest):
                 if described.get("half") != half:
                     fail(f"checker index/{name}/{entry}: half {described.get('half')}, the manifest's rule {half}")
                 part = "left-quarter" if row["checker"].startswith("left-quarter:") else None
+                if row["checker"] == "disc-frames":
+                    part = "disc"
                 if described.get("part") != part:
                     fail(f"checker index/{name}/{entry}: part {described.get('part')}, the manifest's rule {part}")
                 opaque = row["checker"].startswith("rgb:")
@@ -121,6 +123,15 @@ def check_checker_index(folder, index_path, manifest):
                 if (picture.mode == "RGB") != opaque:
                     fail(f"checker {name}/{entry}: PNG mode {picture.mode}, the manifest's rule rgb {opaque}")
                 pixels = numpy.asarray(picture.convert("RGBA"))
+                if part == "disc":
+                    # Each frame's colour at its centre, transparent at its corners.
+                    for frame in range(frames):
+                        top, x = frame * frame_height, described["width"] // 2
+                        seen = [int(v) for v in pixels[top + frame_height // 2, x]]
+                        if seen != described["colours"][frame] or pixels[top, 0][3] != 0 or \
+                                pixels[top + frame_height - 1, described["width"] - 1][3] != 0:
+                            fail(f"checker {name}/{entry} frame {frame}: not a disc of {described['colours'][frame]}")
+                    continue
                 if part is not None:
                     # The colour over the left quarter, transparent elsewhere.
                     y, eighth = frame_height // 2, described["width"] // 8
