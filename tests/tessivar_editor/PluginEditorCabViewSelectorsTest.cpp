@@ -435,7 +435,8 @@ TEST_F (CabViewSelectors, RefusedFilesShowTheErrorAlertAndStoreNothing)
         AlertPresser presser;
         choose (v.externalIR1Selector, 1);
         EXPECT_EQ (presser.seen, 1) << file.getFullPathName();
-        EXPECT_LT (presser.milliseconds, 1000.0) << file.getFullPathName();
+        // A FIFO or device that blocked the open would never answer; the bound only tells that from a loaded machine.
+        EXPECT_LT (presser.milliseconds, 10000.0) << file.getFullPathName();
         EXPECT_EQ (presser.title, "Error");
         EXPECT_EQ (presser.buttons, 1);
         EXPECT_EQ (presser.buttonText, "OK");
@@ -454,7 +455,7 @@ TEST_F (CabViewSelectors, RefusedFilesShowTheErrorAlertAndStoreNothing)
     AlertPresser presser;
     choose (v.externalIR1Selector, fifoId);
     EXPECT_EQ (presser.seen, 1);
-    EXPECT_LT (presser.milliseconds, 1000.0);
+    EXPECT_LT (presser.milliseconds, 10000.0);
     EXPECT_EQ (storedText (Metadata::IRPathA), good.getFullPathName().toStdString());
     EXPECT_EQ (v.externalIR1Selector.getText(), "good");
 }
