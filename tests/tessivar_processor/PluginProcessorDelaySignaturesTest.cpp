@@ -14,7 +14,7 @@ namespace PluginProcessorDelaySignaturesTestFile
 struct NoteValue
 {
     const char* text;
-    float value;  // the middle of the entry's band, as single-precision literals
+    float value;   // the middle of the entry's band, as single-precision literals
     int numerator; // the length in whole notes
     int denominator;
 };
@@ -66,8 +66,16 @@ TEST (DelaySignatures, EntryAndValueMapBothWays)
         int entry;
     };
     const Case cases[] = {
-        { 0.0f, 0 },         { 0.5f, 10 },       { 1.0f, 20 },  { 0.09523809f, 1 }, { 2.0f / 21.0f, 2 },
-        { -0.5f, 0 },        { 7.0f, 20 },       { NAN, 0 },    { INFINITY, 20 },   { -INFINITY, 0 },
+        { 0.0f, 0 },
+        { 0.5f, 10 },
+        { 1.0f, 20 },
+        { 0.09523809f, 1 },
+        { 2.0f / 21.0f, 2 },
+        { -0.5f, 0 },
+        { 7.0f, 20 },
+        { NAN, 0 },
+        { INFINITY, 20 },
+        { -INFINITY, 0 },
         { std::nextafter (1.0f, 0.0f), 20 },
     };
     for (const Case& c : cases)
