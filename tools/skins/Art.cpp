@@ -467,26 +467,42 @@ void drawPedalPlate (juce::Graphics& g, juce::Rectangle<float> a, juce::Colour b
     g.setColour (body.brighter (0.5f).withAlpha (0.5f));
     g.drawRoundedRectangle (face.reduced (2.0f * sx), 20.0f * sx, 2.0f * sx);
 
-    // A band along the top and a dividing line under the knobs.
+    // A band along the top with the pedal's sign: rings for the reverb, fading repeats for the delay (left of the
+    // TAP key).
     g.setColour (body.darker (0.45f));
     g.fillRoundedRectangle (ref (34, 24, 298, 52), 10.0f * sx);
-    g.fillRect (ref (40, 424, 286, 3));
+    g.setColour (body.brighter (0.6f));
+    if (display)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const float h = 20.0f - 4.0f * float (i);
+            g.fillRoundedRectangle (ref (56.0f + 20.0f * float (i), 50.0f - 0.5f * h, 10, h), 2.0f * sx);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            const float r = 6.0f + 7.0f * float (i);
+            g.drawEllipse (ref (183.0f - r, 50.0f - r, 2.0f * r, 2.0f * r), 2.0f * sx);
+        }
+    }
 
-    // The footswitch plate: brushed steel with four screws.
-    const juce::Rectangle<float> plate = ref (96, 462, 174, 156);
+    // The footswitch's recess and a name plate below it, engraved with lines.
+    g.setColour (body.darker (0.6f));
+    g.fillEllipse (ref (183 - 36, 488 - 36, 72, 72));
+    g.setColour (body.brighter (0.3f).withAlpha (0.6f));
+    g.drawEllipse (ref (183 - 36, 488 - 36, 72, 72), 1.5f * sx);
+    const juce::Rectangle<float> plate = ref (74, 548, 218, 62);
     g.setGradientFill (juce::ColourGradient (juce::Colour (188, 192, 196), plate.getX(), plate.getY(),
                                              juce::Colour (112, 116, 120), plate.getX(), plate.getBottom(), false));
-    g.fillRoundedRectangle (plate, 12.0f * sx);
+    g.fillRoundedRectangle (plate, 8.0f * sx);
     g.setColour (juce::Colour (80, 84, 88));
-    g.drawRoundedRectangle (plate, 12.0f * sx, 2.0f * sx);
-    for (int i = 0; i < 40; ++i)
-    {
-        g.setColour (juce::Colours::white.withAlpha (i % 2 == 0 ? 0.06f : 0.03f));
-        g.fillRect (ref (100, 466.0f + 3.7f * float (i), 166, 1.5f));
-    }
-    g.setColour (juce::Colour (60, 62, 64));
-    for (const auto& screw : { juce::Point<float> (110, 474), juce::Point<float> (256, 474),
-                               juce::Point<float> (110, 604), juce::Point<float> (256, 604) })
+    g.drawRoundedRectangle (plate, 8.0f * sx, 2.0f * sx);
+    for (int i = 0; i < 3; ++i)
+        g.fillRect (ref (104, 564.0f + 14.0f * float (i), 158, 3));
+    for (const auto& screw : { juce::Point<float> (86, 579), juce::Point<float> (280, 579) })
         g.fillEllipse (ref (screw.x - 5, screw.y - 5, 10, 10));
 
     if (display)
