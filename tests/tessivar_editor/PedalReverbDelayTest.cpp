@@ -735,6 +735,7 @@ TEST_F (Pedals, DelayMillisecondsByKeyboard)
     EXPECT_EQ (d.delayTimeMsLabel.getText(), "350 ms");
 
     // Moving the focus away commits as Return does.
+    ASSERT_TRUE (tessivar::test::input::move (window, 100, 5));
     ASSERT_TRUE (tessivar::test::input::click (window, 270, 111));
     ASSERT_TRUE (pumpUntil ([&] { return d.delayTimeMsLabel.isBeingEdited(); }));
     ASSERT_TRUE (pumpUntil ([&] { return d.delayTimeMsLabel.getCurrentTextEditor()->hasKeyboardFocus (true); }));
@@ -814,6 +815,10 @@ TEST_F (Pedals, TapByRealClicks)
     const unsigned long window = panelHost->getWindowId();
     ASSERT_TRUE (tessivar::test::input::move (window, 100, 5));
     ASSERT_TRUE (tessivar::test::input::move (window, 183, 37));
+    // Everything drawn and the pointer over TAP before the first click, so that no late paint delays one tap.
+    ASSERT_TRUE (pumpUntil ([&] { return d.tapButton.isOver(); }));
+    panelHost->flush();
+    pump (100);
     // The calculator's last taps lie far back: these three make one series on their own.
     ASSERT_TRUE (clicksBesideTheLoop (3, 500));
     ASSERT_TRUE (pumpUntil ([&] { return value (6) != 0.0f; }));
