@@ -1076,8 +1076,10 @@ TEST (GeneratedSkinsChild, PedalsSideBySide)
 
         // TAP and the time read-out draw over the skin inside their boxes.
         if (!sync)
+        {
             EXPECT_TRUE (drawsOver (picture, delay.tapButton.getBounds().translated (366, 0),
                                     delaySkin.getPixelAt (2 * 183 - 30, 2 * 37)));
+        }
         juce::Label& shown = sync ? static_cast<juce::Label&> (delay.delayTimeBeatLabel) : delay.delayTimeMsLabel;
         EXPECT_TRUE (shown.isVisible());
         EXPECT_GT (tessivar::test::countPixels (picture, juce::Colour (203, 202, 202),
