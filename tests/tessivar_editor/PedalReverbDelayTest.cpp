@@ -340,6 +340,8 @@ TEST_F (Pedals, ReverbKnobsReturnToTheirDefaultsOnADoubleClick)
         r.idle (true);
         ASSERT_TRUE (tessivar::test::input::move (window, c.x, c.y + 40));
         ASSERT_TRUE (tessivar::test::input::move (window, c.x, c.y));
+        // JUCE has seen the pointer arrive before the first click.
+        ASSERT_TRUE (pumpUntil ([&] { return c.knob->isMouseOver(); }));
         ASSERT_TRUE (clicksBesideTheLoop (2, 60));
         EXPECT_TRUE (pumpUntil ([&] { return std::abs (value (c.index) - c.registered) < 1e-6f; }));
         EXPECT_NEAR (value (c.index), c.registered, 1e-6f);
