@@ -363,7 +363,7 @@ TEST_F (AmpViews, DestructionDeletesTheSixPanelsLastFirstAndAThrowingPanelLeaksN
     BaseAmpComponent::throwingPanelForTests = 0;
 }
 
-/** The editor at 1200 x 675 on one amp view: stand-in colours, the button, a real click that opens the selector with
+/** The editor at 1200 x 675 on one amp view: the panels' colours, the button, a real click that opens the selector with
     the list's checker rows, and Escape. */
 void checkViewSnapshots (AmpViews& test, TessivarAudioProcessorEditor& e, BaseAmpViewComponent& view,
                          View::Value active, int modelParameter)
@@ -375,7 +375,8 @@ void checkViewSnapshots (AmpViews& test, TessivarAudioProcessorEditor& e, BaseAm
     e.idle (true);
     ASSERT_TRUE (view.isVisible());
     juce::Image image = tessivar::test::snapshot (e, prefix + "-panel1");
-    EXPECT_TRUE (coloursMatch (colourAt (image, 600, 400), juce::Colour (40, 96, 160)))
+    // The Amp 1 panel's checker plate (the other five are still stand-ins in their flat colours).
+    EXPECT_TRUE (coloursMatch (colourAt (image, 600, 400), tessivar::test::checkerColour ("Amp 1", "Amp1Skin.png")))
         << colourAt (image, 600, 400).toString();
 
     // A host write (a preset load or MIDI would make the same) shows at the next tick.

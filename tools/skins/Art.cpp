@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace skins
 {
@@ -463,6 +464,415 @@ void drawSoloSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool on)
     g.strokePath (s, roundStroke (0.07f * w));
 }
 
+/** A stomp box's face on its 366 x 650 grid, stretched over the area: a rounded metal body in the pedal's colour with
+    a darker bezel, a lighter band along the top, the jacks on both sides and a brushed plate under the footswitch.
+    With a display, a dark window behind the delay's time read-out (x 236-304, y 98-124 on the grid). Opaque
+    inside the body; the corners stay transparent. */
+void drawPedalPlate (juce::Graphics& g, juce::Rectangle<float> a, juce::Colour body, bool display)
+{
+    const float sx = a.getWidth() / 366.0f, sy = a.getHeight() / 650.0f;
+    auto ref = [&] (float x, float y, float rw, float rh)
+    { return juce::Rectangle<float> (a.getX() + x * sx, a.getY() + y * sy, rw * sx, rh * sy); };
+
+    // Jacks on both sides, behind the body.
+    g.setColour (juce::Colour (70, 72, 74));
+    g.fillRoundedRectangle (ref (0, 150, 20, 60), 4.0f * sx);
+    g.fillRoundedRectangle (ref (346, 150, 20, 60), 4.0f * sx);
+
+    const juce::Rectangle<float> outer = ref (12, 6, 342, 638);
+    g.setColour (body.darker (0.7f));
+    g.fillRoundedRectangle (outer, 26.0f * sx);
+    const juce::Rectangle<float> face = ref (18, 12, 330, 626);
+    g.setGradientFill (juce::ColourGradient (body.brighter (0.25f), face.getX(), face.getY(), body.darker (0.35f),
+                                             face.getRight(), face.getBottom(), false));
+    g.fillRoundedRectangle (face, 22.0f * sx);
+    g.setColour (body.brighter (0.5f).withAlpha (0.5f));
+    g.drawRoundedRectangle (face.reduced (2.0f * sx), 20.0f * sx, 2.0f * sx);
+
+    // A band along the top with the pedal's sign: rings for the reverb, fading repeats for the delay (left of the
+    // TAP key).
+    g.setColour (body.darker (0.45f));
+    g.fillRoundedRectangle (ref (34, 24, 298, 52), 10.0f * sx);
+    g.setColour (body.brighter (0.6f));
+    if (display)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const float h = 20.0f - 4.0f * float (i);
+            g.fillRoundedRectangle (ref (56.0f + 20.0f * float (i), 50.0f - 0.5f * h, 10, h), 2.0f * sx);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            const float r = 6.0f + 7.0f * float (i);
+            g.drawEllipse (ref (183.0f - r, 50.0f - r, 2.0f * r, 2.0f * r), 2.0f * sx);
+        }
+    }
+
+    // The footswitch's recess and a name plate below it, engraved with lines.
+    g.setColour (body.darker (0.6f));
+    g.fillEllipse (ref (183 - 36, 488 - 36, 72, 72));
+    g.setColour (body.brighter (0.3f).withAlpha (0.6f));
+    g.drawEllipse (ref (183 - 36, 488 - 36, 72, 72), 1.5f * sx);
+    const juce::Rectangle<float> plate = ref (74, 548, 218, 62);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (188, 192, 196), plate.getX(), plate.getY(),
+                                             juce::Colour (112, 116, 120), plate.getX(), plate.getBottom(), false));
+    g.fillRoundedRectangle (plate, 8.0f * sx);
+    g.setColour (juce::Colour (80, 84, 88));
+    g.drawRoundedRectangle (plate, 8.0f * sx, 2.0f * sx);
+    for (int i = 0; i < 3; ++i)
+        g.fillRect (ref (104, 564.0f + 14.0f * float (i), 158, 3));
+    for (const auto& screw : { juce::Point<float> (86, 579), juce::Point<float> (280, 579) })
+        g.fillEllipse (ref (screw.x - 5, screw.y - 5, 10, 10));
+
+    if (display)
+    {
+        const juce::Rectangle<float> window = ref (236, 98, 68, 26);
+        g.setColour (juce::Colour (16, 18, 20));
+        g.fillRoundedRectangle (window, 4.0f * sx);
+        g.setColour (body.brighter (0.4f));
+        g.drawRoundedRectangle (window, 4.0f * sx, 1.5f * sx);
+    }
+}
+
+/** The stomp switch seen from above: a knurled steel ring around a domed cap; pressed in (frame 1) the cap is
+    smaller and darker. Transparent corners. */
+void drawFootswitch (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const juce::Point<float> c = a.getCentre();
+    const float size = a.getWidth();
+    const juce::Rectangle<float> ring = juce::Rectangle<float> (0.92f * size, 0.92f * size).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (220, 222, 224), ring.getX(), ring.getY(),
+                                             juce::Colour (90, 92, 96), ring.getRight(), ring.getBottom(), false));
+    g.fillEllipse (ring);
+    g.setColour (juce::Colour (50, 52, 54));
+    g.drawEllipse (ring.reduced (0.01f * size), 0.02f * size);
+    for (int i = 0; i < 24; ++i)
+    {
+        const float angle = 2.0f * pi * float (i) / 24.0f;
+        g.setColour (juce::Colour (70, 72, 76));
+        g.drawLine (juce::Line<float> (c.getPointOnCircumference (0.36f * size, angle),
+                                       c.getPointOnCircumference (0.44f * size, angle)),
+                    0.015f * size);
+    }
+    const float cap = on ? 0.56f : 0.62f;
+    const juce::Rectangle<float> dome = juce::Rectangle<float> (cap * size, cap * size).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (
+        on ? juce::Colour (170, 172, 176) : juce::Colour (244, 246, 248), dome.getX(), dome.getY(),
+        on ? juce::Colour (70, 72, 76) : juce::Colour (120, 122, 126), dome.getRight(), dome.getBottom(), false));
+    g.fillEllipse (dome);
+    g.setColour (juce::Colour (40, 42, 44));
+    g.drawEllipse (dome, 0.02f * size);
+}
+
+/** A round lamp in a chrome bezel: dark when off (frame 0), lit with a glow when on (frame 1). */
+void drawPedalLed (juce::Graphics& g, juce::Rectangle<float> a, bool on, juce::Colour lit)
+{
+    const juce::Point<float> c = a.getCentre();
+    const float size = a.getWidth();
+    if (on)
+    {
+        g.setGradientFill (
+            juce::ColourGradient (lit.withAlpha (0.7f), c.x, c.y, lit.withAlpha (0.0f), c.x + 0.5f * size, c.y, true));
+        g.fillEllipse (a);
+    }
+    const juce::Rectangle<float> bezel = juce::Rectangle<float> (0.62f * size, 0.62f * size).withCentre (c);
+    g.setColour (juce::Colour (196, 198, 200));
+    g.fillEllipse (bezel);
+    const juce::Rectangle<float> lens = bezel.reduced (0.08f * size);
+    g.setGradientFill (juce::ColourGradient (on ? lit.brighter (0.6f) : lit.darker (2.2f), c.x - 0.08f * size,
+                                             c.y - 0.08f * size, on ? lit : lit.darker (3.0f), c.x + 0.2f * size,
+                                             c.y + 0.2f * size, true));
+    g.fillEllipse (lens);
+}
+
+/** A mini toggle switch: a round nut with its bat pointing down (frame 0) or up (frame 1). */
+void drawToggleSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool up)
+{
+    const juce::Point<float> c = a.getCentre();
+    const float size = a.getWidth();
+    g.setColour (juce::Colour (40, 42, 44));
+    g.fillEllipse (juce::Rectangle<float> (0.56f * size, 0.56f * size).withCentre (c));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (236, 238, 240), c.x - 0.2f * size, c.y - 0.2f * size,
+                                             juce::Colour (120, 124, 128), c.x + 0.2f * size, c.y + 0.2f * size,
+                                             false));
+    g.fillEllipse (juce::Rectangle<float> (0.40f * size, 0.40f * size).withCentre (c));
+    const float tip = up ? -0.40f : 0.40f;
+    juce::Path bat;
+    bat.startNewSubPath (c);
+    bat.lineTo (c.x, c.y + tip * size);
+    g.setColour (juce::Colour (214, 216, 218));
+    g.strokePath (bat, roundStroke (0.13f * size));
+    g.setColour (juce::Colour (250, 250, 250));
+    g.fillEllipse (juce::Rectangle<float> (0.17f * size, 0.17f * size).withCentre ({ c.x, c.y + tip * size }));
+}
+
+/** The BPM sync key: a square key with a note symbol, its lamp ring lit (frame 1) or dark. */
+void drawBpmButton (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth();
+    const juce::Rectangle<float> key = a.reduced (0.12f * w);
+    g.setColour (on ? juce::Colour (255, 196, 92) : juce::Colour (40, 42, 44));
+    g.drawRoundedRectangle (key.expanded (0.04f * w), 0.14f * w, 0.05f * w);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (70, 74, 72), key.getX(), key.getY(),
+                                             juce::Colour (24, 26, 25), key.getX(), key.getBottom(), false));
+    g.fillRoundedRectangle (key, 0.12f * w);
+    // An eighth note.
+    const juce::Point<float> c = key.getCentre();
+    g.setColour (on ? juce::Colour (255, 214, 140) : juce::Colour (170, 174, 172));
+    g.fillEllipse (juce::Rectangle<float> (0.20f * w, 0.15f * w).withCentre ({ c.x - 0.06f * w, c.y + 0.14f * w }));
+    g.fillRect (juce::Rectangle<float> (c.x + 0.02f * w, c.y - 0.22f * w, 0.05f * w, 0.36f * w));
+    juce::Path flag;
+    flag.startNewSubPath (c.x + 0.045f * w, c.y - 0.22f * w);
+    flag.quadraticTo (c.x + 0.22f * w, c.y - 0.12f * w, c.x + 0.14f * w, c.y + 0.0f * w);
+    g.strokePath (flag, roundStroke (0.05f * w));
+}
+
+/** Screen-printed legends in a stroke face of our own (upper-case letters and the digits the plates need) on a grid
+    4 wide and 6 high, y downwards; each glyph is a list of polylines. */
+const std::map<juce::juce_wchar, std::vector<std::vector<juce::Point<float>>>>& legendGlyphs()
+{
+    using Line = std::vector<juce::Point<float>>;
+    static const std::map<juce::juce_wchar, std::vector<Line>> glyphs = {
+        { 'A', { { { 0, 6 }, { 0, 2 }, { 2, 0 }, { 4, 2 }, { 4, 6 } }, { { 0, 4 }, { 4, 4 } } } },
+        { 'C', { { { 4, 1 }, { 3, 0 }, { 1, 0 }, { 0, 1 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 } } } },
+        { 'D', { { { 0, 0 }, { 0, 6 }, { 3, 6 }, { 4, 5 }, { 4, 1 }, { 3, 0 }, { 0, 0 } } } },
+        { 'E', { { { 4, 0 }, { 0, 0 }, { 0, 6 }, { 4, 6 } }, { { 0, 3 }, { 3, 3 } } } },
+        { 'F', { { { 4, 0 }, { 0, 0 }, { 0, 6 } }, { { 0, 3 }, { 3, 3 } } } },
+        { 'G',
+          { { { 4, 1 }, { 3, 0 }, { 1, 0 }, { 0, 1 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 }, { 4, 3 }, { 2, 3 } } } },
+        { 'H', { { { 0, 0 }, { 0, 6 } }, { { 4, 0 }, { 4, 6 } }, { { 0, 3 }, { 4, 3 } } } },
+        { 'I', { { { 2, 0 }, { 2, 6 } }, { { 1, 0 }, { 3, 0 } }, { { 1, 6 }, { 3, 6 } } } },
+        { 'K', { { { 0, 0 }, { 0, 6 } }, { { 4, 0 }, { 0, 4 } }, { { 1, 3 }, { 4, 6 } } } },
+        { 'L', { { { 0, 0 }, { 0, 6 }, { 4, 6 } } } },
+        { 'M', { { { 0, 6 }, { 0, 0 }, { 2, 3 }, { 4, 0 }, { 4, 6 } } } },
+        { 'N', { { { 0, 6 }, { 0, 0 }, { 4, 6 }, { 4, 0 } } } },
+        { 'O', { { { 1, 0 }, { 3, 0 }, { 4, 1 }, { 4, 5 }, { 3, 6 }, { 1, 6 }, { 0, 5 }, { 0, 1 }, { 1, 0 } } } },
+        { 'P', { { { 0, 6 }, { 0, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 }, { 0, 3 } } } },
+        { 'R', { { { 0, 6 }, { 0, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 }, { 0, 3 } }, { { 2, 3 }, { 4, 6 } } } },
+        { 'S',
+          { { { 4, 1 },
+              { 3, 0 },
+              { 1, 0 },
+              { 0, 1 },
+              { 0, 2 },
+              { 1, 3 },
+              { 3, 3 },
+              { 4, 4 },
+              { 4, 5 },
+              { 3, 6 },
+              { 1, 6 },
+              { 0, 5 } } } },
+        { 'T', { { { 0, 0 }, { 4, 0 } }, { { 2, 0 }, { 2, 6 } } } },
+        { 'U', { { { 0, 0 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 }, { 4, 0 } } } },
+        { 'W', { { { 0, 0 }, { 1, 6 }, { 2, 2 }, { 3, 6 }, { 4, 0 } } } },
+        { '1', { { { 1, 1 }, { 2, 0 }, { 2, 6 } }, { { 1, 6 }, { 3, 6 } } } },
+        { '3',
+          { { { 0, 1 },
+              { 1, 0 },
+              { 3, 0 },
+              { 4, 1 },
+              { 4, 2 },
+              { 3, 3 },
+              { 4, 4 },
+              { 4, 5 },
+              { 3, 6 },
+              { 1, 6 },
+              { 0, 5 } },
+            { { 1, 3 }, { 3, 3 } } } },
+        { '4', { { { 3, 6 }, { 3, 0 }, { 0, 4 }, { 4, 4 } } } },
+        { '6',
+          { { { 4, 1 },
+              { 3, 0 },
+              { 1, 0 },
+              { 0, 1 },
+              { 0, 5 },
+              { 1, 6 },
+              { 3, 6 },
+              { 4, 5 },
+              { 4, 4 },
+              { 3, 3 },
+              { 0, 3 } } } },
+        { '8',
+          { { { 1, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 }, { 1, 3 }, { 0, 2 }, { 0, 1 }, { 1, 0 } },
+            { { 1, 3 }, { 0, 4 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 }, { 4, 4 }, { 3, 3 } } } },
+    };
+    return glyphs;
+}
+
+/** A legend centred on a point, its capitals the given height; unknown characters advance like a space. */
+void drawLegend (juce::Graphics& g, const juce::String& legend, juce::Point<float> centre, float height,
+                 juce::Colour colour)
+{
+    const float unit = height / 6.0f, advance = 5.6f * unit;
+    const float width = advance * float (legend.length()) - 1.6f * unit;
+    float x = centre.x - 0.5f * width;
+    const float y = centre.y - 0.5f * height;
+    juce::Path p;
+    for (const juce::juce_wchar c : legend)
+    {
+        const auto found = legendGlyphs().find (c);
+        if (found != legendGlyphs().end())
+            for (const auto& line : found->second)
+            {
+                p.startNewSubPath (x + line[0].x * unit, y + line[0].y * unit);
+                for (std::size_t i = 1; i < line.size(); ++i)
+                    p.lineTo (x + line[i].x * unit, y + line[i].y * unit);
+            }
+        x += advance;
+    }
+    g.setColour (colour);
+    g.strokePath (p, roundStroke (0.9f * unit));
+}
+
+/** The front of amp model 1 on the 1600 x 900 canvas: the header (rows 0-89) and footer (rows 740-899) bands stay
+    transparent; between them a dark stage with the black head, its grille cloth with a model badge, and the silver
+    control panel whose legends name the controls at their places (knobs on the line y = 595, the tube selector and
+    the power pair to the right). */
+void drawAmp1Plate (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const float sx = a.getWidth() / 1600.0f, sy = a.getHeight() / 900.0f;
+    const auto ref = [&] (float x, float y, float w, float h)
+    { return juce::Rectangle<float> (a.getX() + x * sx, a.getY() + y * sy, w * sx, h * sy); };
+    const auto at = [&] (float x, float y) { return juce::Point<float> (a.getX() + x * sx, a.getY() + y * sy); };
+
+    // The stage behind the head.
+    const juce::Rectangle<float> stage = ref (0, 90, 1600, 650);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (36, 38, 40), stage.getCentreX(), stage.getY(),
+                                             juce::Colour (16, 17, 18), stage.getCentreX(), stage.getBottom(), false));
+    g.fillRect (stage);
+
+    // The head: black tolex with a light piping.
+    const juce::Rectangle<float> head = ref (230, 190, 1140, 530);
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillRoundedRectangle (head.translated (0, 10.0f * sy).expanded (6.0f * sx), 26.0f * sx);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (34, 34, 37), head.getX(), head.getY(),
+                                             juce::Colour (14, 14, 16), head.getX(), head.getBottom(), false));
+    g.fillRoundedRectangle (head, 24.0f * sx);
+    g.setColour (juce::Colour (150, 150, 156));
+    g.drawRoundedRectangle (head.reduced (10.0f * sx), 18.0f * sx, 3.0f * sx);
+
+    // Grille cloth with a fine weave and the model badge.
+    const juce::Rectangle<float> grille = ref (290, 232, 1020, 246);
+    g.setColour (juce::Colour (44, 40, 36));
+    g.fillRoundedRectangle (grille, 10.0f * sx);
+    g.setColour (juce::Colour (66, 60, 52));
+    for (float y = 236.0f; y < 474.0f; y += 6.0f)
+        g.fillRect (ref (294, y, 1012, 2));
+    g.setColour (juce::Colour (30, 28, 25));
+    for (float x = 296.0f; x < 1306.0f; x += 9.0f)
+        g.fillRect (ref (x, 234, 1.5f, 242));
+    const juce::Rectangle<float> badge = ref (700, 320, 200, 70);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (214, 214, 220), badge.getX(), badge.getY(),
+                                             juce::Colour (120, 122, 128), badge.getX(), badge.getBottom(), false));
+    g.fillRoundedRectangle (badge, 12.0f * sx);
+    g.setColour (juce::Colour (20, 20, 22));
+    g.drawRoundedRectangle (badge.reduced (5.0f * sx), 9.0f * sx, 2.5f * sx);
+    drawLegend (g, "AMP 1", at (800, 355), 30.0f * sy, juce::Colour (20, 20, 22));
+
+    // The control panel: brushed silver with a dark frame.
+    const juce::Rectangle<float> panel = ref (385, 500, 965, 190);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (196, 196, 202), panel.getX(), panel.getY(),
+                                             juce::Colour (136, 138, 144), panel.getX(), panel.getBottom(), false));
+    g.fillRoundedRectangle (panel, 8.0f * sx);
+    g.setColour (juce::Colour (176, 176, 182));
+    for (float y = 504.0f; y < 686.0f; y += 4.0f)
+        g.fillRect (ref (389, y, 957, 0.8f));
+    g.setColour (juce::Colour (40, 40, 44));
+    g.drawRoundedRectangle (panel, 8.0f * sx, 3.0f * sx);
+    g.fillRect (ref (1075, 515, 2.5f, 160)); // between the tone stack and the power section
+
+    const juce::Colour ink (24, 24, 28);
+    static const char* const knobLegends[] = { "PRE", "LOW", "MID", "HIGH", "POST", "RESONANCE", "PRESENCE", "FOCUS" };
+    for (int k = 0; k < 8; ++k)
+    {
+        const float x = 463.0f + 81.0f * float (k);
+        drawLegend (g, knobLegends[k], at (x, 543), k == 5 || k == 6 ? 9.0f * sy : 11.0f * sy, ink);
+        // The scale around each knob: eleven dots from 0 to 10.
+        for (int d = 0; d <= 10; ++d)
+        {
+            const float angle = juce::degreesToRadians (-135.0f + 27.0f * float (d));
+            const juce::Point<float> dot = at (x, 595).getPointOnCircumference (42.0f * sx, angle);
+            g.fillEllipse (juce::Rectangle<float> (3.2f * sx, 3.2f * sx).withCentre (dot));
+        }
+    }
+    static const char* const tubeLegends[] = { "EL34", "6L6", "KT88" };
+    for (int t = 0; t < 3; ++t)
+        drawLegend (g, tubeLegends[t], at (1111.0f + 54.0f * float (t), 660), 11.0f * sy, ink);
+    drawLegend (g, "POWER", at (1300, 640), 11.0f * sy, ink);
+}
+
+/** A tube selector's toggle switch: a chrome nut with a bat lever, down when off (frame 0), up when on (frame 1). The
+    nut covers the middle in both frames. */
+void drawBatSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.fillEllipse (juce::Rectangle<float> (0.62f * w, 0.62f * w).withCentre (c.translated (0, 0.03f * w)));
+    const juce::Rectangle<float> nut = juce::Rectangle<float> (0.52f * w, 0.52f * w).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (236, 236, 240), nut.getX(), nut.getY(),
+                                             juce::Colour (96, 98, 104), nut.getRight(), nut.getBottom(), false));
+    g.fillEllipse (nut);
+    g.setColour (juce::Colour (60, 62, 66));
+    g.drawEllipse (nut, 0.02f * w);
+    const float tipY = on ? c.y - 0.40f * w : c.y + 0.40f * w;
+    juce::Path lever;
+    lever.startNewSubPath (c);
+    lever.lineTo (c.x, tipY);
+    g.setColour (juce::Colour (210, 210, 216));
+    g.strokePath (lever, roundStroke (0.13f * w));
+    g.setColour (juce::Colour (250, 250, 252));
+    g.fillEllipse (juce::Rectangle<float> (0.19f * w, 0.19f * w).withCentre ({ c.x, tipY }));
+    g.setColour (juce::Colour (44, 46, 50));
+    g.fillEllipse (juce::Rectangle<float> (0.16f * w, 0.16f * w).withCentre (c));
+}
+
+/** A jewel lamp in a chrome bezel: dark when off (frame 0), lit when on (frame 1). */
+void drawJewelLamp (juce::Graphics& g, juce::Rectangle<float> a, bool on, juce::Colour lit)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    if (on)
+    {
+        g.setGradientFill (
+            juce::ColourGradient (lit.withAlpha (0.55f), c.x, c.y, lit.withAlpha (0.0f), c.x + 0.5f * w, c.y, true));
+        g.fillEllipse (a);
+    }
+    const juce::Rectangle<float> bezel = juce::Rectangle<float> (0.56f * w, 0.56f * w).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (230, 230, 234), bezel.getX(), bezel.getY(),
+                                             juce::Colour (90, 92, 98), bezel.getRight(), bezel.getBottom(), false));
+    g.fillEllipse (bezel);
+    const juce::Rectangle<float> jewel = bezel.reduced (0.08f * w);
+    const juce::Colour glass = on ? lit : lit.darker (2.2f).withMultipliedSaturation (0.6f);
+    g.setGradientFill (juce::ColourGradient (glass.brighter (on ? 0.8f : 0.3f), jewel.getCentreX() - 0.08f * w,
+                                             jewel.getCentreY() - 0.08f * w, glass, jewel.getRight(), jewel.getBottom(),
+                                             true));
+    g.fillEllipse (jewel);
+    g.setColour (juce::Colours::white.withAlpha (on ? 0.75f : 0.35f));
+    g.fillEllipse (juce::Rectangle<float> (0.08f * w, 0.06f * w)
+                       .withCentre (jewel.getCentre().translated (-0.07f * w, -0.08f * w)));
+}
+
+/** The power push switch: a raised black cap in a chrome ring at rest (frame 1), pressed in and darker (frame 0). */
+void drawPushSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool raised)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    const juce::Rectangle<float> ring = juce::Rectangle<float> (0.86f * w, 0.86f * w).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (236, 236, 240), ring.getX(), ring.getY(),
+                                             juce::Colour (86, 88, 94), ring.getRight(), ring.getBottom(), false));
+    g.fillEllipse (ring);
+    const juce::Rectangle<float> cap = ring.reduced ((raised ? 0.10f : 0.13f) * w);
+    g.setGradientFill (juce::ColourGradient (raised ? juce::Colour (86, 88, 92) : juce::Colour (40, 41, 44), cap.getX(),
+                                             cap.getY(), juce::Colour (10, 10, 12), cap.getRight(), cap.getBottom(),
+                                             false));
+    g.fillEllipse (cap);
+    drawPower (g, cap.reduced (0.10f * w), raised);
+}
+
 /** The skin's legend face: the program's own bold face, so that every machine draws the same letters. */
 juce::Font legendFont (float height)
 {
@@ -632,6 +1042,23 @@ const std::map<juce::String, Drawer>& drawers()
         { "module-button", [] (auto& g, auto a, int frame, int) { drawModuleButton (g, a, frame == 1); } },
         { "mute-switch", [] (auto& g, auto a, int frame, int) { drawMuteSwitch (g, a, frame == 1); } },
         { "solo-switch", [] (auto& g, auto a, int frame, int) { drawSoloSwitch (g, a, frame == 1); } },
+        { "reverb-plate",
+          [] (auto& g, auto a, int, int) { drawPedalPlate (g, a, juce::Colour (44, 86, 140), false); } },
+        { "delay-plate", [] (auto& g, auto a, int, int) { drawPedalPlate (g, a, juce::Colour (150, 96, 38), true); } },
+        { "footswitch", [] (auto& g, auto a, int frame, int) { drawFootswitch (g, a, frame == 1); } },
+        { "power-led",
+          [] (auto& g, auto a, int frame, int) { drawPedalLed (g, a, frame == 1, juce::Colour (255, 40, 30)); } },
+        { "position-led",
+          [] (auto& g, auto a, int frame, int) { drawPedalLed (g, a, frame == 1, juce::Colour (60, 230, 90)); } },
+        { "toggle-switch", [] (auto& g, auto a, int frame, int) { drawToggleSwitch (g, a, frame == 1); } },
+        { "bpm-button", [] (auto& g, auto a, int frame, int) { drawBpmButton (g, a, frame == 1); } },
+        { "amp1-plate", [] (auto& g, auto a, int, int) { drawAmp1Plate (g, a); } },
+        { "bat-switch", [] (auto& g, auto a, int frame, int) { drawBatSwitch (g, a, frame == 1); } },
+        { "lamp-amber",
+          [] (auto& g, auto a, int frame, int) { drawJewelLamp (g, a, frame == 1, juce::Colour (255, 170, 40)); } },
+        { "lamp-red",
+          [] (auto& g, auto a, int frame, int) { drawJewelLamp (g, a, frame == 1, juce::Colour (255, 40, 30)); } },
+        { "push-switch", [] (auto& g, auto a, int frame, int) { drawPushSwitch (g, a, frame == 1); } },
         { "eq-panel", [] (auto& g, auto a, int, int) { drawEqPanel (g, a); } },
         { "eq-power", [] (auto& g, auto a, int frame, int) { drawEqPowerButton (g, a, frame == 1); } },
         { "eq-lamp", [] (auto& g, auto a, int frame, int) { drawEqLamp (g, a, frame == 1); } },
