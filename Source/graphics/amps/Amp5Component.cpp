@@ -2,7 +2,7 @@
 
 Amp5Component::Amp5Component (TessivarAudioProcessor& processorToUse, const Vantor::ParameterBinder& binder,
                               const juce::String& name)
-    : BaseAmpComponent (processorToUse, binder, name, 5, localCount)
+    : StandInAmpComponent (processorToUse, binder, name, 5, localCount)
 {
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "graphics/amps/BaseAmpComponent.h"
+#include "graphics/amps/StandInAmpComponent.h"
 
 /** Amp panel 5: the controls of the amp views' model 5 (panel-local indices 0-10). */
-class Amp5Component : public BaseAmpComponent
+class Amp5Component : public StandInAmpComponent
 {
 public:
     Amp5Component (TessivarAudioProcessor& processor, const Vantor::ParameterBinder& binder, const juce::String& name);

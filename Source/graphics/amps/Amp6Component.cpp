@@ -2,7 +2,7 @@
 
 Amp6Component::Amp6Component (TessivarAudioProcessor& processorToUse, const Vantor::ParameterBinder& binder,
                               const juce::String& name)
-    : BaseAmpComponent (processorToUse, binder, name, 6, localCount)
+    : StandInAmpComponent (processorToUse, binder, name, 6, localCount)
 {
 }
 

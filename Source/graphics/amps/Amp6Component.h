@@ -1,9 +1,9 @@
 #pragma once
 
-#include "graphics/amps/BaseAmpComponent.h"
+#include "graphics/amps/StandInAmpComponent.h"
 
 /** Amp panel 6: the controls of the amp views' model 6 (panel-local indices 0-22). */
-class Amp6Component : public BaseAmpComponent
+class Amp6Component : public StandInAmpComponent
 {
 public:
     Amp6Component (TessivarAudioProcessor& processor, const Vantor::ParameterBinder& binder, const juce::String& name);
