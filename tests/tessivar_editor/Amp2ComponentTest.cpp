@@ -1,0 +1,298 @@
+// The Amp 2 panel on the shared processor (factory banks, so the JUCE defaults are the default program's) with the
+// checker skins: its controls and their learn data, what polling shows, what real clicks write, and its layout.
+#include "AmpPanelTestHost.h"
+
+#include "Parameters/ParameterRegistry.h"
+#include "graphics/amps/Amp2Component.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Amp2ComponentTestFile
+{
+using amp_panel_test::PanelHost;
+using amp_panel_test::Recorder;
+using editor_test::EditorTest;
+using tessivar::test::boundingBoxOf;
+using tessivar::test::checkerColour;
+using tessivar::test::snapshot;
+namespace input = tessivar::test::input;
+
+constexpr int firstA = TessivarParameter::amp2AStatus; // 48
+constexpr int firstB = TessivarParameter::amp2BStatus; // 135
+
+struct Amp2Test : EditorTest
+{
+    void set (int index, float value) { processor.getParameters()[index]->setValueNotifyingHost (value); }
+    float value (int index) { return processor.getParameters()[index]->getValue(); }
+    float defaultOf (int index) { return processor.getParameters()[index]->getDefaultValue(); }
+};
+
+TEST_F (Amp2Test, ControlsTitlesAndMidiLearnInBuildOrder)
+{
+    for (const int first : { firstA, firstB })
+    {
+        Amp2Component panel (processor, amp_panel_test::binderFrom (first, Amp2Component::localCount), "Amp2");
+        SCOPED_TRACE (first);
+        // Children: the seven knobs, the eight buttons in the order they were added, the seven labels.
+        const std::vector<juce::Component*> expected = {
+            &panel.gainKnob,    &panel.bassKnob,     &panel.middleKnob,  &panel.trebleKnob,  &panel.focusKnob,
+            &panel.presenceKnob, &panel.volumeKnob,  &panel.powerSwitch, &panel.powerLight,  &panel.sixL6Switch,
+            &panel.sixL6Light,  &panel.el34Switch,   &panel.el34Light,   &panel.kt88Switch,  &panel.kt88Light,
+            &panel.gainLabel,   &panel.bassLabel,    &panel.middleLabel, &panel.trebleLabel, &panel.focusLabel,
+            &panel.presenceLabel, &panel.volumeLabel
+        };
+        ASSERT_EQ (panel.getNumChildComponents(), (int) expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ (panel.getChildComponent ((int) i), expected[i]) << i;
+        EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 1600, 900));
+
+        const auto knobs = panel.knobs();
+        for (int k = 0; k < 7; ++k)
+        {
+            auto& knob = *knobs[(size_t) k];
+            const int index = first + 1 + k;
+            EXPECT_EQ (knob.getTitle(), processor.getParameters()[index]->getName (72)) << k;
+            EXPECT_EQ (knob.getMidiLearnData().target, index) << k;
+            EXPECT_EQ (knob.getMidiLearnData().min, 0.0f);
+            EXPECT_EQ (knob.getMidiLearnData().max, 1.0f);
+            EXPECT_FALSE (knob.getMidiLearnData().tap);
+            EXPECT_EQ (amp_panel_test::menuTexts (knob.getConfigurationMenu()), amp_panel_test::learnMenu) << k;
+            EXPECT_TRUE (knob.isVisible());
+            EXPECT_FALSE (panel.labels()[(size_t) k]->isVisible());
+            EXPECT_EQ (panel.labels()[(size_t) k]->getSlider(), &knob);
+        }
+        EXPECT_EQ (knobs[0]->getTitle(), first == firstA ? "Amp 2A Gain" : "Amp 2B Gain");
+        EXPECT_EQ (knobs[2]->getTitle(), first == firstA ? "Amp 2A Middle" : "Amp 2B Middle");
+
+        const struct
+        {
+            FilmStripToggleButton* button;
+            const char* title;
+            bool momentary;
+        } buttons[] = { { &panel.powerSwitch, "", true }, { &panel.powerLight, "", true },
+                        { &panel.sixL6Switch, "6L6 Button", false }, { &panel.sixL6Light, "", false },
+                        { &panel.kt88Switch, "KT88 Button", false }, { &panel.kt88Light, "", false },
+                        { &panel.el34Switch, "EL34 Button", false }, { &panel.el34Light, "", false } };
+        for (const auto& b : buttons)
+        {
+            EXPECT_EQ (b.button->getTitle(), b.title);
+            EXPECT_EQ (b.button->isMomentary, b.momentary) << b.title;
+            EXPECT_EQ (amp_panel_test::menuTexts (b.button->getConfigurationMenu()), "") << b.title;
+            EXPECT_EQ (b.button->getMidiLearnData().target, -1) << b.title;
+        }
+    }
+}
+
+TEST_F (Amp2Test, PollingShowsTheParametersWithoutWriting)
+{
+    PanelHost<Amp2Component> host (processor, firstA);
+    host.ticker->stopTimer();
+    auto& panel = host.panel;
+    Recorder recorder (processor);
+
+    // Power tube: below 1/3 EL34, below 2/3 6L6, the rest KT88; the selected tube's switch and light on and
+    // disabled, the others off and enabled.
+    const struct
+    {
+        float tube;
+        int selected;
+    } tubes[] = { { 0.0f, 0 },        { 0.3333333f, 0 }, { 0.33333334f, 1 }, { 0.5f, 1 },
+                  { 0.6666666f, 1 }, { 0.6666667f, 2 }, { 1.0f, 2 } };
+    FilmStripToggleButton* switches[] = { &panel.el34Switch, &panel.sixL6Switch, &panel.kt88Switch };
+    FilmStripToggleButton* lights[] = { &panel.el34Light, &panel.sixL6Light, &panel.kt88Light };
+    for (const auto& row : tubes)
+    {
+        set (firstA + Amp2Component::powerTube, row.tube);
+        recorder.clear();
+        panel.idle (false);
+        for (int t = 0; t < 3; ++t)
+        {
+            EXPECT_EQ (switches[t]->getToggleState(), t == row.selected) << row.tube << " tube " << t;
+            EXPECT_EQ (lights[t]->getToggleState(), t == row.selected) << row.tube << " tube " << t;
+            EXPECT_EQ (switches[t]->isEnabled(), t != row.selected) << row.tube << " tube " << t;
+            EXPECT_EQ (lights[t]->isEnabled(), t != row.selected) << row.tube << " tube " << t;
+        }
+        EXPECT_TRUE (recorder.events.empty());
+    }
+
+    // Status from 0.5 on turns the power switch and light on; knobs show their values, clamped.
+    for (const float status : { 0.5f, 0.4999f })
+    {
+        set (firstA, status);
+        panel.idle (false);
+        EXPECT_EQ (panel.powerSwitch.getToggleState(), status >= 0.5f);
+        EXPECT_EQ (panel.powerLight.getToggleState(), status >= 0.5f);
+    }
+    for (int k = 0; k < 7; ++k)
+        set (firstA + 1 + k, 0.1f * float (k + 1));
+    recorder.clear();
+    for (int i = 0; i < 100; ++i)
+        panel.idle (false);
+    for (int k = 0; k < 7; ++k)
+        EXPECT_FLOAT_EQ ((float) panel.knobs()[(size_t) k]->getValue(), 0.1f * float (k + 1)) << k;
+    EXPECT_TRUE (recorder.events.empty());
+}
+
+/** One click and what it must write: value changes in order (parameter offset from the panel's first index, value;
+    a negative value stands for that parameter's JUCE default) and the gestures around them. */
+struct ClickRow
+{
+    const char* name;
+    juce::Point<int> at;
+    std::vector<std::pair<int, float>> writes;
+    int gestures;
+};
+
+constexpr float useDefault = -1.0f;
+
+std::vector<std::pair<int, float>> resetWrites()
+{
+    std::vector<std::pair<int, float>> writes;
+    for (int local = Amp2Component::gain; local <= Amp2Component::volume; ++local)
+        writes.emplace_back (local, useDefault);
+    return writes;
+}
+
+TEST_F (Amp2Test, RealClicksWriteTheTubeOrResetTheKnobs)
+{
+    // Amp B too: on this host the default program sets amp B's Amp 2 knobs apart from the registered 0.5.
+    for (const int first : { firstA, firstB })
+    {
+        SCOPED_TRACE (first);
+        PanelHost<Amp2Component> host (processor, first);
+        auto& panel = host.panel;
+        set (first + Amp2Component::powerTube, 0.5f);
+        ASSERT_TRUE (host.waitTicks (1));
+
+        const std::vector<ClickRow> rows = {
+            { "power switch", { 213, 587 }, resetWrites(), 0 },
+            { "EL34 switch", { 1246, 603 }, { { Amp2Component::powerTube, 0.0f } }, 1 },
+            { "KT88 light", { 1386, 543 }, { { Amp2Component::powerTube, 1.0f } }, 1 },
+            { "6L6 switch", { 1316, 603 }, { { Amp2Component::powerTube, 0.5f } }, 1 },
+            { "6L6 light, selected and disabled", { 1316, 543 }, {}, 0 },
+            { "power light", { 258, 587 }, resetWrites(), 0 },
+            { "KT88 switch", { 1386, 603 }, { { Amp2Component::powerTube, 1.0f } }, 1 },
+            { "EL34 light", { 1246, 543 }, { { Amp2Component::powerTube, 0.0f } }, 1 },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.name);
+            for (int k = 0; k < 7; ++k)
+                set (first + 1 + k, 0.9f - 0.1f * float (k));
+            ASSERT_TRUE (host.waitTicks (1));
+            const int undoSteps = processor.getUndoRedoHandler().getNumActions();
+            Recorder recorder (processor);
+            ASSERT_TRUE (input::move (host.window(), 800, 200)); // the pointer parked away from every control
+            ASSERT_TRUE (input::click (host.window(), row.at.x, row.at.y));
+            if (row.writes.empty())
+                ASSERT_TRUE (host.waitTicks (3));
+            else
+                ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil (
+                    [&] { return recorder.valueChanges().size() >= row.writes.size(); }, 2000));
+            ASSERT_TRUE (host.waitTicks (1));
+
+            const auto changes = recorder.valueChanges();
+            ASSERT_EQ (changes.size(), row.writes.size());
+            for (size_t i = 0; i < changes.size(); ++i)
+            {
+                const int index = first + row.writes[i].first;
+                EXPECT_EQ (changes[i].index, index) << i;
+                const float expected = row.writes[i].second == useDefault ? defaultOf (index) : row.writes[i].second;
+                EXPECT_EQ (changes[i].newValue, expected) << index;
+            }
+            EXPECT_EQ (recorder.gestures (Recorder::Event::begin), row.gestures);
+            EXPECT_EQ (recorder.gestures (Recorder::Event::end), row.gestures);
+            EXPECT_EQ (processor.getUndoRedoHandler().getNumActions(), undoSteps + row.gestures);
+            for (const auto& e : recorder.events)
+                EXPECT_TRUE (e.index >= first && e.index <= first + Amp2Component::powerTube) << e.index;
+
+            // The next poll shows the written tube: its switch and light on and disabled.
+            const int selected = int (value (first + Amp2Component::powerTube) * 3.0f) >= 3
+                                     ? 2
+                                     : int (value (first + Amp2Component::powerTube) * 3.0f);
+            FilmStripToggleButton* switches[] = { &panel.el34Switch, &panel.sixL6Switch, &panel.kt88Switch };
+            FilmStripToggleButton* lights[] = { &panel.el34Light, &panel.sixL6Light, &panel.kt88Light };
+            for (int t = 0; t < 3; ++t)
+            {
+                EXPECT_EQ (switches[t]->getToggleState(), t == selected) << t;
+                EXPECT_EQ (lights[t]->isEnabled(), t != selected) << t;
+            }
+            EXPECT_FALSE (panel.powerSwitch.isDown());
+        }
+    }
+    // On this host amp B's defaults are the default program's, not 0.5: the reset above compared with them.
+    EXPECT_NE (defaultOf (firstB + Amp2Component::gain), 0.5f);
+}
+
+TEST_F (Amp2Test, LayoutWithTheCheckerSkins)
+{
+    const struct
+    {
+        juce::Component* (*control) (Amp2Component&);
+        const char* image;
+        int x, y, frameSize;
+        float scale;
+        int frame; // the frame it shows
+    } controls[] = {
+        { [] (Amp2Component& p) -> juce::Component* { return &p.gainKnob; }, "KnobAmp2Gain.png", 988, 603, 144, 0.52f, 11 },
+        { [] (Amp2Component& p) -> juce::Component* { return &p.bassKnob; }, "KnobAmp2Bass.png", 518, 603, 144, 0.52f, 22 },
+        { [] (Amp2Component& p) -> juce::Component* { return &p.middleKnob; }, "KnobAmp2Middle.png", 612, 603, 144, 0.52f, 33 },
+        { [] (Amp2Component& p) -> juce::Component* { return &p.trebleKnob; }, "KnobAmp2Treble.png", 706, 603, 144, 0.52f, 44 },
+        { [] (Amp2Component& p) -> juce::Component* { return &p.focusKnob; }, "KnobAmp2Focus.png", 894, 603, 144, 0.52f, 55 },
+        { [] (Amp2Component& p) -> juce::Component* { return &p.presenceKnob; }, "KnobAmp2Presence.png", 800, 603, 144, 0.52f, 66 },
+        { [] (Amp2Component& p) -> juce::Component* { return &p.volumeKnob; }, "KnobAmp2Volume.png", 1082, 603, 144, 0.52f, 77 },
+        // Reversed and momentary, at rest: the lower frame.
+        { [] (Amp2Component& p) -> juce::Component* { return &p.powerSwitch; }, "ButtonAmp2PowerSwitch.png", 213, 587, 80, 0.5f, 1 },
+        { [] (Amp2Component& p) -> juce::Component* { return &p.powerLight; }, "IndicatorAmp2PowerLED.png", 258, 587, 80, 0.5f, 1 },
+        // 6L6 selected: its switch and light on (lower frame), the others off.
+        { [] (Amp2Component& p) -> juce::Component* { return &p.el34Switch; }, "ButtonAmp2EL34Switch.png", 1246, 603, 80, 0.52f, 0 },
+        { [] (Amp2Component& p) -> juce::Component* { return &p.el34Light; }, "IndicatorAmp2EL34LED.png", 1246, 543, 80, 0.52f, 0 },
+        { [] (Amp2Component& p) -> juce::Component* { return &p.sixL6Switch; }, "ButtonAmp26L6Switch.png", 1316, 603, 80, 0.52f, 1 },
+        { [] (Amp2Component& p) -> juce::Component* { return &p.sixL6Light; }, "IndicatorAmp26L6LED.png", 1316, 543, 80, 0.52f, 1 },
+        { [] (Amp2Component& p) -> juce::Component* { return &p.kt88Switch; }, "ButtonAmp2KT88Switch.png", 1386, 603, 80, 0.52f, 0 },
+        { [] (Amp2Component& p) -> juce::Component* { return &p.kt88Light; }, "IndicatorAmp2KT88LED.png", 1386, 543, 80, 0.52f, 0 },
+    };
+    for (int k = 0; k < 7; ++k)
+        set (firstA + 1 + k, 0.1f * float (k + 1)); // knob k shows frame int(111 x 0.1 (k + 1))
+    set (firstA + Amp2Component::powerTube, 0.5f);
+
+    for (const int width : { 1600, 800 })
+    {
+        SCOPED_TRACE (width);
+        PanelHost<Amp2Component> host (processor, firstA, width, false);
+        auto& panel = host.panel;
+        panel.onIdle();
+        const double r = width / 1600.0;
+        const juce::Image image = snapshot (panel, "width" + std::to_string (width));
+        EXPECT_EQ (image.getWidth(), width);
+        for (const auto& c : controls)
+        {
+            SCOPED_TRACE (c.image);
+            const juce::Point<double> centre (c.x * r, c.y * r);
+            const double size = std::round (c.frameSize * r) * c.scale;
+            const auto search = juce::Rectangle<double> (size + 4, size + 4).withCentre (centre).toNearestInt();
+            const juce::Rectangle<int> box =
+                boundingBoxOf (image.getClippedImage (search), checkerColour ("Amp 2", c.image, c.frame), 1)
+                    + search.getPosition();
+            EXPECT_NEAR (box.getCentreX(), centre.x, 2.0);
+            EXPECT_NEAR (box.getCentreY(), centre.y, 2.0);
+            EXPECT_NEAR (box.getWidth(), size, 2.0);
+            EXPECT_NEAR (box.getHeight(), size, 2.0);
+        }
+        // Each value label 50 units below its knob, 48 x 20 at every width.
+        for (int k = 0; k < 7; ++k)
+        {
+            const auto knob = amp_panel_test::drawnBounds (*panel.knobs()[(size_t) k]);
+            const auto label = panel.labels()[(size_t) k]->getBounds();
+            EXPECT_EQ (label.getWidth(), 48);
+            EXPECT_EQ (label.getHeight(), 20);
+            EXPECT_NEAR (label.getCentreX(), knob.getCentreX(), 1.0) << k;
+            EXPECT_NEAR (label.getCentreY() - knob.getCentreY(), 50.0 * r, 1.0) << k;
+        }
+    }
+}
+
+} // namespace Amp2ComponentTestFile
