@@ -15,10 +15,8 @@ namespace Amp2ComponentTestFile
 using amp_panel_test::PanelHost;
 using amp_panel_test::Recorder;
 using editor_test::EditorTest;
-using tessivar::test::boundingBoxOf;
 using tessivar::test::checkerColour;
 using tessivar::test::snapshot;
-namespace input = tessivar::test::input;
 
 constexpr int firstA = TessivarParameter::amp2AStatus; // 48
 constexpr int firstB = TessivarParameter::amp2BStatus; // 135
@@ -136,94 +134,54 @@ TEST_F (Amp2Test, PollingShowsTheParametersWithoutWriting)
     EXPECT_TRUE (recorder.events.empty());
 }
 
-/** One click and what it must write: value changes in order (parameter offset from the panel's first index, value;
-    a negative value stands for that parameter's JUCE default) and the gestures around them. */
-struct ClickRow
-{
-    const char* name;
-    juce::Point<int> at;
-    std::vector<std::pair<int, float>> writes;
-    int gestures;
-};
-
-constexpr float useDefault = -1.0f;
-
-std::vector<std::pair<int, float>> resetWrites()
-{
-    std::vector<std::pair<int, float>> writes;
-    for (int local = Amp2Component::gain; local <= Amp2Component::volume; ++local)
-        writes.emplace_back (local, useDefault);
-    return writes;
-}
-
 TEST_F (Amp2Test, RealClicksWriteTheTubeOrResetTheKnobs)
 {
+    using amp_panel_test::ClickRow;
+    const auto reset = amp_panel_test::resetWrites ({ Amp2Component::gain, Amp2Component::bass, Amp2Component::middle,
+                                                      Amp2Component::treble, Amp2Component::focus,
+                                                      Amp2Component::presence, Amp2Component::volume });
+    const int tube = Amp2Component::powerTube;
+    const std::vector<ClickRow> rows = {
+        { "power switch", { 213, 587 }, reset, 0 },
+        { "EL34 switch", { 1246, 603 }, { { tube, 0.0f } }, 1 },
+        { "KT88 light", { 1386, 543 }, { { tube, 1.0f } }, 1 },
+        { "6L6 switch", { 1316, 603 }, { { tube, 0.5f } }, 1 },
+        { "6L6 light, selected and disabled", { 1316, 543 }, {}, 0 },
+        { "power light", { 258, 587 }, reset, 0 },
+        { "KT88 switch", { 1386, 603 }, { { tube, 1.0f } }, 1 },
+        { "EL34 light", { 1246, 543 }, { { tube, 0.0f } }, 1 },
+    };
     // Amp B too: on this host the default program sets amp B's Amp 2 knobs apart from the registered 0.5.
     for (const int first : { firstA, firstB })
     {
         SCOPED_TRACE (first);
         PanelHost<Amp2Component> host (processor, first);
         auto& panel = host.panel;
-        set (first + Amp2Component::powerTube, 0.5f);
-        ASSERT_TRUE (host.waitTicks (1));
-
-        const std::vector<ClickRow> rows = {
-            { "power switch", { 213, 587 }, resetWrites(), 0 },
-            { "EL34 switch", { 1246, 603 }, { { Amp2Component::powerTube, 0.0f } }, 1 },
-            { "KT88 light", { 1386, 543 }, { { Amp2Component::powerTube, 1.0f } }, 1 },
-            { "6L6 switch", { 1316, 603 }, { { Amp2Component::powerTube, 0.5f } }, 1 },
-            { "6L6 light, selected and disabled", { 1316, 543 }, {}, 0 },
-            { "power light", { 258, 587 }, resetWrites(), 0 },
-            { "KT88 switch", { 1386, 603 }, { { Amp2Component::powerTube, 1.0f } }, 1 },
-            { "EL34 light", { 1246, 543 }, { { Amp2Component::powerTube, 0.0f } }, 1 },
-        };
-        for (const auto& row : rows)
-        {
-            SCOPED_TRACE (row.name);
-            for (int k = 0; k < 7; ++k)
-                set (first + 1 + k, 0.9f - 0.1f * float (k));
-            ASSERT_TRUE (host.waitTicks (1));
-            const int undoSteps = processor.getUndoRedoHandler().getNumActions();
-            Recorder recorder (processor);
-            ASSERT_TRUE (input::move (host.window(), 800, 200)); // the pointer parked away from every control
-            ASSERT_TRUE (input::click (host.window(), row.at.x, row.at.y));
-            if (row.writes.empty())
-                ASSERT_TRUE (host.waitTicks (3));
-            else
-                ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil (
-                    [&] { return recorder.valueChanges().size() >= row.writes.size(); }, 2000));
-            ASSERT_TRUE (host.waitTicks (1));
-
-            const auto changes = recorder.valueChanges();
-            ASSERT_EQ (changes.size(), row.writes.size());
-            for (size_t i = 0; i < changes.size(); ++i)
+        set (first + tube, 0.5f);
+        amp_panel_test::clickRows (
+            host, processor, first, rows,
+            [&]
             {
-                const int index = first + row.writes[i].first;
-                EXPECT_EQ (changes[i].index, index) << i;
-                const float expected = row.writes[i].second == useDefault ? defaultOf (index) : row.writes[i].second;
-                EXPECT_EQ (changes[i].newValue, expected) << index;
-            }
-            EXPECT_EQ (recorder.gestures (Recorder::Event::begin), row.gestures);
-            EXPECT_EQ (recorder.gestures (Recorder::Event::end), row.gestures);
-            EXPECT_EQ (processor.getUndoRedoHandler().getNumActions(), undoSteps + row.gestures);
-            for (const auto& e : recorder.events)
-                EXPECT_TRUE (e.index >= first && e.index <= first + Amp2Component::powerTube) << e.index;
-
-            // The next poll shows the written tube: its switch and light on and disabled.
-            const int selected = int (value (first + Amp2Component::powerTube) * 3.0f) >= 3
-                                     ? 2
-                                     : int (value (first + Amp2Component::powerTube) * 3.0f);
-            FilmStripToggleButton* switches[] = { &panel.el34Switch, &panel.sixL6Switch, &panel.kt88Switch };
-            FilmStripToggleButton* lights[] = { &panel.el34Light, &panel.sixL6Light, &panel.kt88Light };
-            for (int t = 0; t < 3; ++t)
+                for (int k = 0; k < 7; ++k)
+                    set (first + 1 + k, 0.9f - 0.1f * float (k));
+            },
+            [&] (const ClickRow&)
             {
-                EXPECT_EQ (switches[t]->getToggleState(), t == selected) << t;
-                EXPECT_EQ (lights[t]->isEnabled(), t != selected) << t;
-            }
-            EXPECT_FALSE (panel.powerSwitch.isDown());
-        }
+                // The next poll shows the written tube: its switch and light on and disabled.
+                const float t = value (first + tube);
+                const int selected = t < 1.0f / 3.0f ? 0 : (t < 2.0f / 3.0f ? 1 : 2);
+                FilmStripToggleButton* switches[] = { &panel.el34Switch, &panel.sixL6Switch, &panel.kt88Switch };
+                FilmStripToggleButton* lights[] = { &panel.el34Light, &panel.sixL6Light, &panel.kt88Light };
+                for (int i = 0; i < 3; ++i)
+                {
+                    EXPECT_EQ (switches[i]->getToggleState(), i == selected) << i;
+                    EXPECT_EQ (lights[i]->isEnabled(), i != selected) << i;
+                }
+                EXPECT_FALSE (panel.powerSwitch.isDown());
+                EXPECT_FALSE (panel.powerLight.isDown());
+            });
     }
-    // On this host amp B's defaults are the default program's, not 0.5: the reset above compared with them.
+    // On this host amp B's defaults are the default program's, not 0.5: the resets above compared with them.
     EXPECT_NE (defaultOf (firstB + Amp2Component::gain), 0.5f);
 }
 
@@ -273,10 +231,7 @@ TEST_F (Amp2Test, LayoutWithTheCheckerSkins)
             SCOPED_TRACE (c.image);
             const juce::Point<double> centre (c.x * r, c.y * r);
             const double size = std::round (c.frameSize * r) * c.scale;
-            const auto search = juce::Rectangle<double> (size + 4, size + 4).withCentre (centre).toNearestInt();
-            const juce::Rectangle<int> box =
-                boundingBoxOf (image.getClippedImage (search), checkerColour ("Amp 2", c.image, c.frame), 1)
-                    + search.getPosition();
+            const auto box = amp_panel_test::boxNear (image, checkerColour ("Amp 2", c.image, c.frame), centre, size + 4);
             EXPECT_NEAR (box.getCentreX(), centre.x, 2.0);
             EXPECT_NEAR (box.getCentreY(), centre.y, 2.0);
             EXPECT_NEAR (box.getWidth(), size, 2.0);

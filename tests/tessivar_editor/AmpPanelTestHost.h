@@ -9,6 +9,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +127,81 @@ struct PanelHost
     std::unique_ptr<tessivar::test::DesktopHost> host;
     std::unique_ptr<Ticker> ticker;
 };
+
+/** One real click and what it must write: value changes in order (panel-local index, value; useDefault stands for
+    that parameter's JUCE default) and the change gestures around them (each one an undo step). */
+struct ClickRow
+{
+    const char* name;
+    juce::Point<int> at;
+    std::vector<std::pair<int, float>> writes;
+    int gestures;
+};
+
+constexpr float useDefault = -1.0f;
+
+/** The reset's writes: each local of the list, in order, to its JUCE default. */
+inline std::vector<std::pair<int, float>> resetWrites (std::initializer_list<int> locals)
+{
+    std::vector<std::pair<int, float>> writes;
+    for (const int local : locals)
+        writes.emplace_back (local, useDefault);
+    return writes;
+}
+
+/** Clicks each row's point through xdotool (the pointer parked away first), waits for its writes (or three ticks when
+    none are due) and one more tick, then checks the value changes, the gestures, the undo steps and that nothing
+    outside the panel's parameters (first .. first + locals - 1) was touched. `prepare` runs before each row, `check`
+    after it. */
+template <typename Panel>
+void clickRows (PanelHost<Panel>& host, TessivarAudioProcessor& processor, int first, const std::vector<ClickRow>& rows, const std::function<void()>& prepare,
+                const std::function<void (const ClickRow&)>& check = {})
+{
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        if (prepare)
+            prepare();
+        ASSERT_TRUE (host.waitTicks (1));
+        const int undoSteps = processor.getUndoRedoHandler().getNumActions();
+        Recorder recorder (processor);
+        ASSERT_TRUE (tessivar::test::input::move (host.window(), 800, 160)); // away from every control
+        ASSERT_TRUE (tessivar::test::input::click (host.window(), row.at.x, row.at.y));
+        if (row.writes.empty())
+            ASSERT_TRUE (host.waitTicks (3));
+        else
+            ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil (
+                [&] { return recorder.valueChanges().size() >= row.writes.size(); }, 2000));
+        ASSERT_TRUE (host.waitTicks (1));
+
+        const auto changes = recorder.valueChanges();
+        ASSERT_EQ (changes.size(), row.writes.size());
+        for (size_t i = 0; i < changes.size(); ++i)
+        {
+            const int index = first + row.writes[i].first;
+            EXPECT_EQ (changes[i].index, index) << i;
+            const float expected = row.writes[i].second == useDefault
+                                       ? processor.getParameters()[index]->getDefaultValue()
+                                       : row.writes[i].second;
+            EXPECT_EQ (changes[i].newValue, expected) << index;
+        }
+        EXPECT_EQ (recorder.gestures (Recorder::Event::begin), row.gestures);
+        EXPECT_EQ (recorder.gestures (Recorder::Event::end), row.gestures);
+        EXPECT_EQ (processor.getUndoRedoHandler().getNumActions(), undoSteps + row.gestures);
+        for (const auto& e : recorder.events)
+            EXPECT_TRUE (e.index >= first && e.index < first + Panel::localCount) << e.index;
+        if (check)
+            check (row);
+    }
+}
+
+/** The box of a colour inside a search square of the given size around a point (in image pixels). */
+inline juce::Rectangle<int> boxNear (const juce::Image& image, juce::Colour colour, juce::Point<double> centre, double size)
+{
+    const auto search = juce::Rectangle<double> (size, size).withCentre (centre).toNearestInt();
+    const auto box = tessivar::test::boundingBoxOf (image.getClippedImage (search.getIntersection (image.getBounds())), colour, 1);
+    return box.isEmpty() ? box : box + search.getIntersection (image.getBounds()).getPosition();
+}
 
 /** The texts of a control's configuration menu, separators as "---", joined by "|". */
 inline std::string menuTexts (const juce::PopupMenu& menu)
