@@ -702,7 +702,7 @@ struct PlateLegend
 struct PlateStyle
 {
     juce::Colour tolex, face, faceEdge, ink;
-    float faceTop, faceBottom;
+    float faceTop, faceBottom, legendHeight;
     std::vector<PlateLegend> legends;
     std::vector<juce::Rectangle<float>> outlines; // reference units
 };
@@ -785,13 +785,14 @@ void drawAmpPlate (juce::Graphics& g, juce::Rectangle<float> a, const PlateStyle
     for (const auto& outline : style.outlines)
         g.drawRoundedRectangle (ref (outline.getX(), outline.getY(), outline.getWidth(), outline.getHeight()), 6.0f * s, 1.5f * s);
     for (const auto& legend : style.legends)
-        drawLegend (g, legend.text, { a.getX() + legend.x * s, a.getY() + legend.y * s }, 10.0f * s, style.ink);
+        drawLegend (g, legend.text, { a.getX() + legend.x * s, a.getY() + legend.y * s }, style.legendHeight * s,
+                    style.ink);
 }
 
 const PlateStyle& amp2Plate()
 {
     static const PlateStyle style{ juce::Colour (40, 42, 48), juce::Colour (176, 160, 120), juce::Colour (110, 98, 70),
-                                   juce::Colour (34, 30, 24), 488.0f, 704.0f,
+                                   juce::Colour (34, 30, 24), 488.0f, 704.0f, 10.0f,
                                    { { "POWER", 235.5f, 627 }, { "BASS", 518, 553 }, { "MIDDLE", 612, 553 },
                                      { "TREBLE", 706, 553 }, { "PRESENCE", 800, 553 }, { "FOCUS", 894, 553 },
                                      { "GAIN", 988, 553 }, { "VOLUME", 1082, 553 }, { "EL34", 1246, 637 },
@@ -803,7 +804,7 @@ const PlateStyle& amp2Plate()
 const PlateStyle& amp3Plate()
 {
     static const PlateStyle style{ juce::Colour (60, 30, 26), juce::Colour (40, 40, 44), juce::Colour (120, 120, 126),
-                                   juce::Colour (226, 226, 230), 474.0f, 708.0f,
+                                   juce::Colour (226, 226, 230), 474.0f, 708.0f, 8.0f,
                                    { { "OUTPUT", 473, 644 }, { "POWER", 405, 569 }, { "BASS", 575, 644 },
                                      { "MID", 632, 644 }, { "TREBLE", 689, 644 }, { "PRESENCE", 575, 494 },
                                      { "MASTER", 632, 494 }, { "GAIN", 689, 494 }, { "BASS", 806, 644 },
@@ -819,12 +820,12 @@ const PlateStyle& amp3Plate()
 const PlateStyle& amp4Plate()
 {
     static const PlateStyle style{ juce::Colour (26, 26, 30), juce::Colour (120, 124, 130), juce::Colour (70, 72, 78),
-                                   juce::Colour (18, 18, 22), 474.0f, 708.0f,
+                                   juce::Colour (18, 18, 22), 474.0f, 708.0f, 10.0f,
                                    { { "GAIN", 583, 492 }, { "BASS", 391, 608 }, { "MIDDLE", 439, 579 },
                                      { "TREBLE", 487, 550 }, { "VOLUME", 535, 521 }, { "GAIN", 901, 572 },
                                      { "BASS", 717, 688 }, { "MIDDLE", 763, 659 }, { "TREBLE", 809, 630 },
                                      { "VOLUME", 855, 601 }, { "DEEP", 982, 688 }, { "PRESENCE", 1072, 630 },
-                                     { "VOLUME", 1162, 572 }, { "RHYTHM", 640, 536 }, { "LEAD", 955, 486 },
+                                     { "VOLUME", 1162, 572 }, { "RHYTHM", 640, 484 }, { "LEAD", 955, 484 },
                                      { "POWER", 1302, 563 }, { "EL34", 1222, 633 }, { "6L6", 1280, 633 },
                                      { "KT88", 1338, 633 }, { "KT77", 1396, 633 } },
                                    { { 1196, 584, 226, 62 } } };
