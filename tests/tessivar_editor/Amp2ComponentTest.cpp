@@ -1,6 +1,6 @@
 // The Amp 2 panel on the shared processor (factory banks, so the JUCE defaults are the default program's) with the
 // checker skins: its controls and their learn data, what polling shows, what real clicks write, and its layout.
-#include "AmpPanelTestHost.h"
+#include "AmpPanelClickTable.h"
 
 #include "Parameters/ParameterRegistry.h"
 #include "graphics/amps/Amp2Component.h"
@@ -12,18 +12,14 @@
 
 namespace Amp2ComponentTestFile
 {
-using amp_panel_test::PanelHost;
-using amp_panel_test::Recorder;
-using editor_test::EditorTest;
 using tessivar::test::checkerColour;
 using tessivar::test::snapshot;
 
 constexpr int firstA = TessivarParameter::amp2AStatus; // 48
 constexpr int firstB = TessivarParameter::amp2BStatus; // 135
 
-struct Amp2Test : EditorTest
+struct Amp2Test : panel_test::PanelTest
 {
-    void set (int index, float value) { processor.getParameters()[index]->setValueNotifyingHost (value); }
     float value (int index) { return processor.getParameters()[index]->getValue(); }
     float defaultOf (int index) { return processor.getParameters()[index]->getDefaultValue(); }
 };
@@ -32,7 +28,7 @@ TEST_F (Amp2Test, ControlsTitlesAndMidiLearnInBuildOrder)
 {
     for (const int first : { firstA, firstB })
     {
-        Amp2Component panel (processor, amp_panel_test::binderFrom (first, Amp2Component::localCount), "Amp2");
+        Amp2Component panel (processor, panel_test::ampBinder (2, first == firstA ? 0 : 1), "Amp2");
         SCOPED_TRACE (first);
         // Children: the seven knobs, the eight buttons in the order they were added, the seven labels.
         const std::vector<juce::Component*> expected = {
@@ -86,10 +82,10 @@ TEST_F (Amp2Test, ControlsTitlesAndMidiLearnInBuildOrder)
 
 TEST_F (Amp2Test, PollingShowsTheParametersWithoutWriting)
 {
-    PanelHost<Amp2Component> host (processor, firstA);
-    host.ticker->stopTimer();
-    auto& panel = host.panel;
-    Recorder recorder (processor);
+    auto& host = hostAmpPanel<Amp2Component> (2, 0);
+    host.stop();
+    auto& panel = host.get<Amp2Component>();
+    recorder.clear();
 
     // Power tube: below 1/3 EL34, below 2/3 6L6, the rest KT88; the selected tube's switch and light on and
     // disabled, the others off and enabled.
@@ -155,11 +151,11 @@ TEST_F (Amp2Test, RealClicksWriteTheTubeOrResetTheKnobs)
     for (const int first : { firstA, firstB })
     {
         SCOPED_TRACE (first);
-        PanelHost<Amp2Component> host (processor, first);
-        auto& panel = host.panel;
+        auto& host = hostAmpPanel<Amp2Component> (2, first == firstA ? 0 : 1);
+        auto& panel = host.get<Amp2Component>();
         set (first + tube, 0.5f);
         amp_panel_test::clickRows (
-            host, processor, first, rows,
+            host, processor, first, Amp2Component::localCount, rows,
             [&]
             {
                 for (int k = 0; k < 7; ++k)
@@ -220,8 +216,9 @@ TEST_F (Amp2Test, LayoutWithTheCheckerSkins)
     for (const int width : { 1600, 800 })
     {
         SCOPED_TRACE (width);
-        PanelHost<Amp2Component> host (processor, firstA, width, false);
-        auto& panel = host.panel;
+        auto& host = hostAmpPanel<Amp2Component> (2, 0, width, false);
+        host.stop();
+        auto& panel = host.get<Amp2Component>();
         panel.onIdle();
         const double r = width / 1600.0;
         const juce::Image image = snapshot (panel, "width" + std::to_string (width));

@@ -1,6 +1,6 @@
 // The Amp 3 panel on the shared processor with the checker skins: its controls, learn items and titles, the channel
 // section and tube selector as polling shows them, what real clicks write, and its layout.
-#include "AmpPanelTestHost.h"
+#include "AmpPanelClickTable.h"
 
 #include "Parameters/ParameterRegistry.h"
 #include "graphics/amps/Amp3Component.h"
@@ -13,9 +13,6 @@
 namespace Amp3ComponentTestFile
 {
 using amp_panel_test::ClickRow;
-using amp_panel_test::PanelHost;
-using amp_panel_test::Recorder;
-using editor_test::EditorTest;
 using tessivar::test::checkerColour;
 using tessivar::test::colourAt;
 using tessivar::test::snapshot;
@@ -24,9 +21,8 @@ using L = Amp3Component::Local;
 constexpr int firstA = TessivarParameter::amp3AStatus; // 57
 constexpr int firstB = TessivarParameter::amp3BStatus; // 144
 
-struct Amp3Test : EditorTest
+struct Amp3Test : panel_test::PanelTest
 {
-    void set (int index, float value) { processor.getParameters()[index]->setValueNotifyingHost (value); }
     float value (int index) { return processor.getParameters()[index]->getValue(); }
 };
 
@@ -35,7 +31,7 @@ TEST_F (Amp3Test, ControlsLearnItemsAndTitles)
     for (const int first : { firstA, firstB })
     {
         SCOPED_TRACE (first);
-        Amp3Component panel (processor, amp_panel_test::binderFrom (first, Amp3Component::localCount), "Amp3");
+        Amp3Component panel (processor, panel_test::ampBinder (3, first == firstA ? 0 : 1), "Amp3");
         // Children: the thirteen knobs, the thirteen buttons, the thirteen labels, each group in member order.
         const auto knobs = panel.knobs();
         const auto buttons = panel.buttons();
@@ -97,9 +93,10 @@ TEST_F (Amp3Test, ControlsLearnItemsAndTitles)
 
 TEST_F (Amp3Test, PollingTheChannelSectionAndTheTubes)
 {
-    PanelHost<Amp3Component> host (processor, firstA, 1600, false);
-    auto& panel = host.panel;
-    Recorder recorder (processor);
+    auto& host = hostAmpPanel<Amp3Component> (3, 0, 1600, false);
+    host.stop();
+    auto& panel = host.get<Amp3Component>();
+    recorder.clear();
 
     // The frame each channel control shows, read from the checker colours at its centre: the lower frame is the
     // "on" one. The Ch1 LED and the channel select switch are reversed.
@@ -213,13 +210,13 @@ TEST_F (Amp3Test, RealClicksOnTheChannelSectionTubesAndPower)
     for (const int first : { firstA, firstB })
     {
         SCOPED_TRACE (first);
-        PanelHost<Amp3Component> host (processor, first);
+        auto& host = hostAmpPanel<Amp3Component> (3, first == firstA ? 0 : 1);
         set (first + L::channel, 0.0f);
         set (first + L::ch1Mode, 0.0f);
         set (first + L::ch2Mode, 0.0f);
         set (first + L::powerTube, 0.5f);
         amp_panel_test::clickRows (
-            host, processor, first, first == firstA ? rows : rowsB,
+            host, processor, first, Amp3Component::localCount, first == firstA ? rows : rowsB,
             [&]
             {
                 for (size_t k = 0; k < 13; ++k)
@@ -228,8 +225,8 @@ TEST_F (Amp3Test, RealClicksOnTheChannelSectionTubesAndPower)
             [&] (const ClickRow& row)
             {
                 // Power: channel, modes and tube untouched (checked by the writes), the press frame gone.
-                EXPECT_FALSE (host.panel.powerSwitch.isDown()) << row.name;
-                EXPECT_FALSE (host.panel.powerLight.isDown()) << row.name;
+                EXPECT_FALSE (host.get<Amp3Component>().powerSwitch.isDown()) << row.name;
+                EXPECT_FALSE (host.get<Amp3Component>().powerLight.isDown()) << row.name;
             });
     }
 }
@@ -275,8 +272,9 @@ TEST_F (Amp3Test, LayoutWithTheCheckerSkins)
     for (const int width : { 1600, 800 })
     {
         SCOPED_TRACE (width);
-        PanelHost<Amp3Component> host (processor, firstA, width, false);
-        auto& panel = host.panel;
+        auto& host = hostAmpPanel<Amp3Component> (3, 0, width, false);
+        host.stop();
+        auto& panel = host.get<Amp3Component>();
         panel.onIdle();
         const double r = width / 1600.0;
         const juce::Image image = snapshot (panel, "width" + std::to_string (width));

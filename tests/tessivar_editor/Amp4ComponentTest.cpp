@@ -1,7 +1,7 @@
 // The Amp 4 panel on the shared processor with the checker skins: its controls, learn items and titles, the channel
 // lights and the four-tube selector as polling shows them, what real clicks write, and its layout (with the one value
 // label that scales).
-#include "AmpPanelTestHost.h"
+#include "AmpPanelClickTable.h"
 
 #include "Parameters/ParameterRegistry.h"
 #include "graphics/amps/Amp4Component.h"
@@ -14,9 +14,6 @@
 namespace Amp4ComponentTestFile
 {
 using amp_panel_test::ClickRow;
-using amp_panel_test::PanelHost;
-using amp_panel_test::Recorder;
-using editor_test::EditorTest;
 using tessivar::test::checkerColour;
 using tessivar::test::snapshot;
 namespace input = tessivar::test::input;
@@ -25,9 +22,8 @@ using L = Amp4Component::Local;
 constexpr int firstA = TessivarParameter::amp4AStatus; // 75
 constexpr int firstB = TessivarParameter::amp4BStatus; // 162
 
-struct Amp4Test : EditorTest
+struct Amp4Test : panel_test::PanelTest
 {
-    void set (int index, float value) { processor.getParameters()[index]->setValueNotifyingHost (value); }
     float value (int index) { return processor.getParameters()[index]->getValue(); }
 };
 
@@ -36,7 +32,7 @@ TEST_F (Amp4Test, ControlsLearnItemsAndTitles)
     for (const int first : { firstA, firstB })
     {
         SCOPED_TRACE (first);
-        Amp4Component panel (processor, amp_panel_test::binderFrom (first, Amp4Component::localCount), "Amp4");
+        Amp4Component panel (processor, panel_test::ampBinder (4, first == firstA ? 0 : 1), "Amp4");
         // Children: the knobs, the buttons with the power switch first, the labels.
         const auto knobs = panel.knobs();
         const auto labels = panel.labels();
@@ -79,9 +75,10 @@ TEST_F (Amp4Test, ControlsLearnItemsAndTitles)
 
 TEST_F (Amp4Test, PollingTheChannelLightsAndTheFourTubes)
 {
-    PanelHost<Amp4Component> host (processor, firstA, 1600, false);
-    auto& panel = host.panel;
-    Recorder recorder (processor);
+    auto& host = hostAmpPanel<Amp4Component> (4, 0, 1600, false);
+    host.stop();
+    auto& panel = host.get<Amp4Component>();
+    recorder.clear();
 
     // The lit channel light is disabled; the other one is dark and can be clicked.
     for (const float channel : { 0.0f, 0.4999f, 0.5f, 1.0f })
@@ -152,12 +149,12 @@ TEST_F (Amp4Test, RealClicksOnTheLightsAndThePowerSwitch)
     for (const int first : { firstA, firstB })
     {
         SCOPED_TRACE (first);
-        PanelHost<Amp4Component> host (processor, first);
-        auto& panel = host.panel;
+        auto& host = hostAmpPanel<Amp4Component> (4, first == firstA ? 0 : 1);
+        auto& panel = host.get<Amp4Component>();
         set (first + L::channel, 0.0f);
         set (first + L::powerTube, 1.0f);
         amp_panel_test::clickRows (
-            host, processor, first, first == firstA ? rows : rowsB,
+            host, processor, first, Amp4Component::localCount, first == firstA ? rows : rowsB,
             [&]
             {
                 for (int k = 0; k < 13; ++k)
@@ -181,19 +178,19 @@ TEST_F (Amp4Test, RealClicksOnTheLightsAndThePowerSwitch)
     }
 
     // The power switch shows its upper frame only while it is held down.
-    PanelHost<Amp4Component> host (processor, firstA);
+    auto& host = hostAmpPanel<Amp4Component> (4, 0);
     const auto frameOfPower = [&]
     {
-        const juce::Image image = snapshot (host.panel);
+        const juce::Image image = snapshot (host.getPanel());
         return tessivar::test::colourAt (image, 1302, 532);
     };
     EXPECT_EQ (frameOfPower(), checkerColour ("Amp 4", "ButtonAmp4Power.png", 1));
-    ASSERT_TRUE (input::move (host.window(), 800, 160));
-    ASSERT_TRUE (input::press (host.window(), 1302, 532));
-    ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil ([&] { return host.panel.powerSwitch.isDown(); }));
+    ASSERT_TRUE (input::move (host.getWindowId(), 800, 160));
+    ASSERT_TRUE (input::press (host.getWindowId(), 1302, 532));
+    ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil ([&] { return host.get<Amp4Component>().powerSwitch.isDown(); }));
     EXPECT_EQ (frameOfPower(), checkerColour ("Amp 4", "ButtonAmp4Power.png", 0));
     ASSERT_TRUE (input::release());
-    ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil ([&] { return !host.panel.powerSwitch.isDown(); }));
+    ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil ([&] { return !host.get<Amp4Component>().powerSwitch.isDown(); }));
     EXPECT_EQ (frameOfPower(), checkerColour ("Amp 4", "ButtonAmp4Power.png", 1));
 }
 
@@ -233,8 +230,9 @@ TEST_F (Amp4Test, LayoutWithTheCheckerSkins)
     for (const int width : { 1600, 800 })
     {
         SCOPED_TRACE (width);
-        PanelHost<Amp4Component> host (processor, firstA, width, false);
-        auto& panel = host.panel;
+        auto& host = hostAmpPanel<Amp4Component> (4, 0, width, false);
+        host.stop();
+        auto& panel = host.get<Amp4Component>();
         panel.onIdle();
         const double r = width / 1600.0;
         const juce::Image image = snapshot (panel, "width" + std::to_string (width));
