@@ -247,4 +247,61 @@ TEST_F (Amp2Test, LayoutWithTheCheckerSkins)
     }
 }
 
+//======================================================================================================================
+// Without skins and banks (the no-skins child): registered defaults, every archive missing.
+
+TEST (NoSkinsChild, PanelAmp2WithoutSkinsOrBanks)
+{
+    if (!processor_test::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    TessivarAudioProcessor& p = panel_test::noSkinsChild().fresh();
+    panel_test::ParameterRecorder recorder (p);
+    Amp2Component panel (p, panel_test::ampBinder (2, 0), "Amp2");
+
+    // Every control 0 x 0 (the labels keep their own size); the plate and the shadow draw nothing.
+    for (juce::Component* c : panel.getChildren())
+    {
+        if (dynamic_cast<KnobListeningValueLabel*> (c) == nullptr)
+        {
+            EXPECT_TRUE (c->getBounds().isEmpty()) << c->getBounds().toString();
+        }
+    }
+    juce::Image image (juce::Image::ARGB, 1600, 900, true);
+    {
+        juce::Graphics g (image);
+        panel.paint (g);
+    }
+    EXPECT_EQ (tessivar::test::countPixels (image, juce::Colours::transparentBlack, image.getBounds()), 1600 * 900);
+    EXPECT_TRUE (tessivar::test::snapshot (panel).isValid());
+
+    // Polling by component calls on the registered defaults: knobs at mid travel, EL34 (0.0) selected.
+    panel.idle (true);
+    for (auto* knob : panel.knobs())
+        EXPECT_EQ (knob->getValue(), 0.5);
+    EXPECT_TRUE (panel.el34Switch.getToggleState() && !panel.el34Light.isEnabled());
+    EXPECT_TRUE (panel.sixL6Switch.isEnabled() && panel.kt88Light.isEnabled());
+    EXPECT_TRUE (panel.powerSwitch.getToggleState() && panel.powerLight.getToggleState());
+
+    // The power switch writes 0.5 to each knob, in order, without gestures; Status and the tube stay.
+    for (int local = Amp2Component::gain; local <= Amp2Component::volume; ++local)
+        p.getParameters()[firstA + local]->setValueNotifyingHost (0.9f);
+    recorder.clear();
+    panel.powerSwitch.triggerClick();
+    ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil ([&] { return recorder.values().size() >= 7; }, 2000));
+    const auto values = recorder.values();
+    ASSERT_EQ (values.size(), 7u);
+    for (int k = 0; k < 7; ++k)
+    {
+        EXPECT_EQ (values[(size_t) k].index, firstA + Amp2Component::gain + k);
+        EXPECT_EQ (values[(size_t) k].value, 0.5f);
+    }
+    EXPECT_TRUE (recorder.gestures().empty());
+
+    // A tube by component call: one gesture.
+    recorder.clear();
+    panel.kt88Light.triggerClick();
+    ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil ([&] { return recorder.gestures().size() == 2; }, 2000));
+    EXPECT_EQ (p.getParameters()[firstA + Amp2Component::powerTube]->getValue(), 1.0f);
+}
+
 } // namespace Amp2ComponentTestFile

@@ -307,4 +307,62 @@ TEST_F (Amp3Test, LayoutWithTheCheckerSkins)
     }
 }
 
+//======================================================================================================================
+// Without skins and banks (the no-skins child): registered defaults, every archive missing.
+
+TEST (NoSkinsChild, PanelAmp3WithoutSkinsOrBanks)
+{
+    if (!processor_test::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    TessivarAudioProcessor& p = panel_test::noSkinsChild().fresh();
+    panel_test::ParameterRecorder recorder (p);
+    Amp3Component panel (p, panel_test::ampBinder (3, 0), "Amp3");
+
+    // Every control 0 x 0 (the labels keep their own size); the plate and the shadow draw nothing.
+    for (juce::Component* c : panel.getChildren())
+    {
+        if (dynamic_cast<KnobListeningValueLabel*> (c) == nullptr)
+        {
+            EXPECT_TRUE (c->getBounds().isEmpty()) << c->getBounds().toString();
+        }
+    }
+    juce::Image image (juce::Image::ARGB, 1600, 900, true);
+    {
+        juce::Graphics g (image);
+        panel.paint (g);
+    }
+    EXPECT_EQ (tessivar::test::countPixels (image, juce::Colours::transparentBlack, image.getBounds()), 1600 * 900);
+    EXPECT_TRUE (tessivar::test::snapshot (panel).isValid());
+
+    // Polling by component calls on the registered defaults: channel 1, both modes off, 6L6 (0.5) selected.
+    panel.idle (true);
+    for (auto* knob : panel.knobs())
+        EXPECT_EQ (knob->getValue(), 0.5);
+    EXPECT_FALSE (panel.channelSelectSwitch.getToggleState() || panel.ch1ModeSwitch.getToggleState() ||
+                  panel.ch2ModeSwitch.getToggleState());
+    EXPECT_TRUE (panel.sixL6Switch.getToggleState() && !panel.sixL6Light.isEnabled());
+    EXPECT_TRUE (panel.powerSwitch.getToggleState());
+
+    // The power switch writes 0.5 to the thirteen knobs in ascending order, without gestures.
+    for (const int local : Amp3Component::knobLocals)
+        p.getParameters()[firstA + local]->setValueNotifyingHost (0.9f);
+    recorder.clear();
+    panel.powerSwitch.triggerClick();
+    ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil ([&] { return recorder.values().size() >= 13; }, 2000));
+    const auto values = recorder.values();
+    ASSERT_EQ (values.size(), 13u);
+    for (size_t k = 0; k < 13; ++k)
+    {
+        EXPECT_EQ (values[k].index, firstA + Amp3Component::knobLocals[k]);
+        EXPECT_EQ (values[k].value, 0.5f);
+    }
+    EXPECT_TRUE (recorder.gestures().empty());
+
+    // The channel select switch by component call writes its new state in one gesture.
+    recorder.clear();
+    panel.channelSelectSwitch.triggerClick();
+    ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil ([&] { return recorder.gestures().size() == 2; }, 2000));
+    EXPECT_EQ (p.getParameters()[firstA + Amp3Component::channel]->getValue(), 1.0f);
+}
+
 } // namespace Amp3ComponentTestFile

@@ -269,4 +269,61 @@ TEST_F (Amp4Test, LayoutWithTheCheckerSkins)
     }
 }
 
+//======================================================================================================================
+// Without skins and banks (the no-skins child): registered defaults, every archive missing.
+
+TEST (NoSkinsChild, PanelAmp4WithoutSkinsOrBanks)
+{
+    if (!processor_test::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    TessivarAudioProcessor& p = panel_test::noSkinsChild().fresh();
+    panel_test::ParameterRecorder recorder (p);
+    Amp4Component panel (p, panel_test::ampBinder (4, 0), "Amp4");
+
+    // Every control 0 x 0 (the labels keep their own size); the plate and the shadow draw nothing.
+    for (juce::Component* c : panel.getChildren())
+    {
+        if (dynamic_cast<KnobListeningValueLabel*> (c) == nullptr)
+        {
+            EXPECT_TRUE (c->getBounds().isEmpty()) << c->getBounds().toString();
+        }
+    }
+    juce::Image image (juce::Image::ARGB, 1600, 900, true);
+    {
+        juce::Graphics g (image);
+        panel.paint (g);
+    }
+    EXPECT_EQ (tessivar::test::countPixels (image, juce::Colours::transparentBlack, image.getBounds()), 1600 * 900);
+    EXPECT_TRUE (tessivar::test::snapshot (panel).isValid());
+
+    // Polling by component calls on the registered defaults: the Rhythm channel, KT77 (1.0) selected.
+    panel.idle (true);
+    for (auto* knob : panel.knobs())
+        EXPECT_EQ (knob->getValue(), 0.5);
+    EXPECT_TRUE (panel.rhythmLight.getToggleState() && !panel.rhythmLight.isEnabled() && panel.leadLight.isEnabled());
+    EXPECT_TRUE (panel.kt77Light.getToggleState() && !panel.kt77Light.isEnabled());
+    EXPECT_TRUE (panel.powerSwitch.getToggleState());
+
+    // The power switch writes 0.5 to the thirteen knobs in ascending order, without gestures.
+    for (int local = Amp4Component::rhythmGain; local <= Amp4Component::masterVolume; ++local)
+        p.getParameters()[firstA + local]->setValueNotifyingHost (0.9f);
+    recorder.clear();
+    panel.powerSwitch.triggerClick();
+    ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil ([&] { return recorder.values().size() >= 13; }, 2000));
+    const auto values = recorder.values();
+    ASSERT_EQ (values.size(), 13u);
+    for (int k = 0; k < 13; ++k)
+    {
+        EXPECT_EQ (values[(size_t) k].index, firstA + Amp4Component::rhythmGain + k);
+        EXPECT_EQ (values[(size_t) k].value, 0.5f);
+    }
+    EXPECT_TRUE (recorder.gestures().empty());
+
+    // The 6L6 light by component call: 0.33 in one gesture.
+    recorder.clear();
+    panel.sixL6Light.triggerClick();
+    ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil ([&] { return recorder.gestures().size() == 2; }, 2000));
+    EXPECT_EQ (p.getParameters()[firstA + Amp4Component::powerTube]->getValue(), 0.33f);
+}
+
 } // namespace Amp4ComponentTestFile
