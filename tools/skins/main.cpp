@@ -187,22 +187,6 @@ juce::MemoryBlock renderPng (const Row& row, bool checker)
     return png.getMemoryBlock();
 }
 
-/** renderPng, once per run for rows that would give the same bytes (the panels' knob strips share their art). */
-const juce::MemoryBlock& renderOnce (const Row& row, bool checker)
-{
-    static std::map<juce::String, juce::MemoryBlock> rendered;
-    const juce::String key = juce::StringArray{ row.art, juce::String (row.frameWidth), juce::String (row.frameHeight),
-                                                juce::String (row.frames),
-                                                row.checker ? row.checker->toString() : juce::String ("-"), row.half,
-                                                juce::String ((int) row.leftQuarter), juce::String ((int) row.view),
-                                                juce::String ((int) row.opaque), juce::String ((int) checker) }
-                                 .joinIntoString ("|");
-    auto found = rendered.find (key);
-    if (found == rendered.end())
-        found = rendered.emplace (key, renderPng (row, checker)).first;
-    return found->second;
-}
-
 void writeFile (const juce::File& file, const void* data, size_t size)
 {
     const juce::File temporary = file.getSiblingFile (file.getFileName() + ".part");
@@ -278,7 +262,7 @@ int main (int argc, char* argv[])
         juce::String folderIndex;
         for (const Row* row : entries)
         {
-            const juce::MemoryBlock& png = renderOnce (*row, checker);
+            const juce::MemoryBlock png = renderPng (*row, checker);
             builder.addEntry (new juce::MemoryInputStream (png, true), 9, row->entry, entryTime);
 
             juce::StringArray colours;
