@@ -304,4 +304,14 @@ TEST (NoSkinsChild, PanelAmp2WithoutSkinsOrBanks)
     EXPECT_EQ (p.getParameters()[firstA + Amp2Component::powerTube]->getValue(), 1.0f);
 }
 
+//======================================================================================================================
+// With the generated skins in the whole editor (the smoke child).
+
+TEST (PanelsSmokeChild, Amp2InTheAmpAView)
+{
+    if (!processor_test::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    amp_panel_test::smokeRow<Amp2Component> (0.25f, "amp2-a");
+}
+
 } // namespace Amp2ComponentTestFile

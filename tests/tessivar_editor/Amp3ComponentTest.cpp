@@ -4,9 +4,11 @@
 
 #include "Parameters/ParameterRegistry.h"
 #include "graphics/amps/Amp3Component.h"
+#include "graphics/resources/BinaryResources.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -363,6 +365,43 @@ TEST (NoSkinsChild, PanelAmp3WithoutSkinsOrBanks)
     panel.channelSelectSwitch.triggerClick();
     ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil ([&] { return recorder.gestures().size() == 2; }, 2000));
     EXPECT_EQ (p.getParameters()[firstA + Amp3Component::channel]->getValue(), 1.0f);
+}
+
+//======================================================================================================================
+// With the generated skins in the whole editor (the smoke child).
+
+TEST (PanelsSmokeChild, Amp3InTheAmpAView)
+{
+    if (!processor_test::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    amp_panel_test::smokeRow<Amp3Component> (
+        0.4166667f, "amp3-a",
+        [] (const juce::Image& image, Amp3Component& panel, juce::Rectangle<int> area)
+        {
+            // Exactly one channel LED shows its lit art: each LED's centre is nearer the centre of its lit frame than
+            // of its dark one, or the other way round.
+            const auto lit = [&] (FilmStripToggleButton& led, const char* entry)
+            {
+                const juce::Image strip = BinaryResources::getImage ("Amp 3", entry);
+                const int h = strip.getHeight() / 2;
+                const juce::Colour dark = strip.getPixelAt (strip.getWidth() / 2, h / 2);
+                const juce::Colour on = strip.getPixelAt (strip.getWidth() / 2, h + h / 2);
+                const juce::Point<int> centre = area.getPosition() + amp_panel_test::drawnBounds (led).getCentre();
+                const juce::Colour seen = tessivar::test::colourAt (image, centre.x, centre.y);
+                const auto distance = [] (juce::Colour a, juce::Colour b)
+                {
+                    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) +
+                           std::abs (a.getBlue() - b.getBlue());
+                };
+                return distance (seen, on) < distance (seen, dark);
+            };
+            const bool ch1 = lit (panel.ch1Light, "IndicatorAmp3CH1LED.png");
+            const bool ch2 = lit (panel.ch2Light, "IndicatorAmp3CH2LED.png");
+            EXPECT_NE (ch1, ch2);
+            // The channel the processor plays is the lit one.
+            const bool channel2 = panel_test::smokeChild().processor->getParameters()[57 + Amp3Component::channel]->getValue() >= 0.5f;
+            EXPECT_EQ (ch2, channel2);
+        });
 }
 
 } // namespace Amp3ComponentTestFile

@@ -326,4 +326,14 @@ TEST (NoSkinsChild, PanelAmp4WithoutSkinsOrBanks)
     EXPECT_EQ (p.getParameters()[firstA + Amp4Component::powerTube]->getValue(), 0.33f);
 }
 
+//======================================================================================================================
+// With the generated skins in the whole editor (the smoke child).
+
+TEST (PanelsSmokeChild, Amp4InTheAmpAView)
+{
+    if (!processor_test::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    amp_panel_test::smokeRow<Amp4Component> (0.5833333f, "amp4-a");
+}
+
 } // namespace Amp4ComponentTestFile

@@ -3,8 +3,11 @@
 // gestures each must give, a colour's box near a point, and the texts of a control's configuration menu.
 #include "PanelTestSupport.h"
 
+#include "vantor_gui_basics/widgets/KnobListeningValueLabel.h"
+
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +97,77 @@ inline std::string menuTexts (const juce::PopupMenu& menu)
 
 /** What setMidiLearn puts in an empty configuration menu (JUCE drops a leading separator). */
 inline const std::string learnMenu = "MIDI Learn - Preset|MIDI Learn - Global|---";
+
+/** A smoke row in the smoke child (generated skins, factory banks): the whole editor at scale 1.0 on the amp A view
+    with the amp A model parameter at the value given, idled until the panel of that class shows; its picture is kept
+    as panels/<picture>.png. Then the plate must show over the amp view between the bands (at a quarter of the width,
+    35 % down, in the grille) and every control's centre must differ from the plate there. `more` may check more of the
+    picture (panel area in editor coordinates). */
+template <class Panel>
+void smokeRow (float modelValue, const juce::String& picture,
+               const std::function<void (const juce::Image&, Panel&, juce::Rectangle<int>)>& more = {})
+{
+    TessivarAudioProcessor& p = panel_test::smokeChild().fresh();
+    p.setSessionMetadataValue (TessivarAudioProcessor::Metadata::Session::GUIScalingFactor, Vantor::Variant (1.0));
+    p.setSessionMetadataValue (TessivarAudioProcessor::Metadata::Session::ActiveView,
+                               Vantor::Variant (Vantor::String ("AmpA")));
+    p.getParameters()[TessivarAudioProcessor::Parameter::ampAModel]->setValueNotifyingHost (modelValue);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    ASSERT_NE (editor, nullptr);
+    tessivar::test::DesktopHost host (*editor, { 0, 0 });
+    Panel* panel = nullptr;
+    ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil (
+        [&]
+        {
+            dynamic_cast<Vantor::juce_ext::AudioApplicationEditor&> (*editor).idle (false);
+            panel = nullptr;
+            std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+            {
+                for (auto* child : c.getChildren())
+                {
+                    if (auto* a = dynamic_cast<Panel*> (child); a != nullptr && a->isShowing())
+                        panel = a;
+                    find (*child);
+                }
+            };
+            find (*editor);
+            return panel != nullptr;
+        },
+        3000))
+        << "the panel does not show in the amp A view";
+    host.flush();
+    const juce::Image image = tessivar::test::snapshot (*editor);
+    ASSERT_TRUE (panel_test::keepPicture (image, panel_test::smokePicture (picture)));
+
+    // The plate alone as the panel paints it, where the panel lies in the editor.
+    const juce::Rectangle<int> area = editor->getLocalArea (panel, panel->getLocalBounds());
+    juce::Image plate (juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true);
+    {
+        juce::Graphics g (plate);
+        panel->paint (g);
+    }
+    const juce::Point<int> grille (area.getX() + panel->getWidth() / 4, area.getY() + panel->getHeight() * 35 / 100);
+    EXPECT_TRUE (tessivar::test::coloursMatch (
+        tessivar::test::colourAt (image, grille.x, grille.y),
+        tessivar::test::colourAt (plate, grille.x - area.getX(), grille.y - area.getY()), 3));
+    EXPECT_GT (tessivar::test::colourAt (plate, panel->getWidth() / 4, panel->getHeight() * 35 / 100).getAlpha(), 250);
+    int controls = 0;
+    for (auto* c : panel->getChildren())
+    {
+        if (dynamic_cast<KnobListeningValueLabel*> (c) != nullptr)
+            continue;
+        ++controls;
+        const juce::Point<int> centre = panel->getLocalArea (c, c->getLocalBounds()).getCentre();
+        EXPECT_FALSE (tessivar::test::coloursMatch (
+            tessivar::test::colourAt (image, area.getX() + centre.x, area.getY() + centre.y),
+            tessivar::test::colourAt (plate, centre.x, centre.y), 6))
+            << c->getTitle() << " at " << centre.toString();
+    }
+    EXPECT_GT (controls, 0);
+    if (more)
+        more (image, *panel, area);
+}
 
 /** The drawn box of a child in its parent, its transform applied. */
 inline juce::Rectangle<int> drawnBounds (juce::Component& child)
