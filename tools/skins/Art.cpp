@@ -943,7 +943,7 @@ const PlateStyle& amp2Plate()
 
 const PlateStyle& amp3Plate()
 {
-    static const PlateStyle style{ juce::Colour (60, 30, 26), juce::Colour (40, 40, 44), juce::Colour (120, 120, 126),
+    static const PlateStyle style{ juce::Colour (60, 30, 26), juce::Colour (26, 26, 28), juce::Colour (120, 120, 126),
                                    juce::Colour (226, 226, 230), 474.0f, 708.0f, 8.0f,
                                    { { "OUTPUT", 473, 644 }, { "POWER", 405, 569 }, { "BASS", 575, 644 },
                                      { "MID", 632, 644 }, { "TREBLE", 689, 644 }, { "PRESENCE", 575, 494 },
