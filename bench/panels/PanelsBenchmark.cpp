@@ -3,6 +3,9 @@
 // display: build/release/bench/panels/panels_bench.
 #include "PluginProcessor/PluginProcessor.h"
 #include "graphics/amps/Amp1Component.h"
+#include "graphics/amps/Amp2Component.h"
+#include "graphics/amps/Amp3Component.h"
+#include "graphics/amps/Amp4Component.h"
 #include "graphics/resources/BinaryResources.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -130,5 +133,23 @@ void BM_Amp1PanelIdle (benchmark::State& state)
     benchmarkPanelIdle<Amp1Component> (state, TessivarParameter::amp1AStatus, 10);
 }
 BENCHMARK (BM_Amp1PanelIdle)->Unit (benchmark::kMicrosecond);
+
+void BM_Amp2PanelIdle (benchmark::State& state)
+{
+    benchmarkPanelIdle<Amp2Component> (state, TessivarParameter::amp2AStatus, Amp2Component::localCount);
+}
+BENCHMARK (BM_Amp2PanelIdle)->Unit (benchmark::kMicrosecond);
+
+void BM_Amp3PanelIdle (benchmark::State& state)
+{
+    benchmarkPanelIdle<Amp3Component> (state, TessivarParameter::amp3AStatus, Amp3Component::localCount);
+}
+BENCHMARK (BM_Amp3PanelIdle)->Unit (benchmark::kMicrosecond);
+
+void BM_Amp4PanelIdle (benchmark::State& state)
+{
+    benchmarkPanelIdle<Amp4Component> (state, TessivarParameter::amp4AStatus, Amp4Component::localCount);
+}
+BENCHMARK (BM_Amp4PanelIdle)->Unit (benchmark::kMicrosecond);
 
 } // namespace

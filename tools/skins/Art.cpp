@@ -637,6 +637,8 @@ const std::map<juce::juce_wchar, std::vector<std::vector<juce::Point<float>>>>& 
     using Line = std::vector<juce::Point<float>>;
     static const std::map<juce::juce_wchar, std::vector<Line>> glyphs = {
         { 'A', { { { 0, 6 }, { 0, 2 }, { 2, 0 }, { 4, 2 }, { 4, 6 } }, { { 0, 4 }, { 4, 4 } } } },
+        { 'B',
+          { { { 0, 3 }, { 3, 3 }, { 4, 4 }, { 4, 5 }, { 3, 6 }, { 0, 6 }, { 0, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 } } } },
         { 'C', { { { 4, 1 }, { 3, 0 }, { 1, 0 }, { 0, 1 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 } } } },
         { 'D', { { { 0, 0 }, { 0, 6 }, { 3, 6 }, { 4, 5 }, { 4, 1 }, { 3, 0 }, { 0, 0 } } } },
         { 'E', { { { 4, 0 }, { 0, 0 }, { 0, 6 }, { 4, 6 } }, { { 0, 3 }, { 3, 3 } } } },
@@ -667,8 +669,11 @@ const std::map<juce::juce_wchar, std::vector<std::vector<juce::Point<float>>>>& 
               { 0, 5 } } } },
         { 'T', { { { 0, 0 }, { 4, 0 } }, { { 2, 0 }, { 2, 6 } } } },
         { 'U', { { { 0, 0 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 }, { 4, 0 } } } },
+        { 'V', { { { 0, 0 }, { 2, 6 }, { 4, 0 } } } },
         { 'W', { { { 0, 0 }, { 1, 6 }, { 2, 2 }, { 3, 6 }, { 4, 0 } } } },
         { '1', { { { 1, 1 }, { 2, 0 }, { 2, 6 } }, { { 1, 6 }, { 3, 6 } } } },
+        { 'Y', { { { 0, 0 }, { 2, 3 }, { 4, 0 } }, { { 2, 3 }, { 2, 6 } } } },
+        { '2', { { { 0, 1 }, { 1, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 0, 6 }, { 4, 6 } } } },
         { '3',
           { { { 0, 1 },
               { 1, 0 },
@@ -695,6 +700,7 @@ const std::map<juce::juce_wchar, std::vector<std::vector<juce::Point<float>>>>& 
               { 4, 4 },
               { 3, 3 },
               { 0, 3 } } } },
+        { '7', { { { 0, 0 }, { 4, 0 }, { 1.5f, 6 } } } },
         { '8',
           { { { 1, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 }, { 1, 3 }, { 0, 2 }, { 0, 1 }, { 1, 0 } },
             { { 1, 3 }, { 0, 4 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 }, { 4, 4 }, { 3, 3 } } } },
@@ -1011,6 +1017,189 @@ void drawEqLamp (juce::Graphics& g, juce::Rectangle<float> a, bool on)
     g.fillEllipse (lens);
 }
 
+/** What an amp's front plate carries beside its controls: legends at reference points and thin outlines. */
+struct PlateLegend
+{
+    const char* text;
+    float x, y;
+};
+
+struct PlateStyle
+{
+    juce::Colour tolex, face, faceEdge, ink;
+    float faceTop, faceBottom, legendHeight;
+    std::vector<PlateLegend> legends;
+    std::vector<juce::Rectangle<float>> outlines; // reference units
+};
+
+/** A whole amp view's plate over the 1600 x 900 reference canvas: a dark room, the amp head with its tolex, grille
+    cloth and logo plate, and the control face with its legends. The header (rows 0-89) and footer (rows 740-899)
+    bands stay transparent, so the editor's own bands show through. */
+void drawAmpPlate (juce::Graphics& g, juce::Rectangle<float> a, const PlateStyle& style, int model)
+{
+    const float s = a.getWidth() / 1600.0f;
+    const auto ref = [&] (float x, float y, float w, float h)
+    { return juce::Rectangle<float> (a.getX() + x * s, a.getY() + y * s, w * s, h * s); };
+
+    const juce::Rectangle<float> view = ref (0, 90, 1600, 650);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (34, 36, 38), view.getX(), view.getY(), juce::Colour (16, 17, 18),
+                                             view.getX(), view.getBottom(), false));
+    g.fillRect (view);
+    g.setColour (juce::Colour (12, 12, 13));
+    g.fillRect (ref (0, 700, 1600, 40));
+
+    // The head: tolex with a fine weave, piping, corners.
+    const juce::Rectangle<float> head = ref (130, 270, 1340, 458);
+    for (int i = 5; i >= 1; --i)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.12f));
+        g.fillRoundedRectangle (head.expanded (float (i) * 3.0f * s), (16.0f + float (i) * 3.0f) * s);
+    }
+    g.setGradientFill (juce::ColourGradient (style.tolex.brighter (0.25f), head.getX(), head.getY(), style.tolex.darker (0.4f),
+                                             head.getX(), head.getBottom(), false));
+    g.fillRoundedRectangle (head, 16.0f * s);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (head.toNearestInt());
+        g.setColour (juce::Colours::white.withAlpha (0.035f));
+        for (float d = 0.0f; d < head.getWidth() + head.getHeight(); d += 7.0f * s)
+            g.drawLine (head.getX() + d, head.getY(), head.getX() + d - head.getHeight(), head.getBottom(), 1.0f * s);
+    }
+    g.setColour (juce::Colour (150, 146, 136));
+    g.drawRoundedRectangle (head.reduced (6.0f * s), 12.0f * s, 2.0f * s);
+
+    // Grille cloth and the logo plate with the model's number.
+    const juce::Rectangle<float> grille = ref (170, 298, 1260, 150);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (70, 66, 58), grille.getCentreX(), grille.getCentreY(),
+                                             juce::Colour (38, 36, 32), grille.getX(), grille.getY(), true));
+    g.fillRoundedRectangle (grille, 8.0f * s);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (grille.toNearestInt());
+        g.setColour (juce::Colour (100, 94, 82).withAlpha (0.30f));
+        for (float d = -grille.getHeight(); d < grille.getWidth(); d += 8.0f * s)
+        {
+            g.drawLine (grille.getX() + d, grille.getY(), grille.getX() + d + grille.getHeight(), grille.getBottom(), 1.2f * s);
+            g.drawLine (grille.getX() + d + grille.getHeight(), grille.getY(), grille.getX() + d, grille.getBottom(), 1.2f * s);
+        }
+    }
+    const juce::Rectangle<float> logo = ref (740, 350, 120, 46);
+    g.setColour (style.face);
+    g.fillRoundedRectangle (logo, 6.0f * s);
+    g.setColour (style.faceEdge);
+    g.drawRoundedRectangle (logo, 6.0f * s, 2.0f * s);
+    drawLegend (g, juce::String (model), logo.getCentre(), 26.0f * s, style.ink);
+
+    // The control face.
+    const juce::Rectangle<float> face = ref (160, style.faceTop, 1280, style.faceBottom - style.faceTop);
+    g.setGradientFill (juce::ColourGradient (style.face.brighter (0.12f), face.getX(), face.getY(), style.face.darker (0.18f),
+                                             face.getX(), face.getBottom(), false));
+    g.fillRoundedRectangle (face, 8.0f * s);
+    {
+        // A brushed grain across the face.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (face.toNearestInt());
+        for (int row = 0; row < int (face.getHeight() / (3.0f * s)); ++row)
+        {
+            g.setColour ((row % 2 == 0 ? juce::Colours::white : juce::Colours::black).withAlpha (0.025f));
+            g.fillRect (face.getX(), face.getY() + float (row) * 3.0f * s, face.getWidth(), 1.5f * s);
+        }
+    }
+    g.setColour (style.faceEdge);
+    g.drawRoundedRectangle (face, 8.0f * s, 2.5f * s);
+    for (const auto& outline : style.outlines)
+        g.drawRoundedRectangle (ref (outline.getX(), outline.getY(), outline.getWidth(), outline.getHeight()), 6.0f * s, 1.5f * s);
+    for (const auto& legend : style.legends)
+        drawLegend (g, legend.text, { a.getX() + legend.x * s, a.getY() + legend.y * s }, style.legendHeight * s,
+                    style.ink);
+}
+
+const PlateStyle& amp2Plate()
+{
+    static const PlateStyle style{ juce::Colour (40, 42, 48), juce::Colour (176, 160, 120), juce::Colour (110, 98, 70),
+                                   juce::Colour (34, 30, 24), 488.0f, 704.0f, 10.0f,
+                                   { { "POWER", 235.5f, 627 }, { "BASS", 518, 553 }, { "MIDDLE", 612, 553 },
+                                     { "TREBLE", 706, 553 }, { "PRESENCE", 800, 553 }, { "FOCUS", 894, 553 },
+                                     { "GAIN", 988, 553 }, { "VOLUME", 1082, 553 }, { "EL34", 1246, 637 },
+                                     { "6L6", 1316, 637 }, { "KT88", 1386, 637 } },
+                                   { { 1206, 510, 220, 146 } } };
+    return style;
+}
+
+const PlateStyle& amp3Plate()
+{
+    static const PlateStyle style{ juce::Colour (60, 30, 26), juce::Colour (26, 26, 28), juce::Colour (120, 120, 126),
+                                   juce::Colour (226, 226, 230), 474.0f, 708.0f, 8.0f,
+                                   { { "OUTPUT", 473, 644 }, { "POWER", 405, 569 }, { "BASS", 575, 644 },
+                                     { "MID", 632, 644 }, { "TREBLE", 689, 644 }, { "PRESENCE", 575, 494 },
+                                     { "MASTER", 632, 494 }, { "GAIN", 689, 494 }, { "BASS", 806, 644 },
+                                     { "MID", 863, 644 }, { "TREBLE", 920, 644 }, { "PRESENCE", 806, 494 },
+                                     { "MASTER", 863, 494 }, { "GAIN", 920, 494 }, { "MODE", 541, 592 },
+                                     { "MODE", 769, 592 }, { "CH 1", 729, 592 }, { "CH 2", 957, 592 },
+                                     { "CHANNEL", 1009, 596 }, { "EL34", 1220, 534 }, { "6L6", 1220, 569 },
+                                     { "KT88", 1220, 604 } },
+                                   { { 518, 480, 226, 178 }, { 749, 480, 226, 178 }, { 1100, 512, 146, 114 } } };
+    return style;
+}
+
+const PlateStyle& amp4Plate()
+{
+    static const PlateStyle style{ juce::Colour (26, 26, 30), juce::Colour (120, 124, 130), juce::Colour (70, 72, 78),
+                                   juce::Colour (18, 18, 22), 474.0f, 708.0f, 10.0f,
+                                   { { "GAIN", 583, 492 }, { "BASS", 391, 608 }, { "MIDDLE", 439, 579 },
+                                     { "TREBLE", 487, 550 }, { "VOLUME", 535, 521 }, { "GAIN", 901, 572 },
+                                     { "BASS", 717, 688 }, { "MIDDLE", 763, 659 }, { "TREBLE", 809, 630 },
+                                     { "VOLUME", 855, 601 }, { "DEEP", 982, 688 }, { "PRESENCE", 1072, 630 },
+                                     { "VOLUME", 1162, 572 }, { "RHYTHM", 640, 484 }, { "LEAD", 955, 484 },
+                                     { "POWER", 1302, 563 }, { "EL34", 1222, 633 }, { "6L6", 1280, 633 },
+                                     { "KT88", 1338, 633 }, { "KT77", 1396, 633 } },
+                                   { { 1196, 584, 226, 62 } } };
+    return style;
+}
+
+/** A knob of the amp panels: a ribbed skirt, a cap and a pointer from -135 degrees (frame 0) to +135 degrees (the
+    last frame); opaque over the whole disc, transparent in the corners. */
+void drawAmpKnob (juce::Graphics& g, juce::Rectangle<float> a, int frame, int frames, juce::Colour skirt, juce::Colour cap,
+                  juce::Colour pointerColour)
+{
+    const juce::Point<float> c = a.getCentre();
+    const float size = a.getWidth(), radius = 0.44f * size;
+    const float angle = juce::degreesToRadians (-135.0f + 270.0f * float (frame) / float (juce::jmax (1, frames - 1)));
+
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.6f), c.x, c.y + 0.02f * size,
+                                             juce::Colours::transparentBlack, c.x + 0.5f * size, c.y, true));
+    g.fillEllipse (juce::Rectangle<float> (size, size).withCentre (c.translated (0, 0.02f * size)));
+
+    juce::Path skirtPath;
+    constexpr int ribs = 24;
+    for (int i = 0; i < 2 * ribs; ++i)
+    {
+        const float r = i % 2 == 0 ? radius : 0.95f * radius;
+        const juce::Point<float> p = c.getPointOnCircumference (r, angle + float (i) * pi / float (ribs));
+        if (i == 0)
+            skirtPath.startNewSubPath (p);
+        else
+            skirtPath.lineTo (p);
+    }
+    skirtPath.closeSubPath();
+    g.setGradientFill (juce::ColourGradient (skirt.brighter (0.5f), c.x - radius, c.y - radius, skirt.darker (0.6f),
+                                             c.x + radius, c.y + radius, false));
+    g.fillPath (skirtPath);
+
+    const juce::Rectangle<float> capArea = juce::Rectangle<float> (1.3f * radius, 1.3f * radius).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (cap.brighter (0.6f), capArea.getX(), capArea.getY(), cap.darker (0.5f),
+                                             capArea.getRight(), capArea.getBottom(), false));
+    g.fillEllipse (capArea);
+    g.setColour (cap.darker (0.8f));
+    g.drawEllipse (capArea, 0.012f * size);
+
+    juce::Path pointer;
+    pointer.startNewSubPath (c.getPointOnCircumference (0.12f * radius, angle));
+    pointer.lineTo (c.getPointOnCircumference (0.93f * radius, angle));
+    g.setColour (pointerColour);
+    g.strokePath (pointer, roundStroke (0.05f * size));
+}
+
 using Drawer = std::function<void (juce::Graphics&, juce::Rectangle<float>, int, int)>;
 
 const std::map<juce::String, Drawer>& drawers()
@@ -1059,6 +1248,17 @@ const std::map<juce::String, Drawer>& drawers()
         { "lamp-red",
           [] (auto& g, auto a, int frame, int) { drawJewelLamp (g, a, frame == 1, juce::Colour (255, 40, 30)); } },
         { "push-switch", [] (auto& g, auto a, int frame, int) { drawPushSwitch (g, a, frame == 1); } },
+        { "amp-plate-2", [] (auto& g, auto a, int, int) { drawAmpPlate (g, a, amp2Plate(), 2); } },
+        { "amp-plate-3", [] (auto& g, auto a, int, int) { drawAmpPlate (g, a, amp3Plate(), 3); } },
+        { "amp-plate-4", [] (auto& g, auto a, int, int) { drawAmpPlate (g, a, amp4Plate(), 4); } },
+        { "knob-amp2", [] (auto& g, auto a, int frame, int frames)
+          { drawAmpKnob (g, a, frame, frames, juce::Colour (26, 26, 28), juce::Colour (196, 180, 140), juce::Colour (24, 22, 20)); } },
+        { "knob-amp3", [] (auto& g, auto a, int frame, int frames)
+          { drawAmpKnob (g, a, frame, frames, juce::Colour (22, 22, 24), juce::Colour (64, 64, 70), juce::Colour (240, 240, 240)); } },
+        { "knob-amp4", [] (auto& g, auto a, int frame, int frames)
+          { drawAmpKnob (g, a, frame, frames, juce::Colour (176, 178, 184), juce::Colour (36, 36, 40), juce::Colour (240, 240, 240)); } },
+        { "lamp-green",
+          [] (auto& g, auto a, int frame, int) { drawJewelLamp (g, a, frame == 1, juce::Colour (64, 236, 96)); } },
         { "eq-panel", [] (auto& g, auto a, int, int) { drawEqPanel (g, a); } },
         { "eq-power", [] (auto& g, auto a, int frame, int) { drawEqPowerButton (g, a, frame == 1); } },
         { "eq-lamp", [] (auto& g, auto a, int frame, int) { drawEqLamp (g, a, frame == 1); } },
