@@ -193,6 +193,19 @@ public:
     static int routingModeForText (const Vantor::String& text);
     /** The key of built-in cabinet n: "Cab " + n. */
     static Vantor::String builtInCabinetName (int number);
+
+    // The delay's note values.
+
+    /** The 21 note values of the synced delay ("1/32 T" .. "2 D"): triplet, plain and dotted of 1/32 to 2 whole notes,
+        in the order of the delay effect's tempo divisions. One array for the process, built on the first call (safely
+        when threads race) and read-only afterwards; index it from 0 to 20. */
+    static const juce::String* getDelaySignatures();
+    /** The note value a "Delay Tempo" value selects: 21v in single precision, truncated, 21 and above counting as 20;
+        NaN and values at or below 0 as 0. */
+    static int delaySignatureIndexForValue (float value) noexcept;
+    /** The value that names note value i: the middle of its band, i × 0.0476190485 + 0.0238095243 in single
+        precision. */
+    static float delaySignatureValue (int index) noexcept;
     // Special MIDI bindings: the tuner toggle and tap tempo.
 
     /** The processor's own kinds of the events the audio thread posts to the message thread. */

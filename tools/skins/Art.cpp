@@ -442,6 +442,172 @@ void drawModuleButton (juce::Graphics& g, juce::Rectangle<float> a, bool on)
     g.fillRoundedRectangle (lamp, 0.05f * h);
 }
 
+/** A stomp box's face on its 366 x 650 grid, stretched over the area: a rounded metal body in the pedal's colour with
+    a darker bezel, a lighter band along the top, the jacks on both sides and a brushed plate under the footswitch.
+    With a display, a dark window behind the delay's time read-out (x 236-304, y 98-124 on the grid). Opaque
+    inside the body; the corners stay transparent. */
+void drawPedalPlate (juce::Graphics& g, juce::Rectangle<float> a, juce::Colour body, bool display)
+{
+    const float sx = a.getWidth() / 366.0f, sy = a.getHeight() / 650.0f;
+    auto ref = [&] (float x, float y, float rw, float rh)
+    { return juce::Rectangle<float> (a.getX() + x * sx, a.getY() + y * sy, rw * sx, rh * sy); };
+
+    // Jacks on both sides, behind the body.
+    g.setColour (juce::Colour (70, 72, 74));
+    g.fillRoundedRectangle (ref (0, 150, 20, 60), 4.0f * sx);
+    g.fillRoundedRectangle (ref (346, 150, 20, 60), 4.0f * sx);
+
+    const juce::Rectangle<float> outer = ref (12, 6, 342, 638);
+    g.setColour (body.darker (0.7f));
+    g.fillRoundedRectangle (outer, 26.0f * sx);
+    const juce::Rectangle<float> face = ref (18, 12, 330, 626);
+    g.setGradientFill (juce::ColourGradient (body.brighter (0.25f), face.getX(), face.getY(), body.darker (0.35f),
+                                             face.getRight(), face.getBottom(), false));
+    g.fillRoundedRectangle (face, 22.0f * sx);
+    g.setColour (body.brighter (0.5f).withAlpha (0.5f));
+    g.drawRoundedRectangle (face.reduced (2.0f * sx), 20.0f * sx, 2.0f * sx);
+
+    // A band along the top with the pedal's sign: rings for the reverb, fading repeats for the delay (left of the
+    // TAP key).
+    g.setColour (body.darker (0.45f));
+    g.fillRoundedRectangle (ref (34, 24, 298, 52), 10.0f * sx);
+    g.setColour (body.brighter (0.6f));
+    if (display)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const float h = 20.0f - 4.0f * float (i);
+            g.fillRoundedRectangle (ref (56.0f + 20.0f * float (i), 50.0f - 0.5f * h, 10, h), 2.0f * sx);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            const float r = 6.0f + 7.0f * float (i);
+            g.drawEllipse (ref (183.0f - r, 50.0f - r, 2.0f * r, 2.0f * r), 2.0f * sx);
+        }
+    }
+
+    // The footswitch's recess and a name plate below it, engraved with lines.
+    g.setColour (body.darker (0.6f));
+    g.fillEllipse (ref (183 - 36, 488 - 36, 72, 72));
+    g.setColour (body.brighter (0.3f).withAlpha (0.6f));
+    g.drawEllipse (ref (183 - 36, 488 - 36, 72, 72), 1.5f * sx);
+    const juce::Rectangle<float> plate = ref (74, 548, 218, 62);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (188, 192, 196), plate.getX(), plate.getY(),
+                                             juce::Colour (112, 116, 120), plate.getX(), plate.getBottom(), false));
+    g.fillRoundedRectangle (plate, 8.0f * sx);
+    g.setColour (juce::Colour (80, 84, 88));
+    g.drawRoundedRectangle (plate, 8.0f * sx, 2.0f * sx);
+    for (int i = 0; i < 3; ++i)
+        g.fillRect (ref (104, 564.0f + 14.0f * float (i), 158, 3));
+    for (const auto& screw : { juce::Point<float> (86, 579), juce::Point<float> (280, 579) })
+        g.fillEllipse (ref (screw.x - 5, screw.y - 5, 10, 10));
+
+    if (display)
+    {
+        const juce::Rectangle<float> window = ref (236, 98, 68, 26);
+        g.setColour (juce::Colour (16, 18, 20));
+        g.fillRoundedRectangle (window, 4.0f * sx);
+        g.setColour (body.brighter (0.4f));
+        g.drawRoundedRectangle (window, 4.0f * sx, 1.5f * sx);
+    }
+}
+
+/** The stomp switch seen from above: a knurled steel ring around a domed cap; pressed in (frame 1) the cap is
+    smaller and darker. Transparent corners. */
+void drawFootswitch (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const juce::Point<float> c = a.getCentre();
+    const float size = a.getWidth();
+    const juce::Rectangle<float> ring = juce::Rectangle<float> (0.92f * size, 0.92f * size).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (220, 222, 224), ring.getX(), ring.getY(),
+                                             juce::Colour (90, 92, 96), ring.getRight(), ring.getBottom(), false));
+    g.fillEllipse (ring);
+    g.setColour (juce::Colour (50, 52, 54));
+    g.drawEllipse (ring.reduced (0.01f * size), 0.02f * size);
+    for (int i = 0; i < 24; ++i)
+    {
+        const float angle = 2.0f * pi * float (i) / 24.0f;
+        g.setColour (juce::Colour (70, 72, 76));
+        g.drawLine (juce::Line<float> (c.getPointOnCircumference (0.36f * size, angle),
+                                       c.getPointOnCircumference (0.44f * size, angle)),
+                    0.015f * size);
+    }
+    const float cap = on ? 0.56f : 0.62f;
+    const juce::Rectangle<float> dome = juce::Rectangle<float> (cap * size, cap * size).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (
+        on ? juce::Colour (170, 172, 176) : juce::Colour (244, 246, 248), dome.getX(), dome.getY(),
+        on ? juce::Colour (70, 72, 76) : juce::Colour (120, 122, 126), dome.getRight(), dome.getBottom(), false));
+    g.fillEllipse (dome);
+    g.setColour (juce::Colour (40, 42, 44));
+    g.drawEllipse (dome, 0.02f * size);
+}
+
+/** A round lamp in a chrome bezel: dark when off (frame 0), lit with a glow when on (frame 1). */
+void drawPedalLed (juce::Graphics& g, juce::Rectangle<float> a, bool on, juce::Colour lit)
+{
+    const juce::Point<float> c = a.getCentre();
+    const float size = a.getWidth();
+    if (on)
+    {
+        g.setGradientFill (
+            juce::ColourGradient (lit.withAlpha (0.7f), c.x, c.y, lit.withAlpha (0.0f), c.x + 0.5f * size, c.y, true));
+        g.fillEllipse (a);
+    }
+    const juce::Rectangle<float> bezel = juce::Rectangle<float> (0.62f * size, 0.62f * size).withCentre (c);
+    g.setColour (juce::Colour (196, 198, 200));
+    g.fillEllipse (bezel);
+    const juce::Rectangle<float> lens = bezel.reduced (0.08f * size);
+    g.setGradientFill (juce::ColourGradient (on ? lit.brighter (0.6f) : lit.darker (2.2f), c.x - 0.08f * size,
+                                             c.y - 0.08f * size, on ? lit : lit.darker (3.0f), c.x + 0.2f * size,
+                                             c.y + 0.2f * size, true));
+    g.fillEllipse (lens);
+}
+
+/** A mini toggle switch: a round nut with its bat pointing down (frame 0) or up (frame 1). */
+void drawToggleSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool up)
+{
+    const juce::Point<float> c = a.getCentre();
+    const float size = a.getWidth();
+    g.setColour (juce::Colour (40, 42, 44));
+    g.fillEllipse (juce::Rectangle<float> (0.56f * size, 0.56f * size).withCentre (c));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (236, 238, 240), c.x - 0.2f * size, c.y - 0.2f * size,
+                                             juce::Colour (120, 124, 128), c.x + 0.2f * size, c.y + 0.2f * size,
+                                             false));
+    g.fillEllipse (juce::Rectangle<float> (0.40f * size, 0.40f * size).withCentre (c));
+    const float tip = up ? -0.40f : 0.40f;
+    juce::Path bat;
+    bat.startNewSubPath (c);
+    bat.lineTo (c.x, c.y + tip * size);
+    g.setColour (juce::Colour (214, 216, 218));
+    g.strokePath (bat, roundStroke (0.13f * size));
+    g.setColour (juce::Colour (250, 250, 250));
+    g.fillEllipse (juce::Rectangle<float> (0.17f * size, 0.17f * size).withCentre ({ c.x, c.y + tip * size }));
+}
+
+/** The BPM sync key: a square key with a note symbol, its lamp ring lit (frame 1) or dark. */
+void drawBpmButton (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth();
+    const juce::Rectangle<float> key = a.reduced (0.12f * w);
+    g.setColour (on ? juce::Colour (255, 196, 92) : juce::Colour (40, 42, 44));
+    g.drawRoundedRectangle (key.expanded (0.04f * w), 0.14f * w, 0.05f * w);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (70, 74, 72), key.getX(), key.getY(),
+                                             juce::Colour (24, 26, 25), key.getX(), key.getBottom(), false));
+    g.fillRoundedRectangle (key, 0.12f * w);
+    // An eighth note.
+    const juce::Point<float> c = key.getCentre();
+    g.setColour (on ? juce::Colour (255, 214, 140) : juce::Colour (170, 174, 172));
+    g.fillEllipse (juce::Rectangle<float> (0.20f * w, 0.15f * w).withCentre ({ c.x - 0.06f * w, c.y + 0.14f * w }));
+    g.fillRect (juce::Rectangle<float> (c.x + 0.02f * w, c.y - 0.22f * w, 0.05f * w, 0.36f * w));
+    juce::Path flag;
+    flag.startNewSubPath (c.x + 0.045f * w, c.y - 0.22f * w);
+    flag.quadraticTo (c.x + 0.22f * w, c.y - 0.12f * w, c.x + 0.14f * w, c.y + 0.0f * w);
+    g.strokePath (flag, roundStroke (0.05f * w));
+}
+
 using Drawer = std::function<void (juce::Graphics&, juce::Rectangle<float>, int, int)>;
 
 const std::map<juce::String, Drawer>& drawers()
@@ -472,6 +638,16 @@ const std::map<juce::String, Drawer>& drawers()
         { "amp-guide-6", [] (auto& g, auto a, int, int) { drawAmpGuide (g, a, 6); } },
         { "module-button", [] (auto& g, auto a, int frame, int) { drawModuleButton (g, a, frame == 1); } },
         { "mute-switch", [] (auto& g, auto a, int frame, int) { drawMuteSwitch (g, a, frame == 1); } },
+        { "reverb-plate",
+          [] (auto& g, auto a, int, int) { drawPedalPlate (g, a, juce::Colour (44, 86, 140), false); } },
+        { "delay-plate", [] (auto& g, auto a, int, int) { drawPedalPlate (g, a, juce::Colour (150, 96, 38), true); } },
+        { "footswitch", [] (auto& g, auto a, int frame, int) { drawFootswitch (g, a, frame == 1); } },
+        { "power-led",
+          [] (auto& g, auto a, int frame, int) { drawPedalLed (g, a, frame == 1, juce::Colour (255, 40, 30)); } },
+        { "position-led",
+          [] (auto& g, auto a, int frame, int) { drawPedalLed (g, a, frame == 1, juce::Colour (60, 230, 90)); } },
+        { "toggle-switch", [] (auto& g, auto a, int frame, int) { drawToggleSwitch (g, a, frame == 1); } },
+        { "bpm-button", [] (auto& g, auto a, int frame, int) { drawBpmButton (g, a, frame == 1); } },
     };
     return table;
 }
