@@ -607,6 +607,8 @@ void drawBpmButton (juce::Graphics& g, juce::Rectangle<float> a, bool on)
     flag.startNewSubPath (c.x + 0.045f * w, c.y - 0.22f * w);
     flag.quadraticTo (c.x + 0.22f * w, c.y - 0.12f * w, c.x + 0.14f * w, c.y + 0.0f * w);
     g.strokePath (flag, roundStroke (0.05f * w));
+}
+
 /** Screen-printed legends in a stroke face of our own (upper-case letters and the digits the plates need) on a grid
     4 wide and 6 high, y downwards; each glyph is a list of polylines. */
 const std::map<juce::juce_wchar, std::vector<std::vector<juce::Point<float>>>>& legendGlyphs()
