@@ -370,7 +370,7 @@ TEST (NoSkinsChild, PanelPedalBoardWithoutSkins)
     }
     f.impedanceSlider.setValue (35.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (parameters[279]->getValue(), 0.35f);
-    board.idle (true);
+    f.idle (true);
     EXPECT_EQ (f.impedanceValueLabel.getText(), "35 %");
 }
 
