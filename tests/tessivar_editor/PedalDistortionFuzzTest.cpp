@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace PedalDistortionFuzzTestFile
@@ -515,6 +516,30 @@ TEST_F (StompPanel, FuzzLampFootswitchSliderAndKnobsByTheRealMouse)
             EXPECT_EQ (recorder.gestures().size(), 2u);
             EXPECT_TRUE (recorder.onlyWithin (277, 277));
         }
+
+    // A right click opens the footswitch's configuration menu (its MIDI learn); the lamp has none.
+    const auto menus = []
+    {
+        int count = 0;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (juce::Component* c = desktop.getComponent (i);
+                c->isVisible() && juce::String (typeid (*c).name()).contains ("MenuWindow"))
+                ++count;
+        return count;
+    };
+    set (277, 0.0f);
+    ASSERT_TRUE (panelHost->waitTicks (1));
+    recorder.clear();
+    park();
+    ASSERT_TRUE (input::click (panelHost->getWindowId(), 250, 351, 3));
+    ASSERT_TRUE (pumpUntil ([&] { return menus() == 1; }, 3000));
+    ASSERT_TRUE (input::key ("Escape"));
+    ASSERT_TRUE (pumpUntil ([&] { return menus() == 0; }, 3000));
+    park();
+    ASSERT_TRUE (input::click (panelHost->getWindowId(), 250, 67, 3));
+    settle();
+    EXPECT_EQ (menus(), 0);
 
     // A drag of the impedance slider from 20 to 21 writes 0.21 and shows "21 %".
     set (279, 0.2f);
