@@ -1,6 +1,7 @@
 // The reverb and delay pedals on the shared processor: wiring, clicks, typed values, the delay's time read-outs, TAP
 // and the layout with the checker skins; children without skins and with the generated skins.
 #include "EditorTestSupport.h"
+#include "PanelTestSupport.h"
 
 #include "graphics/pedals/DelayComponent.h"
 #include "graphics/pedals/PedalActions.h"
@@ -72,46 +73,48 @@ bool clicksBesideTheLoop (int count, int delayMilliseconds)
     return tessivar::test::GuiTest::pumpUntil ([&] { return !clicks.isRunning(); }, 10000) && clicks.getExitCode() == 0;
 }
 
-/** A pedal panel of the shared processor (set back to its saved state), shown at the screen's origin when asked. */
-struct Pedals : EditorTest
+/** The pedal panels of the shared processor (set back to its saved state) on the panel kit's hosts: at the width
+    366, idled at 30 Hz while shown, a shown one at the screen's origin. */
+struct Pedals : panel_test::PanelTest
 {
     ~Pedals() override
     {
-        panelHost.reset();
-        reverb.reset();
-        delay.reset();
+        reverbHost.reset();
+        delayHost.reset();
         DelayComponent::tapClock = savedClock;
     }
 
     ReverbComponent& makeReverb (bool show = true)
     {
-        panelHost.reset();
-        reverb = std::make_unique<ReverbComponent> (processor, "Reverb View");
+        reverbHost.reset();
+        reverbHost = std::make_unique<panel_test::PanelHost> (
+            std::make_unique<ReverbComponent> (processor, "Reverb View"), ReverbComponent::referenceWidth, show);
         if (show)
-            panelHost = std::make_unique<tessivar::test::DesktopHost> (*reverb, juce::Point<int> (0, 0));
+            shownHost = reverbHost.get();
+        reverb = &reverbHost->get<ReverbComponent>();
         reverb->idle (true);
         return *reverb;
     }
 
     DelayComponent& makeDelay (bool show = true)
     {
-        panelHost.reset();
-        delay = std::make_unique<DelayComponent> (processor, "Delay View");
+        delayHost.reset();
+        delayHost = std::make_unique<panel_test::PanelHost> (std::make_unique<DelayComponent> (processor, "Delay View"),
+                                                             DelayComponent::referenceWidth, show);
         if (show)
-            panelHost = std::make_unique<tessivar::test::DesktopHost> (*delay, juce::Point<int> (0, 0));
+            shownHost = delayHost.get();
+        delay = &delayHost->get<DelayComponent>();
         delay->idle (true);
         return *delay;
     }
 
-    juce::AudioProcessorParameter& parameter (int index) { return *processor.getParameters()[index]; }
     float value (int index) { return parameter (index).getValue(); }
-    void set (int index, float v) { parameter (index).setValueNotifyingHost (v); }
 
     /** A real left click at a point of the shown panel, after the pointer was parked elsewhere (the kit's moves wait
         long when the pointer is already there), then idle passes until the condition holds. */
     bool clickAt (int x, int y, const std::function<bool()>& condition)
     {
-        const unsigned long window = panelHost->getWindowId();
+        const unsigned long window = shownHost->getWindowId();
         if (!tessivar::test::input::move (window, x < 200 ? x + 150 : x - 150, 5))
             return false;
         if (!tessivar::test::input::click (window, x, y))
@@ -132,9 +135,11 @@ struct Pedals : EditorTest
             delay->idle (true);
     }
 
-    std::unique_ptr<ReverbComponent> reverb;
-    std::unique_ptr<DelayComponent> delay;
-    std::unique_ptr<tessivar::test::DesktopHost> panelHost;
+    std::unique_ptr<panel_test::PanelHost> reverbHost;
+    std::unique_ptr<panel_test::PanelHost> delayHost;
+    panel_test::PanelHost* shownHost = nullptr;
+    ReverbComponent* reverb = nullptr;
+    DelayComponent* delay = nullptr;
     DelayComponent::TapClock savedClock = DelayComponent::tapClock;
 };
 
@@ -324,7 +329,7 @@ TEST_F (Pedals, ReverbKnobsReturnToTheirDefaultsOnADoubleClick)
                            { &r.timeKnob, 19, 0.5f, 184, 288 },    { &r.hpfKnob, 20, 0.0f, 271, 288 },
                            { &r.lpfKnob, 21, 1.0f, 97, 288 },      { &r.modRateKnob, 22, 0.5f, 271, 407 },
                            { &r.modDepthKnob, 23, 0.0f, 97, 407 } };
-    const unsigned long window = panelHost->getWindowId();
+    const unsigned long window = shownHost->getWindowId();
     for (const Case& c : cases)
     {
         SCOPED_TRACE (c.index);
@@ -335,6 +340,8 @@ TEST_F (Pedals, ReverbKnobsReturnToTheirDefaultsOnADoubleClick)
         r.idle (true);
         ASSERT_TRUE (tessivar::test::input::move (window, c.x, c.y + 40));
         ASSERT_TRUE (tessivar::test::input::move (window, c.x, c.y));
+        // JUCE has seen the pointer arrive before the first click.
+        ASSERT_TRUE (pumpUntil ([&] { return c.knob->isMouseOver(); }));
         ASSERT_TRUE (clicksBesideTheLoop (2, 60));
         EXPECT_TRUE (pumpUntil ([&] { return std::abs (value (c.index) - c.registered) < 1e-6f; }));
         EXPECT_NEAR (value (c.index), c.registered, 1e-6f);
@@ -721,8 +728,8 @@ TEST_F (Pedals, DelayMillisecondsByKeyboard)
     set (6, 0.5f);
     DelayComponent& d = makeDelay();
     d.idle (true);
-    const unsigned long window = panelHost->getWindowId();
-    panelHost->getHost().toFront (true);
+    const unsigned long window = shownHost->getWindowId();
+    shownHost->getDesktop().getHost().toFront (true);
     ASSERT_TRUE (tessivar::test::input::move (window, 100, 5));
     ASSERT_TRUE (tessivar::test::input::click (window, 270, 111));
     ASSERT_TRUE (pumpUntil ([&] { return d.delayTimeMsLabel.isBeingEdited(); }));
@@ -812,12 +819,12 @@ TEST_F (Pedals, TapByRealClicks)
     set (6, 0.0f);
     DelayComponent& d = makeDelay();
     d.idle (true);
-    const unsigned long window = panelHost->getWindowId();
+    const unsigned long window = shownHost->getWindowId();
     ASSERT_TRUE (tessivar::test::input::move (window, 100, 5));
     ASSERT_TRUE (tessivar::test::input::move (window, 183, 37));
     // Everything drawn and the pointer over TAP before the first click, so that no late paint delays one tap.
     ASSERT_TRUE (pumpUntil ([&] { return d.tapButton.isOver(); }));
-    panelHost->flush();
+    shownHost->getDesktop().flush();
     pump (100);
     // The calculator's last taps lie far back: these three make one series on their own.
     ASSERT_TRUE (clicksBesideTheLoop (3, 500));
@@ -942,28 +949,16 @@ TEST_F (Pedals, LayoutOnTheGridAtTwoWidths)
 //==============================================================================
 // Children: no skins, and the generated skins
 
-/** The empty skin folder of the child without skins. */
-constexpr const char* pedalEmptySkinsVariable = "TESSIVAR_PEDALS_EMPTY_SKINS";
-
-/** A processor at the registered defaults: no banks (a regular file where the banks folder would be). */
-std::unique_ptr<TessivarAudioProcessor> processorWithoutBanks()
-{
-    const juce::File banks (
-        Vantor::juce_ext::toJuceString (TessivarAudioProcessor::getProgramBanksFolder().getFullPath()));
-    if (!banks.getParentDirectory().createDirectory() || !banks.replaceWithText ("not a folder"))
-        return nullptr;
-    return std::make_unique<TessivarAudioProcessor>();
-}
-
-TEST (NoSkinsChild, PedalsWorkWithoutPictures)
+// In the kit's child without skins or banks: every control from a missing image is 0 x 0, TAP and the time labels keep
+// their sizes, the footswitches and typed milliseconds still work, and the knobs return to the registered defaults.
+TEST (NoSkinsChild, PanelPedalsReverbDelay)
 {
     if (!processor_test::isChild())
         GTEST_SKIP() << "runs in a child process";
-    juce::ScopedJuceInitialiser_GUI juce;
-    ASSERT_NE (std::getenv (pedalEmptySkinsVariable), nullptr);
-    ASSERT_TRUE (PluginResourceLoader::useFolderForTests (juce::File (std::getenv (pedalEmptySkinsVariable))));
-    auto processor = processorWithoutBanks();
-    ASSERT_NE (processor, nullptr);
+    auto& child = panel_test::noSkinsChild();
+    ASSERT_TRUE (child.skinsSet);
+    TessivarAudioProcessor* processor = &child.fresh();
+    ASSERT_TRUE (BinaryResources::getImage ("Reverb", "knobReverb.png").isNull());
 
     ReverbComponent reverb (*processor, "Reverb View");
     DelayComponent delay (*processor, "Delay View");
@@ -1000,17 +995,6 @@ TEST (NoSkinsChild, PedalsWorkWithoutPictures)
     EXPECT_EQ (parameters[6]->getValue(), 349.0f / 1999.0f);
 }
 
-TEST_F (Pedals, WithoutAnyPicture)
-{
-    tessivar::test::TemporaryFolder childHome, emptySkins;
-    ::setenv (pedalEmptySkinsVariable, emptySkins.path().c_str(), 1);
-    const tessivar::test::CommandResult child =
-        processor_test::runChild ("NoSkinsChild.PedalsWorkWithoutPictures", childHome.path());
-    ::unsetenv (pedalEmptySkinsVariable);
-    EXPECT_EQ (child.exitCode, 0) << child.output;
-    EXPECT_NE (child.output.find ("[  PASSED  ] 1 test"), std::string::npos) << child.output;
-}
-
 /** Whether a box of a picture holds pixels that are not the given colour (something drawn over the skin). */
 bool drawsOver (const juce::Image& picture, juce::Rectangle<int> box, juce::Colour skin)
 {
@@ -1018,14 +1002,16 @@ bool drawsOver (const juce::Image& picture, juce::Rectangle<int> box, juce::Colo
     return tessivar::test::countPixels (picture, skin, box, 8) < all;
 }
 
-TEST (GeneratedSkinsChild, PedalsSideBySide)
+// In the kit's smoke child with the generated skins: both pedals side by side as on the board, the delay free and
+// synced; the skins drawn, every control drawn over its skin, TAP and the time read-out drawn. Kept as
+// panels/pedals-reverb-delay-free.png and panels/pedals-reverb-delay-sync.png.
+TEST (PanelsSmokeChild, PedalsReverbDelay)
 {
     if (!processor_test::isChild())
         GTEST_SKIP() << "runs in a child process";
-    juce::ScopedJuceInitialiser_GUI juce;
-    ASSERT_TRUE (PluginResourceLoader::useFolderForTests (juce::File (TESSIVAR_GENERATED_SKINS_DIR)));
-    auto processor = processorWithoutBanks();
-    ASSERT_NE (processor, nullptr);
+    auto& child = panel_test::smokeChild();
+    ASSERT_TRUE (child.skinsSet);
+    TessivarAudioProcessor* processor = &child.fresh();
 
     juce::Component board;
     board.setSize (732, 650);
@@ -1047,7 +1033,9 @@ TEST (GeneratedSkinsChild, PedalsSideBySide)
         processor->getParameters()[8]->setValueNotifyingHost (sync ? 1.0f : 0.0f);
         reverb.idle (true);
         delay.idle (true);
-        const juce::Image picture = snapshot (board, sync ? "pedals-reverb-delay-sync" : "pedals-reverb-delay-free");
+        const juce::String row = sync ? "pedals-reverb-delay-sync" : "pedals-reverb-delay-free";
+        const juce::Image picture = snapshot (board, row.toStdString());
+        EXPECT_TRUE (panel_test::keepPicture (picture, panel_test::smokePicture (row)));
         ASSERT_EQ (picture.getWidth(), 732);
 
         // The skins are drawn: the plates' own colour at a bare point of each.
@@ -1076,23 +1064,16 @@ TEST (GeneratedSkinsChild, PedalsSideBySide)
 
         // TAP and the time read-out draw over the skin inside their boxes.
         if (!sync)
+        {
             EXPECT_TRUE (drawsOver (picture, delay.tapButton.getBounds().translated (366, 0),
                                     delaySkin.getPixelAt (2 * 183 - 30, 2 * 37)));
+        }
         juce::Label& shown = sync ? static_cast<juce::Label&> (delay.delayTimeBeatLabel) : delay.delayTimeMsLabel;
         EXPECT_TRUE (shown.isVisible());
         EXPECT_GT (tessivar::test::countPixels (picture, juce::Colour (203, 202, 202),
                                                 shown.getBounds().translated (366, 0), 60),
                    0);
     }
-}
-
-TEST_F (Pedals, WithTheGeneratedSkins)
-{
-    tessivar::test::TemporaryFolder childHome;
-    const tessivar::test::CommandResult child =
-        processor_test::runChild ("GeneratedSkinsChild.PedalsSideBySide", childHome.path());
-    EXPECT_EQ (child.exitCode, 0) << child.output;
-    EXPECT_NE (child.output.find ("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
 } // namespace PedalReverbDelayTestFile

@@ -33,6 +33,7 @@ struct Row
     bool leftQuarter = false;            // the checker colour covers x < width / 4 only
     bool opaque = false;                 // written as an RGB image without alpha channel, in both sets
     bool view = false;                   // the checker colour covers the rows between the header and footer bands
+    bool disc = false;                   // a strip whose checker frames are discs on transparent corners
     int line = 0;
 };
 
@@ -107,6 +108,12 @@ std::vector<Row> readManifest (const juce::File& file)
             if (row.frames < 2)
                 fail (where + "\"frames\" is the checker rule of a strip of two or more frames");
         }
+        else if (checker == "disc-frames")
+        {
+            if (row.frames < 2)
+                fail (where + "\"disc-frames\" is the checker rule of a strip of two or more frames");
+            row.disc = true;
+        }
         else
         {
             juce::String colour = checker;
@@ -173,6 +180,11 @@ juce::MemoryBlock renderPng (const Row& row, bool checker)
                 image.clear (area.withWidth (row.frameWidth / 2), checkerColour (row, frame));
             else if (checker && row.half == "right")
                 image.clear (area.withLeft (row.frameWidth / 2), checkerColour (row, frame));
+            else if (checker && row.disc)
+            {
+                g.setColour (checkerColour (row, frame));
+                g.fillEllipse (area.toFloat());
+            }
             else if (checker)
                 image.clear (area, checkerColour (row, frame));
             else
@@ -276,6 +288,7 @@ int main (int argc, char* argv[])
                         << (row->leftQuarter ? ", \"part\": \"left-quarter\"" : "")
                         << (row->view ? ", \"part\": \"view\"" : "")
                         << (row->opaque ? ", \"rgb\": true" : "")
+                        << (row->disc ? ", \"part\": \"disc\"" : "")
                         << "}";
         }
         juce::MemoryOutputStream zip;

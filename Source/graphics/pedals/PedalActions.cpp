@@ -1,5 +1,7 @@
 #include "graphics/pedals/PedalActions.h"
 
+#include "graphics/amps/BaseAmpComponent.h"
+
 namespace PedalActions
 {
 
@@ -18,9 +20,8 @@ std::function<void()> makeFlipAction (juce::AudioProcessor& processor, int param
 
 float limitedValue (float value) noexcept
 {
-    if (!(value > 0.0f))
-        return 0.0f;
-    return value < 1.0f ? value : 1.0f;
+    // The rule every panel polls with.
+    return BaseAmpComponent::clampedValue (value);
 }
 
 float limitedValue (juce::AudioProcessor& processor, int parameterIndex)
@@ -30,7 +31,7 @@ float limitedValue (juce::AudioProcessor& processor, int parameterIndex)
 
 bool isOn (juce::AudioProcessor& processor, int parameterIndex)
 {
-    return processor.getParameters()[parameterIndex]->getValue() >= 0.5f;
+    return BaseAmpComponent::isOn (processor.getParameters()[parameterIndex]->getValue());
 }
 
 } // namespace PedalActions

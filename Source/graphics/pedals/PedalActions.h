@@ -16,7 +16,7 @@ void flipParameter (juce::AudioProcessor& processor, int parameterIndex);
     flips the parameter with flipParameter instead of writing the lamp's own new state. */
 std::function<void()> makeFlipAction (juce::AudioProcessor& processor, int parameterIndex);
 
-/** A parameter value as a knob or switch shows it: limited to 0..1, NaN as 0. */
+/** A parameter value as a knob or switch shows it: limited to 0..1, NaN as 0 (the amp panels' rule). */
 float limitedValue (float value) noexcept;
 
 /** The processor parameter's value limited with limitedValue. */
