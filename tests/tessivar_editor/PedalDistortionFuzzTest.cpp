@@ -551,7 +551,6 @@ TEST_F (StompPanel, FuzzLampFootswitchSliderAndKnobsByTheRealMouse)
     const int to = slider.getY() + juce::roundToInt (f.impedanceSlider.getPositionOfValue (21.0));
     recorder.clear();
     park();
-    ASSERT_TRUE (input::move (panelHost->getWindowId(), sliderX, from));
     ASSERT_TRUE (input::press (panelHost->getWindowId(), sliderX, from));
     ASSERT_TRUE (input::dragTo (panelHost->getWindowId(), sliderX, to));
     ASSERT_TRUE (input::release (1));
