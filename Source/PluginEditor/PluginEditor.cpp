@@ -108,7 +108,7 @@ TessivarAudioProcessorEditor::TessivarAudioProcessorEditor (TessivarAudioProcess
       footerMixer (processorToUse),
       ampAView (processorToUse),
       ampBView (processorToUse),
-      pedalsView (processorToUse),
+      pedalsView (processorToUse, "Pedals View"),
       cabAView (processorToUse, 0),
       cabBView (processorToUse, 1),
       equalizerView (processorToUse, "EQ View")

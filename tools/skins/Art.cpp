@@ -879,6 +879,80 @@ void drawPushSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool raised)
     drawPower (g, cap.reduced (0.10f * w), raised);
 }
 
+/** The distortion's face: the stomp-box plate in its colour with a jagged wave as its sign in the top band. */
+void drawDistortionPlate (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const juce::Colour body (196, 150, 28);
+    drawPedalPlate (g, a, body, false);
+    const float sx = a.getWidth() / 366.0f, sy = a.getHeight() / 650.0f;
+    auto at = [&] (float x, float y) { return juce::Point<float> (a.getX() + x * sx, a.getY() + y * sy); };
+    g.setColour (body.darker (0.45f));
+    g.fillRoundedRectangle (juce::Rectangle<float> (at (34, 24), at (332, 76)), 10.0f * sx);
+    juce::Path wave;
+    wave.startNewSubPath (at (120, 50));
+    for (int i = 0; i < 6; ++i)
+        wave.lineTo (at (140.0f + 20.0f * float (i), i % 2 == 0 ? 34.0f : 66.0f));
+    wave.lineTo (at (246, 50));
+    g.setColour (body.brighter (0.6f));
+    g.strokePath (wave, roundStroke (4.0f * sx));
+}
+
+/** The fuzz's face on its 500 x 500 grid, stretched over the area: a rounded body with a bezel, a dark slot for the
+    impedance slider on the right (x 411-481, y 40-330), a recess for the footswitch and a ring behind the lamp.
+    Opaque inside the body; the corners stay transparent. */
+void drawFuzzPlate (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const juce::Colour body (110, 40, 120);
+    const float sx = a.getWidth() / 500.0f, sy = a.getHeight() / 500.0f;
+    auto ref = [&] (float x, float y, float rw, float rh)
+    { return juce::Rectangle<float> (a.getX() + x * sx, a.getY() + y * sy, rw * sx, rh * sy); };
+
+    g.setColour (body.darker (0.7f));
+    g.fillRoundedRectangle (ref (6, 6, 488, 488), 40.0f * sx);
+    const juce::Rectangle<float> face = ref (12, 12, 476, 476);
+    g.setGradientFill (juce::ColourGradient (body.brighter (0.3f), face.getX(), face.getY(), body.darker (0.4f),
+                                             face.getRight(), face.getBottom(), false));
+    g.fillRoundedRectangle (face, 36.0f * sx);
+    g.setColour (body.brighter (0.6f).withAlpha (0.5f));
+    g.drawRoundedRectangle (face.reduced (2.0f * sx), 34.0f * sx, 2.0f * sx);
+
+    // The slider's slot and the trimmers' plate.
+    g.setColour (body.darker (0.6f));
+    g.fillRoundedRectangle (ref (411, 40, 70, 290), 12.0f * sx);
+    g.fillRoundedRectangle (ref (405, 392, 80, 74), 10.0f * sx);
+
+    // Rings under the big knobs and the filter, the lamp's ring and the footswitch's recess.
+    g.setColour (body.darker (0.35f));
+    for (const auto& ring : { juce::Point<float> (172, 109), juce::Point<float> (328, 109) })
+        g.fillEllipse (ref (ring.x - 62, ring.y - 62, 124, 124));
+    g.fillEllipse (ref (250 - 44, 192 - 44, 88, 88));
+    g.fillEllipse (ref (250 - 22, 67 - 22, 44, 44));
+    g.setColour (body.darker (0.6f));
+    g.fillEllipse (ref (250 - 56, 351 - 56, 112, 112));
+    g.setColour (body.brighter (0.4f).withAlpha (0.6f));
+    g.drawEllipse (ref (250 - 56, 351 - 56, 112, 112), 2.0f * sx);
+}
+
+/** A trimmer seen from above: a white plastic ring around a slotted rotor turned with the frame. Transparent
+    corners. */
+void drawTrimmer (juce::Graphics& g, juce::Rectangle<float> a, int frame, int frames)
+{
+    const juce::Point<float> c = a.getCentre();
+    const float size = a.getWidth();
+    g.setColour (juce::Colour (236, 236, 230));
+    g.fillEllipse (juce::Rectangle<float> (0.90f * size, 0.90f * size).withCentre (c));
+    g.setColour (juce::Colour (60, 60, 64));
+    g.drawEllipse (juce::Rectangle<float> (0.90f * size, 0.90f * size).withCentre (c), 0.03f * size);
+    g.setColour (juce::Colour (176, 178, 180));
+    g.fillEllipse (juce::Rectangle<float> (0.56f * size, 0.56f * size).withCentre (c));
+    const float angle = juce::degreesToRadians (-135.0f + 270.0f * float (frame) / float (juce::jmax (1, frames - 1)));
+    juce::Path slot;
+    slot.startNewSubPath (c.getPointOnCircumference (0.25f * size, angle + juce::MathConstants<float>::pi));
+    slot.lineTo (c.getPointOnCircumference (0.25f * size, angle));
+    g.setColour (juce::Colour (40, 40, 44));
+    g.strokePath (slot, roundStroke (0.08f * size));
+}
+
 /** The skin's legend face: the program's own bold face, so that every machine draws the same letters. */
 juce::Font legendFont (float height)
 {
@@ -1259,6 +1333,9 @@ const std::map<juce::String, Drawer>& drawers()
           { drawAmpKnob (g, a, frame, frames, juce::Colour (176, 178, 184), juce::Colour (36, 36, 40), juce::Colour (240, 240, 240)); } },
         { "lamp-green",
           [] (auto& g, auto a, int frame, int) { drawJewelLamp (g, a, frame == 1, juce::Colour (64, 236, 96)); } },
+        { "distortion-plate", [] (auto& g, auto a, int, int) { drawDistortionPlate (g, a); } },
+        { "fuzz-plate", [] (auto& g, auto a, int, int) { drawFuzzPlate (g, a); } },
+        { "trimmer", [] (auto& g, auto a, int frame, int frames) { drawTrimmer (g, a, frame, frames); } },
         { "eq-panel", [] (auto& g, auto a, int, int) { drawEqPanel (g, a); } },
         { "eq-power", [] (auto& g, auto a, int frame, int) { drawEqPowerButton (g, a, frame == 1); } },
         { "eq-lamp", [] (auto& g, auto a, int frame, int) { drawEqLamp (g, a, frame == 1); } },

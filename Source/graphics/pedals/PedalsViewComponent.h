@@ -1,15 +1,18 @@
 #pragma once
 
+#include "graphics/pedals/DelayComponent.h"
+#include "graphics/pedals/DistortionComponent.h"
+#include "graphics/pedals/FuzzComponent.h"
+#include "graphics/pedals/ReverbComponent.h"
 #include "vantor_audio/juce_ext/AudioApplicationEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class TessivarAudioProcessor;
 
-/** The pedal board view with the reverb, delay, distortion and fuzz panels.
-
-    So far a screen that covers the editor's reference canvas of 1600 x 900 and draws nothing; it counts its idle
-    passes and paints. Message thread. */
+/** The pedal board: the distortion, fuzz, delay and reverb panels from left to right over the shadow image, on a
+    1600 x 900 grid that scales with the board's width. The fuzz lies in front of its neighbours. The board passes
+    its idle ticks on to the panels; it has no control of its own. Message thread. */
 class PedalsViewComponent : public Vantor::juce_ext::AudioApplicationEditor
 {
 public:
@@ -18,15 +21,19 @@ public:
 
     void paint (juce::Graphics& g) override;
     void onIdle() override;
+    void onResize() override;
 
-    int getIdleCount() const noexcept { return idleCount; }
-    int getPaintCount() const noexcept { return paintCount; }
+    static constexpr int referenceWidth = 1600;
+    static constexpr int referenceHeight = 900;
 
     TessivarAudioProcessor& processor;
 
-private:
-    int idleCount = 0;
-    int paintCount = 0;
+    // The member order is the order of construction, stacking (later in front) and idling.
+    DistortionComponent distortion;
+    DelayComponent delay;
+    ReverbComponent reverb;
+    FuzzComponent fuzz;
 
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalsViewComponent)
 };
