@@ -558,7 +558,11 @@ TEST_F (CabActions, PositionerInTheWholeEditor)
     ASSERT_TRUE (input::dragTo (window, 600, 460));
     ASSERT_TRUE (input::dragTo (window, 662, 426));
     ASSERT_TRUE (pumpUntil ([&] { return value (Parameter::cabAMicX) == 0.75f; })) << value (Parameter::cabAMicX);
+    // Each release waits for JUCE to see it: a release still queued when the window goes leaves JUCE's mouse
+    // dragging into the next test.
+    const auto released = [] { return !juce::Desktop::getInstance().getMainMouseSource().isDragging(); };
     ASSERT_TRUE (input::release());
+    ASSERT_TRUE (pumpUntil (released));
     EXPECT_FLOAT_EQ (value (Parameter::cabAMicY), 0.25f);
     ASSERT_TRUE (pumpUntil ([&] { return drawn().getCentre() == juce::Point<int> (662, 426); })) << drawn().toString();
 
@@ -569,7 +573,9 @@ TEST_F (CabActions, PositionerInTheWholeEditor)
     ASSERT_TRUE (pumpUntil ([&] { return value (Parameter::cabAMicZ) == 0.5f; })) << value (Parameter::cabAMicZ);
     ASSERT_EQ (runCommand ("xdotool keyup ctrl 2>&1").exitCode, 0);
     ASSERT_TRUE (input::release());
+    ASSERT_TRUE (pumpUntil (released));
     EXPECT_EQ (value (Parameter::cabA2MicZ), 0.5f);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "no menu after the drag";
 }
 
 } // namespace CabViewActionsTestFile
