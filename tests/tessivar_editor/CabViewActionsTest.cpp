@@ -28,24 +28,36 @@ using Metadata = TessivarAudioProcessor::Metadata;
 using tessivar::test::runCommand;
 
 /** Waits in the nested loop of a refused file step for the alert, looks it up on the X server by its title, notes what
-    it shows and dismisses it with a real Return, or a real click on its button; after three seconds without effect it
-    closes the alert itself and says so. (The Return for a second alert in one process was seen to go unanswered now and
-    then; the second one is clicked.) */
+    it shows and dismisses it with a real Return; after three seconds without effect it closes the alert itself and
+    says so.
+
+    The pointer is put over the alert first, and moved by a pixel now and then until the alert has gone: a key event
+    that reaches JUCE's X connection while JUCE itself waits for a reply sits in Xlib's queue, unseen by the message
+    loop, until the next event arrives (seen under the sanitizers with a second alert in one process). */
 struct ReturnPresser : juce::Timer
 {
-    explicit ReturnPresser (bool clickInstead = false) : click (clickInstead) { startTimer (20); }
+    ReturnPresser() { startTimer (20); }
 
     void timerCallback() override
     {
         auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
         if (alert == nullptr)
             return;
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (appearedAt == 0.0)
+            appearedAt = now;
         if (pressedAt > 0.0)
         {
-            if (juce::Time::getMillisecondCounterHiRes() - pressedAt > 3000.0)
+            if (now - pressedAt > 3000.0)
             {
                 forced = true;
                 alert->exitModalState (0);
+            }
+            else if (now - lastNudge > 250.0)
+            {
+                runCommand (std::string ("xdotool mousemove_relative -- ") + (nudges++ % 2 == 0 ? "1" : "-1") +
+                            " 0 2>&1");
+                lastNudge = now;
             }
             return;
         }
@@ -53,35 +65,29 @@ struct ReturnPresser : juce::Timer
         if (!alert->hasKeyboardFocus (true))
         {
             if (waitingSince == 0.0)
-                waitingSince = juce::Time::getMillisecondCounterHiRes();
-            if (juce::Time::getMillisecondCounterHiRes() - waitingSince < 1500.0)
+                waitingSince = now;
+            if (now - waitingSince < 1500.0)
                 return;
             unfocused = true;
         }
         ++seen;
         title = alert->getName().toStdString();
-        juce::Point<int> okCentre;
         for (auto* child : alert->getChildren())
             if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            {
                 buttons.push_back (button->getButtonText().toStdString());
-                okCentre = button->getScreenBounds().getCentre();
-            }
         foundByTitle = juce::String (runCommand ("xdotool search --name '^Error$' 2>&1").output).trim().isNotEmpty();
-        pressedAt = juce::Time::getMillisecondCounterHiRes();
-        if (click)
-            EXPECT_EQ (runCommand ("xdotool mousemove --sync " + std::to_string (okCentre.x) + " " +
-                                   std::to_string (okCentre.y) + " click 1 2>&1")
-                           .exitCode,
-                       0);
-        else
-            EXPECT_TRUE (tessivar::test::input::key ("Return"));
+        const juce::Point<int> centre = alert->getScreenBounds().getCentre();
+        EXPECT_EQ (
+            runCommand ("xdotool mousemove " + std::to_string (centre.x) + " " + std::to_string (centre.y) + " 2>&1")
+                .exitCode,
+            0);
+        EXPECT_TRUE (tessivar::test::input::key ("Return"));
+        pressedAt = lastNudge = juce::Time::getMillisecondCounterHiRes();
     }
 
-    int seen = 0;
-    const bool click;
+    int seen = 0, nudges = 0;
     bool foundByTitle = false, forced = false, unfocused = false;
-    double pressedAt = 0.0, waitingSince = 0.0;
+    double appearedAt = 0.0, pressedAt = 0.0, waitingSince = 0.0, lastNudge = 0.0;
     std::string title;
     std::vector<std::string> buttons;
 };
@@ -265,7 +271,10 @@ TEST_F (CabActions, FileStepsThroughTheFolderWithRefusedEntries)
     // c -> d: refused, the alert on screen until Return, the path kept.
     {
         ReturnPresser presser;
-        EXPECT_LT (timed ([&] { CabViewActions::selectNextExternalIR (v, 0); }), 2000.0);
+        // Refused at once: the alert is up within two seconds (a blocking open would never get there).
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        CabViewActions::selectNextExternalIR (v, 0);
+        EXPECT_LT (presser.appearedAt - start, 2000.0);
         EXPECT_EQ (presser.seen, 1);
         EXPECT_TRUE (presser.foundByTitle);
         EXPECT_FALSE (presser.unfocused);
@@ -279,8 +288,10 @@ TEST_F (CabActions, FileStepsThroughTheFolderWithRefusedEntries)
     storePath (Metadata::IRPathA, a);
     v.populateIRSelector (0);
     {
-        ReturnPresser presser (true);
-        EXPECT_LT (timed ([&] { CabViewActions::selectPreviousExternalIR (v, 0); }), 2000.0);
+        ReturnPresser presser;
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        CabViewActions::selectPreviousExternalIR (v, 0);
+        EXPECT_LT (presser.appearedAt - start, 2000.0);
         EXPECT_EQ (presser.seen, 1);
         EXPECT_TRUE (presser.foundByTitle);
         EXPECT_FALSE (presser.forced);
@@ -371,8 +382,23 @@ TEST_F (CabActions, SourceAndLinkButtonsClickedForReal)
         // click in the double-click time is a click as any other to a button.
         if (at != last)
             ASSERT_TRUE (input::move (viewHost->getWindowId(), at.x, at.y));
-        ASSERT_EQ (runCommand ("xdotool click 1 2>&1").exitCode, 0);
         last = at;
+        // The release goes once JUCE has the press. An event that reaches JUCE's X connection while JUCE waits for a
+        // reply stays in Xlib's queue until the next event wakes the message loop (a quarter of a second here): a
+        // pixel's move back and forth is that event.
+        auto* button = dynamic_cast<juce::Button*> (view->getComponentAt (at));
+        ASSERT_NE (button, nullptr) << at.toString();
+        ASSERT_EQ (runCommand ("xdotool mousedown 1 2>&1").exitCode, 0);
+        bool down = pumpUntil ([&] { return button->isDown(); }, 20);
+        int nudges = 0;
+        for (; !down && nudges < 50; ++nudges)
+        {
+            runCommand (std::string ("xdotool mousemove_relative -- ") + (nudges % 2 == 0 ? "1" : "-1") + " 0 2>&1");
+            down = pumpUntil ([&] { return button->isDown(); }, 40);
+        }
+        ASSERT_TRUE (down) << button->getTitle();
+        ASSERT_EQ (runCommand ("xdotool mouseup 1 2>&1").exitCode, 0);
+        last = at.translated (nudges % 2, 0);
     };
     auto& history = processor.getUndoRedoHandler();
 
