@@ -576,6 +576,13 @@ TEST_F (CabActions, PositionerInTheWholeEditor)
     const juce::Rectangle<int> second =
         e.getLocalArea (&e.cabAView.micPositioner2, e.cabAView.micPositioner2.pointer.getBoundsInParent());
     EXPECT_EQ (second.getCentre(), juce::Point<int> (954, 506));
+    // Both microphones at their default places, drawn in the checker frame colour of angle 0.
+    const juce::Image picture = tessivar::test::snapshot (e, "cab-a");
+    for (const juce::Point<int> centre : { juce::Point<int> (518, 506), juce::Point<int> (954, 506) })
+        EXPECT_TRUE (tessivar::test::coloursMatch (tessivar::test::colourAt (picture, centre.x, centre.y),
+                                                   tessivar::test::checkerColour ("Commons", "KnobMicrophone.png", 0),
+                                                   2))
+            << centre.toString() << " " << tessivar::test::colourAt (picture, centre.x, centre.y).toString();
 
     const unsigned long window = host->getWindowId();
     namespace input = tessivar::test::input;
@@ -591,6 +598,7 @@ TEST_F (CabActions, PositionerInTheWholeEditor)
     ASSERT_TRUE (pumpUntil (released));
     EXPECT_FLOAT_EQ (value (Parameter::cabAMicY), 0.25f);
     ASSERT_TRUE (pumpUntil ([&] { return drawn().getCentre() == juce::Point<int> (662, 426); })) << drawn().toString();
+    tessivar::test::screenshot (*host, "dragged");
 
     // A control-drag moves slot 2's distance with slot 1's (the view's distance link). Control goes before the button.
     ASSERT_EQ (runCommand ("xdotool keydown ctrl 2>&1").exitCode, 0);

@@ -451,7 +451,7 @@ void drawMicrophone (juce::Graphics& g, juce::Rectangle<float> a, int frame, int
     const juce::Point<float> c = a.getCentre();
     const float turn = 0.25f * pi * float (frame) / float (juce::jmax (1, frames - 1));
     const float headRadius = 0.24f * w;
-    const juce::Point<float> tail = c.translated (0.30f * w * std::sin (turn), 0.12f * w * std::sin (turn));
+    const juce::Point<float> tail = c.translated (0.50f * w * std::sin (turn), 0.20f * w * std::sin (turn));
 
     // The body, from behind the head to the connector, only seen once the microphone turns.
     if (frame > 0)
@@ -465,11 +465,15 @@ void drawMicrophone (juce::Graphics& g, juce::Rectangle<float> a, int frame, int
         body.lineTo (tail - normal * (0.8f * half));
         body.lineTo (c - normal * half);
         body.closeSubPath();
-        g.setGradientFill (juce::ColourGradient (juce::Colour (70, 72, 74), c.x, c.y - half, juce::Colour (24, 25, 26),
+        g.setGradientFill (juce::ColourGradient (juce::Colour (176, 178, 174), c.x, c.y - half, juce::Colour (74, 76, 74),
                                                  c.x, c.y + half, false));
         g.fillPath (body);
-        g.setColour (juce::Colour (150, 152, 150));
+        g.setColour (juce::Colour (40, 41, 42));
+        g.strokePath (body, juce::PathStrokeType (0.015f * w));
+        g.setColour (juce::Colour (120, 122, 118));
         g.fillEllipse (juce::Rectangle<float> (1.3f * half, 1.6f * half).withCentre (tail));
+        g.setColour (juce::Colour (40, 41, 42));
+        g.drawEllipse (juce::Rectangle<float> (1.3f * half, 1.6f * half).withCentre (tail), 0.015f * w);
     }
 
     // The shadow, the head's rim and the grille, squeezed across as the microphone turns.
