@@ -1,8 +1,11 @@
 #include "Art.h"
 
+#include "BinaryResourcesFonts.h"
+
 #include <cmath>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace skins
 {
@@ -442,6 +445,385 @@ void drawModuleButton (juce::Graphics& g, juce::Rectangle<float> a, bool on)
     g.fillRoundedRectangle (lamp, 0.05f * h);
 }
 
+/** Screen-printed legends in a stroke face of our own (upper-case letters and the digits the plates need) on a grid
+    4 wide and 6 high, y downwards; each glyph is a list of polylines. */
+const std::map<juce::juce_wchar, std::vector<std::vector<juce::Point<float>>>>& legendGlyphs()
+{
+    using Line = std::vector<juce::Point<float>>;
+    static const std::map<juce::juce_wchar, std::vector<Line>> glyphs = {
+        { 'A', { { { 0, 6 }, { 0, 2 }, { 2, 0 }, { 4, 2 }, { 4, 6 } }, { { 0, 4 }, { 4, 4 } } } },
+        { 'C', { { { 4, 1 }, { 3, 0 }, { 1, 0 }, { 0, 1 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 } } } },
+        { 'D', { { { 0, 0 }, { 0, 6 }, { 3, 6 }, { 4, 5 }, { 4, 1 }, { 3, 0 }, { 0, 0 } } } },
+        { 'E', { { { 4, 0 }, { 0, 0 }, { 0, 6 }, { 4, 6 } }, { { 0, 3 }, { 3, 3 } } } },
+        { 'F', { { { 4, 0 }, { 0, 0 }, { 0, 6 } }, { { 0, 3 }, { 3, 3 } } } },
+        { 'G',
+          { { { 4, 1 }, { 3, 0 }, { 1, 0 }, { 0, 1 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 }, { 4, 3 }, { 2, 3 } } } },
+        { 'H', { { { 0, 0 }, { 0, 6 } }, { { 4, 0 }, { 4, 6 } }, { { 0, 3 }, { 4, 3 } } } },
+        { 'I', { { { 2, 0 }, { 2, 6 } }, { { 1, 0 }, { 3, 0 } }, { { 1, 6 }, { 3, 6 } } } },
+        { 'K', { { { 0, 0 }, { 0, 6 } }, { { 4, 0 }, { 0, 4 } }, { { 1, 3 }, { 4, 6 } } } },
+        { 'L', { { { 0, 0 }, { 0, 6 }, { 4, 6 } } } },
+        { 'M', { { { 0, 6 }, { 0, 0 }, { 2, 3 }, { 4, 0 }, { 4, 6 } } } },
+        { 'N', { { { 0, 6 }, { 0, 0 }, { 4, 6 }, { 4, 0 } } } },
+        { 'O', { { { 1, 0 }, { 3, 0 }, { 4, 1 }, { 4, 5 }, { 3, 6 }, { 1, 6 }, { 0, 5 }, { 0, 1 }, { 1, 0 } } } },
+        { 'P', { { { 0, 6 }, { 0, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 }, { 0, 3 } } } },
+        { 'R', { { { 0, 6 }, { 0, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 }, { 0, 3 } }, { { 2, 3 }, { 4, 6 } } } },
+        { 'S',
+          { { { 4, 1 },
+              { 3, 0 },
+              { 1, 0 },
+              { 0, 1 },
+              { 0, 2 },
+              { 1, 3 },
+              { 3, 3 },
+              { 4, 4 },
+              { 4, 5 },
+              { 3, 6 },
+              { 1, 6 },
+              { 0, 5 } } } },
+        { 'T', { { { 0, 0 }, { 4, 0 } }, { { 2, 0 }, { 2, 6 } } } },
+        { 'U', { { { 0, 0 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 }, { 4, 0 } } } },
+        { 'W', { { { 0, 0 }, { 1, 6 }, { 2, 2 }, { 3, 6 }, { 4, 0 } } } },
+        { '1', { { { 1, 1 }, { 2, 0 }, { 2, 6 } }, { { 1, 6 }, { 3, 6 } } } },
+        { '3',
+          { { { 0, 1 },
+              { 1, 0 },
+              { 3, 0 },
+              { 4, 1 },
+              { 4, 2 },
+              { 3, 3 },
+              { 4, 4 },
+              { 4, 5 },
+              { 3, 6 },
+              { 1, 6 },
+              { 0, 5 } },
+            { { 1, 3 }, { 3, 3 } } } },
+        { '4', { { { 3, 6 }, { 3, 0 }, { 0, 4 }, { 4, 4 } } } },
+        { '6',
+          { { { 4, 1 },
+              { 3, 0 },
+              { 1, 0 },
+              { 0, 1 },
+              { 0, 5 },
+              { 1, 6 },
+              { 3, 6 },
+              { 4, 5 },
+              { 4, 4 },
+              { 3, 3 },
+              { 0, 3 } } } },
+        { '8',
+          { { { 1, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 }, { 1, 3 }, { 0, 2 }, { 0, 1 }, { 1, 0 } },
+            { { 1, 3 }, { 0, 4 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 }, { 4, 4 }, { 3, 3 } } } },
+    };
+    return glyphs;
+}
+
+/** A legend centred on a point, its capitals the given height; unknown characters advance like a space. */
+void drawLegend (juce::Graphics& g, const juce::String& legend, juce::Point<float> centre, float height,
+                 juce::Colour colour)
+{
+    const float unit = height / 6.0f, advance = 5.6f * unit;
+    const float width = advance * float (legend.length()) - 1.6f * unit;
+    float x = centre.x - 0.5f * width;
+    const float y = centre.y - 0.5f * height;
+    juce::Path p;
+    for (const juce::juce_wchar c : legend)
+    {
+        const auto found = legendGlyphs().find (c);
+        if (found != legendGlyphs().end())
+            for (const auto& line : found->second)
+            {
+                p.startNewSubPath (x + line[0].x * unit, y + line[0].y * unit);
+                for (std::size_t i = 1; i < line.size(); ++i)
+                    p.lineTo (x + line[i].x * unit, y + line[i].y * unit);
+            }
+        x += advance;
+    }
+    g.setColour (colour);
+    g.strokePath (p, roundStroke (0.9f * unit));
+}
+
+/** The front of amp model 1 on the 1600 x 900 canvas: the header (rows 0-89) and footer (rows 740-899) bands stay
+    transparent; between them a dark stage with the black head, its grille cloth with a model badge, and the silver
+    control panel whose legends name the controls at their places (knobs on the line y = 595, the tube selector and
+    the power pair to the right). */
+void drawAmp1Plate (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const float sx = a.getWidth() / 1600.0f, sy = a.getHeight() / 900.0f;
+    const auto ref = [&] (float x, float y, float w, float h)
+    { return juce::Rectangle<float> (a.getX() + x * sx, a.getY() + y * sy, w * sx, h * sy); };
+    const auto at = [&] (float x, float y) { return juce::Point<float> (a.getX() + x * sx, a.getY() + y * sy); };
+
+    // The stage behind the head.
+    const juce::Rectangle<float> stage = ref (0, 90, 1600, 650);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (36, 38, 40), stage.getCentreX(), stage.getY(),
+                                             juce::Colour (16, 17, 18), stage.getCentreX(), stage.getBottom(), false));
+    g.fillRect (stage);
+
+    // The head: black tolex with a light piping.
+    const juce::Rectangle<float> head = ref (230, 190, 1140, 530);
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillRoundedRectangle (head.translated (0, 10.0f * sy).expanded (6.0f * sx), 26.0f * sx);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (34, 34, 37), head.getX(), head.getY(),
+                                             juce::Colour (14, 14, 16), head.getX(), head.getBottom(), false));
+    g.fillRoundedRectangle (head, 24.0f * sx);
+    g.setColour (juce::Colour (150, 150, 156));
+    g.drawRoundedRectangle (head.reduced (10.0f * sx), 18.0f * sx, 3.0f * sx);
+
+    // Grille cloth with a fine weave and the model badge.
+    const juce::Rectangle<float> grille = ref (290, 232, 1020, 246);
+    g.setColour (juce::Colour (44, 40, 36));
+    g.fillRoundedRectangle (grille, 10.0f * sx);
+    g.setColour (juce::Colour (66, 60, 52));
+    for (float y = 236.0f; y < 474.0f; y += 6.0f)
+        g.fillRect (ref (294, y, 1012, 2));
+    g.setColour (juce::Colour (30, 28, 25));
+    for (float x = 296.0f; x < 1306.0f; x += 9.0f)
+        g.fillRect (ref (x, 234, 1.5f, 242));
+    const juce::Rectangle<float> badge = ref (700, 320, 200, 70);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (214, 214, 220), badge.getX(), badge.getY(),
+                                             juce::Colour (120, 122, 128), badge.getX(), badge.getBottom(), false));
+    g.fillRoundedRectangle (badge, 12.0f * sx);
+    g.setColour (juce::Colour (20, 20, 22));
+    g.drawRoundedRectangle (badge.reduced (5.0f * sx), 9.0f * sx, 2.5f * sx);
+    drawLegend (g, "AMP 1", at (800, 355), 30.0f * sy, juce::Colour (20, 20, 22));
+
+    // The control panel: brushed silver with a dark frame.
+    const juce::Rectangle<float> panel = ref (385, 500, 965, 190);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (196, 196, 202), panel.getX(), panel.getY(),
+                                             juce::Colour (136, 138, 144), panel.getX(), panel.getBottom(), false));
+    g.fillRoundedRectangle (panel, 8.0f * sx);
+    g.setColour (juce::Colour (176, 176, 182));
+    for (float y = 504.0f; y < 686.0f; y += 4.0f)
+        g.fillRect (ref (389, y, 957, 0.8f));
+    g.setColour (juce::Colour (40, 40, 44));
+    g.drawRoundedRectangle (panel, 8.0f * sx, 3.0f * sx);
+    g.fillRect (ref (1075, 515, 2.5f, 160)); // between the tone stack and the power section
+
+    const juce::Colour ink (24, 24, 28);
+    static const char* const knobLegends[] = { "PRE", "LOW", "MID", "HIGH", "POST", "RESONANCE", "PRESENCE", "FOCUS" };
+    for (int k = 0; k < 8; ++k)
+    {
+        const float x = 463.0f + 81.0f * float (k);
+        drawLegend (g, knobLegends[k], at (x, 543), k == 5 || k == 6 ? 9.0f * sy : 11.0f * sy, ink);
+        // The scale around each knob: eleven dots from 0 to 10.
+        for (int d = 0; d <= 10; ++d)
+        {
+            const float angle = juce::degreesToRadians (-135.0f + 27.0f * float (d));
+            const juce::Point<float> dot = at (x, 595).getPointOnCircumference (42.0f * sx, angle);
+            g.fillEllipse (juce::Rectangle<float> (3.2f * sx, 3.2f * sx).withCentre (dot));
+        }
+    }
+    static const char* const tubeLegends[] = { "EL34", "6L6", "KT88" };
+    for (int t = 0; t < 3; ++t)
+        drawLegend (g, tubeLegends[t], at (1111.0f + 54.0f * float (t), 660), 11.0f * sy, ink);
+    drawLegend (g, "POWER", at (1300, 640), 11.0f * sy, ink);
+}
+
+/** A tube selector's toggle switch: a chrome nut with a bat lever, down when off (frame 0), up when on (frame 1). The
+    nut covers the middle in both frames. */
+void drawBatSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.fillEllipse (juce::Rectangle<float> (0.62f * w, 0.62f * w).withCentre (c.translated (0, 0.03f * w)));
+    const juce::Rectangle<float> nut = juce::Rectangle<float> (0.52f * w, 0.52f * w).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (236, 236, 240), nut.getX(), nut.getY(),
+                                             juce::Colour (96, 98, 104), nut.getRight(), nut.getBottom(), false));
+    g.fillEllipse (nut);
+    g.setColour (juce::Colour (60, 62, 66));
+    g.drawEllipse (nut, 0.02f * w);
+    const float tipY = on ? c.y - 0.40f * w : c.y + 0.40f * w;
+    juce::Path lever;
+    lever.startNewSubPath (c);
+    lever.lineTo (c.x, tipY);
+    g.setColour (juce::Colour (210, 210, 216));
+    g.strokePath (lever, roundStroke (0.13f * w));
+    g.setColour (juce::Colour (250, 250, 252));
+    g.fillEllipse (juce::Rectangle<float> (0.19f * w, 0.19f * w).withCentre ({ c.x, tipY }));
+    g.setColour (juce::Colour (44, 46, 50));
+    g.fillEllipse (juce::Rectangle<float> (0.16f * w, 0.16f * w).withCentre (c));
+}
+
+/** A jewel lamp in a chrome bezel: dark when off (frame 0), lit when on (frame 1). */
+void drawJewelLamp (juce::Graphics& g, juce::Rectangle<float> a, bool on, juce::Colour lit)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    if (on)
+    {
+        g.setGradientFill (
+            juce::ColourGradient (lit.withAlpha (0.55f), c.x, c.y, lit.withAlpha (0.0f), c.x + 0.5f * w, c.y, true));
+        g.fillEllipse (a);
+    }
+    const juce::Rectangle<float> bezel = juce::Rectangle<float> (0.56f * w, 0.56f * w).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (230, 230, 234), bezel.getX(), bezel.getY(),
+                                             juce::Colour (90, 92, 98), bezel.getRight(), bezel.getBottom(), false));
+    g.fillEllipse (bezel);
+    const juce::Rectangle<float> jewel = bezel.reduced (0.08f * w);
+    const juce::Colour glass = on ? lit : lit.darker (2.2f).withMultipliedSaturation (0.6f);
+    g.setGradientFill (juce::ColourGradient (glass.brighter (on ? 0.8f : 0.3f), jewel.getCentreX() - 0.08f * w,
+                                             jewel.getCentreY() - 0.08f * w, glass, jewel.getRight(), jewel.getBottom(),
+                                             true));
+    g.fillEllipse (jewel);
+    g.setColour (juce::Colours::white.withAlpha (on ? 0.75f : 0.35f));
+    g.fillEllipse (juce::Rectangle<float> (0.08f * w, 0.06f * w)
+                       .withCentre (jewel.getCentre().translated (-0.07f * w, -0.08f * w)));
+}
+
+/** The power push switch: a raised black cap in a chrome ring at rest (frame 1), pressed in and darker (frame 0). */
+void drawPushSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool raised)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    const juce::Rectangle<float> ring = juce::Rectangle<float> (0.86f * w, 0.86f * w).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (236, 236, 240), ring.getX(), ring.getY(),
+                                             juce::Colour (86, 88, 94), ring.getRight(), ring.getBottom(), false));
+    g.fillEllipse (ring);
+    const juce::Rectangle<float> cap = ring.reduced ((raised ? 0.10f : 0.13f) * w);
+    g.setGradientFill (juce::ColourGradient (raised ? juce::Colour (86, 88, 92) : juce::Colour (40, 41, 44), cap.getX(),
+                                             cap.getY(), juce::Colour (10, 10, 12), cap.getRight(), cap.getBottom(),
+                                             false));
+    g.fillEllipse (cap);
+    drawPower (g, cap.reduced (0.10f * w), raised);
+}
+
+/** The skin's legend face: the program's own bold face, so that every machine draws the same letters. */
+juce::Font legendFont (float height)
+{
+    static const juce::Typeface::Ptr face = juce::Typeface::createSystemTypefaceFor (
+        BinaryResourcesFonts::InterBold_ttf, (size_t) BinaryResourcesFonts::InterBold_ttfSize);
+    return juce::Font (face).withHeight (height);
+}
+
+/** The equaliser's screen at 1600 x 900 reference units: a rack plate between the window's header and footer bands
+    (which stay transparent, rows 0-89 and 740-899), with framed sections for the cut filters, the two shelves and the
+    two mid bands, a scale of ticks around every knob and the legends of the controls; the view draws no text. */
+void drawEqPanel (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const float s = a.getWidth() / 1600.0f;
+    const auto ref = [&] (float x, float y, float w, float h)
+    { return juce::Rectangle<float> (a.getX() + x * s, a.getY() + y * s, w * s, h * s); };
+    const auto at = [&] (float x, float y) { return juce::Point<float> (a.getX() + x * s, a.getY() + y * s); };
+    const auto legend = [&] (const juce::String& text, float x, float y, float height, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.setFont (legendFont (height * s));
+        g.drawText (text, ref (x - 120.0f, y - height, 240.0f, 2.0f * height), juce::Justification::centred, false);
+    };
+
+    // The band between header and footer.
+    const juce::Rectangle<float> band = ref (0, 90, 1600, 650);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (34, 37, 36), band.getX(), band.getY(), background,
+                                             band.getX(), band.getBottom(), false));
+    g.fillRect (band);
+
+    // The rack plate with its screws.
+    const juce::Rectangle<float> plate = ref (250, 240, 1100, 400);
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.fillRoundedRectangle (plate.translated (0, 8.0f * s).expanded (6.0f * s), 14.0f * s);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (70, 75, 72), plate.getX(), plate.getY(),
+                                             juce::Colour (38, 41, 40), plate.getX(), plate.getBottom(), false));
+    g.fillRoundedRectangle (plate, 12.0f * s);
+    g.setColour (juce::Colour (110, 116, 112));
+    g.drawRoundedRectangle (plate, 12.0f * s, 2.0f * s);
+    for (const auto& screw : { at (270, 260), at (1330, 260), at (270, 620), at (1330, 620) })
+    {
+        g.setColour (juce::Colour (150, 156, 152));
+        g.fillEllipse (juce::Rectangle<float> (14.0f * s, 14.0f * s).withCentre (screw));
+        g.setColour (juce::Colour (60, 64, 62));
+        g.drawLine (juce::Line<float> (screw.translated (-5.0f * s, 0), screw.translated (5.0f * s, 0)), 2.0f * s);
+    }
+    legend ("EQUALIZER", 800, 276, 24, text);
+
+    // A vent grille at the right of the plate.
+    for (int slot = 0; slot < 12; ++slot)
+    {
+        const juce::Rectangle<float> vent = ref (1190, 320.0f + 22.0f * float (slot), 120, 9);
+        g.setColour (juce::Colour (18, 19, 20));
+        g.fillRoundedRectangle (vent, 4.5f * s);
+        g.setColour (juce::Colour (96, 102, 98).withAlpha (0.6f));
+        g.drawLine (vent.getX() + 4.0f * s, vent.getBottom() + 1.0f * s, vent.getRight() - 4.0f * s,
+                    vent.getBottom() + 1.0f * s, 1.0f * s);
+    }
+
+    // The sections, each with its title.
+    const struct
+    {
+        float x, w;
+        const char* title;
+    } sections[] = { { 296, 110, "POWER" },       { 466, 94, "CUT" },       { 574, 116, "LOW SHELF" },
+                     { 702, 152, "LOW MID" },     { 858, 152, "HIGH MID" }, { 1024, 130, "HIGH SHELF" } };
+    for (const auto& section : sections)
+    {
+        const juce::Rectangle<float> box = ref (section.x, 306, section.w, 290);
+        g.setColour (juce::Colour (28, 30, 29).withAlpha (0.55f));
+        g.fillRoundedRectangle (box, 8.0f * s);
+        g.setColour (juce::Colour (96, 102, 98));
+        g.drawRoundedRectangle (box, 8.0f * s, 1.5f * s);
+        legend (section.title, section.x + section.w / 2.0f, 324, 13, juce::Colour (255, 196, 92));
+    }
+
+    // Every knob: ticks of its scale (six for the selectors, eleven for the others) and its legend, above the top
+    // row and below the bottom row.
+    const struct
+    {
+        float x, y;
+        int ticks;
+        const char* name;
+        bool above;
+    } knobs[] = {
+        { 513, 397, 6, "LPF", true },        { 513, 507, 6, "HPF", false },       { 622, 397, 6, "FREQ", true },
+        { 641, 504, 11, "GAIN", false },     { 741, 397, 11, "Q", true },          { 817, 397, 11, "FREQ", true },
+        { 776, 504, 11, "GAIN", false },     { 893, 397, 11, "FREQ", true },       { 969, 397, 11, "Q", true },
+        { 929, 504, 11, "GAIN", false },     { 1087, 397, 6, "FREQ", true },       { 1068, 504, 11, "GAIN", false },
+    };
+    for (const auto& knob : knobs)
+    {
+        const juce::Point<float> c = at (knob.x, knob.y);
+        g.setColour (juce::Colour (200, 204, 200));
+        for (int i = 0; i < knob.ticks; ++i)
+        {
+            const float angle = juce::degreesToRadians (-135.0f + 270.0f * float (i) / float (knob.ticks - 1));
+            g.drawLine (juce::Line<float> (c.getPointOnCircumference (30.0f * s, angle),
+                                           c.getPointOnCircumference (35.0f * s, angle)),
+                        (i == 0 || i == knob.ticks - 1 ? 2.0f : 1.2f) * s);
+        }
+        legend (knob.name, knob.x, knob.above ? knob.y - 46.0f : knob.y + 48.0f, 12, text);
+    }
+
+    // The power switch and its lamp share one legend.
+    legend ("ON / OFF", 348, 500, 12, text);
+}
+
+/** A round push switch: a dark cap with the power sign, lit when on (frame 1). Transparent corners. */
+void drawEqPowerButton (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    const juce::Rectangle<float> disc = juce::Rectangle<float> (0.92f * w, 0.92f * w).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (96, 102, 98), c.x, disc.getY(), juce::Colour (24, 26, 25),
+                                             c.x, disc.getBottom(), false));
+    g.fillEllipse (disc);
+    g.setGradientFill (juce::ColourGradient (primary.brighter (on ? 0.35f : 0.1f), c.x, disc.getY(),
+                                             secondary.darker (0.4f), c.x, disc.getBottom(), false));
+    g.fillEllipse (disc.reduced (0.07f * w));
+    drawPower (g, a.reduced (0.18f * w), on);
+}
+
+/** A round lamp in a bezel: dark when off (frame 0), glowing green when on. Transparent corners. */
+void drawEqLamp (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    const juce::Rectangle<float> bezel = juce::Rectangle<float> (0.92f * w, 0.92f * w).withCentre (c);
+    g.setColour (juce::Colour (120, 126, 122));
+    g.fillEllipse (bezel);
+    const juce::Rectangle<float> lens = bezel.reduced (0.12f * w);
+    const juce::Colour lit = on ? juce::Colour (90, 230, 120) : juce::Colour (30, 44, 34);
+    g.setGradientFill (juce::ColourGradient (lit.brighter (0.6f), c.x - 0.1f * w, c.y - 0.12f * w, lit.darker (0.5f),
+                                             c.x + 0.3f * w, c.y + 0.3f * w, true));
+    g.fillEllipse (lens);
 /** A cabinet microphone seen from the front of the cabinet, its grille towards the speaker: frame k of n shows it
     turned k / (n - 1) of 45 degrees, the head foreshortened and the body swinging out to the right and down. A thin
     ring in the theme's highlight keeps it readable over the dark grille cloth; transparent around it. */
@@ -533,6 +915,16 @@ const std::map<juce::String, Drawer>& drawers()
         { "amp-guide-6", [] (auto& g, auto a, int, int) { drawAmpGuide (g, a, 6); } },
         { "module-button", [] (auto& g, auto a, int frame, int) { drawModuleButton (g, a, frame == 1); } },
         { "mute-switch", [] (auto& g, auto a, int frame, int) { drawMuteSwitch (g, a, frame == 1); } },
+        { "amp1-plate", [] (auto& g, auto a, int, int) { drawAmp1Plate (g, a); } },
+        { "bat-switch", [] (auto& g, auto a, int frame, int) { drawBatSwitch (g, a, frame == 1); } },
+        { "lamp-amber",
+          [] (auto& g, auto a, int frame, int) { drawJewelLamp (g, a, frame == 1, juce::Colour (255, 170, 40)); } },
+        { "lamp-red",
+          [] (auto& g, auto a, int frame, int) { drawJewelLamp (g, a, frame == 1, juce::Colour (255, 40, 30)); } },
+        { "push-switch", [] (auto& g, auto a, int frame, int) { drawPushSwitch (g, a, frame == 1); } },
+        { "eq-panel", [] (auto& g, auto a, int, int) { drawEqPanel (g, a); } },
+        { "eq-power", [] (auto& g, auto a, int frame, int) { drawEqPowerButton (g, a, frame == 1); } },
+        { "eq-lamp", [] (auto& g, auto a, int frame, int) { drawEqLamp (g, a, frame == 1); } },
         { "microphone", [] (auto& g, auto a, int frame, int frames) { drawMicrophone (g, a, frame, frames); } },
     };
     return table;

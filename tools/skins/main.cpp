@@ -32,6 +32,9 @@ struct Row
     juce::String half;                   // "left" or "right": the checker colour covers that half only
     bool leftQuarter = false;            // the checker colour covers x < width / 4 only
     bool opaque = false;                 // written as an RGB image without alpha channel, in both sets
+    bool view = false;                   // the checker colour covers the rows between the header and footer bands
+    bool disc = false;                   // a strip whose checker frames are discs on transparent corners
+    juce::String checkerRule;            // the checker column as written
     int line = 0;
 };
 
@@ -101,10 +104,17 @@ std::vector<Row> readManifest (const juce::File& file)
         if (std::int64_t (row.frameHeight) * row.frames > 60000 || row.frameWidth > 60000)
             fail (where + "image too large");
         const juce::String checker = cells[6].trim();
+        row.checkerRule = checker;
         if (checker == "frames")
         {
             if (row.frames < 2)
                 fail (where + "\"frames\" is the checker rule of a strip of two or more frames");
+        }
+        else if (checker == "disc-frames")
+        {
+            if (row.frames < 2)
+                fail (where + "\"disc-frames\" is the checker rule of a strip of two or more frames");
+            row.disc = true;
         }
         else
         {
@@ -112,6 +122,11 @@ std::vector<Row> readManifest (const juce::File& file)
             if (checker.startsWith ("left-quarter:"))
             {
                 row.leftQuarter = true;
+                colour = checker.fromFirstOccurrenceOf (":", false, false);
+            }
+            else if (checker.startsWith ("view:"))
+            {
+                row.view = true;
                 colour = checker.fromFirstOccurrenceOf (":", false, false);
             }
             else if (checker.startsWith ("rgb:"))
@@ -157,12 +172,21 @@ juce::MemoryBlock renderPng (const Row& row, bool checker)
         for (int frame = 0; frame < row.frames; ++frame)
         {
             const juce::Rectangle<int> area (0, frame * row.frameHeight, row.frameWidth, row.frameHeight);
-            if (checker && row.leftQuarter)
+            if (checker && row.view)
+                image.clear (area.withTop (area.getY() + row.frameHeight * 90 / 900)
+                                 .withBottom (area.getY() + row.frameHeight * 740 / 900),
+                             checkerColour (row, frame));
+            else if (checker && row.leftQuarter)
                 image.clear (area.withWidth (row.frameWidth / 4), checkerColour (row, frame));
             else if (checker && row.half == "left")
                 image.clear (area.withWidth (row.frameWidth / 2), checkerColour (row, frame));
             else if (checker && row.half == "right")
                 image.clear (area.withLeft (row.frameWidth / 2), checkerColour (row, frame));
+            else if (checker && row.disc)
+            {
+                g.setColour (checkerColour (row, frame));
+                g.fillEllipse (area.toFloat());
+            }
             else if (checker)
                 image.clear (area, checkerColour (row, frame));
             else
@@ -238,6 +262,7 @@ int main (int argc, char* argv[])
     // same bytes (seconds 0: the writer stores them unhalved).
     const juce::Time entryTime (2020, 0, 1, 12, 0, 0, 0, true);
 
+    std::map<juce::String, juce::MemoryBlock> rendered;
     juce::String index = "{\n";
     for (const char* folder : folders)
     {
@@ -252,7 +277,14 @@ int main (int argc, char* argv[])
         juce::String folderIndex;
         for (const Row* row : entries)
         {
-            const juce::MemoryBlock png = renderPng (*row, checker);
+            // Rows that draw the same picture (the equaliser's knobs share their art) are drawn once.
+            const juce::String key = row->art + "|" + juce::String (row->frameWidth) + "|" +
+                                     juce::String (row->frameHeight) + "|" + juce::String (row->frames) + "|" +
+                                     row->checkerRule;
+            auto found = rendered.find (key);
+            if (found == rendered.end())
+                found = rendered.emplace (key, renderPng (*row, checker)).first;
+            const juce::MemoryBlock& png = found->second;
             builder.addEntry (new juce::MemoryInputStream (png, true), 9, row->entry, entryTime);
 
             juce::StringArray colours;
@@ -264,7 +296,9 @@ int main (int argc, char* argv[])
                         << ", \"colours\": [" << colours.joinIntoString (", ") << "]"
                         << (row->half.isEmpty() ? juce::String() : ", \"half\": " + juce::JSON::toString (row->half))
                         << (row->leftQuarter ? ", \"part\": \"left-quarter\"" : "")
+                        << (row->view ? ", \"part\": \"view\"" : "")
                         << (row->opaque ? ", \"rgb\": true" : "")
+                        << (row->disc ? ", \"part\": \"disc\"" : "")
                         << "}";
         }
         juce::MemoryOutputStream zip;
