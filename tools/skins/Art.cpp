@@ -824,6 +824,8 @@ void drawEqLamp (juce::Graphics& g, juce::Rectangle<float> a, bool on)
     g.setGradientFill (juce::ColourGradient (lit.brighter (0.6f), c.x - 0.1f * w, c.y - 0.12f * w, lit.darker (0.5f),
                                              c.x + 0.3f * w, c.y + 0.3f * w, true));
     g.fillEllipse (lens);
+}
+
 /** A cabinet microphone seen from the front of the cabinet, its grille towards the speaker: frame k of n shows it
     turned k / (n - 1) of 45 degrees, the head foreshortened and the body swinging out to the right and down. A thin
     ring in the theme's highlight keeps it readable over the dark grille cloth; transparent around it. */
