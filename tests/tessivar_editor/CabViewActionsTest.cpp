@@ -2,6 +2,7 @@
 // file steps through a folder with refused entries (a FIFO among them), the source and link buttons clicked for
 // real, menu picks, and the microphone positioner inside the whole editor.
 #include "EditorTestSupport.h"
+#include "PanelTestSupport.h"
 
 #include "core/CabSimulator.h"
 #include "graphics/CabViewActions.h"
@@ -610,6 +611,59 @@ TEST_F (CabActions, PositionerInTheWholeEditor)
     ASSERT_TRUE (pumpUntil (released));
     EXPECT_EQ (value (Parameter::cabA2MicZ), 0.5f);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "no menu after the drag";
+}
+
+//======================================================================================================================
+// With the generated skins in the whole editor (the panel kit's smoke child).
+
+TEST (PanelsSmokeChild, CabAMicrophones)
+{
+    if (!processor_test::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    TessivarAudioProcessor& p = panel_test::smokeChild().fresh();
+    p.setSessionMetadataValue (Metadata::Session::GUIScalingFactor, Vantor::Variant (1.0));
+    p.setSessionMetadataValue (Metadata::Session::ActiveView,
+                               Vantor::Variant (Metadata::Session::Value::ActiveViewCabA));
+    // The default places, whatever the factory program holds, and both slots on their built-in cabinets.
+    for (const int first : { (int)Parameter::cabAMicX, (int)Parameter::cabA2MicX })
+        for (int role = 0; role < 4; ++role)
+            p.getParameters()[first + role]->setValueNotifyingHost (role == 0 ? 0.3f : role == 1 ? 0.5f : 0.0f);
+    p.getParameters()[Parameter::cabAModel]->setValueNotifyingHost (0.0f);
+    p.getParameters()[Parameter::cabA2Model]->setValueNotifyingHost (0.0f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    auto& e = dynamic_cast<TessivarAudioProcessorEditor&> (*editor);
+    tessivar::test::DesktopHost host (e, { 0, 0 });
+    const juce::Point<int> centres[] = { { 518, 506 }, { 954, 506 } };
+    CabinetMicPositionerComponent* pads[] = { &e.cabAView.micPositioner1, &e.cabAView.micPositioner2 };
+    ASSERT_TRUE (tessivar::test::GuiTest::pumpUntil (
+        [&]
+        {
+            e.idle (false);
+            for (int i = 0; i < 2; ++i)
+                if (e.getLocalArea (pads[i], pads[i]->pointer.getBoundsInParent()) !=
+                    juce::Rectangle<int> (64, 64).withCentre (centres[i]))
+                    return false;
+            return true;
+        },
+        3000));
+    host.flush();
+    const juce::Image image = tessivar::test::snapshot (e);
+    ASSERT_TRUE (panel_test::keepPicture (image, panel_test::smokePicture ("cab-a")));
+
+    // Each microphone drawn where it stands: its amber rim around the centre, which the cabinet picture lacks there.
+    juce::Image view (juce::Image::ARGB, e.cabAView.getWidth(), e.cabAView.getHeight(), true);
+    {
+        juce::Graphics g (view);
+        e.cabAView.paint (g);
+    }
+    const juce::Colour rim (255, 196, 92);
+    for (const juce::Point<int> centre : centres)
+    {
+        const juce::Rectangle<int> box = juce::Rectangle<int> (48, 48).withCentre (centre);
+        EXPECT_GT (tessivar::test::countPixels (image, rim, box, 60), 20) << centre.toString();
+        EXPECT_EQ (tessivar::test::countPixels (view, rim, box - e.cabAView.getPosition(), 60), 0) << centre.toString();
+    }
 }
 
 } // namespace CabViewActionsTestFile
