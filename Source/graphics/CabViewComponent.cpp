@@ -7,9 +7,9 @@
 #include "graphics/resources/BinaryResources.h"
 #include "vantor_audio/juce_ext/JuceStrings.h"
 #include "vantor_components/programs/MetadataValue.h"
+#include "vantor_core/containers/AbstractComparator.h"
 #include "vantor_core/containers/HashMap.h"
 #include "vantor_core/containers/Set.h"
-#include "vantor_core/containers/AbstractComparator.h"
 #include "vantor_core/files/FileIterator.h"
 
 #include <initializer_list>
@@ -503,8 +503,8 @@ juce::File CabViewComponent::chooseIRFileWithDialog (const juce::File& startLoca
 Vantor::String CabViewComponent::readText (const Vantor::String& cabSimulatorKey)
 {
     // A program from a foreign or hand-edited bank may hold any type here: only text counts.
-    return Vantor::MetadataValue::getString (processor.getMetadataValue (getAudioProcessorMetadataKey (cabSimulatorKey)),
-                                             "");
+    return Vantor::MetadataValue::getString (
+        processor.getMetadataValue (getAudioProcessorMetadataKey (cabSimulatorKey)), "");
 }
 
 void CabViewComponent::populateCabinetSelectors()
@@ -595,8 +595,7 @@ void CabViewComponent::populateIRSelector (int slot)
     selector.addItem ("Load...", 1);
     selector.addSeparator();
 
-    const Vantor::String path =
-        readText (slot == 0 ? CabSimulator::Metadata::IRPath : CabSimulator::Metadata::IRPath2);
+    const Vantor::String path = readText (slot == 0 ? CabSimulator::Metadata::IRPath : CabSimulator::Metadata::IRPath2);
     const Vantor::File current (path);
     const bool currentExists = current.existsAsFile();
     if (currentExists)
@@ -620,8 +619,8 @@ void CabViewComponent::populateIRSelector (int slot)
                 selector.setSelectedId (1000 + i, juce::dontSendNotification);
     }
 
-    warningIcon.setTooltip ("Error loading IR from path:\n" + Vantor::juce_ext::toJuceString (current.getFullPath())
-                            + ".\nCheck if the file exists on your drive");
+    warningIcon.setTooltip ("Error loading IR from path:\n" + Vantor::juce_ext::toJuceString (current.getFullPath()) +
+                            ".\nCheck if the file exists on your drive");
     warningIcon.setVisible (!currentExists && !path.isEmpty());
 }
 
@@ -976,19 +975,24 @@ void CabViewComponent::paint (juce::Graphics& g)
         parameters.getUnchecked (parameterIndex (Parameter::cabAModel, Parameter::cabBModel))->getValue();
     const float source2 =
         parameters.getUnchecked (parameterIndex (Parameter::cabA2Model, Parameter::cabB2Model))->getValue();
-    const juce::Rectangle<float> area (0.0f, 0.0f, static_cast<float> (getWidth()), static_cast<float> (getHeight()));
+    const char* const names[] = { "CabMesa2001LeftBlur2.png", "CabMesa2001RightBlur2.png", "BackgroundShadow.png" };
+    for (int i = 0; i < 3; ++i)
+        if (scaledPictures[i].isNull() || scaledPictures[i].getBounds() != getLocalBounds())
+        {
+            const juce::Image picture = BinaryResources::getImage (names[i]);
+            scaledPictures[i] =
+                picture.isValid() && getWidth() > 0 && getHeight() > 0
+                    ? picture.rescaled (getWidth(), getHeight(), juce::Graphics::mediumResamplingQuality)
+                    : juce::Image();
+        }
 
-    // A fresh copy each time: the cached picture is never dimmed, and a missing one (an invalid copy) is skipped.
-    const auto drawCabinet = [&] (const char* name, float source)
-    {
-        juce::Image picture = BinaryResources::getImage (name).createCopy();
-        if (!picture.isValid())
-            return;
-        picture.multiplyAllAlphas (source >= 0.5f ? 0.4f : 1.0f);
-        g.drawImage (picture, area, juce::RectanglePlacement::stretchToFit, false);
-    };
-    drawCabinet ("CabMesa2001LeftBlur2.png", source1);
-    drawCabinet ("CabMesa2001RightBlur2.png", source2);
-    g.drawImage (BinaryResources::getImage ("BackgroundShadow.png"), area, juce::RectanglePlacement::stretchToFit,
-                 false);
+    // Dimmed through the drawing's opacity: the pictures are never changed, and nothing is copied at a paint. A
+    // missing one is skipped.
+    const float opacity[] = { source1 >= 0.5f ? 0.4f : 1.0f, source2 >= 0.5f ? 0.4f : 1.0f, 1.0f };
+    for (int i = 0; i < 3; ++i)
+        if (scaledPictures[i].isValid())
+        {
+            g.setOpacity (opacity[i]);
+            g.drawImageAt (scaledPictures[i], 0, 0);
+        }
 }

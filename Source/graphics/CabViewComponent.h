@@ -177,6 +177,9 @@ private:
 
     int idleCount = 0;
     int paintCount = 0;
+    /** The two cabinet pictures and the shadow at the view's size (null for a missing picture), made at the first paint
+        after a change of size: scaling the full-size pictures at every paint took a fifth of a second. */
+    juce::Image scaledPictures[3];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabViewComponent)
 };

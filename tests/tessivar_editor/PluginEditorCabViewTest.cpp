@@ -345,8 +345,13 @@ TEST_F (CabView, ButtonsAndSelectorsRunTheirActions)
             EXPECT_TRUE (calls[0].key == *key) << button->getTitle();
             EXPECT_EQ (calls[0].button, button);
         }
-        // The buttons act through their actions only: no parameter binding.
-        EXPECT_EQ (allValues(), before) << button->getTitle();
+        // The buttons act through their actions only: no parameter binding. Of the parameters only the source
+        // buttons write one, their slot's source (side B: 215 and 265).
+        std::vector<float> expected = before;
+        const bool internalSource = juce::String (action) == "selectInternalCabinetSource";
+        if (internalSource || juce::String (action) == "selectExternalIRSource")
+            expected[slot == 0 ? 215u : 265u] = internalSource ? 0.0f : 1.0f;
+        EXPECT_EQ (allValues(), expected) << button->getTitle();
     }
 
     const std::tuple<ComboBoxWithClickCallback*, const char*, int> selectors[] = {

@@ -1274,6 +1274,67 @@ void drawAmpKnob (juce::Graphics& g, juce::Rectangle<float> a, int frame, int fr
     g.strokePath (pointer, roundStroke (0.05f * size));
 }
 
+/** A cabinet microphone seen from the front of the cabinet, its grille towards the speaker: frame k of n shows it
+    turned k / (n - 1) of 45 degrees, the head foreshortened and the body swinging out to the right and down. A thin
+    ring in the theme's highlight keeps it readable over the dark grille cloth; transparent around it. */
+void drawMicrophone (juce::Graphics& g, juce::Rectangle<float> a, int frame, int frames)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    const float turn = 0.25f * pi * float (frame) / float (juce::jmax (1, frames - 1));
+    const float headRadius = 0.24f * w;
+    const juce::Point<float> tail = c.translated (0.50f * w * std::sin (turn), 0.20f * w * std::sin (turn));
+
+    // The body, from behind the head to the connector, only seen once the microphone turns.
+    if (frame > 0)
+    {
+        juce::Path body;
+        const float half = 0.13f * w;
+        const juce::Point<float> dir = (tail - c) / juce::jmax (0.001f, tail.getDistanceFrom (c));
+        const juce::Point<float> normal (-dir.y, dir.x);
+        body.startNewSubPath (c + normal * half);
+        body.lineTo (tail + normal * (0.8f * half));
+        body.lineTo (tail - normal * (0.8f * half));
+        body.lineTo (c - normal * half);
+        body.closeSubPath();
+        g.setGradientFill (juce::ColourGradient (juce::Colour (176, 178, 174), c.x, c.y - half, juce::Colour (74, 76, 74),
+                                                 c.x, c.y + half, false));
+        g.fillPath (body);
+        g.setColour (juce::Colour (40, 41, 42));
+        g.strokePath (body, juce::PathStrokeType (0.015f * w));
+        g.setColour (juce::Colour (120, 122, 118));
+        g.fillEllipse (juce::Rectangle<float> (1.3f * half, 1.6f * half).withCentre (tail));
+        g.setColour (juce::Colour (40, 41, 42));
+        g.drawEllipse (juce::Rectangle<float> (1.3f * half, 1.6f * half).withCentre (tail), 0.015f * w);
+    }
+
+    // The shadow, the head's rim and the grille, squeezed across as the microphone turns.
+    const float squeeze = std::cos (turn);
+    const juce::Rectangle<float> head = juce::Rectangle<float> (2.0f * headRadius * squeeze, 2.0f * headRadius).withCentre (c);
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.fillEllipse (head.expanded (0.05f * w).translated (0.02f * w, 0.03f * w));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (210, 212, 208), head.getX(), head.getY(),
+                                             juce::Colour (70, 72, 70), head.getRight(), head.getBottom(), false));
+    g.fillEllipse (head);
+    const juce::Rectangle<float> grille = head.reduced (0.16f * headRadius * squeeze, 0.16f * headRadius);
+    g.setColour (juce::Colour (36, 37, 38));
+    g.fillEllipse (grille);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        juce::Path clip;
+        clip.addEllipse (grille);
+        g.reduceClipRegion (clip);
+        g.setColour (juce::Colour (120, 122, 118).withAlpha (0.7f));
+        for (float d = -grille.getHeight(); d < grille.getWidth(); d += 0.05f * w)
+        {
+            g.drawLine (grille.getX() + d, grille.getY(), grille.getX() + d + grille.getHeight(), grille.getBottom(), 0.012f * w);
+            g.drawLine (grille.getX() + d + grille.getHeight(), grille.getY(), grille.getX() + d, grille.getBottom(), 0.012f * w);
+        }
+    }
+    g.setColour (juce::Colour (255, 196, 92));
+    g.drawEllipse (head.expanded (0.015f * w), 0.02f * w);
+}
+
 using Drawer = std::function<void (juce::Graphics&, juce::Rectangle<float>, int, int)>;
 
 const std::map<juce::String, Drawer>& drawers()
@@ -1339,6 +1400,7 @@ const std::map<juce::String, Drawer>& drawers()
         { "eq-panel", [] (auto& g, auto a, int, int) { drawEqPanel (g, a); } },
         { "eq-power", [] (auto& g, auto a, int frame, int) { drawEqPowerButton (g, a, frame == 1); } },
         { "eq-lamp", [] (auto& g, auto a, int frame, int) { drawEqLamp (g, a, frame == 1); } },
+        { "microphone", [] (auto& g, auto a, int frame, int frames) { drawMicrophone (g, a, frame, frames); } },
     };
     return table;
 }
