@@ -56,6 +56,22 @@ juce::Font defaultFont (float height)
 }
 } // namespace
 
+std::array<std::pair<FilmStripKnob*, int>, 10> CabViewComponent::knobBindings() noexcept
+{
+    return { {
+        { &cabinet1DistanceKnob, parameterIndex (Parameter::cabAMicZ, Parameter::cabBMicZ) },
+        { &cabinet1AngleKnob, parameterIndex (Parameter::cabAMicW, Parameter::cabBMicW) },
+        { &cabinet1ResonanceKnob, parameterIndex (Parameter::cabAResonance, Parameter::cabBResonance) },
+        { &cabinet1HPFKnob, parameterIndex (Parameter::cabAHPF, Parameter::cabBHPF) },
+        { &cabinet1LPFKnob, parameterIndex (Parameter::cabALPF, Parameter::cabBLPF) },
+        { &cabinet2DistanceKnob, parameterIndex (Parameter::cabA2MicZ, Parameter::cabB2MicZ) },
+        { &cabinet2AngleKnob, parameterIndex (Parameter::cabA2MicW, Parameter::cabB2MicW) },
+        { &cabinet2ResonanceKnob, parameterIndex (Parameter::cabA2Resonance, Parameter::cabB2Resonance) },
+        { &cabinet2HPFKnob, parameterIndex (Parameter::cabA2HPF, Parameter::cabB2HPF) },
+        { &cabinet2LPFKnob, parameterIndex (Parameter::cabA2LPF, Parameter::cabB2LPF) },
+    } };
+}
+
 CabViewComponent::CabViewComponent (TessivarAudioProcessor& processorToUse, int sideToUse, const juce::String& name)
     : Vantor::juce_ext::AudioApplicationEditor (processorToUse, name), processor (processorToUse), side (sideToUse),
       internalCabinet1Selector ({}), internalCabinet2Selector ({}), externalIR1Selector ({}), externalIR2Selector ({}),
@@ -255,19 +271,7 @@ CabViewComponent::CabViewComponent (TessivarAudioProcessor& processorToUse, int 
         addAndMakeVisible (child);
 
     // 11-12.
-    const std::pair<FilmStripKnob*, int> knobs[] = {
-        { &cabinet1DistanceKnob, parameterIndex (Parameter::cabAMicZ, Parameter::cabBMicZ) },
-        { &cabinet1AngleKnob, parameterIndex (Parameter::cabAMicW, Parameter::cabBMicW) },
-        { &cabinet1ResonanceKnob, parameterIndex (Parameter::cabAResonance, Parameter::cabBResonance) },
-        { &cabinet1HPFKnob, parameterIndex (Parameter::cabAHPF, Parameter::cabBHPF) },
-        { &cabinet1LPFKnob, parameterIndex (Parameter::cabALPF, Parameter::cabBLPF) },
-        { &cabinet2DistanceKnob, parameterIndex (Parameter::cabA2MicZ, Parameter::cabB2MicZ) },
-        { &cabinet2AngleKnob, parameterIndex (Parameter::cabA2MicW, Parameter::cabB2MicW) },
-        { &cabinet2ResonanceKnob, parameterIndex (Parameter::cabA2Resonance, Parameter::cabB2Resonance) },
-        { &cabinet2HPFKnob, parameterIndex (Parameter::cabA2HPF, Parameter::cabB2HPF) },
-        { &cabinet2LPFKnob, parameterIndex (Parameter::cabA2LPF, Parameter::cabB2LPF) },
-    };
-    for (const auto& [knob, index] : knobs)
+    for (const auto& [knob, index] : knobBindings())
         addMakeVisibleAndBind (*knob, index, -1);
 
     using Mapper = Vantor::ParameterTextToValueMapper;
@@ -339,7 +343,7 @@ CabViewComponent::CabViewComponent (TessivarAudioProcessor& processorToUse, int 
         data.tap = false;
         control.setMidiLearn (&processor, data, nullptr);
     };
-    for (const auto& [knob, index] : knobs)
+    for (const auto& [knob, index] : knobBindings())
         learn (*knob, index);
     learn (cabinet1LevelSlider, parameterIndex (Parameter::cabALevel, Parameter::cabBLevel));
     learn (cabinet2LevelSlider, parameterIndex (Parameter::cabA2Level, Parameter::cabB2Level));
@@ -746,19 +750,7 @@ void CabViewComponent::onIdle()
     const float source2 = value (Parameter::cabA2Model, Parameter::cabB2Model);
 
     // 7.
-    const std::pair<FilmStripKnob*, int> knobs[] = {
-        { &cabinet1DistanceKnob, parameterIndex (Parameter::cabAMicZ, Parameter::cabBMicZ) },
-        { &cabinet1AngleKnob, parameterIndex (Parameter::cabAMicW, Parameter::cabBMicW) },
-        { &cabinet1ResonanceKnob, parameterIndex (Parameter::cabAResonance, Parameter::cabBResonance) },
-        { &cabinet1HPFKnob, parameterIndex (Parameter::cabAHPF, Parameter::cabBHPF) },
-        { &cabinet1LPFKnob, parameterIndex (Parameter::cabALPF, Parameter::cabBLPF) },
-        { &cabinet2DistanceKnob, parameterIndex (Parameter::cabA2MicZ, Parameter::cabB2MicZ) },
-        { &cabinet2AngleKnob, parameterIndex (Parameter::cabA2MicW, Parameter::cabB2MicW) },
-        { &cabinet2ResonanceKnob, parameterIndex (Parameter::cabA2Resonance, Parameter::cabB2Resonance) },
-        { &cabinet2HPFKnob, parameterIndex (Parameter::cabA2HPF, Parameter::cabB2HPF) },
-        { &cabinet2LPFKnob, parameterIndex (Parameter::cabA2LPF, Parameter::cabB2LPF) },
-    };
-    for (const auto& [knob, index] : knobs)
+    for (const auto& [knob, index] : knobBindings())
         knob->setValue (parameters.getUnchecked (index)->getValue(), juce::dontSendNotification);
 
     // 8. A key the table lacks (only from a foreign or hand-edited bank) shows as it is.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <utility>
+
 #include "graphics/CabinetMicPositionerComponent.h"
 #include "vantor_audio/juce_ext/AudioApplicationEditor.h"
 #include "vantor_core/containers/Array.h"
@@ -169,6 +172,8 @@ private:
 
     /** The processor parameter of this side for its side A and side B index. */
     int parameterIndex (int sideA, int sideB) const noexcept { return side == 0 ? sideA : sideB; }
+    /** The ten knobs with the parameter of this side each one is bound to. */
+    std::array<std::pair<FilmStripKnob*, int>, 10> knobBindings() noexcept;
 
     /** "Load...": asks for a file and stores it as the slot's impulse response. */
     void loadIRFileFromChooser (int slot);
