@@ -13,6 +13,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -32,6 +33,7 @@ struct Row
     juce::String half;                   // "left" or "right": the checker colour covers that half only
     bool leftQuarter = false;            // the checker colour covers x < width / 4 only
     bool opaque = false;                 // written as an RGB image without alpha channel, in both sets
+    std::optional<juce::Rectangle<int>> block; // the checker colour covers this rectangle only
     int line = 0;
 };
 
@@ -119,6 +121,21 @@ std::vector<Row> readManifest (const juce::File& file)
                 row.opaque = true;
                 colour = checker.fromFirstOccurrenceOf (":", false, false);
             }
+            else if (checker.startsWith ("block:"))
+            {
+                // block:x,y,w,h:colour, a rectangle inside the image.
+                const juce::String rectangle = checker.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (":", false, false);
+                juce::StringArray parts;
+                parts.addTokens (rectangle, ",", "");
+                const bool numbers = parts.size() == 4 && std::all_of (parts.begin(), parts.end(), [] (const juce::String& part)
+                                                                       { return part.trim().isNotEmpty() && part.trim().containsOnly ("0123456789"); });
+                const juce::Rectangle<int> area (parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getIntValue(),
+                                                 parts[3].getIntValue());
+                if (!numbers || area.isEmpty() || area.getRight() > row.frameWidth || area.getBottom() > row.frameHeight)
+                    fail (where + "block:x,y,w,h:colour needs a rectangle of positive size inside the image");
+                row.block = area;
+                colour = checker.fromLastOccurrenceOf (":", false, false);
+            }
             for (const char* half : { "left", "right" })
                 if (checker.startsWith (juce::String (half) + "-half:"))
                 {
@@ -157,7 +174,9 @@ juce::MemoryBlock renderPng (const Row& row, bool checker)
         for (int frame = 0; frame < row.frames; ++frame)
         {
             const juce::Rectangle<int> area (0, frame * row.frameHeight, row.frameWidth, row.frameHeight);
-            if (checker && row.leftQuarter)
+            if (checker && row.block)
+                image.clear (row.block->translated (0, area.getY()), checkerColour (row, frame));
+            else if (checker && row.leftQuarter)
                 image.clear (area.withWidth (row.frameWidth / 4), checkerColour (row, frame));
             else if (checker && row.half == "left")
                 image.clear (area.withWidth (row.frameWidth / 2), checkerColour (row, frame));
@@ -265,6 +284,11 @@ int main (int argc, char* argv[])
                         << (row->half.isEmpty() ? juce::String() : ", \"half\": " + juce::JSON::toString (row->half))
                         << (row->leftQuarter ? ", \"part\": \"left-quarter\"" : "")
                         << (row->opaque ? ", \"rgb\": true" : "")
+                        << (row->block ? ", \"block\": [" + juce::String (row->block->getX()) + ", " +
+                                             juce::String (row->block->getY()) + ", " +
+                                             juce::String (row->block->getWidth()) + ", " +
+                                             juce::String (row->block->getHeight()) + "]"
+                                       : juce::String())
                         << "}";
         }
         juce::MemoryOutputStream zip;
