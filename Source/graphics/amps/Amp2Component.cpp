@@ -1,0 +1,9 @@
+#include "graphics/amps/Amp2Component.h"
+
+Amp2Component::Amp2Component (TessivarAudioProcessor& processorToUse, const Vantor::ParameterBinder& binder,
+                              const juce::String& name)
+    : BaseAmpComponent (processorToUse, binder, name, 2, localCount)
+{
+}
+
+Amp2Component::~Amp2Component() = default;

@@ -1,0 +1,9 @@
+#include "graphics/amps/Amp3Component.h"
+
+Amp3Component::Amp3Component (TessivarAudioProcessor& processorToUse, const Vantor::ParameterBinder& binder,
+                              const juce::String& name)
+    : BaseAmpComponent (processorToUse, binder, name, 3, localCount)
+{
+}
+
+Amp3Component::~Amp3Component() = default;

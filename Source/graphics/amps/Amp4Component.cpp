@@ -1,0 +1,9 @@
+#include "graphics/amps/Amp4Component.h"
+
+Amp4Component::Amp4Component (TessivarAudioProcessor& processorToUse, const Vantor::ParameterBinder& binder,
+                              const juce::String& name)
+    : BaseAmpComponent (processorToUse, binder, name, 4, localCount)
+{
+}
+
+Amp4Component::~Amp4Component() = default;
