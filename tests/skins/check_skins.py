@@ -111,7 +111,8 @@ def check_checker_index(folder, index_path, manifest):
                 half = row["checker"].split("-half:")[0] if "-half:" in row["checker"] else None
                 if described.get("half") != half:
                     fail(f"checker index/{name}/{entry}: half {described.get('half')}, the manifest's rule {half}")
-                part = "left-quarter" if row["checker"].startswith("left-quarter:") else None
+                part = ("left-quarter" if row["checker"].startswith("left-quarter:")
+                        else "view" if row["checker"].startswith("view:") else None)
                 if described.get("part") != part:
                     fail(f"checker index/{name}/{entry}: part {described.get('part')}, the manifest's rule {part}")
                 opaque = row["checker"].startswith("rgb:")
@@ -126,6 +127,14 @@ def check_checker_index(folder, index_path, manifest):
                 if (picture.mode == "RGB") != opaque:
                     fail(f"checker {name}/{entry}: PNG mode {picture.mode}, the manifest's rule rgb {opaque}")
                 pixels = numpy.asarray(picture.convert("RGBA"))
+                if part == "view":
+                    # The colour between the header and footer bands (rows 90-739 of 900), transparent in them.
+                    x, middle = described["width"] // 2, frame_height // 2
+                    bands = (frame_height * 45 // 900, frame_height * 820 // 900)
+                    if ([int(v) for v in pixels[middle, x]] != described["colours"][0]
+                            or any(pixels[y, x][3] != 0 for y in bands)):
+                        fail(f"checker {name}/{entry}: not {described['colours'][0]} between the bands only")
+                    continue
                 if part is not None:
                     # The colour over the left quarter, transparent elsewhere.
                     y, eighth = frame_height // 2, described["width"] // 8

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace skins
 {
@@ -442,98 +443,257 @@ void drawModuleButton (juce::Graphics& g, juce::Rectangle<float> a, bool on)
     g.fillRoundedRectangle (lamp, 0.05f * h);
 }
 
-// ---- Amp 5 and Amp 6 panels ----
-
-/** A small stroke alphabet for the panels' printed legends (capitals, digits, "-", "+", "/"), so that the generator
-    needs no system font and writes the same pixels everywhere. Each glyph is polylines on a 4 x 6 grid, y down;
-    "|" separates the strokes. */
-const std::map<juce::juce_wchar, const char*>& legendGlyphs()
+/** Screen-printed legends in a stroke face of our own (upper-case letters and the digits the plates need) on a grid
+    4 wide and 6 high, y downwards; each glyph is a list of polylines. */
+const std::map<juce::juce_wchar, std::vector<std::vector<juce::Point<float>>>>& legendGlyphs()
 {
-    static const std::map<juce::juce_wchar, const char*> glyphs = {
-        { 'A', "0,6 0,2 2,0 4,2 4,6|0,3.5 4,3.5" },
-        { 'B', "0,0 0,6 3,6 4,5 4,4 3,3 0,3|0,0 3,0 4,1 4,2 3,3" },
-        { 'C', "4,1 3,0 1,0 0,1 0,5 1,6 3,6 4,5" },
-        { 'D', "0,0 0,6 2,6 4,4 4,2 2,0 0,0" },
-        { 'E', "4,0 0,0 0,6 4,6|0,3 3,3" },
-        { 'F', "4,0 0,0 0,6|0,3 3,3" },
-        { 'G', "4,1 3,0 1,0 0,1 0,5 1,6 3,6 4,5 4,3.5 2,3.5" },
-        { 'H', "0,0 0,6|4,0 4,6|0,3 4,3" },
-        { 'I', "1,0 3,0|2,0 2,6|1,6 3,6" },
-        { 'J', "4,0 4,5 3,6 1,6 0,5" },
-        { 'K', "0,0 0,6|4,0 0,4|1.3,2.7 4,6" },
-        { 'L', "0,0 0,6 4,6" },
-        { 'M', "0,6 0,0 2,3 4,0 4,6" },
-        { 'N', "0,6 0,0 4,6 4,0" },
-        { 'O', "1,0 3,0 4,1 4,5 3,6 1,6 0,5 0,1 1,0" },
-        { 'P', "0,6 0,0 3,0 4,1 4,2 3,3 0,3" },
-        { 'Q', "1,0 3,0 4,1 4,5 3,6 1,6 0,5 0,1 1,0|2.5,4.5 4,6" },
-        { 'R', "0,6 0,0 3,0 4,1 4,2 3,3 0,3|2,3 4,6" },
-        { 'S', "4,1 3,0 1,0 0,1 0,2 1,3 3,3 4,4 4,5 3,6 1,6 0,5" },
-        { 'T', "0,0 4,0|2,0 2,6" },
-        { 'U', "0,0 0,5 1,6 3,6 4,5 4,0" },
-        { 'V', "0,0 2,6 4,0" },
-        { 'W', "0,0 1,6 2,3 3,6 4,0" },
-        { 'X', "0,0 4,6|4,0 0,6" },
-        { 'Y', "0,0 2,3 4,0|2,3 2,6" },
-        { 'Z', "0,0 4,0 0,6 4,6" },
-        { '0', "1,0 3,0 4,1 4,5 3,6 1,6 0,5 0,1 1,0" },
-        { '1', "1,1 2,0 2,6|1,6 3,6" },
-        { '2', "0,1 1,0 3,0 4,1 4,2 0,6 4,6" },
-        { '3', "0,1 1,0 3,0 4,1 4,2 3,3 4,4 4,5 3,6 1,6 0,5|1.5,3 3,3" },
-        { '4', "3,6 3,0 0,4 4,4" },
-        { '5', "4,0 0,0 0,3 3,3 4,4 4,5 3,6 0,6" },
-        { '6', "3,0 1,0 0,1 0,5 1,6 3,6 4,5 4,4 3,3 0,3" },
-        { '7', "0,0 4,0 1,6" },
-        { '8', "1,0 3,0 4,1 4,2 3,3 1,3 0,2 0,1 1,0|1,3 0,4 0,5 1,6 3,6 4,5 4,4 3,3" },
-        { '9', "4,3 1,3 0,2 0,1 1,0 3,0 4,1 4,5 3,6 1,6" },
-        { '-', "1,3 3,3" },
-        { '+', "2,1 2,5|0,3 4,3" },
-        { '/', "0,6 4,0" },
+    using Line = std::vector<juce::Point<float>>;
+    static const std::map<juce::juce_wchar, std::vector<Line>> glyphs = {
+        { 'A', { { { 0, 6 }, { 0, 2 }, { 2, 0 }, { 4, 2 }, { 4, 6 } }, { { 0, 4 }, { 4, 4 } } } },
+        { 'C', { { { 4, 1 }, { 3, 0 }, { 1, 0 }, { 0, 1 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 } } } },
+        { 'D', { { { 0, 0 }, { 0, 6 }, { 3, 6 }, { 4, 5 }, { 4, 1 }, { 3, 0 }, { 0, 0 } } } },
+        { 'E', { { { 4, 0 }, { 0, 0 }, { 0, 6 }, { 4, 6 } }, { { 0, 3 }, { 3, 3 } } } },
+        { 'F', { { { 4, 0 }, { 0, 0 }, { 0, 6 } }, { { 0, 3 }, { 3, 3 } } } },
+        { 'G',
+          { { { 4, 1 }, { 3, 0 }, { 1, 0 }, { 0, 1 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 }, { 4, 3 }, { 2, 3 } } } },
+        { 'H', { { { 0, 0 }, { 0, 6 } }, { { 4, 0 }, { 4, 6 } }, { { 0, 3 }, { 4, 3 } } } },
+        { 'I', { { { 2, 0 }, { 2, 6 } }, { { 1, 0 }, { 3, 0 } }, { { 1, 6 }, { 3, 6 } } } },
+        { 'K', { { { 0, 0 }, { 0, 6 } }, { { 4, 0 }, { 0, 4 } }, { { 1, 3 }, { 4, 6 } } } },
+        { 'L', { { { 0, 0 }, { 0, 6 }, { 4, 6 } } } },
+        { 'M', { { { 0, 6 }, { 0, 0 }, { 2, 3 }, { 4, 0 }, { 4, 6 } } } },
+        { 'N', { { { 0, 6 }, { 0, 0 }, { 4, 6 }, { 4, 0 } } } },
+        { 'O', { { { 1, 0 }, { 3, 0 }, { 4, 1 }, { 4, 5 }, { 3, 6 }, { 1, 6 }, { 0, 5 }, { 0, 1 }, { 1, 0 } } } },
+        { 'P', { { { 0, 6 }, { 0, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 }, { 0, 3 } } } },
+        { 'R', { { { 0, 6 }, { 0, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 }, { 0, 3 } }, { { 2, 3 }, { 4, 6 } } } },
+        { 'S',
+          { { { 4, 1 },
+              { 3, 0 },
+              { 1, 0 },
+              { 0, 1 },
+              { 0, 2 },
+              { 1, 3 },
+              { 3, 3 },
+              { 4, 4 },
+              { 4, 5 },
+              { 3, 6 },
+              { 1, 6 },
+              { 0, 5 } } } },
+        { 'T', { { { 0, 0 }, { 4, 0 } }, { { 2, 0 }, { 2, 6 } } } },
+        { 'U', { { { 0, 0 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 }, { 4, 0 } } } },
+        { 'W', { { { 0, 0 }, { 1, 6 }, { 2, 2 }, { 3, 6 }, { 4, 0 } } } },
+        { '1', { { { 1, 1 }, { 2, 0 }, { 2, 6 } }, { { 1, 6 }, { 3, 6 } } } },
+        { '3',
+          { { { 0, 1 },
+              { 1, 0 },
+              { 3, 0 },
+              { 4, 1 },
+              { 4, 2 },
+              { 3, 3 },
+              { 4, 4 },
+              { 4, 5 },
+              { 3, 6 },
+              { 1, 6 },
+              { 0, 5 } },
+            { { 1, 3 }, { 3, 3 } } } },
+        { '4', { { { 3, 6 }, { 3, 0 }, { 0, 4 }, { 4, 4 } } } },
+        { '6',
+          { { { 4, 1 },
+              { 3, 0 },
+              { 1, 0 },
+              { 0, 1 },
+              { 0, 5 },
+              { 1, 6 },
+              { 3, 6 },
+              { 4, 5 },
+              { 4, 4 },
+              { 3, 3 },
+              { 0, 3 } } } },
+        { '8',
+          { { { 1, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 }, { 1, 3 }, { 0, 2 }, { 0, 1 }, { 1, 0 } },
+            { { 1, 3 }, { 0, 4 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 }, { 4, 4 }, { 3, 3 } } } },
+        { 'B', { { { 0, 0 }, { 0, 6 }, { 3, 6 }, { 4, 5 }, { 4, 4 }, { 3, 3 }, { 0, 3 } }, { { 0, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 } } } },
+        { 'V', { { { 0, 0 }, { 2, 6 }, { 4, 0 } } } },
+        { '0', { { { 1, 0 }, { 3, 0 }, { 4, 1 }, { 4, 5 }, { 3, 6 }, { 1, 6 }, { 0, 5 }, { 0, 1 }, { 1, 0 } } } },
+        { '2', { { { 0, 1 }, { 1, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 0, 6 }, { 4, 6 } } } },
+        { '-', { { { 1, 3 }, { 3, 3 } } } },
+        { '+', { { { 2, 1 }, { 2, 5 } }, { { 0, 3 }, { 4, 3 } } } },
     };
     return glyphs;
 }
 
-/** Prints a legend in the stroke alphabet, centred on a point, capitals height units tall. */
+/** A legend centred on a point, its capitals the given height; unknown characters advance like a space. */
 void drawLegend (juce::Graphics& g, const juce::String& legend, juce::Point<float> centre, float height,
                  juce::Colour colour)
 {
-    const float unit = height / 6.0f;
-    const float advance = 5.6f * unit, space = 3.6f * unit;
-    float width = 0.0f;
-    for (const juce::juce_wchar c : legend)
-        width += c == ' ' ? space : advance;
-    width -= advance - 4.0f * unit;
-
-    juce::Path strokes;
+    const float unit = height / 6.0f, advance = 5.6f * unit;
+    const float width = advance * float (legend.length()) - 1.6f * unit;
     float x = centre.x - 0.5f * width;
-    const float top = centre.y - 0.5f * height;
+    const float y = centre.y - 0.5f * height;
+    juce::Path p;
     for (const juce::juce_wchar c : legend)
     {
-        const auto glyph = legendGlyphs().find (c);
-        if (glyph != legendGlyphs().end())
-        {
-            juce::StringArray lines;
-            lines.addTokens (glyph->second, "|", "");
-            for (const juce::String& line : lines)
+        const auto found = legendGlyphs().find (c);
+        if (found != legendGlyphs().end())
+            for (const auto& line : found->second)
             {
-                juce::StringArray points;
-                points.addTokens (line, " ", "");
-                for (int i = 0; i < points.size(); ++i)
-                {
-                    const juce::Point<float> p (x + unit * points[i].upToFirstOccurrenceOf (",", false, false).getFloatValue(),
-                                                top + unit * points[i].fromFirstOccurrenceOf (",", false, false).getFloatValue());
-                    if (i == 0)
-                        strokes.startNewSubPath (p);
-                    else
-                        strokes.lineTo (p);
-                }
+                p.startNewSubPath (x + line[0].x * unit, y + line[0].y * unit);
+                for (std::size_t i = 1; i < line.size(); ++i)
+                    p.lineTo (x + line[i].x * unit, y + line[i].y * unit);
             }
-        }
-        x += c == ' ' ? space : advance;
+        x += advance;
     }
     g.setColour (colour);
-    g.strokePath (strokes, roundStroke (0.9f * unit));
+    g.strokePath (p, roundStroke (0.9f * unit));
 }
+
+/** The front of amp model 1 on the 1600 x 900 canvas: the header (rows 0-89) and footer (rows 740-899) bands stay
+    transparent; between them a dark stage with the black head, its grille cloth with a model badge, and the silver
+    control panel whose legends name the controls at their places (knobs on the line y = 595, the tube selector and
+    the power pair to the right). */
+void drawAmp1Plate (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const float sx = a.getWidth() / 1600.0f, sy = a.getHeight() / 900.0f;
+    const auto ref = [&] (float x, float y, float w, float h)
+    { return juce::Rectangle<float> (a.getX() + x * sx, a.getY() + y * sy, w * sx, h * sy); };
+    const auto at = [&] (float x, float y) { return juce::Point<float> (a.getX() + x * sx, a.getY() + y * sy); };
+
+    // The stage behind the head.
+    const juce::Rectangle<float> stage = ref (0, 90, 1600, 650);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (36, 38, 40), stage.getCentreX(), stage.getY(),
+                                             juce::Colour (16, 17, 18), stage.getCentreX(), stage.getBottom(), false));
+    g.fillRect (stage);
+
+    // The head: black tolex with a light piping.
+    const juce::Rectangle<float> head = ref (230, 130, 1140, 590);
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillRoundedRectangle (head.translated (0, 10.0f * sy).expanded (6.0f * sx), 26.0f * sx);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (34, 34, 37), head.getX(), head.getY(),
+                                             juce::Colour (14, 14, 16), head.getX(), head.getBottom(), false));
+    g.fillRoundedRectangle (head, 24.0f * sx);
+    g.setColour (juce::Colour (150, 150, 156));
+    g.drawRoundedRectangle (head.reduced (10.0f * sx), 18.0f * sx, 3.0f * sx);
+
+    // Grille cloth with a fine weave and the model badge.
+    const juce::Rectangle<float> grille = ref (290, 175, 1020, 300);
+    g.setColour (juce::Colour (44, 40, 36));
+    g.fillRoundedRectangle (grille, 10.0f * sx);
+    g.setColour (juce::Colour (66, 60, 52));
+    for (float y = 180.0f; y < 472.0f; y += 6.0f)
+        g.fillRect (ref (294, y, 1012, 2));
+    g.setColour (juce::Colour (30, 28, 25));
+    for (float x = 296.0f; x < 1306.0f; x += 9.0f)
+        g.fillRect (ref (x, 178, 1.5f, 294));
+    const juce::Rectangle<float> badge = ref (700, 290, 200, 70);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (214, 214, 220), badge.getX(), badge.getY(),
+                                             juce::Colour (120, 122, 128), badge.getX(), badge.getBottom(), false));
+    g.fillRoundedRectangle (badge, 12.0f * sx);
+    g.setColour (juce::Colour (20, 20, 22));
+    g.drawRoundedRectangle (badge.reduced (5.0f * sx), 9.0f * sx, 2.5f * sx);
+    drawLegend (g, "AMP 1", at (800, 325), 30.0f * sy, juce::Colour (20, 20, 22));
+
+    // The control panel: brushed silver with a dark frame.
+    const juce::Rectangle<float> panel = ref (385, 500, 965, 190);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (196, 196, 202), panel.getX(), panel.getY(),
+                                             juce::Colour (136, 138, 144), panel.getX(), panel.getBottom(), false));
+    g.fillRoundedRectangle (panel, 8.0f * sx);
+    g.setColour (juce::Colour (176, 176, 182));
+    for (float y = 504.0f; y < 686.0f; y += 4.0f)
+        g.fillRect (ref (389, y, 957, 0.8f));
+    g.setColour (juce::Colour (40, 40, 44));
+    g.drawRoundedRectangle (panel, 8.0f * sx, 3.0f * sx);
+    g.fillRect (ref (1075, 515, 2.5f, 160)); // between the tone stack and the power section
+
+    const juce::Colour ink (24, 24, 28);
+    static const char* const knobLegends[] = { "PRE", "LOW", "MID", "HIGH", "POST", "RESONANCE", "PRESENCE", "FOCUS" };
+    for (int k = 0; k < 8; ++k)
+    {
+        const float x = 463.0f + 81.0f * float (k);
+        drawLegend (g, knobLegends[k], at (x, 543), k == 5 || k == 6 ? 9.0f * sy : 11.0f * sy, ink);
+        // The scale around each knob: eleven dots from 0 to 10.
+        for (int d = 0; d <= 10; ++d)
+        {
+            const float angle = juce::degreesToRadians (-135.0f + 27.0f * float (d));
+            const juce::Point<float> dot = at (x, 595).getPointOnCircumference (42.0f * sx, angle);
+            g.fillEllipse (juce::Rectangle<float> (3.2f * sx, 3.2f * sx).withCentre (dot));
+        }
+    }
+    static const char* const tubeLegends[] = { "EL34", "6L6", "KT88" };
+    for (int t = 0; t < 3; ++t)
+        drawLegend (g, tubeLegends[t], at (1111.0f + 54.0f * float (t), 660), 11.0f * sy, ink);
+    drawLegend (g, "POWER", at (1300, 640), 11.0f * sy, ink);
+}
+
+/** A tube selector's toggle switch: a chrome nut with a bat lever, down when off (frame 0), up when on (frame 1). The
+    nut covers the middle in both frames. */
+void drawBatSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.fillEllipse (juce::Rectangle<float> (0.62f * w, 0.62f * w).withCentre (c.translated (0, 0.03f * w)));
+    const juce::Rectangle<float> nut = juce::Rectangle<float> (0.52f * w, 0.52f * w).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (236, 236, 240), nut.getX(), nut.getY(),
+                                             juce::Colour (96, 98, 104), nut.getRight(), nut.getBottom(), false));
+    g.fillEllipse (nut);
+    g.setColour (juce::Colour (60, 62, 66));
+    g.drawEllipse (nut, 0.02f * w);
+    const float tipY = on ? c.y - 0.40f * w : c.y + 0.40f * w;
+    juce::Path lever;
+    lever.startNewSubPath (c);
+    lever.lineTo (c.x, tipY);
+    g.setColour (juce::Colour (210, 210, 216));
+    g.strokePath (lever, roundStroke (0.13f * w));
+    g.setColour (juce::Colour (250, 250, 252));
+    g.fillEllipse (juce::Rectangle<float> (0.19f * w, 0.19f * w).withCentre ({ c.x, tipY }));
+    g.setColour (juce::Colour (120, 122, 128));
+    g.fillEllipse (juce::Rectangle<float> (0.16f * w, 0.16f * w).withCentre (c));
+}
+
+/** A jewel lamp in a chrome bezel: dark when off (frame 0), lit when on (frame 1). */
+void drawJewelLamp (juce::Graphics& g, juce::Rectangle<float> a, bool on, juce::Colour lit)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    if (on)
+    {
+        g.setGradientFill (
+            juce::ColourGradient (lit.withAlpha (0.55f), c.x, c.y, lit.withAlpha (0.0f), c.x + 0.5f * w, c.y, true));
+        g.fillEllipse (a);
+    }
+    const juce::Rectangle<float> bezel = juce::Rectangle<float> (0.56f * w, 0.56f * w).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (230, 230, 234), bezel.getX(), bezel.getY(),
+                                             juce::Colour (90, 92, 98), bezel.getRight(), bezel.getBottom(), false));
+    g.fillEllipse (bezel);
+    const juce::Rectangle<float> jewel = bezel.reduced (0.08f * w);
+    const juce::Colour glass = on ? lit : lit.darker (2.2f).withMultipliedSaturation (0.6f);
+    g.setGradientFill (juce::ColourGradient (glass.brighter (on ? 0.8f : 0.3f), jewel.getCentreX() - 0.08f * w,
+                                             jewel.getCentreY() - 0.08f * w, glass, jewel.getRight(), jewel.getBottom(),
+                                             true));
+    g.fillEllipse (jewel);
+    g.setColour (juce::Colours::white.withAlpha (on ? 0.75f : 0.35f));
+    g.fillEllipse (juce::Rectangle<float> (0.08f * w, 0.06f * w)
+                       .withCentre (jewel.getCentre().translated (-0.07f * w, -0.08f * w)));
+}
+
+/** The power push switch: a raised black cap in a chrome ring at rest (frame 1), pressed in and darker (frame 0). */
+void drawPushSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool raised)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    const juce::Rectangle<float> ring = juce::Rectangle<float> (0.86f * w, 0.86f * w).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (236, 236, 240), ring.getX(), ring.getY(),
+                                             juce::Colour (86, 88, 94), ring.getRight(), ring.getBottom(), false));
+    g.fillEllipse (ring);
+    const juce::Rectangle<float> cap = ring.reduced ((raised ? 0.10f : 0.13f) * w);
+    g.setGradientFill (juce::ColourGradient (raised ? juce::Colour (86, 88, 92) : juce::Colour (40, 41, 44), cap.getX(),
+                                             cap.getY(), juce::Colour (10, 10, 12), cap.getRight(), cap.getBottom(),
+                                             false));
+    g.fillEllipse (cap);
+    drawPower (g, cap.reduced (0.10f * w), raised);
+}
+
+// ---- Amp 5 and Amp 6 panels ----
+
 
 /** A panel knob: a coloured skirt with a grip ring, a cap and a pointer line from -135 degrees (frame 0) to +135
     degrees (the last frame); opaque in the middle, transparent corners. */
@@ -606,50 +766,6 @@ void drawLever (juce::Graphics& g, juce::Rectangle<float> a, float angleDegrees,
                                              juce::Colour (150, 152, 158), c.x + 0.08f * w, c.y + 0.08f * w, false));
     g.strokePath (bat, roundStroke (0.12f * w));
     g.fillEllipse (juce::Rectangle<float> (0.20f * w, 0.20f * w).withCentre (tip));
-}
-
-/** A lamp lens: dark when off, lit with a glow when on; the lens stays opaque in both frames. */
-void drawLamp (juce::Graphics& g, juce::Rectangle<float> a, bool on, juce::Colour lit)
-{
-    const juce::Point<float> c = a.getCentre();
-    const float w = juce::jmin (a.getWidth(), a.getHeight());
-    if (on)
-    {
-        g.setGradientFill (juce::ColourGradient (lit.withAlpha (0.7f), c.x, c.y, lit.withAlpha (0.0f), c.x + 0.5f * w, c.y, true));
-        g.fillEllipse (juce::Rectangle<float> (w, w).withCentre (c));
-    }
-    g.setColour (juce::Colour (170, 172, 178));
-    g.fillEllipse (juce::Rectangle<float> (0.62f * w, 0.62f * w).withCentre (c));
-    g.setColour (juce::Colour (50, 52, 56));
-    g.drawEllipse (juce::Rectangle<float> (0.62f * w, 0.62f * w).withCentre (c), 0.03f * w);
-    const juce::Rectangle<float> lens = juce::Rectangle<float> (0.46f * w, 0.46f * w).withCentre (c);
-    const juce::Colour body = on ? lit : lit.darker (2.2f).withSaturation (0.5f);
-    g.setGradientFill (juce::ColourGradient (on ? body.brighter (0.9f) : body.brighter (0.4f), c.x - 0.08f * w,
-                                             c.y - 0.10f * w, body.darker (0.4f), c.x + 0.2f * w, c.y + 0.2f * w, true));
-    g.fillEllipse (lens);
-    g.setColour (juce::Colours::white.withAlpha (on ? 0.8f : 0.25f));
-    g.fillEllipse (juce::Rectangle<float> (0.10f * w, 0.07f * w).withCentre (c.translated (-0.08f * w, -0.10f * w)));
-}
-
-/** A round push button with the power sign: frame 1 at rest (raised), frame 0 pressed in (the look while held). */
-void drawPushPower (juce::Graphics& g, juce::Rectangle<float> a, bool atRest)
-{
-    const juce::Point<float> c = a.getCentre();
-    const float w = juce::jmin (a.getWidth(), a.getHeight());
-    g.setColour (juce::Colours::black.withAlpha (0.5f));
-    g.fillEllipse (juce::Rectangle<float> (0.92f * w, 0.92f * w).withCentre (c.translated (0, 0.02f * w)));
-    g.setColour (juce::Colour (120, 122, 128));
-    g.fillEllipse (juce::Rectangle<float> (0.86f * w, 0.86f * w).withCentre (c));
-    const juce::Rectangle<float> button = juce::Rectangle<float> (atRest ? 0.72f * w : 0.66f * w, atRest ? 0.72f * w : 0.66f * w).withCentre (c);
-    g.setGradientFill (juce::ColourGradient (atRest ? juce::Colour (70, 72, 78) : juce::Colour (30, 31, 34), c.x, c.y - 0.35f * w,
-                                             atRest ? juce::Colour (24, 25, 28) : juce::Colour (48, 50, 54), c.x, c.y + 0.35f * w, false));
-    g.fillEllipse (button);
-    juce::Path ring;
-    ring.addCentredArc (c.x, c.y + 0.02f * w, 0.17f * w, 0.17f * w, 0.0f, 0.22f * pi, 1.78f * pi, true);
-    ring.startNewSubPath (c.x, c.y - 0.22f * w);
-    ring.lineTo (c.x, c.y - 0.02f * w);
-    g.setColour (atRest ? juce::Colour (230, 232, 236) : juce::Colour (140, 142, 146));
-    g.strokePath (ring, roundStroke (0.06f * w));
 }
 
 /** The amp view band of a full-view plate: the header (reference rows 0-89) and footer (740-899) bands stay
@@ -888,7 +1004,6 @@ void drawAmp6Plate (juce::Graphics& g, juce::Rectangle<float> a)
     drawLegend (g, "POWER", at (1380, 612), 9.0f * s, dim);
 }
 
-
 using Drawer = std::function<void (juce::Graphics&, juce::Rectangle<float>, int, int)>;
 
 const std::map<juce::String, Drawer>& drawers()
@@ -919,6 +1034,13 @@ const std::map<juce::String, Drawer>& drawers()
         { "amp-guide-6", [] (auto& g, auto a, int, int) { drawAmpGuide (g, a, 6); } },
         { "module-button", [] (auto& g, auto a, int frame, int) { drawModuleButton (g, a, frame == 1); } },
         { "mute-switch", [] (auto& g, auto a, int frame, int) { drawMuteSwitch (g, a, frame == 1); } },
+        { "amp1-plate", [] (auto& g, auto a, int, int) { drawAmp1Plate (g, a); } },
+        { "bat-switch", [] (auto& g, auto a, int frame, int) { drawBatSwitch (g, a, frame == 1); } },
+        { "lamp-amber",
+          [] (auto& g, auto a, int frame, int) { drawJewelLamp (g, a, frame == 1, juce::Colour (255, 170, 40)); } },
+        { "lamp-red",
+          [] (auto& g, auto a, int frame, int) { drawJewelLamp (g, a, frame == 1, juce::Colour (255, 40, 30)); } },
+        { "push-switch", [] (auto& g, auto a, int frame, int) { drawPushSwitch (g, a, frame == 1); } },
         { "amp5-plate", [] (auto& g, auto a, int, int) { drawAmp5Plate (g, a); } },
         { "amp5-lamp-bright", [] (auto& g, auto a, int, int) { drawAmp5InputLamp (g, a, 330.0f); } },
         { "amp5-lamp-normal", [] (auto& g, auto a, int, int) { drawAmp5InputLamp (g, a, 377.0f); } },
@@ -929,11 +1051,8 @@ const std::map<juce::String, Drawer>& drawers()
         { "lever-2", [] (auto& g, auto a, int frame, int) { drawLever (g, a, frame == 1 ? 0.0f : 180.0f, 1.0f); } },
         { "lever-2-reversed", [] (auto& g, auto a, int frame, int) { drawLever (g, a, frame == 0 ? 0.0f : 180.0f, 1.0f); } },
         { "lever-3", [] (auto& g, auto a, int frame, int) { drawLever (g, a, -55.0f + 55.0f * float (frame), 1.0f); } },
-        { "push-power", [] (auto& g, auto a, int frame, int) { drawPushPower (g, a, frame == 1); } },
-        { "lamp-red", [] (auto& g, auto a, int frame, int) { drawLamp (g, a, frame == 1, juce::Colour (255, 60, 40)); } },
-        { "lamp-green", [] (auto& g, auto a, int frame, int) { drawLamp (g, a, frame == 1, juce::Colour (80, 240, 90)); } },
-        { "lamp-amber", [] (auto& g, auto a, int frame, int) { drawLamp (g, a, frame == 1, juce::Colour (255, 176, 40)); } },
-        { "lamp-blue", [] (auto& g, auto a, int frame, int) { drawLamp (g, a, frame == 1, juce::Colour (90, 160, 255)); } },
+        { "lamp-green", [] (auto& g, auto a, int frame, int) { drawJewelLamp (g, a, frame == 1, juce::Colour (80, 240, 90)); } },
+        { "lamp-blue", [] (auto& g, auto a, int frame, int) { drawJewelLamp (g, a, frame == 1, juce::Colour (90, 160, 255)); } },
         { "amp6-plate", [] (auto& g, auto a, int, int) { drawAmp6Plate (g, a); } },
     };
     return table;

@@ -33,6 +33,7 @@ struct Row
     juce::String half;                   // "left" or "right": the checker colour covers that half only
     bool leftQuarter = false;            // the checker colour covers x < width / 4 only
     bool opaque = false;                 // written as an RGB image without alpha channel, in both sets
+    bool view = false;                   // the checker colour covers the rows between the header and footer bands
     std::optional<juce::Rectangle<int>> block; // the checker colour covers this rectangle only
     int line = 0;
 };
@@ -116,6 +117,11 @@ std::vector<Row> readManifest (const juce::File& file)
                 row.leftQuarter = true;
                 colour = checker.fromFirstOccurrenceOf (":", false, false);
             }
+            else if (checker.startsWith ("view:"))
+            {
+                row.view = true;
+                colour = checker.fromFirstOccurrenceOf (":", false, false);
+            }
             else if (checker.startsWith ("rgb:"))
             {
                 row.opaque = true;
@@ -174,7 +180,11 @@ juce::MemoryBlock renderPng (const Row& row, bool checker)
         for (int frame = 0; frame < row.frames; ++frame)
         {
             const juce::Rectangle<int> area (0, frame * row.frameHeight, row.frameWidth, row.frameHeight);
-            if (checker && row.block)
+            if (checker && row.view)
+                image.clear (area.withTop (area.getY() + row.frameHeight * 90 / 900)
+                                 .withBottom (area.getY() + row.frameHeight * 740 / 900),
+                             checkerColour (row, frame));
+            else if (checker && row.block)
                 image.clear (row.block->translated (0, area.getY()), checkerColour (row, frame));
             else if (checker && row.leftQuarter)
                 image.clear (area.withWidth (row.frameWidth / 4), checkerColour (row, frame));
@@ -283,6 +293,7 @@ int main (int argc, char* argv[])
                         << ", \"colours\": [" << colours.joinIntoString (", ") << "]"
                         << (row->half.isEmpty() ? juce::String() : ", \"half\": " + juce::JSON::toString (row->half))
                         << (row->leftQuarter ? ", \"part\": \"left-quarter\"" : "")
+                        << (row->view ? ", \"part\": \"view\"" : "")
                         << (row->opaque ? ", \"rgb\": true" : "")
                         << (row->block ? ", \"block\": [" + juce::String (row->block->getX()) + ", " +
                                              juce::String (row->block->getY()) + ", " +

@@ -2,7 +2,7 @@
 
 Amp2Component::Amp2Component (TessivarAudioProcessor& processorToUse, const Vantor::ParameterBinder& binder,
                               const juce::String& name)
-    : BaseAmpComponent (processorToUse, binder, name, 2, localCount)
+    : StandInAmpComponent (processorToUse, binder, name, 2, localCount)
 {
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "graphics/amps/BaseAmpComponent.h"
+#include "graphics/amps/StandInAmpComponent.h"
 
 /** Amp panel 2: the controls of the amp views' model 2 (panel-local indices 0-8). */
-class Amp2Component : public BaseAmpComponent
+class Amp2Component : public StandInAmpComponent
 {
 public:
     Amp2Component (TessivarAudioProcessor& processor, const Vantor::ParameterBinder& binder, const juce::String& name);

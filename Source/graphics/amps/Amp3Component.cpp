@@ -2,7 +2,7 @@
 
 Amp3Component::Amp3Component (TessivarAudioProcessor& processorToUse, const Vantor::ParameterBinder& binder,
                               const juce::String& name)
-    : BaseAmpComponent (processorToUse, binder, name, 3, localCount)
+    : StandInAmpComponent (processorToUse, binder, name, 3, localCount)
 {
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "graphics/amps/BaseAmpComponent.h"
+#include "graphics/amps/StandInAmpComponent.h"
 
 /** Amp panel 3: the controls of the amp views' model 3 (panel-local indices 0-17). */
-class Amp3Component : public BaseAmpComponent
+class Amp3Component : public StandInAmpComponent
 {
 public:
     Amp3Component (TessivarAudioProcessor& processor, const Vantor::ParameterBinder& binder, const juce::String& name);

@@ -2,7 +2,7 @@
 
 Amp4Component::Amp4Component (TessivarAudioProcessor& processorToUse, const Vantor::ParameterBinder& binder,
                               const juce::String& name)
-    : BaseAmpComponent (processorToUse, binder, name, 4, localCount)
+    : StandInAmpComponent (processorToUse, binder, name, 4, localCount)
 {
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "graphics/amps/BaseAmpComponent.h"
+#include "graphics/amps/StandInAmpComponent.h"
 
 /** Amp panel 4: the controls of the amp views' model 4 (panel-local indices 0-15). */
-class Amp4Component : public BaseAmpComponent
+class Amp4Component : public StandInAmpComponent
 {
 public:
     Amp4Component (TessivarAudioProcessor& processor, const Vantor::ParameterBinder& binder, const juce::String& name);
