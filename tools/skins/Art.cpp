@@ -875,7 +875,7 @@ void drawAmp5Plate (juce::Graphics& g, juce::Rectangle<float> a)
         for (int i = 0; i <= 10; ++i)
         {
             const float angle = juce::degreesToRadians (-135.0f + 27.0f * float (i));
-            g.drawLine (juce::Line<float> (c.getPointOnCircumference (47.0f * s, angle), c.getPointOnCircumference ((i % 5 == 0 ? 55.0f : 52.0f) * s, angle)),
+            g.drawLine (juce::Line<float> (c.getPointOnCircumference (42.0f * s, angle), c.getPointOnCircumference ((i % 5 == 0 ? 48.0f : 46.0f) * s, angle)),
                         1.6f * s);
         }
     }
