@@ -292,6 +292,11 @@ bool type (const std::string& text)
 {
     return xdotool ("type --delay 10 " + quoted (text));
 }
+
+bool command (const std::string& arguments)
+{
+    return xdotool (arguments);
+}
 } // namespace input
 
 //==============================================================================

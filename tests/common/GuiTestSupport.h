@@ -118,6 +118,9 @@ bool wheel (unsigned long windowId, int x, int y, int steps);
 bool key (const std::string& keyName);
 /** Types the text into whichever window has the focus. */
 bool type (const std::string& text);
+/** Any other xdotool command line, as given (several chained commands too, e.g. "mousedown 1 mousemove_relative --
+    0 -27"). */
+bool command (const std::string& arguments);
 } // namespace input
 
 /** The parsed checker-index.json of the checker skins: per archive and entry its width, height, frames, the colour

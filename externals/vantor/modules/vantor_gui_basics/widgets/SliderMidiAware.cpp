@@ -43,7 +43,8 @@ void SliderMidiAware::attachValueLabel (KnobListeningValueLabel* label,
 void SliderMidiAware::mouseExit (const juce::MouseEvent& e)
 {
     juce::Slider::mouseExit (e);
-    if (valueLabel != nullptr && valueLabel->isVisible())
+    // The label's editor runs modally, and going modal sends this slider an exit: the label being typed into stays.
+    if (valueLabel != nullptr && valueLabel->isVisible() && !valueLabel->isBeingEdited())
         valueLabel->setVisible (false);
 }
 
