@@ -1,6 +1,6 @@
 // The Amp 5 panel on the shared processor with the checker skins: its input pair and overlays, its switches and
 // power controls through the real pointer, its polling, learn data and titles, and its layout at two widths.
-#include "EditorTestSupport.h"
+#include "PanelTestSupport.h"
 
 #include "graphics/amps/Amp5Component.h"
 
@@ -14,49 +14,25 @@
 
 namespace Amp5ComponentTestFile
 {
-using editor_test::EditorTest;
+using P = TessivarAudioProcessor::Parameter;
+using tessivar::test::GuiTest;
 namespace input = tessivar::test::input;
 using tessivar::test::checkerColour;
 using tessivar::test::colourAt;
 
-/** Every value change and gesture of the processor's parameters, in order. */
-struct Recorder : juce::AudioProcessorParameter::Listener
+/** The kit's recorder, asked by kind: 'v' value changes, 'b' gesture starts, 'e' gesture ends. */
+struct Amp5Events : panel_test::ParameterRecorder
 {
-    struct Event
-    {
-        int index;
-        char kind; // 'v' value, 'b' gesture begin, 'e' gesture end
-        float value;
-    };
-
-    explicit Recorder (juce::AudioProcessor& p) : processor (p)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener (this);
-    }
-    ~Recorder() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener (this);
-    }
-
-    void parameterValueChanged (int index, float value) override { events.push_back ({ index, 'v', value }); }
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        events.push_back ({ index, starting ? 'b' : 'e', 0.0f });
-    }
-
+    using ParameterRecorder::ParameterRecorder;
     std::vector<int> indices (char kind) const
     {
         std::vector<int> found;
         for (const auto& e : events)
-            if (e.kind == kind)
+            if ((kind == 'v' && e.kind == Kind::value) || (kind == 'b' && e.kind == Kind::begin) ||
+                (kind == 'e' && e.kind == Kind::end))
                 found.push_back (e.index);
         return found;
     }
-
-    juce::AudioProcessor& processor;
-    std::vector<Event> events;
 };
 
 /** Where a child is drawn in its parent, its transform applied. */
@@ -65,33 +41,19 @@ juce::Rectangle<int> drawnBounds (juce::Component& child)
     return child.getParentComponent()->getLocalArea (&child, child.getLocalBounds());
 }
 
-struct Amp5Test : EditorTest
+struct Amp5Test : panel_test::PanelTest
 {
-    ~Amp5Test() override
-    {
-        panelHost.reset();
-        panel.reset();
-    }
-
-    /** The panel of the amp A view (first = 91) or the amp B view (178), at a width, shown on the display. */
+    /** The panel of the amp A view (first = 91) or the amp B view (178) at a width, shown on the display; the host's
+        timer stopped, so that only the test idles the panel. */
     Amp5Component& build (int first, int width = 1600, bool show = true)
     {
-        Vantor::ParameterBinder binder;
-        for (int local = 0; local < Amp5Component::localCount; ++local)
-            binder.addBinding (local, first + local);
-        panelHost.reset();
-        panel = std::make_unique<Amp5Component> (processor, binder, "Amp5");
-        panel->setSize (width, width * 9 / 16);
-        panel->setVisible (true);
+        auto& host = hostAmpPanel<Amp5Component> (5, first == 91 ? 0 : 1, width, show);
+        host.stop();
         if (show)
-        {
-            panelHost = std::make_unique<tessivar::test::DesktopHost> (*panel, juce::Point<int> (0, 0));
-            window = panelHost->getWindowId();
-        }
-        return *panel;
+            window = host.getWindowId();
+        return host.get<Amp5Component>();
     }
 
-    void set (int index, float v) { processor.getParameters()[index]->setValueNotifyingHost (v); }
     float value (int index) { return processor.getParameters()[index]->getValue(); }
 
     /** A left click at a point of the panel, the pointer parked elsewhere first (xdotool waits when the pointer is
@@ -124,8 +86,6 @@ struct Amp5Test : EditorTest
     /** A few message-loop turns in which nothing is expected to happen. */
     static void settle() { pump (150); }
 
-    std::unique_ptr<Amp5Component> panel;
-    std::unique_ptr<tessivar::test::DesktopHost> panelHost;
     unsigned long window = 0;
     static inline juce::Point<int> pointer{ -1, -1 };
 };
@@ -142,7 +102,7 @@ TEST_F (Amp5Test, InputButtonsSwitchTheModeAtOnceAndTheActiveOneIsDisabled)
     EXPECT_EQ (colourAt (tessivar::test::snapshot (p, "normal"), 110, 160), magenta);
 
     {
-        Recorder recorder (processor);
+        Amp5Events events (processor);
         clickAt (451, 330);
         ASSERT_TRUE (pumpUntil ([&] { return value (92) == 1.0f; }, 3000));
         // No tick has run: the click itself switched the overlays and the buttons.
@@ -153,30 +113,30 @@ TEST_F (Amp5Test, InputButtonsSwitchTheModeAtOnceAndTheActiveOneIsDisabled)
         const juce::Image picture = tessivar::test::snapshot (p, "bright");
         EXPECT_EQ (colourAt (picture, 110, 110), magenta);
         EXPECT_NE (colourAt (picture, 110, 160), magenta);
-        ASSERT_EQ (recorder.events.size(), 3u);
-        EXPECT_EQ (recorder.events[0].kind, 'b');
-        EXPECT_EQ (recorder.events[1].kind, 'v');
-        EXPECT_EQ (recorder.events[1].value, 1.0f);
-        EXPECT_EQ (recorder.events[2].kind, 'e');
-        for (const auto& e : recorder.events)
+        ASSERT_EQ (events.events.size(), 3u);
+        EXPECT_EQ (events.events[0].kind, Amp5Events::Kind::begin);
+        EXPECT_EQ (events.events[1].kind, Amp5Events::Kind::value);
+        EXPECT_EQ (events.events[1].value, 1.0f);
+        EXPECT_EQ (events.events[2].kind, Amp5Events::Kind::end);
+        for (const auto& e : events.events)
             EXPECT_EQ (e.index, 92);
 
         // The active input's button is disabled: a second click there does nothing.
-        recorder.events.clear();
+        events.events.clear();
         clickAt (451, 330);
         settle();
-        EXPECT_TRUE (recorder.events.empty());
+        EXPECT_TRUE (events.events.empty());
     }
 
-    Recorder recorder (processor);
+    Amp5Events events (processor);
     clickAt (451, 377);
     ASSERT_TRUE (pumpUntil ([&] { return value (92) == 0.0f; }, 3000));
     EXPECT_TRUE (p.normalInputIndicator.isVisible());
     EXPECT_FALSE (p.brightInputIndicator.isVisible());
     EXPECT_FALSE (p.normalInputButton.isEnabled());
     EXPECT_TRUE (p.brightInputButton.isEnabled());
-    EXPECT_EQ (recorder.indices ('b'), std::vector<int> ({ 92 }));
-    EXPECT_EQ (recorder.indices ('e'), std::vector<int> ({ 92 }));
+    EXPECT_EQ (events.indices ('b'), std::vector<int> ({ 92 }));
+    EXPECT_EQ (events.indices ('e'), std::vector<int> ({ 92 }));
 }
 
 TEST_F (Amp5Test, PollingShowsTheProcessorWithoutWritingBack)
@@ -197,7 +157,7 @@ TEST_F (Amp5Test, PollingShowsTheProcessorWithoutWritingBack)
         set (95, row.ultraHigh);
         set (94, row.ultraLow);
         set (93, row.volume);
-        Recorder recorder (processor);
+        Amp5Events events (processor);
         p.idle (true);
         EXPECT_EQ (p.brightInputIndicator.isVisible(), row.bright) << row.inputMode;
         EXPECT_EQ (p.normalInputIndicator.isVisible(), !row.bright);
@@ -207,7 +167,7 @@ TEST_F (Amp5Test, PollingShowsTheProcessorWithoutWritingBack)
         EXPECT_EQ (p.ultraLowSwitch.getValue(), row.ultraLow);
         EXPECT_EQ (p.volumeKnob.getValue(), row.volume);
         EXPECT_EQ (p.ultraLowSwitch.getShownFrame(), row.ultraLow == 1.0f ? 2 : int (3 * row.ultraLow));
-        EXPECT_TRUE (recorder.events.empty());
+        EXPECT_TRUE (events.events.empty());
         for (auto* label : { &p.volumeLabel, &p.bassLabel, &p.midrangeLabel, &p.trebleLabel, &p.masterVolumeLabel })
             EXPECT_FALSE (label->isVisible());
     }
@@ -224,34 +184,44 @@ TEST_F (Amp5Test, SwitchesStepThroughTheirStatesOneGestureEachClick)
     // Ultra low from 0.0: state 0 -> 1 -> 2 -> 0, written as (next + 0.5) / 3 in single precision.
     for (const float expected : { 0.5f, 0.8333334f, 0.16666667f })
     {
-        Recorder recorder (processor);
+        Amp5Events events (processor);
         const float before = value (94);
         clickAt (897, 243);
-        ASSERT_TRUE (pumpUntil ([&] { return value (94) != before && !recorder.indices ('e').empty(); }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return value (94) != before && !events.indices ('e').empty(); }, 3000));
         EXPECT_EQ (value (94), expected);
-        EXPECT_EQ (recorder.indices ('b'), std::vector<int> ({ 94 }));
-        EXPECT_EQ (recorder.indices ('e'), std::vector<int> ({ 94 }));
-        EXPECT_EQ (recorder.indices ('v'), std::vector<int> ({ 94 }));
+        EXPECT_EQ (events.indices ('b'), std::vector<int> ({ 94 }));
+        EXPECT_EQ (events.indices ('e'), std::vector<int> ({ 94 }));
+        EXPECT_EQ (events.indices ('v'), std::vector<int> ({ 94 }));
         p.idle (true);
     }
 
+    // A value of exactly 1.0 is the last state: the next is the first.
+    set (94, 1.0f);
+    p.idle (true);
     {
-        Recorder recorder (processor);
+        Amp5Events events (processor);
+        clickAt (897, 243);
+        ASSERT_TRUE (pumpUntil ([&] { return !events.indices ('e').empty(); }, 3000));
+        EXPECT_EQ (value (94), 0.16666667f);
+    }
+
+    {
+        Amp5Events events (processor);
         clickAt (800, 243);
-        ASSERT_TRUE (pumpUntil ([&] { return value (98) != 0.5f && !recorder.indices ('e').empty(); }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return value (98) != 0.5f && !events.indices ('e').empty(); }, 3000));
         EXPECT_EQ (value (98), 0.8333334f);
-        EXPECT_EQ (recorder.indices ('v'), std::vector<int> ({ 98 }));
+        EXPECT_EQ (events.indices ('v'), std::vector<int> ({ 98 }));
     }
 
     // Ultra high writes its new toggle state through its binding.
     for (const float expected : { 1.0f, 0.0f })
     {
-        Recorder recorder (processor);
+        Amp5Events events (processor);
         clickAt (703, 243);
-        ASSERT_TRUE (pumpUntil ([&] { return !recorder.indices ('e').empty(); }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return !events.indices ('e').empty(); }, 3000));
         EXPECT_EQ (value (95), expected);
-        EXPECT_EQ (recorder.indices ('v'), std::vector<int> ({ 95 }));
-        EXPECT_EQ (recorder.indices ('b'), std::vector<int> ({ 95 }));
+        EXPECT_EQ (events.indices ('v'), std::vector<int> ({ 95 }));
+        EXPECT_EQ (events.indices ('b'), std::vector<int> ({ 95 }));
         p.idle (true);
     }
 }
@@ -271,15 +241,15 @@ TEST_F (Amp5Test, PowerControlsResetTheFiveKnobsToTheirDefaultsWithoutGestures)
             set (91 + offset + local, 0.9f);
         build (first);
         const float untouched[] = { value (92 + offset), value (94 + offset), value (95 + offset), value (98 + offset) };
-        Recorder recorder (processor);
+        Amp5Events events (processor);
         clickAt (at.x, at.y);
-        ASSERT_TRUE (pumpUntil ([&] { return recorder.events.size() >= 5; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return events.events.size() >= 5; }, 3000));
         settle();
         const std::vector<int> expected{ 93 + offset, 96 + offset, 97 + offset, 99 + offset, 100 + offset };
-        EXPECT_EQ (recorder.indices ('v'), expected);
-        EXPECT_TRUE (recorder.indices ('b').empty());
-        EXPECT_TRUE (recorder.indices ('e').empty());
-        for (const auto& e : recorder.events)
+        EXPECT_EQ (events.indices ('v'), expected);
+        EXPECT_TRUE (events.indices ('b').empty());
+        EXPECT_TRUE (events.indices ('e').empty());
+        for (const auto& e : events.events)
             EXPECT_EQ (e.value, processor.getParameters()[e.index]->getDefaultValue());
         EXPECT_EQ (value (92 + offset), untouched[0]);
         EXPECT_EQ (value (94 + offset), untouched[1]);
@@ -296,17 +266,17 @@ TEST_F (Amp5Test, AmpBWritesOnlyItsOwnParametersAndNeitherTouchesStatusOrTubeTyp
         set (first + 1, 0.0f);
         set (first + 3, 0.0f);
         auto& p = build (first);
-        Recorder recorder (processor);
+        Amp5Events events (processor);
         clickAt (451, 330);  // bright input
         clickAt (897, 243);  // ultra low
         clickAt (703, 243);  // ultra high
         clickAt (800, 243);  // midrange mode
         clickAt (1094, 338); // power
-        ASSERT_TRUE (pumpUntil ([&] { return recorder.indices ('e').size() >= 4 && recorder.indices ('v').size() >= 9; },
+        ASSERT_TRUE (pumpUntil ([&] { return events.indices ('e').size() >= 4 && events.indices ('v').size() >= 9; },
                                 5000));
         p.idle (true);
         p.buttonClicked (&p.powerLed);
-        for (const auto& e : recorder.events)
+        for (const auto& e : events.events)
         {
             EXPECT_GT (e.index, first + 0);
             EXPECT_LT (e.index, first + 10);
@@ -355,7 +325,7 @@ TEST_F (Amp5Test, LearnDataTitlesAndTheValueLabelWhileDragging)
     set (93, 0.5f);
     auto& p = build (91);
     p.idle (true);
-    Recorder recorder (processor);
+    Amp5Events events (processor);
     pressAt (604, 347);
     ASSERT_TRUE (pumpUntil ([&] { return p.volumeLabel.isVisible(); }, 3000));
     EXPECT_EQ (p.volumeLabel.getText(), "5.0");
@@ -434,6 +404,142 @@ TEST_F (Amp5Test, LayoutWithTheCheckerSkinsAtTwoWidths)
         EXPECT_EQ (colourAt (picture, juce::roundToInt (110 * r), juce::roundToInt (300 * r)),
                    checkerColour ("Amp 5", "AmpSkin5.png"));
     }
+}
+
+//======================================================================================================================
+// Without skins and banks (the no-skins child): registered defaults, every archive missing.
+
+TEST (NoSkinsChild, PanelAmp5WithoutSkinsOrBanks)
+{
+    if (!processor_test::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    TessivarAudioProcessor& p = panel_test::noSkinsChild().fresh();
+    Amp5Events events (p);
+    Amp5Component panel (p, panel_test::ampBinder (5, 0), "Amp5");
+    panel.setVisible (true);
+
+    // Film-strip controls of no image are 0 x 0; the overlays draw nothing; the invisible input buttons still sit
+    // over the jacks.
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             &panel.volumeKnob, &panel.bassKnob, &panel.midrangeKnob, &panel.trebleKnob, &panel.masterVolumeKnob,
+             &panel.ultraLowSwitch, &panel.ultraHighSwitch, &panel.midrangeModeSwitch, &panel.powerSwitch,
+             &panel.powerLed })
+        EXPECT_EQ (c->getWidth() + c->getHeight(), 0);
+    EXPECT_EQ (panel.brightInputButton.getBounds(), juce::Rectangle<int> (431, 310, 40, 40));
+    panel.idle (true);
+    const juce::Image image = tessivar::test::snapshot (panel);
+    EXPECT_EQ (tessivar::test::countPixels (image, juce::Colours::transparentBlack, image.getBounds()),
+               image.getWidth() * image.getHeight());
+
+    // Polling on the registered defaults.
+    for (auto* knob : { &panel.volumeKnob, &panel.bassKnob, &panel.midrangeKnob, &panel.trebleKnob,
+                        &panel.masterVolumeKnob })
+        EXPECT_EQ (knob->getValue(), 0.5);
+    EXPECT_EQ (panel.ultraLowSwitch.getValue(), 0.0);
+    EXPECT_EQ (panel.midrangeModeSwitch.getValue(), 0.5);
+    EXPECT_FALSE (panel.ultraHighSwitch.getToggleState());
+    EXPECT_TRUE (panel.normalInputIndicator.isVisible());
+
+    // The power switch writes 0.5 to the five knobs, in order, without gestures.
+    for (const int index : { P::amp5AGain, P::amp5ABass, P::amp5AMids, P::amp5ATreble, P::amp5AVolume })
+        p.getParameters()[index]->setValueNotifyingHost (0.9f);
+    events.clear();
+    panel.powerSwitch.triggerClick();
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return events.values().size() >= 5; }, 2000));
+    EXPECT_EQ (events.valueIndices(),
+               (std::vector<int>{ P::amp5AGain, P::amp5ABass, P::amp5AMids, P::amp5ATreble, P::amp5AVolume }));
+    for (const auto& e : events.values())
+        EXPECT_EQ (e.value, 0.5f);
+    EXPECT_TRUE (events.gestures().empty());
+
+    // The input buttons still switch the input mode.
+    events.clear();
+    panel.brightInputButton.triggerClick();
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return events.gestures().size() == 2; }, 2000));
+    EXPECT_EQ (p.getParameters()[P::amp5AMode]->getValue(), 1.0f);
+    EXPECT_TRUE (panel.brightInputIndicator.isVisible());
+    events.clear();
+    panel.normalInputButton.triggerClick();
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return events.gestures().size() == 2; }, 2000));
+    EXPECT_EQ (p.getParameters()[P::amp5AMode]->getValue(), 0.0f);
+}
+
+//======================================================================================================================
+// With the generated skins in the whole editor (the smoke child).
+
+TEST (PanelsSmokeChild, Amp5InTheAmpAView)
+{
+    if (!processor_test::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    TessivarAudioProcessor& p = panel_test::smokeChild().fresh();
+    p.setSessionMetadataValue (TessivarAudioProcessor::Metadata::Session::GUIScalingFactor, Vantor::Variant (1.0));
+    p.setSessionMetadataValue (TessivarAudioProcessor::Metadata::Session::ActiveView,
+                               Vantor::Variant (Vantor::String ("AmpA")));
+    p.getParameters()[P::ampAModel]->setValueNotifyingHost (0.75f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    ASSERT_NE (editor, nullptr);
+    tessivar::test::DesktopHost host (*editor, { 0, 0 });
+    Amp5Component* panel = nullptr;
+    ASSERT_TRUE (GuiTest::pumpUntil (
+        [&]
+        {
+            dynamic_cast<Vantor::juce_ext::AudioApplicationEditor&> (*editor).idle (false);
+            panel = nullptr;
+            std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+            {
+                for (auto* child : c.getChildren())
+                {
+                    if (auto* a = dynamic_cast<Amp5Component*> (child); a != nullptr && a->isShowing())
+                        panel = a;
+                    find (*child);
+                }
+            };
+            find (*editor);
+            return panel != nullptr;
+        },
+        3000))
+        << "no Amp 5 panel shows in the amp A view";
+    host.flush();
+    const juce::Image image = tessivar::test::snapshot (*editor);
+    ASSERT_TRUE (panel_test::keepPicture (image, panel_test::smokePicture ("amp5-a")));
+
+    // The plate alone as the panel paints it, where the panel lies in the editor.
+    const juce::Rectangle<int> area = editor->getLocalArea (panel, panel->getLocalBounds());
+    juce::Image plate (juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true);
+    {
+        juce::Graphics g (plate);
+        panel->paint (g);
+    }
+    // The plate covers the amp view between the bands, and every control covers it at its centre.
+    for (const juce::Point<int> at : { juce::Point<int> (120, 200), juce::Point<int> (800, 600), juce::Point<int> (1500, 700) })
+    {
+        EXPECT_EQ (tessivar::test::colourAt (plate, at.x, at.y).getAlpha(), 255) << at.toString();
+        EXPECT_TRUE (tessivar::test::coloursMatch (tessivar::test::colourAt (image, area.getX() + at.x, area.getY() + at.y),
+                                                   tessivar::test::colourAt (plate, at.x, at.y), 3))
+            << at.toString();
+    }
+    EXPECT_EQ (tessivar::test::colourAt (plate, 800, 40).getAlpha(), 0);
+    EXPECT_EQ (tessivar::test::colourAt (plate, 800, 860).getAlpha(), 0);
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             &panel->volumeKnob, &panel->bassKnob, &panel->midrangeKnob, &panel->trebleKnob, &panel->masterVolumeKnob,
+             &panel->ultraLowSwitch, &panel->ultraHighSwitch, &panel->midrangeModeSwitch, &panel->powerSwitch,
+             &panel->powerLed })
+    {
+        const juce::Point<int> centre = panel->getLocalArea (c, c->getLocalBounds()).getCentre();
+        EXPECT_FALSE (tessivar::test::coloursMatch (tessivar::test::colourAt (image, area.getX() + centre.x,
+                                                                              area.getY() + centre.y),
+                                                    tessivar::test::colourAt (plate, centre.x, centre.y), 6))
+            << c->getTitle() << " at " << centre.toString();
+    }
+    // One input lamp lit: the normal input's (the default program's input mode is 0), red and bright; the bright
+    // input's dark as the plate draws it.
+    const bool bright = p.getParameters()[P::amp5AMode]->getValue() >= 0.5f;
+    const juce::Colour lit = tessivar::test::colourAt (image, area.getX() + 491, area.getY() + (bright ? 330 : 377));
+    const juce::Colour dark = tessivar::test::colourAt (image, area.getX() + 491, area.getY() + (bright ? 377 : 330));
+    EXPECT_GT (lit.getRed(), 200) << lit.toString();
+    EXPECT_TRUE (tessivar::test::coloursMatch (dark, tessivar::test::colourAt (plate, 491, bright ? 377 : 330), 3))
+        << dark.toString();
 }
 
 } // namespace Amp5ComponentTestFile

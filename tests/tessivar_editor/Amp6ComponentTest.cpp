@@ -1,7 +1,7 @@
 // The Amp 6 panel on the shared processor with the checker skins: its lamps, bound switches, shape switch and power
 // controls through the real pointer, what each tick shows, its wiring (learn data, listeners, labels, the knobs'
 // double-click values) and its layout at two widths.
-#include "EditorTestSupport.h"
+#include "PanelTestSupport.h"
 
 #include "graphics/amps/Amp6Component.h"
 
@@ -15,49 +15,25 @@
 
 namespace Amp6ComponentTestFile
 {
-using editor_test::EditorTest;
+using tessivar::test::GuiTest;
+using P = TessivarAudioProcessor::Parameter;
 namespace input = tessivar::test::input;
 using tessivar::test::checkerColour;
 using tessivar::test::colourAt;
 
-/** Every value change and gesture of the processor's parameters, in order. */
-struct Amp6Recorder : juce::AudioProcessorParameter::Listener
+/** The kit's recorder, asked by kind: 'v' value changes, 'b' gesture starts, 'e' gesture ends. */
+struct Amp6Recorder : panel_test::ParameterRecorder
 {
-    struct Event
-    {
-        int index;
-        char kind; // 'v' value, 'b' gesture begin, 'e' gesture end
-        float value;
-    };
-
-    explicit Amp6Recorder (juce::AudioProcessor& p) : processor (p)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener (this);
-    }
-    ~Amp6Recorder() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener (this);
-    }
-
-    void parameterValueChanged (int index, float value) override { events.push_back ({ index, 'v', value }); }
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        events.push_back ({ index, starting ? 'b' : 'e', 0.0f });
-    }
-
+    using ParameterRecorder::ParameterRecorder;
     std::vector<int> indices (char kind) const
     {
         std::vector<int> found;
         for (const auto& e : events)
-            if (e.kind == kind)
+            if ((kind == 'v' && e.kind == Kind::value) || (kind == 'b' && e.kind == Kind::begin) ||
+                (kind == 'e' && e.kind == Kind::end))
                 found.push_back (e.index);
         return found;
     }
-
-    juce::AudioProcessor& processor;
-    std::vector<Event> events;
 };
 
 /** The panel with a count of the clicks that reach buttonClicked. */
@@ -77,33 +53,22 @@ juce::Rectangle<int> drawnBoundsOf (juce::Component& child)
     return child.getParentComponent()->getLocalArea (&child, child.getLocalBounds());
 }
 
-struct Amp6Test : EditorTest
+struct Amp6Test : panel_test::PanelTest
 {
-    ~Amp6Test() override
-    {
-        panelHost.reset();
-        panel.reset();
-    }
-
-    /** The panel of the amp A view (first = 102) or the amp B view (189), at a width, shown on the display. */
+    /** The panel of the amp A view (first = 102) or the amp B view (189) at a width, shown on the display; the host's
+        timer stopped, so that only the test idles the panel. */
     CountingAmp6& build (int first, int width = 1600, bool show = true)
     {
-        Vantor::ParameterBinder binder;
-        for (int local = 0; local < Amp6Component::localCount; ++local)
-            binder.addBinding (local, first + local);
         panelHost.reset();
-        panel = std::make_unique<CountingAmp6> (processor, binder, "Amp6");
-        panel->setSize (width, width * 9 / 16);
-        panel->setVisible (true);
+        panelHost = std::make_unique<panel_test::PanelHost> (
+            std::make_unique<CountingAmp6> (processor, panel_test::ampBinder (6, first == 102 ? 0 : 1), "Amp6"), width,
+            show);
+        panelHost->stop();
         if (show)
-        {
-            panelHost = std::make_unique<tessivar::test::DesktopHost> (*panel, juce::Point<int> (0, 0));
             window = panelHost->getWindowId();
-        }
-        return *panel;
+        return panelHost->get<CountingAmp6>();
     }
 
-    void set (int index, float v) { processor.getParameters()[index]->setValueNotifyingHost (v); }
     float value (int index) { return processor.getParameters()[index]->getValue(); }
 
     void clickAt (int x, int y)
@@ -134,8 +99,6 @@ struct Amp6Test : EditorTest
 
     static void settle() { pump (150); }
 
-    std::unique_ptr<CountingAmp6> panel;
-    std::unique_ptr<tessivar::test::DesktopHost> panelHost;
     unsigned long window = 0;
     static inline juce::Point<int> pointer{ -1, -1 };
 };
@@ -166,13 +129,13 @@ TEST_F (Amp6Test, LampsSelectOrFlipTheirParameterInOneGesture)
         set (c.index, c.before);
         p.idle (true);
         p.clicked.clear();
-        Amp6Recorder recorder (processor);
+        Amp6Recorder events (processor);
         clickAt (c.at.x, c.at.y);
-        ASSERT_TRUE (pumpUntil ([&] { return !recorder.indices ('e').empty(); }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return !events.indices ('e').empty(); }, 3000));
         EXPECT_EQ (value (c.index), c.expected);
-        EXPECT_EQ (recorder.indices ('b'), std::vector<int> ({ c.index }));
-        EXPECT_EQ (recorder.indices ('v'), std::vector<int> ({ c.index }));
-        EXPECT_EQ (recorder.indices ('e'), std::vector<int> ({ c.index }));
+        EXPECT_EQ (events.indices ('b'), std::vector<int> ({ c.index }));
+        EXPECT_EQ (events.indices ('v'), std::vector<int> ({ c.index }));
+        EXPECT_EQ (events.indices ('e'), std::vector<int> ({ c.index }));
         EXPECT_EQ (p.clicked.size(), 1u);
     }
 
@@ -205,12 +168,12 @@ TEST_F (Amp6Test, BoundSwitchesWriteThroughTheirBindingAndTheShapeSwitchSteps)
             set (s.index, before);
             p.idle (true);
             p.clicked.clear();
-            Amp6Recorder recorder (processor);
+            Amp6Recorder events (processor);
             clickAt (s.at.x, s.at.y);
-            ASSERT_TRUE (pumpUntil ([&] { return !recorder.indices ('e').empty(); }, 3000));
+            ASSERT_TRUE (pumpUntil ([&] { return !events.indices ('e').empty(); }, 3000));
             EXPECT_EQ (value (s.index), 1.0f - before);
-            EXPECT_EQ (recorder.indices ('v'), std::vector<int> ({ s.index }));
-            EXPECT_EQ (recorder.indices ('b'), std::vector<int> ({ s.index }));
+            EXPECT_EQ (events.indices ('v'), std::vector<int> ({ s.index }));
+            EXPECT_EQ (events.indices ('b'), std::vector<int> ({ s.index }));
             EXPECT_TRUE (p.clicked.empty());
         }
 
@@ -218,12 +181,12 @@ TEST_F (Amp6Test, BoundSwitchesWriteThroughTheirBindingAndTheShapeSwitchSteps)
     p.idle (true);
     for (const float expected : { 0.5f, 0.8333334f, 0.16666667f })
     {
-        Amp6Recorder recorder (processor);
+        Amp6Recorder events (processor);
         clickAt (1208, 530);
-        ASSERT_TRUE (pumpUntil ([&] { return !recorder.indices ('e').empty(); }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return !events.indices ('e').empty(); }, 3000));
         EXPECT_EQ (value (124), expected);
-        EXPECT_EQ (recorder.indices ('v'), std::vector<int> ({ 124 }));
-        EXPECT_EQ (recorder.indices ('b'), std::vector<int> ({ 124 }));
+        EXPECT_EQ (events.indices ('v'), std::vector<int> ({ 124 }));
+        EXPECT_EQ (events.indices ('b'), std::vector<int> ({ 124 }));
         p.idle (true);
     }
     EXPECT_TRUE (p.clicked.empty());
@@ -244,16 +207,16 @@ TEST_F (Amp6Test, PowerControlsResetKnobsAndShapeToTheirDefaultsWithoutGestures)
         for (int local = 1; local < Amp6Component::localCount; ++local)
             set (first + local, 0.9f);
         build (first);
-        Amp6Recorder recorder (processor);
+        Amp6Recorder events (processor);
         clickAt (at.x, at.y);
-        ASSERT_TRUE (pumpUntil ([&] { return recorder.events.size() >= resetLocals.size(); }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return events.events.size() >= resetLocals.size(); }, 3000));
         settle();
         std::vector<int> expected;
         for (const int local : resetLocals)
             expected.push_back (first + local);
-        EXPECT_EQ (recorder.indices ('v'), expected);
-        EXPECT_TRUE (recorder.indices ('b').empty());
-        for (const auto& e : recorder.events)
+        EXPECT_EQ (events.indices ('v'), expected);
+        EXPECT_TRUE (events.indices ('b').empty());
+        for (const auto& e : events.events)
             EXPECT_EQ (e.value, processor.getParameters()[e.index]->getDefaultValue());
         for (const int local : { 1, 2, 6, 12, 18 })
             EXPECT_EQ (value (first + local), 0.9f) << local;
@@ -272,7 +235,7 @@ TEST_F (Amp6Test, EachTickShowsSwitchesLampsAndKnobs)
     {
         set (103, row.channel);
         set (114, row.mode);
-        Amp6Recorder recorder (processor);
+        Amp6Recorder events (processor);
         p.idle (true);
         EXPECT_EQ (p.channelSwitch.getToggleState(), row.channelOn);
         EXPECT_EQ (p.channel2Led.getToggleState(), row.channelOn);
@@ -280,7 +243,7 @@ TEST_F (Amp6Test, EachTickShowsSwitchesLampsAndKnobs)
         EXPECT_EQ (p.vintageModernSwitch.getToggleState(), row.modernOn);
         EXPECT_EQ (p.modernLed.getToggleState(), row.modernOn);
         EXPECT_EQ (p.vintageLed.getToggleState(), !row.modernOn);
-        EXPECT_TRUE (recorder.events.empty());
+        EXPECT_TRUE (events.events.empty());
     }
 
     const auto knobList = p.knobs();
@@ -409,6 +372,18 @@ TEST_F (Amp6Test, WiringLearnDataListenersLabelsAndDoubleClickValues)
         EXPECT_EQ (p.odDriveKnob.getDoubleClickReturnValue(), 0.0);
     }
 
+    // A real double-click on amp A's OD drive writes its default, 0, inside a gesture.
+    set (105, 0.7f);
+    auto& p = build (102);
+    p.idle (true);
+    park (273, 574);
+    ASSERT_TRUE (input::move (window, 273, 574));
+    pointer = { 273, 574 };
+    Amp6Recorder events (processor);
+    ASSERT_TRUE (input::command ("click --repeat 2 --delay 80 1"));
+    ASSERT_TRUE (pumpUntil ([&] { return value (105) == 0.0f && events.indices ('e').size() >= 3; }, 3000));
+    EXPECT_EQ (events.indices ('v'), std::vector<int> ({ 105 }));
+
 }
 
 TEST_F (Amp6Test, TheTwoPanelsStayInTheirOwnRanges)
@@ -420,7 +395,7 @@ TEST_F (Amp6Test, TheTwoPanelsStayInTheirOwnRanges)
         set (first + 1, 0.0f);
         set (first + 3, 0.2f);
         p.idle (true);
-        Amp6Recorder recorder (processor);
+        Amp6Recorder events (processor);
         // OD drive a little up, the channel switch, the shape switch, an OD lamp click and a power reset.
         pressAt (273, 574);
         ASSERT_TRUE (input::dragTo (window, 273, 560));
@@ -430,11 +405,11 @@ TEST_F (Amp6Test, TheTwoPanelsStayInTheirOwnRanges)
         clickAt (1208, 530);
         clickAt (355, 530);
         clickAt (1350, 574);
-        ASSERT_TRUE (pumpUntil ([&] { return recorder.indices ('e').size() >= 4 && recorder.indices ('v').size() >= 21; },
+        ASSERT_TRUE (pumpUntil ([&] { return events.indices ('e').size() >= 4 && events.indices ('v').size() >= 21; },
                                 5000));
-        std::vector<int> gestures = recorder.indices ('b');
+        std::vector<int> gestures = events.indices ('b');
         EXPECT_EQ (gestures, std::vector<int> ({ first + 3, first + 1, first + 22, first + 2 }));
-        for (const auto& e : recorder.events)
+        for (const auto& e : events.events)
         {
             EXPECT_GE (e.index, first);
             EXPECT_LT (e.index, first + Amp6Component::localCount);
@@ -517,6 +492,124 @@ TEST_F (Amp6Test, LayoutWithTheCheckerSkinsAtTwoWidths)
             EXPECT_LE (box.getCentre().translated (584, 267).getDistanceFrom ({ 604, 287 }), 1);
             EXPECT_EQ (p.valueLabels[14].getBounds().getCentre(), juce::Point<int> (604, 317));
         }
+    }
+}
+
+//======================================================================================================================
+// Without skins and banks (the no-skins child): registered defaults, every archive missing.
+
+TEST (NoSkinsChild, PanelAmp6WithoutSkinsOrBanks)
+{
+    if (!processor_test::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    TessivarAudioProcessor& p = panel_test::noSkinsChild().fresh();
+    Amp6Recorder events (p);
+    Amp6Component panel (p, panel_test::ampBinder (6, 0), "Amp6");
+    panel.setVisible (true);
+    for (juce::Component* c : panel.getChildren())
+        if (dynamic_cast<KnobListeningValueLabel*> (c) == nullptr)
+            EXPECT_EQ (c->getWidth() + c->getHeight(), 0);
+    panel.idle (true);
+    const juce::Image image = tessivar::test::snapshot (panel);
+    EXPECT_EQ (tessivar::test::countPixels (image, juce::Colours::transparentBlack, image.getBounds()),
+               image.getWidth() * image.getHeight());
+    EXPECT_EQ (panel.odDriveKnob.getValue(), 0.0);
+    EXPECT_EQ (panel.ch1GainKnob.getValue(), 0.5);
+    EXPECT_TRUE (panel.channelSwitch.getToggleState() && panel.channel2Led.getToggleState());
+    EXPECT_TRUE (panel.modernLed.getToggleState() && !panel.vintageLed.getToggleState());
+    EXPECT_FALSE (panel.midShiftLed.getToggleState());
+
+    // The power switch writes the registered defaults of the knobs and the shape switch: 0 to OD drive and shape,
+    // 0.5 to the rest, in order, without gestures.
+    for (int index = P::amp6AChannel; index <= P::amp6AFeedback; ++index)
+        p.getParameters()[index]->setValueNotifyingHost (0.9f);
+    events.clear();
+    panel.powerSwitch.triggerClick();
+    ASSERT_TRUE (GuiTest::pumpUntil ([&] { return events.values().size() >= 17; }, 2000));
+    std::vector<int> expected;
+    for (const int local : { 3, 4, 5, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 19, 20, 21, 22 })
+        expected.push_back (P::amp6AStatus + local);
+    EXPECT_EQ (events.valueIndices(), expected);
+    for (const auto& e : events.values())
+        EXPECT_EQ (e.value, e.index == P::amp6ABoostGain || e.index == P::amp6AFeedback ? 0.0f : 0.5f) << e.index;
+    EXPECT_TRUE (events.gestures().empty());
+    for (const int index : { P::amp6AChannel, P::amp6ABoostStatus, P::amp6ACleanMode, P::amp6ALeadMode,
+                             P::amp6ALeadMidShift })
+        EXPECT_EQ (p.getParameters()[index]->getValue(), 0.9f) << index;
+}
+
+//======================================================================================================================
+// With the generated skins in the whole editor (the smoke child).
+
+TEST (PanelsSmokeChild, Amp6InTheAmpAView)
+{
+    if (!processor_test::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    TessivarAudioProcessor& p = panel_test::smokeChild().fresh();
+    p.setSessionMetadataValue (TessivarAudioProcessor::Metadata::Session::GUIScalingFactor, Vantor::Variant (1.0));
+    p.setSessionMetadataValue (TessivarAudioProcessor::Metadata::Session::ActiveView,
+                               Vantor::Variant (Vantor::String ("AmpA")));
+    p.getParameters()[P::ampAModel]->setValueNotifyingHost (0.9166667f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    ASSERT_NE (editor, nullptr);
+    tessivar::test::DesktopHost host (*editor, { 0, 0 });
+    Amp6Component* panel = nullptr;
+    ASSERT_TRUE (GuiTest::pumpUntil (
+        [&]
+        {
+            dynamic_cast<Vantor::juce_ext::AudioApplicationEditor&> (*editor).idle (false);
+            panel = nullptr;
+            std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+            {
+                for (auto* child : c.getChildren())
+                {
+                    if (auto* a = dynamic_cast<Amp6Component*> (child); a != nullptr && a->isShowing())
+                        panel = a;
+                    find (*child);
+                }
+            };
+            find (*editor);
+            return panel != nullptr;
+        },
+        3000))
+        << "no Amp 6 panel shows in the amp A view";
+    host.flush();
+    const juce::Image image = tessivar::test::snapshot (*editor);
+    ASSERT_TRUE (panel_test::keepPicture (image, panel_test::smokePicture ("amp6-a")));
+
+    const juce::Rectangle<int> area = editor->getLocalArea (panel, panel->getLocalBounds());
+    juce::Image plate (juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true);
+    {
+        juce::Graphics g (plate);
+        panel->paint (g);
+    }
+    for (const juce::Point<int> at : { juce::Point<int> (100, 200), juce::Point<int> (400, 300), juce::Point<int> (1540, 700) })
+    {
+        EXPECT_EQ (tessivar::test::colourAt (plate, at.x, at.y).getAlpha(), 255) << at.toString();
+        EXPECT_TRUE (tessivar::test::coloursMatch (tessivar::test::colourAt (image, area.getX() + at.x, area.getY() + at.y),
+                                                   tessivar::test::colourAt (plate, at.x, at.y), 3))
+            << at.toString();
+    }
+    EXPECT_EQ (tessivar::test::colourAt (plate, 800, 40).getAlpha(), 0);
+    EXPECT_EQ (tessivar::test::colourAt (plate, 800, 860).getAlpha(), 0);
+    std::vector<juce::Component*> controls;
+    for (auto* knob : panel->knobs())
+        controls.push_back (knob);
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             &panel->powerSwitch, &panel->channelSwitch, &panel->odSwitch, &panel->brightSwitch,
+             &panel->vintageModernSwitch, &panel->midShiftSwitch, &panel->shapeSwitch, &panel->odLed,
+             &panel->channel1Led, &panel->channel2Led, &panel->midShiftLed, &panel->vintageLed, &panel->modernLed,
+             &panel->brightLed, &panel->powerLed })
+        controls.push_back (c);
+    ASSERT_EQ (controls.size(), 31u);
+    for (auto* c : controls)
+    {
+        const juce::Point<int> centre = panel->getLocalArea (c, c->getLocalBounds()).getCentre();
+        EXPECT_FALSE (tessivar::test::coloursMatch (tessivar::test::colourAt (image, area.getX() + centre.x,
+                                                                              area.getY() + centre.y),
+                                                    tessivar::test::colourAt (plate, centre.x, centre.y), 6))
+            << c->getTitle() << " at " << centre.toString();
     }
 }
 
