@@ -19,6 +19,8 @@ if(NOT TESSIVAR_THREAD_TESTS_ONLY)
     set(_skins_tool "${CMAKE_CURRENT_LIST_DIR}/../tools/skins")
     add_executable(tessivar-skins EXCLUDE_FROM_ALL "${_skins_tool}/main.cpp" "${_skins_tool}/Art.cpp" "${_skins_tool}/Art.h")
     target_link_libraries(tessivar-skins PRIVATE tessivar_juce tessivar_warnings)
+    # The legends of the view skins are drawn with the program's own face.
+    target_link_libraries(tessivar-skins PRIVATE tessivar_fonts)
     set_target_properties(tessivar-skins PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools/skins")
 
     set(TESSIVAR_SKINS_MANIFEST "${_skins_tool}/manifest.tsv")

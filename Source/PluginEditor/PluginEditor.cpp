@@ -111,7 +111,7 @@ TessivarAudioProcessorEditor::TessivarAudioProcessorEditor (TessivarAudioProcess
       pedalsView (processorToUse),
       cabAView (processorToUse, 0),
       cabBView (processorToUse, 1),
-      equalizerView (processorToUse)
+      equalizerView (processorToUse, "EQ View")
 {
     // 2-3: the footers stay above the views but let clicks through to what lies below them.
     footer.setAlwaysOnTop (true);

@@ -1,42 +1,17 @@
 #pragma once
 
-#include "graphics/popups/ModelSelectorComponent.h"
-#include "vantor_audio/juce_ext/AudioApplicationEditor.h"
+#include "graphics/BaseAmpViewComponent.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-/** The amp A view: the first amplifier's panel.
-
-    So far a screen that covers the editor's reference canvas of 1600 x 900 and draws nothing; it counts its idle
-    passes, paints and layouts. It owns the slot's amp model selector. Message thread. */
-class AmpAViewComponent : public Vantor::juce_ext::AudioApplicationEditor, public juce::ChangeListener
+/** The amp view of slot A: model parameter 28, panels bound to parameters 38-124. */
+class AmpAViewComponent : public BaseAmpViewComponent
 {
 public:
     explicit AmpAViewComponent (TessivarAudioProcessor& processor, const juce::String& name = {});
     ~AmpAViewComponent() override;
 
-    void paint (juce::Graphics& g) override;
-    void onIdle() override;
-    void onResize() override;
-    /** The selector closed: the view lays itself out again. */
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-
-    /** What the view's model button does: shows the selector and makes it modal with the keyboard focus. */
-    void openModelSelector();
-
-    int getIdleCount() const noexcept { return idleCount; }
-    int getPaintCount() const noexcept { return paintCount; }
-    int getLayoutCount() const noexcept { return layoutCount; }
-
-    TessivarAudioProcessor& processor;
-
-    /** The amp model selector of this slot (parameter 28), hidden until it is opened. */
-    ModelSelectorComponent modelSelector;
+    /** The first parameter of each panel's block, panel 1 to 6. */
+    static constexpr int firstParameters[6] = { 38, 48, 57, 75, 91, 102 };
 
 private:
-    int idleCount = 0;
-    int paintCount = 0;
-    int layoutCount = 0;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpAViewComponent)
 };

@@ -69,8 +69,10 @@ def edges_match(found, expected, tolerance):
 def check_boxes(pixels, origin, scale, standalone):
     failures = []
     editor = pixels[origin:origin + round(900 * scale), :round(1600 * scale)]
-    if blackbox.near(editor, (0, 0, 0), 1).mean() < 0.5:
-        failures.append("the background is not black")
+    # The checker background, black, or the flat checker fill of the view that covers it.
+    _, counts = numpy.unique(editor.reshape(-1, 3), axis=0, return_counts=True)
+    if counts.max() < 0.5 * len(editor.reshape(-1, 3)):
+        failures.append("the background is not one flat colour")
     names = ["presetSelector", "routingSelector", "manualButton", "mixerModeButton"]
     if standalone:
         names += ["tapTempoButton", "tempoField"]

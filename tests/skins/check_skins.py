@@ -78,7 +78,7 @@ def check_set(label, folder, manifest):
 
 
 def expected_checker_colours(row):
-    if row["checker"] != "frames":
+    if row["checker"] not in ("frames", "disc-frames"):
         text = row["checker"].split(":")[-1]
         if text == "transparent":
             return [[0, 0, 0, 0]]
@@ -113,6 +113,8 @@ def check_checker_index(folder, index_path, manifest):
                     fail(f"checker index/{name}/{entry}: half {described.get('half')}, the manifest's rule {half}")
                 part = ("left-quarter" if row["checker"].startswith("left-quarter:")
                         else "view" if row["checker"].startswith("view:") else None)
+                if row["checker"] == "disc-frames":
+                    part = "disc"
                 if described.get("part") != part:
                     fail(f"checker index/{name}/{entry}: part {described.get('part')}, the manifest's rule {part}")
                 opaque = row["checker"].startswith("rgb:")
@@ -134,6 +136,15 @@ def check_checker_index(folder, index_path, manifest):
                     if ([int(v) for v in pixels[middle, x]] != described["colours"][0]
                             or any(pixels[y, x][3] != 0 for y in bands)):
                         fail(f"checker {name}/{entry}: not {described['colours'][0]} between the bands only")
+                    continue
+                if part == "disc":
+                    # Each frame's colour at its centre, transparent at its corners.
+                    for frame in range(frames):
+                        top, x = frame * frame_height, described["width"] // 2
+                        seen = [int(v) for v in pixels[top + frame_height // 2, x]]
+                        if seen != described["colours"][frame] or pixels[top, 0][3] != 0 or \
+                                pixels[top + frame_height - 1, described["width"] - 1][3] != 0:
+                            fail(f"checker {name}/{entry} frame {frame}: not a disc of {described['colours'][frame]}")
                     continue
                 if part is not None:
                     # The colour over the left quarter, transparent elsewhere.

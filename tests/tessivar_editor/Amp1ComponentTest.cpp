@@ -214,7 +214,7 @@ TEST_F (Amp1Panel, PollingFollowsTheParameters)
     const int idles = panel.getIdleCount();
     panel.setVisible (true);
     EXPECT_FLOAT_EQ ((float)panel.preKnob.getValue(), 0.9f);
-    EXPECT_EQ (panel.getIdleCount(), idles);
+    EXPECT_EQ (panel.getIdleCount(), idles + 1);
 }
 
 // The shared rules, on the helpers that every panel uses: values outside 0..1 and not numbers.

@@ -519,8 +519,14 @@ TEST (PanelsSmokeChild, Amp5InTheAmpAView)
                                                    tessivar::test::colourAt (plate, at.x, at.y), 3))
             << at.toString();
     }
-    EXPECT_EQ (tessivar::test::colourAt (plate, 800, 40).getAlpha(), 0);
-    EXPECT_EQ (tessivar::test::colourAt (plate, 800, 860).getAlpha(), 0);
+    // The skin itself leaves the header and footer bands to the editor.
+    const juce::Image skin = BinaryResources::getImage ("Amp 5", "AmpSkin5.png");
+    ASSERT_TRUE (skin.isValid());
+    const int sy = skin.getHeight() / 900;
+    EXPECT_EQ (tessivar::test::colourAt (skin, skin.getWidth() / 2, 40 * sy).getAlpha(), 0);
+    EXPECT_EQ (tessivar::test::colourAt (skin, skin.getWidth() / 2, 860 * sy).getAlpha(), 0);
+    EXPECT_EQ (tessivar::test::colourAt (skin, skin.getWidth() / 2, 100 * sy).getAlpha(), 255);
+    EXPECT_EQ (tessivar::test::colourAt (skin, skin.getWidth() / 2, 735 * sy).getAlpha(), 255);
     for (juce::Component* c : std::initializer_list<juce::Component*>{
              &panel->volumeKnob, &panel->bassKnob, &panel->midrangeKnob, &panel->trebleKnob, &panel->masterVolumeKnob,
              &panel->ultraLowSwitch, &panel->ultraHighSwitch, &panel->midrangeModeSwitch, &panel->powerSwitch,

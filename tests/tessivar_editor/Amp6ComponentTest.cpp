@@ -591,8 +591,14 @@ TEST (PanelsSmokeChild, Amp6InTheAmpAView)
                                                    tessivar::test::colourAt (plate, at.x, at.y), 3))
             << at.toString();
     }
-    EXPECT_EQ (tessivar::test::colourAt (plate, 800, 40).getAlpha(), 0);
-    EXPECT_EQ (tessivar::test::colourAt (plate, 800, 860).getAlpha(), 0);
+    // The skin itself leaves the header and footer bands to the editor.
+    const juce::Image skin = BinaryResources::getImage ("Amp 6", "Amp6Skin.png");
+    ASSERT_TRUE (skin.isValid());
+    const int sy = skin.getHeight() / 900;
+    EXPECT_EQ (tessivar::test::colourAt (skin, skin.getWidth() / 2, 40 * sy).getAlpha(), 0);
+    EXPECT_EQ (tessivar::test::colourAt (skin, skin.getWidth() / 2, 860 * sy).getAlpha(), 0);
+    EXPECT_EQ (tessivar::test::colourAt (skin, skin.getWidth() / 2, 100 * sy).getAlpha(), 255);
+    EXPECT_EQ (tessivar::test::colourAt (skin, skin.getWidth() / 2, 735 * sy).getAlpha(), 255);
     std::vector<juce::Component*> controls;
     for (auto* knob : panel->knobs())
         controls.push_back (knob);

@@ -439,6 +439,8 @@ TEST_F (FooterTest, CheckerSnapshotOfTheBarAndARealClickOnTheTuner)
     processor.setSessionMetadataValue (Session::InputLevel, Vantor::Variant (0.5));
     processor.inputMeterLeft.setMemory (0.3f); // shows 0.5
     f.idle (false);
+    // The dimmed buttons are checked over the editor's black background, which the amp view's panel would cover.
+    e.ampAView.setVisible (false);
     const juce::Image image = tessivar::test::snapshot (e, "footer");
     ASSERT_EQ (image.getWidth(), 1200);
     const juce::Colour magenta (255, 0, 255), cyan (0, 255, 255);

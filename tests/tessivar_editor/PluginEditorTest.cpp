@@ -546,6 +546,8 @@ TEST_F (EditorTest, CheckerSnapshotShowsTheHeaderControls)
 {
     auto& e = makeEditor (true);
     e.idle (true);
+    // The editor's own background shows where no view covers it: the amp view's panel covers the whole editor.
+    e.ampAView.setVisible (false);
     const juce::Image image = snapshot (e);
     ASSERT_EQ (image.getWidth(), 1200);
     EXPECT_TRUE (tessivar::test::coloursMatch (tessivar::test::colourAt (image, 600, 400), juce::Colours::black));

@@ -1,5 +1,7 @@
 #include "Art.h"
 
+#include "BinaryResourcesFonts.h"
+
 #include <cmath>
 #include <functional>
 #include <map>
@@ -564,7 +566,7 @@ void drawAmp1Plate (juce::Graphics& g, juce::Rectangle<float> a)
     g.fillRect (stage);
 
     // The head: black tolex with a light piping.
-    const juce::Rectangle<float> head = ref (230, 130, 1140, 590);
+    const juce::Rectangle<float> head = ref (230, 190, 1140, 530);
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     g.fillRoundedRectangle (head.translated (0, 10.0f * sy).expanded (6.0f * sx), 26.0f * sx);
     g.setGradientFill (juce::ColourGradient (juce::Colour (34, 34, 37), head.getX(), head.getY(),
@@ -574,22 +576,22 @@ void drawAmp1Plate (juce::Graphics& g, juce::Rectangle<float> a)
     g.drawRoundedRectangle (head.reduced (10.0f * sx), 18.0f * sx, 3.0f * sx);
 
     // Grille cloth with a fine weave and the model badge.
-    const juce::Rectangle<float> grille = ref (290, 175, 1020, 300);
+    const juce::Rectangle<float> grille = ref (290, 232, 1020, 246);
     g.setColour (juce::Colour (44, 40, 36));
     g.fillRoundedRectangle (grille, 10.0f * sx);
     g.setColour (juce::Colour (66, 60, 52));
-    for (float y = 180.0f; y < 472.0f; y += 6.0f)
+    for (float y = 236.0f; y < 474.0f; y += 6.0f)
         g.fillRect (ref (294, y, 1012, 2));
     g.setColour (juce::Colour (30, 28, 25));
     for (float x = 296.0f; x < 1306.0f; x += 9.0f)
-        g.fillRect (ref (x, 178, 1.5f, 294));
-    const juce::Rectangle<float> badge = ref (700, 290, 200, 70);
+        g.fillRect (ref (x, 234, 1.5f, 242));
+    const juce::Rectangle<float> badge = ref (700, 320, 200, 70);
     g.setGradientFill (juce::ColourGradient (juce::Colour (214, 214, 220), badge.getX(), badge.getY(),
                                              juce::Colour (120, 122, 128), badge.getX(), badge.getBottom(), false));
     g.fillRoundedRectangle (badge, 12.0f * sx);
     g.setColour (juce::Colour (20, 20, 22));
     g.drawRoundedRectangle (badge.reduced (5.0f * sx), 9.0f * sx, 2.5f * sx);
-    drawLegend (g, "AMP 1", at (800, 325), 30.0f * sy, juce::Colour (20, 20, 22));
+    drawLegend (g, "AMP 1", at (800, 355), 30.0f * sy, juce::Colour (20, 20, 22));
 
     // The control panel: brushed silver with a dark frame.
     const juce::Rectangle<float> panel = ref (385, 500, 965, 190);
@@ -645,7 +647,7 @@ void drawBatSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool on)
     g.strokePath (lever, roundStroke (0.13f * w));
     g.setColour (juce::Colour (250, 250, 252));
     g.fillEllipse (juce::Rectangle<float> (0.19f * w, 0.19f * w).withCentre ({ c.x, tipY }));
-    g.setColour (juce::Colour (120, 122, 128));
+    g.setColour (juce::Colour (44, 46, 50));
     g.fillEllipse (juce::Rectangle<float> (0.16f * w, 0.16f * w).withCentre (c));
 }
 
@@ -692,6 +694,144 @@ void drawPushSwitch (juce::Graphics& g, juce::Rectangle<float> a, bool raised)
     drawPower (g, cap.reduced (0.10f * w), raised);
 }
 
+/** The skin's legend face: the program's own bold face, so that every machine draws the same letters. */
+juce::Font legendFont (float height)
+{
+    static const juce::Typeface::Ptr face = juce::Typeface::createSystemTypefaceFor (
+        BinaryResourcesFonts::InterBold_ttf, (size_t) BinaryResourcesFonts::InterBold_ttfSize);
+    return juce::Font (face).withHeight (height);
+}
+
+/** The equaliser's screen at 1600 x 900 reference units: a rack plate between the window's header and footer bands
+    (which stay transparent, rows 0-89 and 740-899), with framed sections for the cut filters, the two shelves and the
+    two mid bands, a scale of ticks around every knob and the legends of the controls; the view draws no text. */
+void drawEqPanel (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const float s = a.getWidth() / 1600.0f;
+    const auto ref = [&] (float x, float y, float w, float h)
+    { return juce::Rectangle<float> (a.getX() + x * s, a.getY() + y * s, w * s, h * s); };
+    const auto at = [&] (float x, float y) { return juce::Point<float> (a.getX() + x * s, a.getY() + y * s); };
+    const auto legend = [&] (const juce::String& text, float x, float y, float height, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.setFont (legendFont (height * s));
+        g.drawText (text, ref (x - 120.0f, y - height, 240.0f, 2.0f * height), juce::Justification::centred, false);
+    };
+
+    // The band between header and footer.
+    const juce::Rectangle<float> band = ref (0, 90, 1600, 650);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (34, 37, 36), band.getX(), band.getY(), background,
+                                             band.getX(), band.getBottom(), false));
+    g.fillRect (band);
+
+    // The rack plate with its screws.
+    const juce::Rectangle<float> plate = ref (250, 240, 1100, 400);
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.fillRoundedRectangle (plate.translated (0, 8.0f * s).expanded (6.0f * s), 14.0f * s);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (70, 75, 72), plate.getX(), plate.getY(),
+                                             juce::Colour (38, 41, 40), plate.getX(), plate.getBottom(), false));
+    g.fillRoundedRectangle (plate, 12.0f * s);
+    g.setColour (juce::Colour (110, 116, 112));
+    g.drawRoundedRectangle (plate, 12.0f * s, 2.0f * s);
+    for (const auto& screw : { at (270, 260), at (1330, 260), at (270, 620), at (1330, 620) })
+    {
+        g.setColour (juce::Colour (150, 156, 152));
+        g.fillEllipse (juce::Rectangle<float> (14.0f * s, 14.0f * s).withCentre (screw));
+        g.setColour (juce::Colour (60, 64, 62));
+        g.drawLine (juce::Line<float> (screw.translated (-5.0f * s, 0), screw.translated (5.0f * s, 0)), 2.0f * s);
+    }
+    legend ("EQUALIZER", 800, 276, 24, text);
+
+    // A vent grille at the right of the plate.
+    for (int slot = 0; slot < 12; ++slot)
+    {
+        const juce::Rectangle<float> vent = ref (1190, 320.0f + 22.0f * float (slot), 120, 9);
+        g.setColour (juce::Colour (18, 19, 20));
+        g.fillRoundedRectangle (vent, 4.5f * s);
+        g.setColour (juce::Colour (96, 102, 98).withAlpha (0.6f));
+        g.drawLine (vent.getX() + 4.0f * s, vent.getBottom() + 1.0f * s, vent.getRight() - 4.0f * s,
+                    vent.getBottom() + 1.0f * s, 1.0f * s);
+    }
+
+    // The sections, each with its title.
+    const struct
+    {
+        float x, w;
+        const char* title;
+    } sections[] = { { 296, 110, "POWER" },       { 466, 94, "CUT" },       { 574, 116, "LOW SHELF" },
+                     { 702, 152, "LOW MID" },     { 858, 152, "HIGH MID" }, { 1024, 130, "HIGH SHELF" } };
+    for (const auto& section : sections)
+    {
+        const juce::Rectangle<float> box = ref (section.x, 306, section.w, 290);
+        g.setColour (juce::Colour (28, 30, 29).withAlpha (0.55f));
+        g.fillRoundedRectangle (box, 8.0f * s);
+        g.setColour (juce::Colour (96, 102, 98));
+        g.drawRoundedRectangle (box, 8.0f * s, 1.5f * s);
+        legend (section.title, section.x + section.w / 2.0f, 324, 13, juce::Colour (255, 196, 92));
+    }
+
+    // Every knob: ticks of its scale (six for the selectors, eleven for the others) and its legend, above the top
+    // row and below the bottom row.
+    const struct
+    {
+        float x, y;
+        int ticks;
+        const char* name;
+        bool above;
+    } knobs[] = {
+        { 513, 397, 6, "LPF", true },        { 513, 507, 6, "HPF", false },       { 622, 397, 6, "FREQ", true },
+        { 641, 504, 11, "GAIN", false },     { 741, 397, 11, "Q", true },          { 817, 397, 11, "FREQ", true },
+        { 776, 504, 11, "GAIN", false },     { 893, 397, 11, "FREQ", true },       { 969, 397, 11, "Q", true },
+        { 929, 504, 11, "GAIN", false },     { 1087, 397, 6, "FREQ", true },       { 1068, 504, 11, "GAIN", false },
+    };
+    for (const auto& knob : knobs)
+    {
+        const juce::Point<float> c = at (knob.x, knob.y);
+        g.setColour (juce::Colour (200, 204, 200));
+        for (int i = 0; i < knob.ticks; ++i)
+        {
+            const float angle = juce::degreesToRadians (-135.0f + 270.0f * float (i) / float (knob.ticks - 1));
+            g.drawLine (juce::Line<float> (c.getPointOnCircumference (30.0f * s, angle),
+                                           c.getPointOnCircumference (35.0f * s, angle)),
+                        (i == 0 || i == knob.ticks - 1 ? 2.0f : 1.2f) * s);
+        }
+        legend (knob.name, knob.x, knob.above ? knob.y - 46.0f : knob.y + 48.0f, 12, text);
+    }
+
+    // The power switch and its lamp share one legend.
+    legend ("ON / OFF", 348, 500, 12, text);
+}
+
+/** A round push switch: a dark cap with the power sign, lit when on (frame 1). Transparent corners. */
+void drawEqPowerButton (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    const juce::Rectangle<float> disc = juce::Rectangle<float> (0.92f * w, 0.92f * w).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (96, 102, 98), c.x, disc.getY(), juce::Colour (24, 26, 25),
+                                             c.x, disc.getBottom(), false));
+    g.fillEllipse (disc);
+    g.setGradientFill (juce::ColourGradient (primary.brighter (on ? 0.35f : 0.1f), c.x, disc.getY(),
+                                             secondary.darker (0.4f), c.x, disc.getBottom(), false));
+    g.fillEllipse (disc.reduced (0.07f * w));
+    drawPower (g, a.reduced (0.18f * w), on);
+}
+
+/** A round lamp in a bezel: dark when off (frame 0), glowing green when on. Transparent corners. */
+void drawEqLamp (juce::Graphics& g, juce::Rectangle<float> a, bool on)
+{
+    const float w = a.getWidth();
+    const juce::Point<float> c = a.getCentre();
+    const juce::Rectangle<float> bezel = juce::Rectangle<float> (0.92f * w, 0.92f * w).withCentre (c);
+    g.setColour (juce::Colour (120, 126, 122));
+    g.fillEllipse (bezel);
+    const juce::Rectangle<float> lens = bezel.reduced (0.12f * w);
+    const juce::Colour lit = on ? juce::Colour (90, 230, 120) : juce::Colour (30, 44, 34);
+    g.setGradientFill (juce::ColourGradient (lit.brighter (0.6f), c.x - 0.1f * w, c.y - 0.12f * w, lit.darker (0.5f),
+                                             c.x + 0.3f * w, c.y + 0.3f * w, true));
+    g.fillEllipse (lens);
+}
+
 // ---- Amp 5 and Amp 6 panels ----
 
 
@@ -734,6 +874,7 @@ void drawPanelKnob (juce::Graphics& g, juce::Rectangle<float> a, int frame, int 
     pointer.lineTo (c.getPointOnCircumference (0.97f * r, angle));
     g.setColour (pointerColour);
     g.strokePath (pointer, roundStroke (0.055f * size));
+    g.fillEllipse (juce::Rectangle<float> (0.10f * size, 0.10f * size).withCentre (c));
 }
 
 /** A toggle lever seen from the front: a hex nut with a chrome bat leaning up (on) or down (off); states 3 lean left,
@@ -766,6 +907,9 @@ void drawLever (juce::Graphics& g, juce::Rectangle<float> a, float angleDegrees,
                                              juce::Colour (150, 152, 158), c.x + 0.08f * w, c.y + 0.08f * w, false));
     g.strokePath (bat, roundStroke (0.12f * w));
     g.fillEllipse (juce::Rectangle<float> (0.20f * w, 0.20f * w).withCentre (tip));
+    // The pivot over the bat's root, in a mid grey that stands out on light and dark plates alike.
+    g.setColour (juce::Colour (88, 90, 96));
+    g.fillEllipse (juce::Rectangle<float> (0.13f * w, 0.13f * w).withCentre (c));
 }
 
 /** The amp view band of a full-view plate: the header (reference rows 0-89) and footer (740-899) bands stay
@@ -1041,6 +1185,9 @@ const std::map<juce::String, Drawer>& drawers()
         { "lamp-red",
           [] (auto& g, auto a, int frame, int) { drawJewelLamp (g, a, frame == 1, juce::Colour (255, 40, 30)); } },
         { "push-switch", [] (auto& g, auto a, int frame, int) { drawPushSwitch (g, a, frame == 1); } },
+        { "eq-panel", [] (auto& g, auto a, int, int) { drawEqPanel (g, a); } },
+        { "eq-power", [] (auto& g, auto a, int frame, int) { drawEqPowerButton (g, a, frame == 1); } },
+        { "eq-lamp", [] (auto& g, auto a, int frame, int) { drawEqLamp (g, a, frame == 1); } },
         { "amp5-plate", [] (auto& g, auto a, int, int) { drawAmp5Plate (g, a); } },
         { "amp5-lamp-bright", [] (auto& g, auto a, int, int) { drawAmp5InputLamp (g, a, 330.0f); } },
         { "amp5-lamp-normal", [] (auto& g, auto a, int, int) { drawAmp5InputLamp (g, a, 377.0f); } },

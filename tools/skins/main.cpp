@@ -34,6 +34,7 @@ struct Row
     bool leftQuarter = false;            // the checker colour covers x < width / 4 only
     bool opaque = false;                 // written as an RGB image without alpha channel, in both sets
     bool view = false;                   // the checker colour covers the rows between the header and footer bands
+    bool disc = false;                   // a strip whose checker frames are discs on transparent corners
     std::optional<juce::Rectangle<int>> block; // the checker colour covers this rectangle only
     int line = 0;
 };
@@ -108,6 +109,12 @@ std::vector<Row> readManifest (const juce::File& file)
         {
             if (row.frames < 2)
                 fail (where + "\"frames\" is the checker rule of a strip of two or more frames");
+        }
+        else if (checker == "disc-frames")
+        {
+            if (row.frames < 2)
+                fail (where + "\"disc-frames\" is the checker rule of a strip of two or more frames");
+            row.disc = true;
         }
         else
         {
@@ -192,6 +199,11 @@ juce::MemoryBlock renderPng (const Row& row, bool checker)
                 image.clear (area.withWidth (row.frameWidth / 2), checkerColour (row, frame));
             else if (checker && row.half == "right")
                 image.clear (area.withLeft (row.frameWidth / 2), checkerColour (row, frame));
+            else if (checker && row.disc)
+            {
+                g.setColour (checkerColour (row, frame));
+                g.fillEllipse (area.toFloat());
+            }
             else if (checker)
                 image.clear (area, checkerColour (row, frame));
             else
@@ -295,6 +307,7 @@ int main (int argc, char* argv[])
                         << (row->leftQuarter ? ", \"part\": \"left-quarter\"" : "")
                         << (row->view ? ", \"part\": \"view\"" : "")
                         << (row->opaque ? ", \"rgb\": true" : "")
+                        << (row->disc ? ", \"part\": \"disc\"" : "")
                         << (row->block ? ", \"block\": [" + juce::String (row->block->getX()) + ", " +
                                              juce::String (row->block->getY()) + ", " +
                                              juce::String (row->block->getWidth()) + ", " +

@@ -55,6 +55,21 @@ Vantor::ParameterTextToValueMapper BaseAmpComponent::makeValueLabelMapper()
     return Vantor::ParameterTextToValueMapper (0.0f, 10.0f, Vantor::linearScale, 1, Vantor::String (""));
 }
 
+void BaseAmpComponent::visibilityChanged()
+{
+    if (isVisible())
+        ++visibilityPolls;
+    Vantor::juce_ext::AudioApplicationEditor::visibilityChanged();
+}
+
+std::vector<int> BaseAmpComponent::getBoundParameters()
+{
+    std::vector<int> bound;
+    for (int local = 0; local < binder.size(); ++local)
+        bound.push_back (binder.getForwardBinding (local, -1));
+    return bound;
+}
+
 int BaseAmpComponent::parameterIndexOf (int local)
 {
     const int index = binder.getForwardBinding (local, -1);

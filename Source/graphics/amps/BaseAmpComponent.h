@@ -58,8 +58,15 @@ public:
     /** The panel's own copy of the binder it was built with (for the tests). */
     Vantor::ParameterBinder& getBinder() noexcept { return binder; }
 
-    /** The idle passes the panel has run (the editor base's counter; the poll on becoming visible is not one). */
-    int getIdleCount() const noexcept { return static_cast<int> (idleCounter); }
+    /** The processor index the binder gives each panel-local index from 0 up to the binder's size (-1 where it has
+        none), asked now (for the tests). */
+    std::vector<int> getBoundParameters();
+
+    /** The polls the panel has run: its idle passes and its polls on becoming visible (for the tests). */
+    int getIdleCount() const noexcept { return static_cast<int> (idleCounter) + visibilityPolls; }
+
+    /** The editor base's poll on becoming visible, counted. */
+    void visibilityChanged() override;
 
     /** Test switch: while it holds n (1 .. 6), building panel n throws std::runtime_error. 0 turns it off. */
     static int throwingPanelForTests;
@@ -129,5 +136,7 @@ protected:
     TessivarAudioProcessor& processor;
 
 private:
+    int visibilityPolls = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseAmpComponent)
 };

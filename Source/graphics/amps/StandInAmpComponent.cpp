@@ -8,9 +8,8 @@ StandInAmpComponent::StandInAmpComponent (TessivarAudioProcessor& processorToUse
     : BaseAmpComponent (processorToUse, binderToCopy, name), panelNumber (number)
 {
     throwWhenTestsAskFor (panelNumber);
-    boundParameters.reserve (static_cast<std::size_t> (localCount));
-    for (int local = 0; local < localCount; ++local)
-        boundParameters.push_back (binder.getForwardBinding (local, -1));
+    jassert (binder.size() == localCount);
+    juce::ignoreUnused (localCount);
 
     setReferenceSize (1600, 900);
     setVisible (false);
@@ -32,9 +31,6 @@ void StandInAmpComponent::paint (juce::Graphics& g)
     g.fillAll (getStandInColour());
 }
 
-void StandInAmpComponent::onIdle()
-{
-    ++pollCount;
-}
+void StandInAmpComponent::onIdle() {}
 
 void StandInAmpComponent::onResize() {}

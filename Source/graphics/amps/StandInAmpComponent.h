@@ -5,9 +5,9 @@
 #include <vector>
 
 /** The amp panels that have no plate and controls yet (Amp 2-6): each takes the reference size of 1600 x 900, its
-    component name and a copy of the view's binder, looks up the parameters its controls will be bound to (panel-local
-    indices 0 .. localCount - 1) and keeps them, counts its polls and fills itself with a flat colour of its own,
-    RGB(40 x n, 96, 160) for panel n. It has no controls and leaves itself invisible. Message thread. */
+    component name and a copy of the view's binder (which must hold the panel-local indices 0 .. localCount - 1) and
+   fills itself with a flat colour of its own, RGB(40 x n, 96, 160) for panel n. It has no controls and leaves itself
+   invisible. Message thread. */
 class StandInAmpComponent : public BaseAmpComponent
 {
 public:
@@ -25,17 +25,8 @@ public:
     /** The flat colour the panel paints itself with. */
     juce::Colour getStandInColour() const noexcept;
 
-    /** The polls the panel has run (idle passes and the poll on becoming visible). */
-    int getPollCount() const noexcept { return pollCount; }
-
-    /** The parameter bound to each panel-local index, as the binder answered while the panel was built (-1 where
-        it had no binding). */
-    const std::vector<int>& getBoundParameters() const noexcept { return boundParameters; }
-
 private:
     const int panelNumber;
-    std::vector<int> boundParameters;
-    int pollCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandInAmpComponent)
 };
