@@ -3,6 +3,8 @@
 // display: build/release/bench/panels/panels_bench.
 #include "PluginProcessor/PluginProcessor.h"
 #include "graphics/amps/Amp1Component.h"
+#include "graphics/amps/Amp5Component.h"
+#include "graphics/amps/Amp6Component.h"
 #include "graphics/resources/BinaryResources.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -130,5 +132,17 @@ void BM_Amp1PanelIdle (benchmark::State& state)
     benchmarkPanelIdle<Amp1Component> (state, TessivarParameter::amp1AStatus, 10);
 }
 BENCHMARK (BM_Amp1PanelIdle)->Unit (benchmark::kMicrosecond);
+
+void BM_Amp5PanelIdle (benchmark::State& state)
+{
+    benchmarkPanelIdle<Amp5Component> (state, TessivarParameter::amp5AStatus, Amp5Component::localCount);
+}
+BENCHMARK (BM_Amp5PanelIdle)->Unit (benchmark::kMicrosecond);
+
+void BM_Amp6PanelIdle (benchmark::State& state)
+{
+    benchmarkPanelIdle<Amp6Component> (state, TessivarParameter::amp6AStatus, Amp6Component::localCount);
+}
+BENCHMARK (BM_Amp6PanelIdle)->Unit (benchmark::kMicrosecond);
 
 } // namespace
