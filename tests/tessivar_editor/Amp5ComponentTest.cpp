@@ -231,16 +231,17 @@ TEST_F (Amp5Test, PowerControlsResetTheFiveKnobsToTheirDefaultsWithoutGestures)
     for (const int index : { 93, 96, 97, 99, 100 })
         ASSERT_EQ (processor.getParameters()[index]->getDefaultValue(), 0.5f) << index;
 
-    for (const auto& [first, at] : { std::pair<int, juce::Point<int>> (91, { 1094, 338 }),
-                                     std::pair<int, juce::Point<int>> (91, { 1134, 353 }),
-                                     std::pair<int, juce::Point<int>> (178, { 1094, 338 }) })
+    for (const auto& [first, at] :
+         { std::pair<int, juce::Point<int>> (91, { 1094, 338 }), std::pair<int, juce::Point<int>> (91, { 1134, 353 }),
+           std::pair<int, juce::Point<int>> (178, { 1094, 338 }) })
     {
         SCOPED_TRACE (first);
         const int offset = first - 91;
         for (const int local : { 1, 2, 3, 4, 5, 6, 7, 8, 9 })
             set (91 + offset + local, 0.9f);
         build (first);
-        const float untouched[] = { value (92 + offset), value (94 + offset), value (95 + offset), value (98 + offset) };
+        const float untouched[] = { value (92 + offset), value (94 + offset), value (95 + offset),
+                                    value (98 + offset) };
         Amp5Events events (processor);
         clickAt (at.x, at.y);
         ASSERT_TRUE (pumpUntil ([&] { return events.events.size() >= 5; }, 3000));
@@ -272,8 +273,8 @@ TEST_F (Amp5Test, AmpBWritesOnlyItsOwnParametersAndNeitherTouchesStatusOrTubeTyp
         clickAt (703, 243);  // ultra high
         clickAt (800, 243);  // midrange mode
         clickAt (1094, 338); // power
-        ASSERT_TRUE (pumpUntil ([&] { return events.indices ('e').size() >= 4 && events.indices ('v').size() >= 9; },
-                                5000));
+        ASSERT_TRUE (
+            pumpUntil ([&] { return events.indices ('e').size() >= 4 && events.indices ('v').size() >= 9; }, 5000));
         p.idle (true);
         p.buttonClicked (&p.powerLed);
         for (const auto& e : events.events)
@@ -297,10 +298,13 @@ TEST_F (Amp5Test, LearnDataTitlesAndTheValueLabelWhileDragging)
             int local;
             const char* title;
         } learnable[] = {
-            { &p.volumeKnob, &p.volumeKnob, 2, "Volume" },           { &p.bassKnob, &p.bassKnob, 5, "Bass" },
-            { &p.midrangeKnob, &p.midrangeKnob, 6, "Midrange" },     { &p.trebleKnob, &p.trebleKnob, 8, "Treble" },
+            { &p.volumeKnob, &p.volumeKnob, 2, "Volume" },
+            { &p.bassKnob, &p.bassKnob, 5, "Bass" },
+            { &p.midrangeKnob, &p.midrangeKnob, 6, "Midrange" },
+            { &p.trebleKnob, &p.trebleKnob, 8, "Treble" },
             { &p.masterVolumeKnob, &p.masterVolumeKnob, 9, "Master V" },
-            { &p.ultraLowSwitch, &p.ultraLowSwitch, 3, "Ultra Low" }, { &p.ultraHighSwitch, &p.ultraHighSwitch, 4, "Ultra High" },
+            { &p.ultraLowSwitch, &p.ultraLowSwitch, 3, "Ultra Low" },
+            { &p.ultraHighSwitch, &p.ultraHighSwitch, 4, "Ultra High" },
             { &p.midrangeModeSwitch, &p.midrangeModeSwitch, 7, "Midrange Mode" },
         };
         for (const auto& c : learnable)
@@ -385,22 +389,29 @@ TEST_F (Amp5Test, LayoutWithTheCheckerSkinsAtTwoWidths)
         }
         for (auto* button : { &p.brightInputButton, &p.normalInputButton })
             EXPECT_EQ (button->getWidth(), juce::roundToInt (40 * r));
-        EXPECT_EQ (p.brightInputButton.getBounds().getCentre(), juce::Point<int> (juce::roundToInt (451 * r), juce::roundToInt (330 * r)));
-        EXPECT_EQ (p.normalInputButton.getBounds().getCentre(), juce::Point<int> (juce::roundToInt (451 * r), juce::roundToInt (377 * r)));
+        EXPECT_EQ (p.brightInputButton.getBounds().getCentre(),
+                   juce::Point<int> (juce::roundToInt (451 * r), juce::roundToInt (330 * r)));
+        EXPECT_EQ (p.normalInputButton.getBounds().getCentre(),
+                   juce::Point<int> (juce::roundToInt (451 * r), juce::roundToInt (377 * r)));
 
-        const std::pair<KnobListeningValueLabel*, int> labels[] = { { &p.volumeLabel, 604 }, { &p.trebleLabel, 702 },
-                                                                    { &p.midrangeLabel, 800 }, { &p.bassLabel, 898 },
+        const std::pair<KnobListeningValueLabel*, int> labels[] = { { &p.volumeLabel, 604 },
+                                                                    { &p.trebleLabel, 702 },
+                                                                    { &p.midrangeLabel, 800 },
+                                                                    { &p.bassLabel, 898 },
                                                                     { &p.masterVolumeLabel, 996 } };
         for (const auto& [label, x] : labels)
         {
             EXPECT_EQ (label->getWidth(), 48);
             EXPECT_EQ (label->getHeight(), 20);
-            EXPECT_LE (label->getBounds().getCentre().getDistanceFrom ({ juce::roundToInt (x * r), juce::roundToInt (407 * r) }), 1);
+            EXPECT_LE (label->getBounds().getCentre().getDistanceFrom (
+                           { juce::roundToInt (x * r), juce::roundToInt (407 * r) }),
+                       1);
         }
         for (auto* overlay : { &p.brightInputIndicator, &p.normalInputIndicator })
             EXPECT_EQ (overlay->getBounds(), p.getLocalBounds());
         // The normal overlay's block (100, 150) of the 1600 x 900 image, at the panel's scale; the plate elsewhere.
-        EXPECT_EQ (colourAt (picture, juce::roundToInt (110 * r), juce::roundToInt (160 * r)), juce::Colour (255, 0, 255));
+        EXPECT_EQ (colourAt (picture, juce::roundToInt (110 * r), juce::roundToInt (160 * r)),
+                   juce::Colour (255, 0, 255));
         EXPECT_EQ (colourAt (picture, juce::roundToInt (110 * r), juce::roundToInt (300 * r)),
                    checkerColour ("Amp 5", "AmpSkin5.png"));
     }
@@ -432,8 +443,8 @@ TEST (NoSkinsChild, PanelAmp5WithoutSkinsOrBanks)
                image.getWidth() * image.getHeight());
 
     // Polling on the registered defaults.
-    for (auto* knob : { &panel.volumeKnob, &panel.bassKnob, &panel.midrangeKnob, &panel.trebleKnob,
-                        &panel.masterVolumeKnob })
+    for (auto* knob :
+         { &panel.volumeKnob, &panel.bassKnob, &panel.midrangeKnob, &panel.trebleKnob, &panel.masterVolumeKnob })
         EXPECT_EQ (knob->getValue(), 0.5);
     EXPECT_EQ (panel.ultraLowSwitch.getValue(), 0.0);
     EXPECT_EQ (panel.midrangeModeSwitch.getValue(), 0.5);
@@ -512,11 +523,13 @@ TEST (PanelsSmokeChild, Amp5InTheAmpAView)
         panel->paint (g);
     }
     // The plate covers the amp view between the bands, and every control covers it at its centre.
-    for (const juce::Point<int> at : { juce::Point<int> (120, 200), juce::Point<int> (800, 600), juce::Point<int> (1500, 700) })
+    for (const juce::Point<int> at :
+         { juce::Point<int> (120, 200), juce::Point<int> (800, 600), juce::Point<int> (1500, 700) })
     {
         EXPECT_EQ (tessivar::test::colourAt (plate, at.x, at.y).getAlpha(), 255) << at.toString();
-        EXPECT_TRUE (tessivar::test::coloursMatch (tessivar::test::colourAt (image, area.getX() + at.x, area.getY() + at.y),
-                                                   tessivar::test::colourAt (plate, at.x, at.y), 3))
+        EXPECT_TRUE (
+            tessivar::test::coloursMatch (tessivar::test::colourAt (image, area.getX() + at.x, area.getY() + at.y),
+                                          tessivar::test::colourAt (plate, at.x, at.y), 3))
             << at.toString();
     }
     // The skin itself leaves the header and footer bands to the editor.
@@ -533,9 +546,9 @@ TEST (PanelsSmokeChild, Amp5InTheAmpAView)
              &panel->powerLed })
     {
         const juce::Point<int> centre = panel->getLocalArea (c, c->getLocalBounds()).getCentre();
-        EXPECT_FALSE (tessivar::test::coloursMatch (tessivar::test::colourAt (image, area.getX() + centre.x,
-                                                                              area.getY() + centre.y),
-                                                    tessivar::test::colourAt (plate, centre.x, centre.y), 6))
+        EXPECT_FALSE (tessivar::test::coloursMatch (
+            tessivar::test::colourAt (image, area.getX() + centre.x, area.getY() + centre.y),
+            tessivar::test::colourAt (plate, centre.x, centre.y), 6))
             << c->getTitle() << " at " << centre.toString();
     }
     // One input lamp lit: the normal input's (the default program's input mode is 0), red and bright; the bright

@@ -114,14 +114,20 @@ TEST_F (Amp6Test, LampsSelectOrFlipTheirParameterInOneGesture)
         float before, expected;
     } clicks[] = {
         // The channel and vintage/modern lamps select, whatever they showed.
-        { "channel 1", { 590, 530 }, 103, 0.0f, 0.0f },   { "channel 1", { 590, 530 }, 103, 1.0f, 0.0f },
-        { "channel 2", { 590, 618 }, 103, 0.0f, 1.0f },   { "channel 2", { 590, 618 }, 103, 1.0f, 1.0f },
-        { "vintage", { 1063, 592 }, 114, 1.0f, 0.0f },    { "vintage", { 1063, 592 }, 114, 0.0f, 0.0f },
+        { "channel 1", { 590, 530 }, 103, 0.0f, 0.0f },
+        { "channel 1", { 590, 530 }, 103, 1.0f, 0.0f },
+        { "channel 2", { 590, 618 }, 103, 0.0f, 1.0f },
+        { "channel 2", { 590, 618 }, 103, 1.0f, 1.0f },
+        { "vintage", { 1063, 592 }, 114, 1.0f, 0.0f },
+        { "vintage", { 1063, 592 }, 114, 0.0f, 0.0f },
         { "modern", { 1063, 644 }, 114, 0.0f, 1.0f },
         // The OD, bright and mid shift lamps flip.
-        { "OD", { 355, 530 }, 104, 1.0f, 0.0f },          { "OD", { 355, 530 }, 104, 0.0f, 1.0f },
-        { "bright", { 1063, 530 }, 108, 0.0f, 1.0f },     { "bright", { 1063, 530 }, 108, 1.0f, 0.0f },
-        { "mid shift", { 851, 612 }, 120, 0.0f, 1.0f },   { "mid shift", { 851, 612 }, 120, 1.0f, 0.0f },
+        { "OD", { 355, 530 }, 104, 1.0f, 0.0f },
+        { "OD", { 355, 530 }, 104, 0.0f, 1.0f },
+        { "bright", { 1063, 530 }, 108, 0.0f, 1.0f },
+        { "bright", { 1063, 530 }, 108, 1.0f, 0.0f },
+        { "mid shift", { 851, 612 }, 120, 0.0f, 1.0f },
+        { "mid shift", { 851, 612 }, 120, 1.0f, 0.0f },
     };
     for (const auto& c : clicks)
     {
@@ -158,7 +164,7 @@ TEST_F (Amp6Test, BoundSwitchesWriteThroughTheirBindingAndTheShapeSwitchSteps)
         juce::Point<int> at;
         int index;
     } switches[] = {
-        { "channel", { 590, 574 }, 103 }, { "OD", { 314, 530 }, 104 },           { "bright", { 1032, 530 }, 108 },
+        { "channel", { 590, 574 }, 103 },         { "OD", { 314, 530 }, 104 },        { "bright", { 1032, 530 }, 108 },
         { "vintage/modern", { 1032, 618 }, 114 }, { "mid shift", { 851, 570 }, 120 },
     };
     for (const auto& s : switches)
@@ -199,9 +205,9 @@ TEST_F (Amp6Test, PowerControlsResetKnobsAndShapeToTheirDefaultsWithoutGestures)
         ASSERT_EQ (processor.getParameters()[102 + local]->getDefaultValue(), local == 3 || local == 22 ? 0.0f : 0.5f)
             << 102 + local;
 
-    for (const auto& [first, at] : { std::pair<int, juce::Point<int>> (102, { 1350, 574 }),
-                                     std::pair<int, juce::Point<int>> (102, { 1410, 574 }),
-                                     std::pair<int, juce::Point<int>> (189, { 1410, 574 }) })
+    for (const auto& [first, at] :
+         { std::pair<int, juce::Point<int>> (102, { 1350, 574 }), std::pair<int, juce::Point<int>> (102, { 1410, 574 }),
+           std::pair<int, juce::Point<int>> (189, { 1410, 574 }) })
     {
         SCOPED_TRACE (first);
         for (int local = 1; local < Amp6Component::localCount; ++local)
@@ -272,12 +278,18 @@ TEST_F (Amp6Test, EachTickShowsSwitchesLampsAndKnobs)
             juce::Point<int> at;
             juce::Colour colour;
         } shown[] = {
-            { "channel", { 590, 574 }, on ? lower : upper },     { "OD", { 314, 530 }, on ? lower : upper },
-            { "bright", { 1032, 530 }, on ? lower : upper },     { "vintage/modern", { 1032, 618 }, on ? upper : lower },
-            { "mid shift", { 851, 570 }, on ? upper : lower },   { "OD lamp", { 355, 530 }, on ? lower : upper },
-            { "channel 1 lamp", { 590, 530 }, on ? upper : lower }, { "channel 2 lamp", { 590, 618 }, on ? lower : upper },
-            { "modern lamp", { 1063, 644 }, on ? lower : upper }, { "vintage lamp", { 1063, 592 }, on ? upper : lower },
-            { "power switch", { 1350, 574 }, lower },            { "power lamp", { 1410, 574 }, lower },
+            { "channel", { 590, 574 }, on ? lower : upper },
+            { "OD", { 314, 530 }, on ? lower : upper },
+            { "bright", { 1032, 530 }, on ? lower : upper },
+            { "vintage/modern", { 1032, 618 }, on ? upper : lower },
+            { "mid shift", { 851, 570 }, on ? upper : lower },
+            { "OD lamp", { 355, 530 }, on ? lower : upper },
+            { "channel 1 lamp", { 590, 530 }, on ? upper : lower },
+            { "channel 2 lamp", { 590, 618 }, on ? lower : upper },
+            { "modern lamp", { 1063, 644 }, on ? lower : upper },
+            { "vintage lamp", { 1063, 592 }, on ? upper : lower },
+            { "power switch", { 1350, 574 }, lower },
+            { "power lamp", { 1410, 574 }, lower },
         };
         for (const auto& s : shown)
             EXPECT_EQ (colourAt (picture, s.at.x, s.at.y), s.colour) << s.name << " at " << v;
@@ -314,8 +326,11 @@ TEST_F (Amp6Test, WiringLearnDataListenersLabelsAndDoubleClickValues)
         std::vector<std::pair<MidiConfigurableControl*, int>> learnable;
         for (std::size_t k = 0; k < knobList.size(); ++k)
             learnable.push_back ({ knobList[k], Amp6Component::knobLocals[k] });
-        learnable.insert (learnable.end(), { { &p.channelSwitch, 1 }, { &p.odSwitch, 2 }, { &p.brightSwitch, 6 },
-                                             { &p.vintageModernSwitch, 12 }, { &p.midShiftSwitch, 18 },
+        learnable.insert (learnable.end(), { { &p.channelSwitch, 1 },
+                                             { &p.odSwitch, 2 },
+                                             { &p.brightSwitch, 6 },
+                                             { &p.vintageModernSwitch, 12 },
+                                             { &p.midShiftSwitch, 18 },
                                              { &p.shapeSwitch, 22 } });
         ASSERT_EQ (learnable.size(), 22u);
         for (const auto& [control, local] : learnable)
@@ -334,25 +349,25 @@ TEST_F (Amp6Test, WiringLearnDataListenersLabelsAndDoubleClickValues)
             EXPECT_EQ (unlearnt->getMidiLearnData().target, -1);
 
         // Exactly the power switch and the eight lamps reach buttonClicked.
-        juce::Button* const all[] = { &p.powerSwitch, &p.channelSwitch, &p.odSwitch, &p.brightSwitch,
-                                      &p.vintageModernSwitch, &p.midShiftSwitch, &p.odLed, &p.channel1Led,
-                                      &p.channel2Led, &p.midShiftLed, &p.vintageLed, &p.modernLed, &p.brightLed,
-                                      &p.powerLed };
+        juce::Button* const all[] = { &p.powerSwitch,         &p.channelSwitch,  &p.odSwitch,   &p.brightSwitch,
+                                      &p.vintageModernSwitch, &p.midShiftSwitch, &p.odLed,      &p.channel1Led,
+                                      &p.channel2Led,         &p.midShiftLed,    &p.vintageLed, &p.modernLed,
+                                      &p.brightLed,           &p.powerLed };
         p.clicked.clear();
         for (auto* button : all)
             button->triggerClick();
         ASSERT_TRUE (pumpUntil ([&] { return p.clicked.size() >= 9; }, 3000));
         settle();
-        const std::vector<juce::Button*> listened{ &p.powerSwitch, &p.odLed,     &p.channel1Led, &p.channel2Led,
-                                                   &p.midShiftLed, &p.vintageLed, &p.modernLed,  &p.brightLed,
-                                                   &p.powerLed };
+        const std::vector<juce::Button*> listened{ &p.powerSwitch, &p.odLed,       &p.channel1Led,
+                                                   &p.channel2Led, &p.midShiftLed, &p.vintageLed,
+                                                   &p.modernLed,   &p.brightLed,   &p.powerLed };
         EXPECT_EQ (p.clicked, listened);
 
         // Children: the knobs, the five switches, the shape switch, the power switch, the lamps, then the labels of
         // knobs 1-13, depth, presence and master.
         const int labelsStart = p.getNumChildComponents() - 16;
         for (int k = 0; k < 13; ++k)
-            EXPECT_EQ (p.getChildComponent (labelsStart + k), &p.valueLabels[(size_t) k]);
+            EXPECT_EQ (p.getChildComponent (labelsStart + k), &p.valueLabels[(size_t)k]);
         EXPECT_EQ (p.getChildComponent (labelsStart + 13), &p.valueLabels[15]);
         EXPECT_EQ (p.getChildComponent (labelsStart + 14), &p.valueLabels[14]);
         EXPECT_EQ (p.getChildComponent (labelsStart + 15), &p.valueLabels[13]);
@@ -383,7 +398,6 @@ TEST_F (Amp6Test, WiringLearnDataListenersLabelsAndDoubleClickValues)
     ASSERT_TRUE (input::command ("click --repeat 2 --delay 80 1"));
     ASSERT_TRUE (pumpUntil ([&] { return value (105) == 0.0f && events.indices ('e').size() >= 3; }, 3000));
     EXPECT_EQ (events.indices ('v'), std::vector<int> ({ 105 }));
-
 }
 
 TEST_F (Amp6Test, TheTwoPanelsStayInTheirOwnRanges)
@@ -405,8 +419,8 @@ TEST_F (Amp6Test, TheTwoPanelsStayInTheirOwnRanges)
         clickAt (1208, 530);
         clickAt (355, 530);
         clickAt (1350, 574);
-        ASSERT_TRUE (pumpUntil ([&] { return events.indices ('e').size() >= 4 && events.indices ('v').size() >= 21; },
-                                5000));
+        ASSERT_TRUE (
+            pumpUntil ([&] { return events.indices ('e').size() >= 4 && events.indices ('v').size() >= 21; }, 5000));
         std::vector<int> gestures = events.indices ('b');
         EXPECT_EQ (gestures, std::vector<int> ({ first + 3, first + 1, first + 22, first + 2 }));
         for (const auto& e : events.events)
@@ -426,23 +440,23 @@ TEST_F (Amp6Test, LayoutWithTheCheckerSkinsAtTwoWidths)
         float scale;
         int frame;
     } places[] = {
-        { "odSwitch", { 314, 530 }, 0.41f, 72 },       { "odLed", { 355, 530 }, 0.36f, 72 },
-        { "channel1Led", { 590, 530 }, 0.36f, 72 },    { "channelSwitch", { 590, 574 }, 0.41f, 72 },
-        { "channel2Led", { 590, 618 }, 0.36f, 72 },    { "midShiftSwitch", { 851, 570 }, 0.41f, 72 },
-        { "midShiftLed", { 851, 612 }, 0.36f, 72 },    { "brightSwitch", { 1032, 530 }, 0.41f, 72 },
-        { "brightLed", { 1063, 530 }, 0.36f, 72 },     { "vintageModernSwitch", { 1032, 618 }, 0.41f, 72 },
-        { "vintageLed", { 1063, 592 }, 0.36f, 72 },    { "modernLed", { 1063, 644 }, 0.36f, 72 },
-        { "shapeSwitch", { 1208, 530 }, 0.41f, 64 },   { "powerSwitch", { 1350, 574 }, 0.41f, 72 },
+        { "odSwitch", { 314, 530 }, 0.41f, 72 },     { "odLed", { 355, 530 }, 0.36f, 72 },
+        { "channel1Led", { 590, 530 }, 0.36f, 72 },  { "channelSwitch", { 590, 574 }, 0.41f, 72 },
+        { "channel2Led", { 590, 618 }, 0.36f, 72 },  { "midShiftSwitch", { 851, 570 }, 0.41f, 72 },
+        { "midShiftLed", { 851, 612 }, 0.36f, 72 },  { "brightSwitch", { 1032, 530 }, 0.41f, 72 },
+        { "brightLed", { 1063, 530 }, 0.36f, 72 },   { "vintageModernSwitch", { 1032, 618 }, 0.41f, 72 },
+        { "vintageLed", { 1063, 592 }, 0.36f, 72 },  { "modernLed", { 1063, 644 }, 0.36f, 72 },
+        { "shapeSwitch", { 1208, 530 }, 0.41f, 64 }, { "powerSwitch", { 1350, 574 }, 0.41f, 72 },
         { "powerLed", { 1410, 574 }, 0.41f, 72 },
     };
-    const juce::Point<int> knobCentres[16] = { { 273, 574 }, { 355, 574 }, { 437, 574 }, { 647, 530 }, { 729, 530 },
-                                               { 811, 530 }, { 893, 530 }, { 975, 530 }, { 647, 618 }, { 729, 618 },
-                                               { 811, 618 }, { 893, 618 }, { 975, 618 }, { 1126, 574 },
-                                               { 1208, 574 }, { 1290, 574 } };
-    const juce::Point<int> labelCentres[16] = { { 273, 634 }, { 355, 634 }, { 437, 634 }, { 647, 490 }, { 729, 490 },
-                                                { 811, 490 }, { 893, 490 }, { 975, 490 }, { 647, 658 }, { 729, 658 },
-                                                { 811, 658 }, { 893, 658 }, { 975, 658 }, { 1126, 634 },
-                                                { 1208, 634 }, { 1290, 634 } };
+    const juce::Point<int> knobCentres[16] = { { 273, 574 }, { 355, 574 },  { 437, 574 },  { 647, 530 },
+                                               { 729, 530 }, { 811, 530 },  { 893, 530 },  { 975, 530 },
+                                               { 647, 618 }, { 729, 618 },  { 811, 618 },  { 893, 618 },
+                                               { 975, 618 }, { 1126, 574 }, { 1208, 574 }, { 1290, 574 } };
+    const juce::Point<int> labelCentres[16] = { { 273, 634 }, { 355, 634 },  { 437, 634 },  { 647, 490 },
+                                                { 729, 490 }, { 811, 490 },  { 893, 490 },  { 975, 490 },
+                                                { 647, 658 }, { 729, 658 },  { 811, 658 },  { 893, 658 },
+                                                { 975, 658 }, { 1126, 634 }, { 1208, 634 }, { 1290, 634 } };
     for (const int width : { 1600, 800 })
     {
         SCOPED_TRACE (width);
@@ -452,10 +466,11 @@ TEST_F (Amp6Test, LayoutWithTheCheckerSkinsAtTwoWidths)
             set (102 + local, 0.5f);
         p.idle (true);
         const juce::Image picture = tessivar::test::snapshot (p, "width-" + std::to_string (width));
-        juce::Component* const controls[] = { &p.odSwitch,    &p.odLed,      &p.channel1Led,  &p.channelSwitch,
-                                              &p.channel2Led, &p.midShiftSwitch, &p.midShiftLed, &p.brightSwitch,
-                                              &p.brightLed,   &p.vintageModernSwitch, &p.vintageLed, &p.modernLed,
-                                              &p.shapeSwitch, &p.powerSwitch, &p.powerLed };
+        juce::Component* const controls[] = {
+            &p.odSwitch,       &p.odLed,       &p.channel1Led,  &p.channelSwitch, &p.channel2Led,
+            &p.midShiftSwitch, &p.midShiftLed, &p.brightSwitch, &p.brightLed,     &p.vintageModernSwitch,
+            &p.vintageLed,     &p.modernLed,   &p.shapeSwitch,  &p.powerSwitch,   &p.powerLed
+        };
         for (std::size_t i = 0; i < std::size (places); ++i)
         {
             const auto drawn = drawnBoundsOf (*controls[i]);
@@ -467,7 +482,8 @@ TEST_F (Amp6Test, LayoutWithTheCheckerSkinsAtTwoWidths)
         for (std::size_t k = 0; k < knobList.size(); ++k)
         {
             const auto drawn = drawnBoundsOf (*knobList[k]);
-            const juce::Point<int> centre (juce::roundToInt (knobCentres[k].x * r), juce::roundToInt (knobCentres[k].y * r));
+            const juce::Point<int> centre (juce::roundToInt (knobCentres[k].x * r),
+                                           juce::roundToInt (knobCentres[k].y * r));
             EXPECT_LE (std::abs (drawn.getCentreX() - centre.x), 2) << k;
             EXPECT_LE (std::abs (drawn.getCentreY() - centre.y), 2) << k;
             EXPECT_NEAR (drawn.getWidth(), 128 * r * 0.41, 2.0) << k;
@@ -486,7 +502,8 @@ TEST_F (Amp6Test, LayoutWithTheCheckerSkinsAtTwoWidths)
             EXPECT_LE (presence.getCentre().getDistanceFrom ({ 604, 287 }), 1);
             // Drawn at about 0.205 of its frame: the box of its frame colour near its centre.
             const juce::Image around = picture.getClippedImage ({ 584, 267, 40, 40 });
-            const auto box = tessivar::test::boundingBoxOf (around, checkerColour ("Amp 6", "KnobAmp6MasterPresence.png", 55));
+            const auto box =
+                tessivar::test::boundingBoxOf (around, checkerColour ("Amp 6", "KnobAmp6MasterPresence.png", 55));
             EXPECT_NEAR (box.getWidth(), 0.205 * 128, 1.0);
             EXPECT_NEAR (box.getHeight(), 0.205 * 128, 1.0);
             EXPECT_LE (box.getCentre().translated (584, 267).getDistanceFrom ({ 604, 287 }), 1);
@@ -533,8 +550,8 @@ TEST (NoSkinsChild, PanelAmp6WithoutSkinsOrBanks)
     for (const auto& e : events.values())
         EXPECT_EQ (e.value, e.index == P::amp6ABoostGain || e.index == P::amp6AFeedback ? 0.0f : 0.5f) << e.index;
     EXPECT_TRUE (events.gestures().empty());
-    for (const int index : { P::amp6AChannel, P::amp6ABoostStatus, P::amp6ACleanMode, P::amp6ALeadMode,
-                             P::amp6ALeadMidShift })
+    for (const int index :
+         { P::amp6AChannel, P::amp6ABoostStatus, P::amp6ACleanMode, P::amp6ALeadMode, P::amp6ALeadMidShift })
         EXPECT_EQ (p.getParameters()[index]->getValue(), 0.9f) << index;
 }
 
@@ -584,11 +601,13 @@ TEST (PanelsSmokeChild, Amp6InTheAmpAView)
         juce::Graphics g (plate);
         panel->paint (g);
     }
-    for (const juce::Point<int> at : { juce::Point<int> (100, 200), juce::Point<int> (400, 300), juce::Point<int> (1540, 700) })
+    for (const juce::Point<int> at :
+         { juce::Point<int> (100, 200), juce::Point<int> (400, 300), juce::Point<int> (1540, 700) })
     {
         EXPECT_EQ (tessivar::test::colourAt (plate, at.x, at.y).getAlpha(), 255) << at.toString();
-        EXPECT_TRUE (tessivar::test::coloursMatch (tessivar::test::colourAt (image, area.getX() + at.x, area.getY() + at.y),
-                                                   tessivar::test::colourAt (plate, at.x, at.y), 3))
+        EXPECT_TRUE (
+            tessivar::test::coloursMatch (tessivar::test::colourAt (image, area.getX() + at.x, area.getY() + at.y),
+                                          tessivar::test::colourAt (plate, at.x, at.y), 3))
             << at.toString();
     }
     // The skin itself leaves the header and footer bands to the editor.
@@ -612,9 +631,9 @@ TEST (PanelsSmokeChild, Amp6InTheAmpAView)
     for (auto* c : controls)
     {
         const juce::Point<int> centre = panel->getLocalArea (c, c->getLocalBounds()).getCentre();
-        EXPECT_FALSE (tessivar::test::coloursMatch (tessivar::test::colourAt (image, area.getX() + centre.x,
-                                                                              area.getY() + centre.y),
-                                                    tessivar::test::colourAt (plate, centre.x, centre.y), 6))
+        EXPECT_FALSE (tessivar::test::coloursMatch (
+            tessivar::test::colourAt (image, area.getX() + centre.x, area.getY() + centre.y),
+            tessivar::test::colourAt (plate, centre.x, centre.y), 6))
             << c->getTitle() << " at " << centre.toString();
     }
 }

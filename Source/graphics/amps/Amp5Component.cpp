@@ -70,7 +70,8 @@ Amp5Component::Amp5Component (TessivarAudioProcessor& processorToUse, const Vant
     attachValueLabel (midrangeKnob, midrangeLabel);
     attachValueLabel (trebleKnob, trebleLabel);
     attachValueLabel (masterVolumeKnob, masterVolumeLabel);
-    for (KnobListeningValueLabel* label : { &volumeLabel, &trebleLabel, &bassLabel, &midrangeLabel, &masterVolumeLabel })
+    for (KnobListeningValueLabel* label :
+         { &volumeLabel, &trebleLabel, &bassLabel, &midrangeLabel, &masterVolumeLabel })
         addChildComponent (label, -1);
 
     brightInputButton.setTitle ("Bright Input");
@@ -95,7 +96,7 @@ void Amp5Component::bindSwitch (juce::Button& button, int local)
 
 void Amp5Component::paint (juce::Graphics& g)
 {
-    const juce::Rectangle<float> area (0.0f, 0.0f, (float) getWidth(), (float) getHeight());
+    const juce::Rectangle<float> area (0.0f, 0.0f, (float)getWidth(), (float)getHeight());
     g.drawImage (BinaryResources::getImage (amp5Folder, "AmpSkin5.png"), area, juce::RectanglePlacement::stretchToFit,
                  false);
     g.drawImage (BinaryResources::getImage ("BackgroundShadow.png"), area, juce::RectanglePlacement::stretchToFit,

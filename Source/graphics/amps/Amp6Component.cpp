@@ -14,18 +14,20 @@ juce::Image amp6Image (const char* name)
 }
 
 // Reference centres on the 1600 x 900 canvas, the knobs and their labels in member order.
+// clang-format off
 constexpr std::array<juce::Point<int>, 16> amp6KnobCentres{ {
-    { 273, 574 }, { 355, 574 }, { 437, 574 },                                  // OD drive, tone, level
-    { 647, 530 }, { 729, 530 }, { 811, 530 }, { 893, 530 }, { 975, 530 },     // channel 1
-    { 647, 618 }, { 729, 618 }, { 811, 618 }, { 893, 618 }, { 975, 618 },     // channel 2
-    { 1126, 574 }, { 1208, 574 }, { 1290, 574 },                               // master, presence, depth
+    { 273, 574 }, { 355, 574 }, { 437, 574 },                                // OD drive, tone, level
+    { 647, 530 }, { 729, 530 }, { 811, 530 }, { 893, 530 }, { 975, 530 },   // channel 1
+    { 647, 618 }, { 729, 618 }, { 811, 618 }, { 893, 618 }, { 975, 618 },   // channel 2
+    { 1126, 574 }, { 1208, 574 }, { 1290, 574 },                             // master, presence, depth
 } };
 constexpr std::array<juce::Point<int>, 16> amp6LabelCentres{ {
     { 273, 634 }, { 355, 634 }, { 437, 634 },
-    { 647, 490 }, { 729, 490 }, { 811, 490 }, { 893, 490 }, { 975, 490 },     // above their row
-    { 647, 658 }, { 729, 658 }, { 811, 658 }, { 893, 658 }, { 975, 658 },     // below their row
+    { 647, 490 }, { 729, 490 }, { 811, 490 }, { 893, 490 }, { 975, 490 },   // above their row
+    { 647, 658 }, { 729, 658 }, { 811, 658 }, { 893, 658 }, { 975, 658 },   // below their row
     { 1126, 634 }, { 1208, 634 }, { 1290, 634 },
 } };
+// clang-format on
 } // namespace
 
 Amp6Component::Amp6Component (TessivarAudioProcessor& processorToUse, const Vantor::ParameterBinder& binderToCopy,
@@ -113,8 +115,8 @@ Amp6Component::~Amp6Component()
 
 std::array<FilmStripKnob*, 16> Amp6Component::knobs()
 {
-    return { &odDriveKnob, &odToneKnob,    &odLevelKnob,   &ch1GainKnob, &ch1BassKnob, &ch1MidsKnob,
-             &ch1TrebleKnob, &ch1VolumeKnob, &ch2GainKnob, &ch2BassKnob, &ch2MidsKnob, &ch2TrebleKnob,
+    return { &odDriveKnob,   &odToneKnob,    &odLevelKnob,  &ch1GainKnob, &ch1BassKnob, &ch1MidsKnob,
+             &ch1TrebleKnob, &ch1VolumeKnob, &ch2GainKnob,  &ch2BassKnob, &ch2MidsKnob, &ch2TrebleKnob,
              &ch2VolumeKnob, &masterKnob,    &presenceKnob, &depthKnob };
 }
 
@@ -129,7 +131,7 @@ void Amp6Component::bindSwitch (juce::Button& button, int local)
 
 void Amp6Component::paint (juce::Graphics& g)
 {
-    const juce::Rectangle<float> area (0.0f, 0.0f, (float) getWidth(), (float) getHeight());
+    const juce::Rectangle<float> area (0.0f, 0.0f, (float)getWidth(), (float)getHeight());
     g.drawImage (BinaryResources::getImage (amp6Folder, "Amp6Skin.png"), area, juce::RectanglePlacement::stretchToFit,
                  false);
     g.drawImage (BinaryResources::getImage ("BackgroundShadow.png"), area, juce::RectanglePlacement::stretchToFit,
@@ -148,13 +150,12 @@ void Amp6Component::onResize()
     const auto knobList = knobs();
     for (auto* knob : knobList)
         knob->setTransform (controlTransform);
-    for (juce::Component* control : std::initializer_list<juce::Component*>{
-             &powerSwitch, &channelSwitch, &odSwitch, &brightSwitch, &vintageModernSwitch, &midShiftSwitch,
-             &shapeSwitch, &powerLed })
+    for (juce::Component* control :
+         std::initializer_list<juce::Component*>{ &powerSwitch, &channelSwitch, &odSwitch, &brightSwitch,
+                                                  &vintageModernSwitch, &midShiftSwitch, &shapeSwitch, &powerLed })
         control->setTransform (controlTransform);
-    for (juce::Component* lamp : std::initializer_list<juce::Component*>{ &odLed, &channel1Led, &channel2Led,
-                                                                          &midShiftLed, &vintageLed, &modernLed,
-                                                                          &brightLed })
+    for (juce::Component* lamp : std::initializer_list<juce::Component*>{
+             &odLed, &channel1Led, &channel2Led, &midShiftLed, &vintageLed, &modernLed, &brightLed })
         lamp->setTransform (lampTransform);
 
     helper->setCenter (odSwitch, 314, 530);
@@ -199,8 +200,8 @@ void Amp6Component::buttonClicked (juce::Button* button)
     else if (button == &midShiftLed)
         writeInOneGesture (ch2MidShift, clicked);
     else if (button == &powerSwitch || button == &powerLed)
-        resetToDefaults ({ odDrive, odTone, odLevel, ch1Gain, ch1Bass, ch1Mids, ch1Treble, ch1Volume, ch2Gain,
-                           ch2Bass, ch2Mids, ch2Treble, ch2Volume, master, presence, depth, shape });
+        resetToDefaults ({ odDrive, odTone, odLevel, ch1Gain, ch1Bass, ch1Mids, ch1Treble, ch1Volume, ch2Gain, ch2Bass,
+                           ch2Mids, ch2Treble, ch2Volume, master, presence, depth, shape });
 }
 
 void Amp6Component::onIdle()

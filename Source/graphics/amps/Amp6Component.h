@@ -57,8 +57,8 @@ public:
     static constexpr float lampScale = 0.36f;
 
     /** The knobs' locals in member order (OD drive ... depth). */
-    static constexpr std::array<int, 16> knobLocals{ odDrive, odTone,   odLevel,   ch1Gain,   ch1Bass,   ch1Mids,
-                                                     ch1Treble, ch1Volume, ch2Gain, ch2Bass,   ch2Mids,   ch2Treble,
+    static constexpr std::array<int, 16> knobLocals{ odDrive,   odTone,    odLevel,  ch1Gain, ch1Bass, ch1Mids,
+                                                     ch1Treble, ch1Volume, ch2Gain,  ch2Bass, ch2Mids, ch2Treble,
                                                      ch2Volume, master,    presence, depth };
 
     Amp6Component (TessivarAudioProcessor& processor, const Vantor::ParameterBinder& binder, const juce::String& name);
