@@ -10,10 +10,10 @@
 
 namespace
 {
-constexpr int buttonWidth = 140;
-constexpr int buttonHeight = 28;
-constexpr int buttonCentreY = 165;
-constexpr int selectorOffsetY = 100;
+constexpr int ampNameButtonWidth = 140;
+constexpr int ampNameButtonHeight = 28;
+constexpr int ampNameButtonCentreY = 165;
+constexpr int ampSelectorOffsetY = 100;
 } // namespace
 
 BaseAmpViewComponent::BaseAmpViewComponent (TessivarAudioProcessor& processorToUse,
@@ -25,7 +25,7 @@ BaseAmpViewComponent::BaseAmpViewComponent (TessivarAudioProcessor& processorToU
     // The panels that the subclass adds later lie beneath both.
     ampNameButton.setAlwaysOnTop (true);
     modelSelector.setAlwaysOnTop (true);
-    ampNameButton.setSize (buttonWidth, buttonHeight);
+    ampNameButton.setSize (ampNameButtonWidth, ampNameButtonHeight);
 
     // The base editor's buttonClicked does nothing with this button: the click handler is its onClick.
     ampNameButton.addListener (this);
@@ -104,8 +104,8 @@ void BaseAmpViewComponent::onResize()
     ++layoutCount;
     const int w = helper->getReferenceWidth();
     const int h = helper->getReferenceHeight();
-    helper->setCenter (ampNameButton, w / 2, buttonCentreY);
-    helper->setCenter (modelSelector, w / 2, h / 2 + selectorOffsetY);
+    helper->setCenter (ampNameButton, w / 2, ampNameButtonCentreY);
+    helper->setCenter (modelSelector, w / 2, h / 2 + ampSelectorOffsetY);
     for (auto* panel : ampPanels)
         helper->setCenter (*panel, w / 2, h / 2);
 }

@@ -3,6 +3,8 @@
 
 #include "Parameters/ParameterRegistry.h"
 #include "graphics/EqualizerViewComponent.h"
+#include "graphics/resources/BinaryResources.h"
+#include "vantor_audio/juce_ext/JuceStrings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -600,6 +602,63 @@ TEST_F (EqView, CheckerSnapshotAndARealDoubleClickAndDrag)
     ASSERT_TRUE (input::release());
     ASSERT_TRUE (pumpUntil ([&] { return !v.lmfFreqLabel.isVisible(); }));
     EXPECT_FLOAT_EQ (value (P::eqLMFFreq), (float)v.lmfFreqKnob.getValue() / 10.0f);
+}
+
+/** The empty skin folder that the child reads its images from. */
+constexpr const char* eqEmptySkinsVariable = "TESSIVAR_EQVIEW_EMPTY_SKINS";
+
+// Run in a child process: every skin picture missing. The controls are 0 x 0, neither drawn nor hit; the view paints,
+// lays out, idles and still writes its parameters.
+TEST (EqNoSkinsChild, TheViewWorksWithoutPictures)
+{
+    if (!processor_test::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    juce::ScopedJuceInitialiser_GUI juce;
+    ASSERT_NE (std::getenv (eqEmptySkinsVariable), nullptr);
+    ASSERT_TRUE (PluginResourceLoader::useFolderForTests (juce::File (std::getenv (eqEmptySkinsVariable))));
+    ASSERT_TRUE (BinaryResources::getImage ("EQ", "EQSkin.png").isNull());
+
+    const juce::File banks (
+        Vantor::juce_ext::toJuceString (TessivarAudioProcessor::getProgramBanksFolder().getFullPath()));
+    ASSERT_TRUE (banks.getParentDirectory().createDirectory());
+    ASSERT_TRUE (banks.replaceWithText ("not a folder"));
+    TessivarAudioProcessor processor;
+
+    EqualizerViewComponent view (processor, "EQ View");
+    std::vector<juce::Component*> controls{ &view.powerButton, &view.powerIndicator };
+    for (const auto& k : knobsOf (view))
+        controls.push_back (k.knob);
+    for (auto* control : controls)
+    {
+        EXPECT_EQ (control->getWidth(), 0);
+        EXPECT_EQ (control->getHeight(), 0);
+    }
+    const juce::Image image = tessivar::test::snapshot (view, "no-skins");
+    ASSERT_TRUE (image.isValid());
+    // Nothing is drawn: the snapshot stays transparent.
+    EXPECT_EQ (colourAt (image, 800, 450).getAlpha(), 0);
+    EXPECT_EQ (colourAt (image, 513, 397).getAlpha(), 0);
+    for (const auto& k : knobsOf (view))
+        EXPECT_NE (view.getComponentAt (k.x, k.y), k.knob);
+
+    processor.getParameters()[P::eqLMFFreq]->setValueNotifyingHost (1.0f);
+    view.idle (true);
+    EXPECT_EQ (view.lmfFreqKnob.getValue(), 10.0);
+    view.lsGainKnob.setValue (2.5, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (processor.getParameters()[P::eqLSGain]->getValue(), 0.25f);
+    view.setSize (800, 450);
+    EXPECT_TRUE (tessivar::test::snapshot (view, "no-skins-800").isValid());
+}
+
+TEST_F (EqView, WithoutAnyPicture)
+{
+    tessivar::test::TemporaryFolder childHome, emptySkins;
+    ::setenv (eqEmptySkinsVariable, emptySkins.path().c_str(), 1);
+    const tessivar::test::CommandResult child =
+        processor_test::runChild ("EqNoSkinsChild.TheViewWorksWithoutPictures", childHome.path());
+    ::unsetenv (eqEmptySkinsVariable);
+    EXPECT_EQ (child.exitCode, 0) << child.output;
+    EXPECT_NE (child.output.find ("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
 } // namespace EqualizerViewTestFile

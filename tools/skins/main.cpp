@@ -36,6 +36,7 @@ struct Row
     bool view = false;                   // the checker colour covers the rows between the header and footer bands
     bool disc = false;                   // a strip whose checker frames are discs on transparent corners
     std::optional<juce::Rectangle<int>> block; // the checker colour covers this rectangle only
+    juce::String checkerRule;            // the checker column as written
     int line = 0;
 };
 
@@ -105,6 +106,7 @@ std::vector<Row> readManifest (const juce::File& file)
         if (std::int64_t (row.frameHeight) * row.frames > 60000 || row.frameWidth > 60000)
             fail (where + "image too large");
         const juce::String checker = cells[6].trim();
+        row.checkerRule = checker;
         if (checker == "frames")
         {
             if (row.frames < 2)
@@ -279,6 +281,7 @@ int main (int argc, char* argv[])
     // same bytes (seconds 0: the writer stores them unhalved).
     const juce::Time entryTime (2020, 0, 1, 12, 0, 0, 0, true);
 
+    std::map<juce::String, juce::MemoryBlock> rendered;
     juce::String index = "{\n";
     for (const char* folder : folders)
     {
@@ -293,7 +296,14 @@ int main (int argc, char* argv[])
         juce::String folderIndex;
         for (const Row* row : entries)
         {
-            const juce::MemoryBlock png = renderPng (*row, checker);
+            // Rows that draw the same picture (the equaliser's knobs share their art) are drawn once.
+            const juce::String key = row->art + "|" + juce::String (row->frameWidth) + "|" +
+                                     juce::String (row->frameHeight) + "|" + juce::String (row->frames) + "|" +
+                                     row->checkerRule;
+            auto found = rendered.find (key);
+            if (found == rendered.end())
+                found = rendered.emplace (key, renderPng (*row, checker)).first;
+            const juce::MemoryBlock& png = found->second;
             builder.addEntry (new juce::MemoryInputStream (png, true), 9, row->entry, entryTime);
 
             juce::StringArray colours;
