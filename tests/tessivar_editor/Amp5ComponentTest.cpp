@@ -62,23 +62,23 @@ struct Amp5Test : panel_test::PanelTest
     {
         park (x, y);
         ASSERT_TRUE (input::click (window, x, y));
-        pointer = { x, y };
     }
 
     void pressAt (int x, int y)
     {
         park (x, y);
         ASSERT_TRUE (input::press (window, x, y));
-        pointer = { x, y };
     }
 
     void park (int x, int y)
     {
-        for (const juce::Point<int> spot : { juce::Point<int> (8, 8), juce::Point<int> (30, 8) })
-            if (spot != pointer && spot != juce::Point<int> (x, y))
+        // Where the pointer really is (other suites of the process move it too); the window lies at the origin.
+        const juce::Point<int> now = juce::Desktop::getMousePosition();
+        for (const juce::Point<int> spot :
+             { juce::Point<int> (8, 8), juce::Point<int> (30, 8), juce::Point<int> (52, 8) })
+            if (spot != now && spot != juce::Point<int> (x, y))
             {
                 ASSERT_TRUE (input::move (window, spot.x, spot.y));
-                pointer = spot;
                 return;
             }
     }
@@ -87,7 +87,6 @@ struct Amp5Test : panel_test::PanelTest
     static void settle() { pump (150); }
 
     unsigned long window = 0;
-    static inline juce::Point<int> pointer{ -1, -1 };
 };
 
 TEST_F (Amp5Test, InputButtonsSwitchTheModeAtOnceAndTheActiveOneIsDisabled)

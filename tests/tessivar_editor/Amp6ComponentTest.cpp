@@ -75,24 +75,24 @@ struct Amp6Test : panel_test::PanelTest
     {
         park (x, y);
         ASSERT_TRUE (input::click (window, x, y));
-        pointer = { x, y };
     }
 
     void pressAt (int x, int y)
     {
         park (x, y);
         ASSERT_TRUE (input::press (window, x, y));
-        pointer = { x, y };
     }
 
     /** The pointer somewhere else first: xdotool waits when it is already where it is sent. */
     void park (int x, int y)
     {
-        for (const juce::Point<int> spot : { juce::Point<int> (8, 8), juce::Point<int> (30, 8) })
-            if (spot != pointer && spot != juce::Point<int> (x, y))
+        // Where the pointer really is (other suites of the process move it too); the window lies at the origin.
+        const juce::Point<int> now = juce::Desktop::getMousePosition();
+        for (const juce::Point<int> spot :
+             { juce::Point<int> (8, 8), juce::Point<int> (30, 8), juce::Point<int> (52, 8) })
+            if (spot != now && spot != juce::Point<int> (x, y))
             {
                 ASSERT_TRUE (input::move (window, spot.x, spot.y));
-                pointer = spot;
                 return;
             }
     }
@@ -100,7 +100,6 @@ struct Amp6Test : panel_test::PanelTest
     static void settle() { pump (150); }
 
     unsigned long window = 0;
-    static inline juce::Point<int> pointer{ -1, -1 };
 };
 
 TEST_F (Amp6Test, LampsSelectOrFlipTheirParameterInOneGesture)
@@ -393,7 +392,6 @@ TEST_F (Amp6Test, WiringLearnDataListenersLabelsAndDoubleClickValues)
     p.idle (true);
     park (273, 574);
     ASSERT_TRUE (input::move (window, 273, 574));
-    pointer = { 273, 574 };
     Amp6Recorder events (processor);
     ASSERT_TRUE (input::command ("click --repeat 2 --delay 80 1"));
     ASSERT_TRUE (pumpUntil ([&] { return value (105) == 0.0f && events.indices ('e').size() >= 3; }, 3000));
@@ -414,7 +412,6 @@ TEST_F (Amp6Test, TheTwoPanelsStayInTheirOwnRanges)
         pressAt (273, 574);
         ASSERT_TRUE (input::dragTo (window, 273, 560));
         ASSERT_TRUE (input::release());
-        pointer = { 273, 560 };
         clickAt (590, 574);
         clickAt (1208, 530);
         clickAt (355, 530);
