@@ -521,8 +521,12 @@ TEST (NoSkinsChild, PanelAmp6WithoutSkinsOrBanks)
     Amp6Component panel (p, panel_test::ampBinder (6, 0), "Amp6");
     panel.setVisible (true);
     for (juce::Component* c : panel.getChildren())
+    {
         if (dynamic_cast<KnobListeningValueLabel*> (c) == nullptr)
+        {
             EXPECT_EQ (c->getWidth() + c->getHeight(), 0);
+        }
+    }
     panel.idle (true);
     const juce::Image image = tessivar::test::snapshot (panel);
     EXPECT_EQ (tessivar::test::countPixels (image, juce::Colours::transparentBlack, image.getBounds()),
