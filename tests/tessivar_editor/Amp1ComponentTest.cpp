@@ -164,9 +164,11 @@ TEST_F (Amp1Panel, BindingsTitlesAndChildOrderOnBothSides)
 
 TEST_F (Amp1Panel, PollingFollowsTheParameters)
 {
-    auto& host = hostAmpPanel<Amp1Component> (1, 0, 1600, false);
+    // Showing (an idle pass of a panel that does not show returns at once), polled by hand.
+    auto& host = hostAmpPanel<Amp1Component> (1, 0, 1600, true);
     host.stop();
     auto& panel = host.get<Amp1Component>();
+    ASSERT_TRUE (panel.isShowing());
 
     const struct
     {
@@ -206,8 +208,10 @@ TEST_F (Amp1Panel, PollingFollowsTheParameters)
     // Polling never writes back and never starts a gesture.
     recorder.clear();
     const int steps = undoSteps();
+    const int polls = panel.getIdleCount();
     for (int i = 0; i < 100; ++i)
         panel.idle (false);
+    EXPECT_EQ (panel.getIdleCount(), polls + 100);
     EXPECT_TRUE (recorder.events.empty());
     EXPECT_EQ (undoSteps(), steps);
 

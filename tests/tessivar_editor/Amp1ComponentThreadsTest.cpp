@@ -45,7 +45,9 @@ TEST (Amp1ComponentThreads, KnobFollowsAControllerFromTheAudioThread)
             binder.addBinding (local, P::amp1AStatus + local);
         Amp1Component panel (p, binder, "Amp1"); // never on the desktop: polled by forced idle passes
 
-        std::atomic<int> wanted{ 0 };
+        // The two threads in step: the audio thread plays block k once the message thread has allowed it, and asks
+        // for block k + 1 once block k is done.
+        std::atomic<int> wanted{ 0 }, allowed{ 0 }, asked{ -1 };
         std::atomic<bool> stop{ false }, done{ false };
         juce::MidiBuffer midi;
         midi.ensureSize (256);
@@ -55,7 +57,14 @@ TEST (Amp1ComponentThreads, KnobFollowsAControllerFromTheAudioThread)
             [&]
             {
                 report = processor_test::runAudioThread (
-                    p, 256, [&] (int block) { return !stop.load() && block < 400; },
+                    p, 256,
+                    [&] (int block)
+                    {
+                        asked.store (block);
+                        while (block >= allowed.load() && !stop.load())
+                            std::this_thread::yield();
+                        return !stop.load();
+                    },
                     [&] (juce::AudioBuffer<float>& buffer, int)
                     {
                         buffer.clear();
@@ -74,16 +83,17 @@ TEST (Amp1ComponentThreads, KnobFollowsAControllerFromTheAudioThread)
             wanted.store (cc);
             const float expected = (float)cc / 127.0f;
             bool shown = false;
-            // The message thread's part of each tick: the queued events and the mirror's flush (the bridge's timer),
-            // then the panel's poll.
-            for (int tick = 0; tick < 2000 && !shown && !done.load(); ++tick)
+            // A block, then the message thread's part of a tick: the queued events and the mirror's flush (the
+            // bridge's timer), then the panel's poll. A few blocks per value, a few dozen at most.
+            for (int tick = 0; tick < 50 && !shown && !done.load(); ++tick)
             {
+                const int block = allowed.fetch_add (1);
+                while (asked.load() <= block && !done.load())
+                    std::this_thread::yield();
                 p.dispatchAudioThreadEvents();
                 p.flushParameterMirror();
                 panel.idle (true);
                 shown = std::abs ((float)panel.preKnob.getValue() - expected) < 1.0e-3f;
-                if (!shown)
-                    std::this_thread::yield();
             }
             EXPECT_TRUE (shown) << cc;
         }
