@@ -6,6 +6,8 @@
 #include "graphics/amps/Amp2Component.h"
 #include "graphics/amps/Amp3Component.h"
 #include "graphics/amps/Amp4Component.h"
+#include "graphics/amps/Amp5Component.h"
+#include "graphics/amps/Amp6Component.h"
 #include "graphics/resources/BinaryResources.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -151,5 +153,17 @@ void BM_Amp4PanelIdle (benchmark::State& state)
     benchmarkPanelIdle<Amp4Component> (state, TessivarParameter::amp4AStatus, Amp4Component::localCount);
 }
 BENCHMARK (BM_Amp4PanelIdle)->Unit (benchmark::kMicrosecond);
+
+void BM_Amp5PanelIdle (benchmark::State& state)
+{
+    benchmarkPanelIdle<Amp5Component> (state, TessivarParameter::amp5AStatus, Amp5Component::localCount);
+}
+BENCHMARK (BM_Amp5PanelIdle)->Unit (benchmark::kMicrosecond);
+
+void BM_Amp6PanelIdle (benchmark::State& state)
+{
+    benchmarkPanelIdle<Amp6Component> (state, TessivarParameter::amp6AStatus, Amp6Component::localCount);
+}
+BENCHMARK (BM_Amp6PanelIdle)->Unit (benchmark::kMicrosecond);
 
 } // namespace

@@ -79,7 +79,7 @@ def check_set(label, folder, manifest):
 
 def expected_checker_colours(row):
     if row["checker"] not in ("frames", "disc-frames"):
-        text = row["checker"].split(":", 1)[-1]
+        text = row["checker"].split(":")[-1]
         if text == "transparent":
             return [[0, 0, 0, 0]]
         values = [int(v) for v in text.split(",")]
@@ -120,6 +120,11 @@ def check_checker_index(folder, index_path, manifest):
                 opaque = row["checker"].startswith("rgb:")
                 if described.get("rgb", False) != opaque:
                     fail(f"checker index/{name}/{entry}: rgb {described.get('rgb')}, the manifest's rule {opaque}")
+                block = None
+                if row["checker"].startswith("block:"):
+                    block = [int(v) for v in row["checker"].split(":")[1].split(",")]
+                if described.get("block") != block:
+                    fail(f"checker index/{name}/{entry}: block {described.get('block')}, the manifest's rule {block}")
                 picture = Image.open(archive.open(entry))
                 if (picture.mode == "RGB") != opaque:
                     fail(f"checker {name}/{entry}: PNG mode {picture.mode}, the manifest's rule rgb {opaque}")
@@ -146,6 +151,15 @@ def check_checker_index(folder, index_path, manifest):
                     y, eighth = frame_height // 2, described["width"] // 8
                     if [int(v) for v in pixels[y, eighth]] != described["colours"][0] or pixels[y, 4 * eighth][3] != 0:
                         fail(f"checker {name}/{entry}: not {described['colours'][0]} over its left quarter only")
+                    continue
+                if block is not None:
+                    # The colour over the rectangle, transparent elsewhere (its corner just outside, the middle).
+                    x, y, w, h = block
+                    inside = [int(v) for v in pixels[y + h // 2, x + w // 2]]
+                    outside = [pixels[y + h // 2, x + w][3], pixels[max(y - 1, 0), x][3],
+                               pixels[frame_height // 2, described["width"] // 2][3]]
+                    if inside != described["colours"][0] or any(outside):
+                        fail(f"checker {name}/{entry}: not {described['colours'][0]} over its block only")
                     continue
                 if half is not None:
                     # The colour over one half, transparent over the other.

@@ -384,7 +384,8 @@ void checkViewSnapshots (AmpViews& test, TessivarAudioProcessorEditor& e, BaseAm
     e.idle (true);
     EXPECT_EQ (view.ampNameButton.getButtonText(), "Amp 5");
     image = tessivar::test::snapshot (e, prefix + "-panel5");
-    EXPECT_TRUE (coloursMatch (colourAt (image, 600, 400), juce::Colour (200, 96, 160)))
+    // The Amp 5 panel's checker plate.
+    EXPECT_TRUE (coloursMatch (colourAt (image, 600, 400), tessivar::test::checkerColour ("Amp 5", "AmpSkin5.png")))
         << colourAt (image, 600, 400).toString();
     const auto box = e.getLocalArea (&view, view.ampNameButton.getBounds());
     EXPECT_EQ (box, juce::Rectangle<int> (548, 114, 105, 21));

@@ -704,6 +704,12 @@ const std::map<juce::juce_wchar, std::vector<std::vector<juce::Point<float>>>>& 
         { '8',
           { { { 1, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 }, { 1, 3 }, { 0, 2 }, { 0, 1 }, { 1, 0 } },
             { { 1, 3 }, { 0, 4 }, { 0, 5 }, { 1, 6 }, { 3, 6 }, { 4, 5 }, { 4, 4 }, { 3, 3 } } } },
+        { 'B', { { { 0, 0 }, { 0, 6 }, { 3, 6 }, { 4, 5 }, { 4, 4 }, { 3, 3 }, { 0, 3 } }, { { 0, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 } } } },
+        { 'V', { { { 0, 0 }, { 2, 6 }, { 4, 0 } } } },
+        { '0', { { { 1, 0 }, { 3, 0 }, { 4, 1 }, { 4, 5 }, { 3, 6 }, { 1, 6 }, { 0, 5 }, { 0, 1 }, { 1, 0 } } } },
+        { '2', { { { 0, 1 }, { 1, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 0, 6 }, { 4, 6 } } } },
+        { '-', { { { 1, 3 }, { 3, 3 } } } },
+        { '+', { { { 2, 1 }, { 2, 5 } }, { { 0, 3 }, { 4, 3 } } } },
     };
     return glyphs;
 }
@@ -1335,6 +1341,322 @@ void drawMicrophone (juce::Graphics& g, juce::Rectangle<float> a, int frame, int
     g.drawEllipse (head.expanded (0.015f * w), 0.02f * w);
 }
 
+// ---- Amp 5 and Amp 6 panels ----
+
+
+/** A panel knob: a coloured skirt with a grip ring, a cap and a pointer line from -135 degrees (frame 0) to +135
+    degrees (the last frame); opaque in the middle, transparent corners. */
+void drawPanelKnob (juce::Graphics& g, juce::Rectangle<float> a, int frame, int frames, juce::Colour skirt,
+                    juce::Colour cap, juce::Colour pointerColour)
+{
+    const juce::Point<float> c = a.getCentre();
+    const float size = a.getWidth();
+    const float r = 0.44f * size;
+
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.6f), c.x, c.y + 0.03f * size,
+                                             juce::Colours::transparentBlack, c.x + 0.5f * size, c.y + 0.03f * size,
+                                             true));
+    g.fillEllipse (juce::Rectangle<float> (size, size).withCentre (c.translated (0, 0.02f * size)));
+
+    const juce::Rectangle<float> outer = juce::Rectangle<float> (2 * r, 2 * r).withCentre (c);
+    g.setGradientFill (juce::ColourGradient (skirt.brighter (0.5f), c.x - 0.6f * r, c.y - 0.7f * r,
+                                             skirt.darker (0.6f), c.x + 0.6f * r, c.y + 0.8f * r, false));
+    g.fillEllipse (outer);
+    // The grip: short dark notches round the skirt.
+    g.setColour (skirt.darker (0.8f).withAlpha (0.8f));
+    for (int i = 0; i < 36; ++i)
+    {
+        const float angle = 2.0f * pi * float (i) / 36.0f;
+        g.drawLine (juce::Line<float> (c.getPointOnCircumference (0.86f * r, angle), c.getPointOnCircumference (0.99f * r, angle)),
+                    0.018f * size);
+    }
+    const juce::Rectangle<float> top = outer.reduced (0.22f * r);
+    g.setGradientFill (juce::ColourGradient (cap.brighter (0.4f), c.x - 0.4f * r, c.y - 0.5f * r, cap.darker (0.5f),
+                                             c.x + 0.5f * r, c.y + 0.6f * r, false));
+    g.fillEllipse (top);
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.drawEllipse (top, 0.012f * size);
+
+    const float angle = juce::degreesToRadians (-135.0f + 270.0f * float (frame) / float (juce::jmax (1, frames - 1)));
+    juce::Path pointer;
+    pointer.startNewSubPath (c.getPointOnCircumference (0.18f * r, angle));
+    pointer.lineTo (c.getPointOnCircumference (0.97f * r, angle));
+    g.setColour (pointerColour);
+    g.strokePath (pointer, roundStroke (0.055f * size));
+    g.fillEllipse (juce::Rectangle<float> (0.10f * size, 0.10f * size).withCentre (c));
+}
+
+/** A toggle lever seen from the front: a hex nut with a chrome bat leaning up (on) or down (off); states 3 lean left,
+    up and right for frames 0, 1, 2. The nut keeps the middle opaque in every frame. */
+void drawLever (juce::Graphics& g, juce::Rectangle<float> a, float angleDegrees, float lengthScale)
+{
+    const juce::Point<float> c = a.getCentre();
+    const float w = juce::jmin (a.getWidth(), a.getHeight());
+
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.fillEllipse (juce::Rectangle<float> (0.74f * w, 0.74f * w).withCentre (c.translated (0, 0.03f * w)));
+    juce::Path nut;
+    nut.addPolygon (c, 6, 0.33f * w, pi / 6.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (226, 228, 232), c.x - 0.3f * w, c.y - 0.3f * w,
+                                             juce::Colour (96, 98, 104), c.x + 0.3f * w, c.y + 0.3f * w, false));
+    g.fillPath (nut);
+    g.setColour (juce::Colour (60, 62, 66));
+    g.strokePath (nut, juce::PathStrokeType (0.02f * w));
+    g.setColour (juce::Colour (40, 40, 44));
+    g.fillEllipse (juce::Rectangle<float> (0.30f * w, 0.30f * w).withCentre (c));
+
+    const float angle = juce::degreesToRadians (angleDegrees);
+    const juce::Point<float> tip = c.getPointOnCircumference (0.44f * w * lengthScale, angle);
+    juce::Path bat;
+    bat.startNewSubPath (c);
+    bat.lineTo (tip);
+    g.setColour (juce::Colour (70, 72, 78));
+    g.strokePath (bat, roundStroke (0.16f * w));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (250, 250, 252), tip.x - 0.05f * w, tip.y - 0.05f * w,
+                                             juce::Colour (150, 152, 158), c.x + 0.08f * w, c.y + 0.08f * w, false));
+    g.strokePath (bat, roundStroke (0.12f * w));
+    g.fillEllipse (juce::Rectangle<float> (0.20f * w, 0.20f * w).withCentre (tip));
+    // The pivot over the bat's root, in a mid grey that stands out on light and dark plates alike.
+    g.setColour (juce::Colour (88, 90, 96));
+    g.fillEllipse (juce::Rectangle<float> (0.13f * w, 0.13f * w).withCentre (c));
+}
+
+/** The amp view band of a full-view plate: the header (reference rows 0-89) and footer (740-899) bands stay
+    transparent, the band between is filled with a dim wall. Returns the mapping from reference units. */
+std::function<juce::Rectangle<float> (float, float, float, float)> plateBand (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const float s = a.getWidth() / 1600.0f;
+    auto ref = [a, s] (float x, float y, float w, float h) { return juce::Rectangle<float> (a.getX() + x * s, a.getY() + y * s, w * s, h * s); };
+    const juce::Rectangle<float> band = ref (0, 90, 1600, 650);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (34, 35, 38), band.getCentreX(), band.getY(),
+                                             juce::Colour (16, 16, 18), band.getCentreX(), band.getBottom(), false));
+    g.fillRect (band);
+    return ref;
+}
+
+/** A screw head on a plate. */
+void drawScrew (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    g.setColour (juce::Colour (120, 122, 126));
+    g.fillEllipse (r);
+    g.setColour (juce::Colour (60, 62, 64));
+    g.drawLine (r.getX() + 0.2f * r.getWidth(), r.getCentreY(), r.getRight() - 0.2f * r.getWidth(), r.getCentreY(), 0.12f * r.getWidth());
+}
+
+/** A grille cloth with a diagonal weave. */
+void drawGrille (juce::Graphics& g, juce::Rectangle<float> grille, juce::Colour cloth, juce::Colour weave, float s)
+{
+    g.setGradientFill (juce::ColourGradient (cloth.brighter (0.15f), grille.getCentreX(), grille.getCentreY(),
+                                             cloth.darker (0.5f), grille.getX(), grille.getY(), true));
+    g.fillRoundedRectangle (grille, 6.0f * s);
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (grille.toNearestInt());
+    g.setColour (weave);
+    for (float d = -grille.getHeight(); d < grille.getWidth(); d += 7.0f * s)
+    {
+        g.drawLine (grille.getX() + d, grille.getY(), grille.getX() + d + grille.getHeight(), grille.getBottom(), 1.2f * s);
+        g.drawLine (grille.getX() + d + grille.getHeight(), grille.getY(), grille.getX() + d, grille.getBottom(), 1.2f * s);
+    }
+}
+
+/** The Amp 5 face plate over the amp view: a black head with a brushed silver control panel above the grille. The
+    controls' places (reference units): knobs at y 347 (x 604 volume, 702 treble, 800 midrange, 898 bass, 996
+    master), switches at y 243 (703 ultra high, 800 midrange mode, 897 ultra low), the bright and normal input jacks
+    at (451, 330) and (451, 377) with their unlit lamps at x 491, the power switch (1094, 338) and its lamp. */
+void drawAmp5Plate (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const float s = a.getWidth() / 1600.0f;
+    const auto ref = plateBand (g, a);
+    auto at = [&] (float x, float y) { return juce::Point<float> (a.getX() + x * s, a.getY() + y * s); };
+
+    // The head.
+    const juce::Rectangle<float> head = ref (330, 160, 940, 545);
+    for (int i = 5; i >= 1; --i)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.12f));
+        g.fillRoundedRectangle (head.expanded (float (i) * 4.0f * s), (16.0f + float (i) * 4.0f) * s);
+    }
+    g.setGradientFill (juce::ColourGradient (juce::Colour (40, 40, 42), head.getX(), head.getY(), juce::Colour (14, 14, 15),
+                                             head.getX(), head.getBottom(), false));
+    g.fillRoundedRectangle (head, 16.0f * s);
+    g.setColour (juce::Colour (70, 72, 74));
+    g.drawRoundedRectangle (head, 16.0f * s, 2.0f * s);
+    for (const juce::Point<float> corner : { head.getTopLeft(), head.getTopRight(), head.getBottomLeft(), head.getBottomRight() })
+    {
+        g.setColour (juce::Colour (150, 152, 156));
+        g.fillRoundedRectangle (juce::Rectangle<float> (34.0f * s, 34.0f * s).withCentre (corner).constrainedWithin (head), 5.0f * s);
+    }
+
+    // The silver control panel with a blue lower edge.
+    const juce::Rectangle<float> panel = ref (370, 182, 860, 258);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (214, 216, 222), panel.getX(), panel.getY(),
+                                             juce::Colour (158, 161, 168), panel.getX(), panel.getBottom(), false));
+    g.fillRoundedRectangle (panel, 5.0f * s);
+    g.setColour (juce::Colours::white.withAlpha (0.10f));
+    for (float y = panel.getY() + 3.0f * s; y < panel.getBottom(); y += 4.0f * s)
+        g.drawHorizontalLine (int (y), panel.getX(), panel.getRight());
+    g.setColour (juce::Colour (34, 48, 88));
+    g.fillRect (ref (370, 428, 860, 12));
+    g.setColour (juce::Colour (60, 62, 66));
+    g.drawRoundedRectangle (panel, 5.0f * s, 2.0f * s);
+    for (const float x : { 384.0f, 1216.0f })
+        for (const float y : { 196.0f, 414.0f })
+            drawScrew (g, ref (x - 6, y - 6, 12, 12));
+
+    const juce::Colour ink (26, 28, 34);
+    // Switch legends above the switches, their positions around them.
+    drawLegend (g, "ULTRA HI", at (703, 196), 11.0f * s, ink);
+    drawLegend (g, "MIDRANGE", at (800, 196), 11.0f * s, ink);
+    drawLegend (g, "ULTRA LO", at (897, 196), 11.0f * s, ink);
+    drawLegend (g, "ON", at (742, 224), 8.0f * s, ink);
+    drawLegend (g, "OFF", at (744, 262), 8.0f * s, ink);
+    drawLegend (g, "1", at (768, 288), 8.0f * s, ink);
+    drawLegend (g, "2", at (800, 290), 8.0f * s, ink);
+    drawLegend (g, "3", at (832, 288), 8.0f * s, ink);
+    drawLegend (g, "-", at (865, 288), 8.0f * s, ink);
+    drawLegend (g, "0", at (897, 290), 8.0f * s, ink);
+    drawLegend (g, "+", at (929, 288), 8.0f * s, ink);
+
+    // Knob legends below the knobs, with a scale of ticks round each knob.
+    const std::pair<float, const char*> knobs[] = { { 604.0f, "VOLUME" }, { 702.0f, "TREBLE" }, { 800.0f, "MIDRANGE" },
+                                                    { 898.0f, "BASS" },   { 996.0f, "MASTER" } };
+    for (const auto& [x, legend] : knobs)
+    {
+        drawLegend (g, legend, at (x, 420), 11.0f * s, ink);
+        const juce::Point<float> c = at (x, 347);
+        g.setColour (ink);
+        for (int i = 0; i <= 10; ++i)
+        {
+            const float angle = juce::degreesToRadians (-135.0f + 27.0f * float (i));
+            g.drawLine (juce::Line<float> (c.getPointOnCircumference (42.0f * s, angle), c.getPointOnCircumference ((i % 5 == 0 ? 48.0f : 46.0f) * s, angle)),
+                        1.6f * s);
+        }
+    }
+
+    // The input jacks, their legends and their unlit lamps.
+    drawLegend (g, "INPUTS", at (451, 296), 10.0f * s, ink);
+    for (const auto& [y, legend] : { std::pair<float, const char*> (330.0f, "BRIGHT"), std::pair<float, const char*> (377.0f, "NORMAL") })
+    {
+        drawLegend (g, legend, at (402, y), 9.0f * s, ink);
+        const juce::Point<float> jack = at (451, y);
+        g.setColour (juce::Colour (120, 122, 128));
+        g.fillEllipse (juce::Rectangle<float> (34.0f * s, 34.0f * s).withCentre (jack));
+        g.setColour (juce::Colour (40, 42, 46));
+        g.drawEllipse (juce::Rectangle<float> (34.0f * s, 34.0f * s).withCentre (jack), 1.5f * s);
+        g.setColour (juce::Colour (12, 12, 14));
+        g.fillEllipse (juce::Rectangle<float> (16.0f * s, 16.0f * s).withCentre (jack));
+        const juce::Point<float> lamp = at (491, y);
+        g.setColour (juce::Colour (90, 92, 96));
+        g.fillEllipse (juce::Rectangle<float> (18.0f * s, 18.0f * s).withCentre (lamp));
+        g.setColour (juce::Colour (72, 24, 22));
+        g.fillEllipse (juce::Rectangle<float> (12.0f * s, 12.0f * s).withCentre (lamp));
+    }
+    drawLegend (g, "POWER", at (1110, 392), 10.0f * s, ink);
+
+    // The grille with the badge.
+    const juce::Rectangle<float> grille = ref (370, 460, 860, 222);
+    drawGrille (g, grille, juce::Colour (40, 40, 44), juce::Colour (70, 70, 76).withAlpha (0.35f), s);
+    const juce::Rectangle<float> badge = ref (730, 546, 140, 50);
+    g.setColour (juce::Colour (200, 202, 208));
+    g.fillRoundedRectangle (badge.expanded (3.0f * s), 9.0f * s);
+    g.setColour (juce::Colour (34, 48, 88));
+    g.fillRoundedRectangle (badge, 7.0f * s);
+    drawLegend (g, "SVT", at (800, 571), 26.0f * s, juce::Colour (236, 238, 242));
+}
+
+/** A lit input lamp of the Amp 5 plate on a transparent full-panel overlay: the lamp beside the jack at reference y. */
+void drawAmp5InputLamp (juce::Graphics& g, juce::Rectangle<float> a, float y)
+{
+    const float s = a.getWidth() / 1600.0f;
+    const juce::Point<float> lamp (a.getX() + 491.0f * s, a.getY() + y * s);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (255, 80, 50).withAlpha (0.75f), lamp.x, lamp.y,
+                                             juce::Colour (255, 80, 50).withAlpha (0.0f), lamp.x + 22.0f * s, lamp.y, true));
+    g.fillEllipse (juce::Rectangle<float> (44.0f * s, 44.0f * s).withCentre (lamp));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (255, 210, 170), lamp.x - 2.0f * s, lamp.y - 2.0f * s,
+                                             juce::Colour (230, 40, 30), lamp.x + 6.0f * s, lamp.y + 6.0f * s, true));
+    g.fillEllipse (juce::Rectangle<float> (12.0f * s, 12.0f * s).withCentre (lamp));
+}
+
+/** The Amp 6 face plate over the amp view: a black head with a grille and badge above a dark control panel with
+    purple piping. The controls' places (reference units) are those of the panel's layout: the overdrive section at
+    x 273-437, the channel switch and its lamps at x 590, the channel 1 knobs at y 530 and channel 2 at y 618 (x 647
+    to 975), bright and vintage/modern at x 1032-1063, master, presence and depth at y 574 (x 1126-1290) under the
+    shape switch, and the power switch and lamp at (1350, 574) and (1410, 574). */
+void drawAmp6Plate (juce::Graphics& g, juce::Rectangle<float> a)
+{
+    const float s = a.getWidth() / 1600.0f;
+    const auto ref = plateBand (g, a);
+    auto at = [&] (float x, float y) { return juce::Point<float> (a.getX() + x * s, a.getY() + y * s); };
+    const juce::Colour piping (150, 110, 190);
+
+    const juce::Rectangle<float> head = ref (190, 190, 1290, 538);
+    for (int i = 5; i >= 1; --i)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.12f));
+        g.fillRoundedRectangle (head.expanded (float (i) * 4.0f * s), (18.0f + float (i) * 4.0f) * s);
+    }
+    g.setGradientFill (juce::ColourGradient (juce::Colour (36, 32, 40), head.getX(), head.getY(), juce::Colour (12, 11, 14),
+                                             head.getX(), head.getBottom(), false));
+    g.fillRoundedRectangle (head, 18.0f * s);
+    g.setColour (piping);
+    g.drawRoundedRectangle (head.reduced (8.0f * s), 12.0f * s, 2.5f * s);
+
+    const juce::Rectangle<float> grille = ref (220, 216, 1230, 196);
+    drawGrille (g, grille, juce::Colour (44, 38, 50), juce::Colour (96, 80, 110).withAlpha (0.35f), s);
+    const juce::Rectangle<float> badge = ref (735, 290, 200, 48);
+    g.setColour (piping);
+    g.fillRoundedRectangle (badge.expanded (3.0f * s), 8.0f * s);
+    g.setColour (juce::Colour (24, 20, 28));
+    g.fillRoundedRectangle (badge, 6.0f * s);
+    for (int i = 0; i < 6; ++i)
+    {
+        g.setColour (piping.withAlpha (0.5f + 0.08f * float (i)));
+        g.fillRoundedRectangle (ref (755.0f + 28.0f * float (i), 304, 20, 20), 4.0f * s);
+    }
+
+    const juce::Rectangle<float> panel = ref (220, 432, 1230, 268);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (54, 50, 60), panel.getX(), panel.getY(), juce::Colour (30, 28, 34),
+                                             panel.getX(), panel.getBottom(), false));
+    g.fillRoundedRectangle (panel, 6.0f * s);
+    g.setColour (piping.withAlpha (0.8f));
+    g.drawRoundedRectangle (panel, 6.0f * s, 2.0f * s);
+    // Section dividers.
+    for (const float x : { 515.0f, 1093.0f, 1322.0f })
+        g.drawLine (a.getX() + x * s, a.getY() + 462.0f * s, a.getX() + x * s, a.getY() + 676.0f * s, 1.5f * s);
+    for (const float x : { 236.0f, 1434.0f })
+        for (const float y : { 448.0f, 684.0f })
+            drawScrew (g, ref (x - 5, y - 5, 10, 10));
+
+    const juce::Colour ink (226, 218, 236), dim (170, 160, 186);
+    drawLegend (g, "OVERDRIVE", at (355, 468), 11.0f * s, ink);
+    drawLegend (g, "OD", at (276, 530), 10.0f * s, dim);
+    for (const auto& [x, legend] : { std::pair<float, const char*> (273.0f, "DRIVE"), std::pair<float, const char*> (355.0f, "TONE"),
+                                     std::pair<float, const char*> (437.0f, "LEVEL") })
+        drawLegend (g, legend, at (x, 612), 9.0f * s, dim);
+
+    drawLegend (g, "CHANNEL", at (590, 468), 11.0f * s, ink);
+    drawLegend (g, "CH1", at (549, 530), 9.0f * s, dim);
+    drawLegend (g, "CH2", at (549, 618), 9.0f * s, dim);
+    drawLegend (g, "1", at (625, 496), 8.0f * s, dim);
+    drawLegend (g, "2", at (625, 652), 8.0f * s, dim);
+    for (const auto& [x, legend] : { std::pair<float, const char*> (647.0f, "GAIN"), std::pair<float, const char*> (729.0f, "BASS"),
+                                     std::pair<float, const char*> (811.0f, "MIDS"), std::pair<float, const char*> (893.0f, "TREBLE"),
+                                     std::pair<float, const char*> (975.0f, "VOLUME") })
+        drawLegend (g, legend, at (x, 574), 9.0f * s, dim);
+    drawLegend (g, "SHIFT", at (851, 640), 7.0f * s, dim);
+
+    drawLegend (g, "BRIGHT", at (1047, 500), 9.0f * s, dim);
+    drawLegend (g, "VINTAGE", at (1047, 568), 8.0f * s, dim);
+    drawLegend (g, "MODERN", at (1047, 668), 8.0f * s, dim);
+
+    drawLegend (g, "SHAPE", at (1262, 530), 9.0f * s, dim);
+    for (const auto& [x, legend] : { std::pair<float, const char*> (1126.0f, "MASTER"), std::pair<float, const char*> (1208.0f, "PRESENCE"),
+                                     std::pair<float, const char*> (1290.0f, "DEPTH") })
+        drawLegend (g, legend, at (x, 612), 9.0f * s, dim);
+    drawLegend (g, "OUTPUT", at (1208, 468), 11.0f * s, ink);
+    drawLegend (g, "POWER", at (1380, 612), 9.0f * s, dim);
+}
+
 using Drawer = std::function<void (juce::Graphics&, juce::Rectangle<float>, int, int)>;
 
 const std::map<juce::String, Drawer>& drawers()
@@ -1401,6 +1723,19 @@ const std::map<juce::String, Drawer>& drawers()
         { "eq-power", [] (auto& g, auto a, int frame, int) { drawEqPowerButton (g, a, frame == 1); } },
         { "eq-lamp", [] (auto& g, auto a, int frame, int) { drawEqLamp (g, a, frame == 1); } },
         { "microphone", [] (auto& g, auto a, int frame, int frames) { drawMicrophone (g, a, frame, frames); } },
+        { "amp5-plate", [] (auto& g, auto a, int, int) { drawAmp5Plate (g, a); } },
+        { "amp5-lamp-bright", [] (auto& g, auto a, int, int) { drawAmp5InputLamp (g, a, 330.0f); } },
+        { "amp5-lamp-normal", [] (auto& g, auto a, int, int) { drawAmp5InputLamp (g, a, 377.0f); } },
+        { "knob-amp5", [] (auto& g, auto a, int frame, int frames)
+          { drawPanelKnob (g, a, frame, frames, juce::Colour (30, 30, 33), juce::Colour (196, 198, 204), juce::Colour (20, 20, 22)); } },
+        { "knob-amp6", [] (auto& g, auto a, int frame, int frames)
+          { drawPanelKnob (g, a, frame, frames, juce::Colour (26, 24, 30), juce::Colour (44, 40, 50), juce::Colour (236, 228, 244)); } },
+        { "lever-2", [] (auto& g, auto a, int frame, int) { drawLever (g, a, frame == 1 ? 0.0f : 180.0f, 1.0f); } },
+        { "lever-2-reversed", [] (auto& g, auto a, int frame, int) { drawLever (g, a, frame == 0 ? 0.0f : 180.0f, 1.0f); } },
+        { "lever-3", [] (auto& g, auto a, int frame, int) { drawLever (g, a, -55.0f + 55.0f * float (frame), 1.0f); } },
+        { "lamp-green", [] (auto& g, auto a, int frame, int) { drawJewelLamp (g, a, frame == 1, juce::Colour (80, 240, 90)); } },
+        { "lamp-blue", [] (auto& g, auto a, int frame, int) { drawJewelLamp (g, a, frame == 1, juce::Colour (90, 160, 255)); } },
+        { "amp6-plate", [] (auto& g, auto a, int, int) { drawAmp6Plate (g, a); } },
     };
     return table;
 }

@@ -13,6 +13,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -34,6 +35,7 @@ struct Row
     bool opaque = false;                 // written as an RGB image without alpha channel, in both sets
     bool view = false;                   // the checker colour covers the rows between the header and footer bands
     bool disc = false;                   // a strip whose checker frames are discs on transparent corners
+    std::optional<juce::Rectangle<int>> block; // the checker colour covers this rectangle only
     juce::String checkerRule;            // the checker column as written
     int line = 0;
 };
@@ -134,6 +136,21 @@ std::vector<Row> readManifest (const juce::File& file)
                 row.opaque = true;
                 colour = checker.fromFirstOccurrenceOf (":", false, false);
             }
+            else if (checker.startsWith ("block:"))
+            {
+                // block:x,y,w,h:colour, a rectangle inside the image.
+                const juce::String rectangle = checker.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (":", false, false);
+                juce::StringArray parts;
+                parts.addTokens (rectangle, ",", "");
+                const bool numbers = parts.size() == 4 && std::all_of (parts.begin(), parts.end(), [] (const juce::String& part)
+                                                                       { return part.trim().isNotEmpty() && part.trim().containsOnly ("0123456789"); });
+                const juce::Rectangle<int> area (parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getIntValue(),
+                                                 parts[3].getIntValue());
+                if (!numbers || area.isEmpty() || area.getRight() > row.frameWidth || area.getBottom() > row.frameHeight)
+                    fail (where + "block:x,y,w,h:colour needs a rectangle of positive size inside the image");
+                row.block = area;
+                colour = checker.fromLastOccurrenceOf (":", false, false);
+            }
             for (const char* half : { "left", "right" })
                 if (checker.startsWith (juce::String (half) + "-half:"))
                 {
@@ -176,6 +193,8 @@ juce::MemoryBlock renderPng (const Row& row, bool checker)
                 image.clear (area.withTop (area.getY() + row.frameHeight * 90 / 900)
                                  .withBottom (area.getY() + row.frameHeight * 740 / 900),
                              checkerColour (row, frame));
+            else if (checker && row.block)
+                image.clear (row.block->translated (0, area.getY()), checkerColour (row, frame));
             else if (checker && row.leftQuarter)
                 image.clear (area.withWidth (row.frameWidth / 4), checkerColour (row, frame));
             else if (checker && row.half == "left")
@@ -299,6 +318,11 @@ int main (int argc, char* argv[])
                         << (row->view ? ", \"part\": \"view\"" : "")
                         << (row->opaque ? ", \"rgb\": true" : "")
                         << (row->disc ? ", \"part\": \"disc\"" : "")
+                        << (row->block ? ", \"block\": [" + juce::String (row->block->getX()) + ", " +
+                                             juce::String (row->block->getY()) + ", " +
+                                             juce::String (row->block->getWidth()) + ", " +
+                                             juce::String (row->block->getHeight()) + "]"
+                                       : juce::String())
                         << "}";
         }
         juce::MemoryOutputStream zip;
