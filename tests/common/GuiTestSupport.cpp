@@ -300,6 +300,32 @@ bool command (const std::string& arguments)
 } // namespace input
 
 //==============================================================================
+PointerWatch::PointerWatch (juce::Component& componentToWatch) : component (componentToWatch)
+{
+    component.addMouseListener (this, true);
+}
+
+PointerWatch::~PointerWatch()
+{
+    component.removeMouseListener (this);
+}
+
+bool PointerWatch::isAt (juce::Point<int> point) const
+{
+    return last == point;
+}
+
+bool PointerWatch::moveTo (unsigned long windowId, int x, int y)
+{
+    return input::move (windowId, x, y) && GuiTest::pumpUntil ([this, x, y] { return isAt ({ x, y }); });
+}
+
+void PointerWatch::seen (const juce::MouseEvent& e)
+{
+    last = e.getEventRelativeTo (&component).position.roundToInt();
+}
+
+//==============================================================================
 const juce::var& checkerIndex()
 {
     static const juce::var index = []

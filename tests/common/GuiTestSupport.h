@@ -46,8 +46,9 @@ struct GuiTest : ::testing::Test
     static void pump (int milliseconds = 50);
 
     /** Runs the message loop in short steps until the condition holds (true) or the time is up (false). The
-        condition is checked first. */
-    static bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+        condition is checked first. The default time only catches a condition that never comes: it is long, so that a
+        loaded machine does not fail a test that waits for an event. */
+    static bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 10000);
 };
 
 /** Shows a component on the display, at a fixed screen position without decoration, inside an opaque host of a known
@@ -122,6 +123,38 @@ bool type (const std::string& text);
     0 -27"). */
 bool command (const std::string& arguments);
 } // namespace input
+
+/** Where a component, or any component inside it, was last told the pointer is, in the component's coordinates
+    (from its mouse events). A real move has arrived once this shows its target: press only then. JUCE's own idea of
+    the pointer asks the X server, so it cannot tell; and a move that JUCE handles late, after anything asked for the
+    real-time button state, is handled with the buttons as they are by then, so that a press already sent lands where
+    the pointer was before (the press goes to the wrong component, a double-click's halves lie apart). */
+class PointerWatch : private juce::MouseListener
+{
+public:
+    explicit PointerWatch (juce::Component& componentToWatch);
+    ~PointerWatch() override;
+    PointerWatch (const PointerWatch&) = delete;
+    PointerWatch& operator= (const PointerWatch&) = delete;
+
+    /** True once the last event told of the pointer at this point (the component's coordinates). */
+    bool isAt (juce::Point<int> point) const;
+
+    /** input::move to x, y of the window that shows the component at its origin, then runs the message loop until the
+        component has been told of the pointer there. */
+    bool moveTo (unsigned long windowId, int x, int y);
+
+private:
+    void seen (const juce::MouseEvent& e);
+    void mouseMove (const juce::MouseEvent& e) override { seen (e); }
+    void mouseEnter (const juce::MouseEvent& e) override { seen (e); }
+    void mouseDrag (const juce::MouseEvent& e) override { seen (e); }
+    void mouseDown (const juce::MouseEvent& e) override { seen (e); }
+    void mouseUp (const juce::MouseEvent& e) override { seen (e); }
+
+    juce::Component& component;
+    std::optional<juce::Point<int>> last;
+};
 
 /** The parsed checker-index.json of the checker skins: per archive and entry its width, height, frames, the colour
     of every frame ("colours", [r, g, b, a] each) and any marker. */

@@ -130,15 +130,6 @@ juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKeys mods
                              now, clicks, false);
 }
 
-/** Moves the pointer to a free spot of the window, never the one it was last parked on (xdotool's synchronous move
-    waits long for a pointer that is already there). */
-bool park (unsigned long window)
-{
-    static int turn = 0;
-    turn = (turn + 1) % 8;
-    return input::move (window, 30 + 2 * turn, 620);
-}
-
 struct EqView : EditorTest
 {
     juce::AudioProcessorParameter& parameter (int index) { return *processor.getParameters()[index]; }
@@ -153,10 +144,34 @@ struct EqView : EditorTest
         e.stopTimer();
         e.setActiveView (View::EQ);
         e.idle (true);
+        pointer = std::make_unique<tessivar::test::PointerWatch> (e);
         return e.equalizerView;
     }
 
+    /** Moves the pointer to a free spot of the window, never the one it was last parked on (xdotool's synchronous
+        move waits long for a pointer that is already there), and waits until the editor has seen it there. */
+    bool park (unsigned long window)
+    {
+        static int turn = 0;
+        turn = (turn + 1) % 8;
+        return pointer->moveTo (window, 30 + 2 * turn, 620);
+    }
+
+    /** A real left click where the editor has seen the pointer arrive. */
+    bool clickAt (unsigned long window, juce::Point<int> point)
+    {
+        return pointer->moveTo (window, point.x, point.y) && input::command ("click 1");
+    }
+
+    /** A real left press where the editor has seen the pointer arrive, taken by the given control. */
+    bool pressOn (unsigned long window, juce::Point<int> point, juce::Component& control)
+    {
+        return pointer->moveTo (window, point.x, point.y) && input::command ("mousedown 1") &&
+               pumpUntil ([&] { return control.isMouseButtonDown(); });
+    }
+
     EqualizerViewComponent view{ processor, "EQ View" };
+    std::unique_ptr<tessivar::test::PointerWatch> pointer;
 };
 
 TEST_F (EqView, LabelTextsAsTheViewWritesThemAndAsTheLabelShowsThem)
@@ -443,7 +458,7 @@ TEST_F (EqView, RealDragsOpenAndCloseOneGestureAndShowOnlyTheSixLabels)
         const auto centre = editor->getLocalArea (&v, k.knob->getBoundsInParent()).getCentre();
         k.knob->setValue (5.0, juce::sendNotificationSync);
         GestureLog log (parameter (k.parameter));
-        ASSERT_TRUE (input::press (window, centre.x, centre.y));
+        ASSERT_TRUE (pressOn (window, centre, *k.knob)) << k.parameter;
         ASSERT_TRUE (input::dragTo (window, centre.x, centre.y - 20));
         ASSERT_TRUE (pumpUntil ([&] { return k.knob->getValue() > 5.0; })) << k.parameter;
         if (k.label != nullptr)
@@ -462,7 +477,7 @@ TEST_F (EqView, RealDragsOpenAndCloseOneGestureAndShowOnlyTheSixLabels)
                 EXPECT_FALSE (other.label->isVisible()) << k.parameter;
             }
         // Move off the knob so that the next press starts elsewhere.
-        ASSERT_TRUE (input::move (window, centre.x + 1, centre.y + 40));
+        ASSERT_TRUE (pointer->moveTo (window, centre.x + 1, centre.y + 40));
     }
 
     // A wheel step comes wrapped in drag notifications: one gesture, and the label shows again after it.
@@ -494,7 +509,7 @@ TEST_F (EqView, PowerSwitchIndicatorAndTransparentCorners)
         GestureLog log (parameter (P::eqStatus));
         const auto centre = editor->getLocalArea (&v, v.powerButton.getBoundsInParent()).getCentre();
         ASSERT_TRUE (park (window));
-        ASSERT_TRUE (input::click (window, centre.x, centre.y));
+        ASSERT_TRUE (clickAt (window, centre));
         ASSERT_TRUE (pumpUntil ([&] { return log.ended(); }));
         EXPECT_EQ (log.entries, (std::vector<std::string>{ "begin", "value", "end" }));
         EXPECT_EQ (value (P::eqStatus), 1.0f);
@@ -507,7 +522,7 @@ TEST_F (EqView, PowerSwitchIndicatorAndTransparentCorners)
         GestureLog log (parameter (P::eqStatus));
         const auto centre = editor->getLocalArea (&v, v.powerIndicator.getBoundsInParent()).getCentre();
         ASSERT_TRUE (park (window));
-        ASSERT_TRUE (input::click (window, centre.x, centre.y));
+        ASSERT_TRUE (clickAt (window, centre));
         ASSERT_TRUE (pumpUntil ([&] { return !v.powerIndicator.getToggleState(); }));
         ASSERT_TRUE (pumpUntil ([&] { return log.ended(); }));
         EXPECT_EQ (value (P::eqStatus), 0.0f);
@@ -525,7 +540,7 @@ TEST_F (EqView, PowerSwitchIndicatorAndTransparentCorners)
         const auto bounds = editor->getLocalArea (&v, control->getBoundsInParent());
         const int before = clicks.ups;
         ASSERT_TRUE (park (window));
-        ASSERT_TRUE (input::click (window, bounds.getX() + 1, bounds.getY() + 1));
+        ASSERT_TRUE (clickAt (window, bounds.getTopLeft() + juce::Point<int> (1, 1)));
         ASSERT_TRUE (pumpUntil ([&] { return clicks.ups > before; }));
         pump (50);
     }
@@ -581,11 +596,11 @@ TEST_F (EqView, CheckerSnapshotAndARealDoubleClickAndDrag)
     // scales by 0.57: half of the 250-unit range is 125 x 0.57 = 71.25 pixels on the screen.
     const auto window = host->getWindowId();
     ASSERT_TRUE (park (window));
-    ASSERT_TRUE (input::move (window, 613, 298));
+    ASSERT_TRUE (pointer->moveTo (window, 613, 298));
     ASSERT_EQ (tessivar::test::runCommand ("xdotool click --repeat 2 --delay 60 1 2>&1").exitCode, 0);
     ASSERT_TRUE (pumpUntil ([&] { return v.lmfFreqKnob.getValue() == 0.0; }));
     EXPECT_EQ (value (P::eqLMFFreq), 0.0f);
-    ASSERT_TRUE (input::press (window, 613, 299));
+    ASSERT_TRUE (pressOn (window, { 613, 299 }, v.lmfFreqKnob));
     ASSERT_TRUE (input::dragTo (window, 613, 299 - 71));
     ASSERT_TRUE (pumpUntil ([&] { return v.lmfFreqKnob.getValue() > 4.9; }));
     pump (50);

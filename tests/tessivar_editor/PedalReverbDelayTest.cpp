@@ -111,13 +111,15 @@ struct Pedals : panel_test::PanelTest
     float value (int index) { return parameter (index).getValue(); }
 
     /** A real left click at a point of the shown panel, after the pointer was parked elsewhere (the kit's moves wait
-        long when the pointer is already there), then idle passes until the condition holds. */
+        long when the pointer is already there) and once the panel has seen it arrive, then idle passes until the
+        condition holds. */
     bool clickAt (int x, int y, const std::function<bool()>& condition)
     {
         const unsigned long window = shownHost->getWindowId();
-        if (!tessivar::test::input::move (window, x < 200 ? x + 150 : x - 150, 5))
+        tessivar::test::PointerWatch pointer (shownHost->getDesktop().getHost());
+        if (!pointer.moveTo (window, x < 200 ? x + 150 : x - 150, 5) || !pointer.moveTo (window, x, y))
             return false;
-        if (!tessivar::test::input::click (window, x, y))
+        if (!tessivar::test::input::command ("click 1"))
             return false;
         return pumpUntil (
             [&]
@@ -330,6 +332,7 @@ TEST_F (Pedals, ReverbKnobsReturnToTheirDefaultsOnADoubleClick)
                            { &r.lpfKnob, 21, 1.0f, 97, 288 },      { &r.modRateKnob, 22, 0.5f, 271, 407 },
                            { &r.modDepthKnob, 23, 0.0f, 97, 407 } };
     const unsigned long window = shownHost->getWindowId();
+    tessivar::test::PointerWatch pointer (shownHost->getDesktop().getHost());
     for (const Case& c : cases)
     {
         SCOPED_TRACE (c.index);
@@ -338,10 +341,11 @@ TEST_F (Pedals, ReverbKnobsReturnToTheirDefaultsOnADoubleClick)
         const float away = c.registered > 0.5f ? 0.2f : 0.8f;
         set (c.index, away);
         r.idle (true);
-        ASSERT_TRUE (tessivar::test::input::move (window, c.x, c.y + 40));
-        ASSERT_TRUE (tessivar::test::input::move (window, c.x, c.y));
-        // JUCE has seen the pointer arrive before the first click.
-        ASSERT_TRUE (pumpUntil ([&] { return c.knob->isMouseOver(); }));
+        // JUCE has seen the pointer arrive at the very point before the first click: seeing it anywhere over the knob
+        // is not enough, as a move still on its way can take the first click to where it ends, apart from the second.
+        ASSERT_TRUE (pointer.moveTo (window, c.x, c.y + 40));
+        ASSERT_TRUE (pointer.moveTo (window, c.x, c.y));
+        ASSERT_TRUE (c.knob->isMouseOver());
         ASSERT_TRUE (clicksBesideTheLoop (2, 60));
         EXPECT_TRUE (pumpUntil ([&] { return std::abs (value (c.index) - c.registered) < 1e-6f; }));
         EXPECT_NEAR (value (c.index), c.registered, 1e-6f);
@@ -820,8 +824,9 @@ TEST_F (Pedals, TapByRealClicks)
     DelayComponent& d = makeDelay();
     d.idle (true);
     const unsigned long window = shownHost->getWindowId();
-    ASSERT_TRUE (tessivar::test::input::move (window, 100, 5));
-    ASSERT_TRUE (tessivar::test::input::move (window, 183, 37));
+    tessivar::test::PointerWatch pointer (shownHost->getDesktop().getHost());
+    ASSERT_TRUE (pointer.moveTo (window, 100, 5));
+    ASSERT_TRUE (pointer.moveTo (window, 183, 37));
     // Everything drawn and the pointer over TAP before the first click, so that no late paint delays one tap.
     ASSERT_TRUE (pumpUntil ([&] { return d.tapButton.isOver(); }));
     shownHost->getDesktop().flush();
