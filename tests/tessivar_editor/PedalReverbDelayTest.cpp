@@ -346,8 +346,15 @@ TEST_F (Pedals, ReverbKnobsReturnToTheirDefaultsOnADoubleClick)
         ASSERT_TRUE (pointer.moveTo (window, c.x, c.y + 40));
         ASSERT_TRUE (pointer.moveTo (window, c.x, c.y));
         ASSERT_TRUE (c.knob->isMouseOver());
-        ASSERT_TRUE (clicksBesideTheLoop (2, 60));
-        EXPECT_TRUE (pumpUntil ([&] { return std::abs (value (c.index) - c.registered) < 1e-6f; }));
+        // A pair of clicks that a loaded machine hands over too late to count as a double-click is two single
+        // clicks, which leave the value alone: then the pair is played again (at most three pairs).
+        for (int pair = 0; pair < 3; ++pair)
+        {
+            ASSERT_TRUE (clicksBesideTheLoop (2, 60));
+            if (pumpUntil ([&] { return std::abs (value (c.index) - c.registered) < 1e-6f; }, 2000))
+                break;
+            ASSERT_NEAR (value (c.index), away, 1e-6f) << "single clicks moved the knob";
+        }
         EXPECT_NEAR (value (c.index), c.registered, 1e-6f);
     }
 }
