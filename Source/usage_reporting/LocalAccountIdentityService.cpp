@@ -360,10 +360,23 @@ void LocalAccountIdentityService::watch()
             if (mStop)
                 return;
             mWakeRequested = false;
+            mRoundRunning = true;
         }
         poll (false);
         deliverPendingMessages();
+        {
+            const std::lock_guard<std::mutex> lock (mMutex);
+            mRoundRunning = false;
+        }
+        mWatcherIdle.notify_all();
     }
+}
+
+void LocalAccountIdentityService::waitForWatcherForTesting()
+{
+    std::unique_lock<std::mutex> lock (mMutex);
+    mWatcherIdle.wait_for (lock, std::chrono::seconds (10),
+                           [this] { return mStop || (!mWakeRequested && !mRoundRunning); });
 }
 
 void LocalAccountIdentityService::setPollPeriodForTesting (std::chrono::milliseconds period)

@@ -61,6 +61,8 @@ public:
     void setGetAccountTokenHookForTesting (std::function<void()> hook);
     /** Looks at the file now, on the calling thread; a notification it finds goes out on the watcher thread. */
     void refreshForTesting();
+    /** Waits until the watcher has no round asked for and none running, so that no poll of it comes later. */
+    void waitForWatcherForTesting();
 
 private:
     struct AccountState
@@ -106,6 +108,8 @@ private:
     mutable std::mutex mMutex; // the state, the listeners and the watcher's control
     std::condition_variable mWake;
     std::condition_variable mCallDone;
+    std::condition_variable mWatcherIdle;
+    bool mRoundRunning = false;
     bool mStop = false;
     bool mWakeRequested = false;
     AccountState mState;

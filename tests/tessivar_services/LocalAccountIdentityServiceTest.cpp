@@ -187,6 +187,7 @@ TEST (LocalAccountIdentityService, RenewalTakesAFileTokenValidForMoreThanFiveMin
     auto service = LocalAccountIdentityService::getInstance();
     // The watcher keeps still: each case's file is seen by the renewal alone.
     service->setPollPeriodForTesting (std::chrono::hours (1));
+    service->waitForWatcherForTesting();
 
     struct Case
     {
@@ -222,6 +223,8 @@ TEST (LocalAccountIdentityService, RenewalTakesAFileTokenValidForMoreThanFiveMin
         // Back to the signed-in account for the next case.
         writeAccount ("renew@example.com", startToken);
         service->refreshForTesting();
+        // The watcher's own round that the refresh asks for must not read the next case's file.
+        service->waitForWatcherForTesting();
         ASSERT_EQ (service->getAccountEmail(), "renew@example.com");
     }
 
