@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,7 @@
     - destroying a Listener takes it off every service it listens to and waits until no callback to it runs on
       another thread; a listener whose destruction has begun is not added again;
     - the service outlives its listeners. */
-class AccountIdentityService
+class AccountIdentityService : public std::enable_shared_from_this<AccountIdentityService>
 {
 public:
     struct Message

@@ -40,6 +40,7 @@ std::shared_ptr<AutoLoginManager> AutoLoginManager::getInstance (SwapfieldPlugin
 AutoLoginManager::AutoLoginManager (SwapfieldPluginInterface& pluginInterface)
     : mClient (pluginInterface.getSwapfieldClientConfig()),
       mAccountService (pluginInterface.getAccountIdentityService()),
+      mAccountServiceShare (mAccountService != nullptr ? mAccountService->weak_from_this().lock() : nullptr),
       mCancellation (std::make_shared<SwapfieldClient::Cancellation>())
 {
     jassert (mAccountService != nullptr);

@@ -64,6 +64,9 @@ private:
 
     std::timed_mutex mSessionMutex; // serialises every check, login and file update; not re-entrant
     AccountIdentityService* mAccountService;
+    // Keeps a shared service alive while this manager may call it: the manager can outlive the plug-in interface
+    // that gave it the service (a report handler keeps its own share of the manager).
+    std::shared_ptr<AccountIdentityService> mAccountServiceShare;
 
     std::shared_ptr<SwapfieldClient::Cancellation> mCancellation; // in force on the worker and in every callback
     std::atomic<bool> mClosing{ false };

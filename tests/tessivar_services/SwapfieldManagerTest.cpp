@@ -140,4 +140,15 @@ TEST_F (SwapfieldManagerTest, AFileWhereTheServiceFolderBelongsLeavesTheHandlerD
     EXPECT_TRUE (juce::File (home.file (".local/share/Zarn")).existsAsFile());
 }
 
+TEST_F (SwapfieldManagerTest, AnAutoLoginManagerOutlivingItsManagerKeepsItsAccountService)
+{
+    auto manager = makeManager();
+    const auto handler = manager->getPluginProcReportHandler(); // the handler keeps its own share of the auto-login
+    const std::shared_ptr<AutoLoginManager> autoLogin = manager->getAutoLoginManagerForTesting();
+    const std::weak_ptr<AccountIdentityService> service = autoLogin->getAccountService()->weak_from_this();
+    manager.reset(); // with it the plug-in interface and its share of the account service
+    ASSERT_FALSE (service.expired());
+    EXPECT_EQ (autoLogin->getAccountService()->getAccountEmail(), "");
+}
+
 } // namespace SwapfieldManagerTestFile
